@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// The two folders the program reads and writes besides its working folder.
+// They are fixed for the installed program; tests point them at temporary
+// folders before they create anything that uses them.
+namespace AppPaths {
+
+// The program's own folder: "Config.ini", "ip.ini", "ASRModel/model.md" for the
+// caption check. Defaults to the folder of the running executable.
+QString applicationFolder();
+void setApplicationFolder(const QString &folder);
+
+// The data folder: sounds, the CJK font, speech models and "chatMessage.xml".
+QString dataFolder();
+void setDataFolder(const QString &folder);
+
+inline constexpr const char *kInstalledDataFolder = "/opt/apps/zembrica/files";
+
+} // namespace AppPaths

@@ -1,0 +1,44 @@
+#include "apppaths.h"
+#include "config.h"
+#include "zembrica.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QTranslator>
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    // SDL draws remote video into the tiles: without it there is no meeting.
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+
+    QTranslator translator;
+    if (translator.load(QStringLiteral(":/UI/image/qtbase_zh_CN.qm")))
+        application.installTranslator(&translator);
+
+    int isInput = 0;
+    {
+        Config config;
+        if (config.GetInt(QStringLiteral("isMultiExe"), 0) == 0 && !Zembrica::ConnectTCPMuliteExe())
+            return 0; // the running copy brings its window forward
+        isInput = config.GetInt(QStringLiteral("isInput"), 0);
+    }
+
+    QFont font(QStringLiteral("MicroSoft Yahei"));
+    font.setPixelSize(14);
+    QApplication::setFont(font);
+
+    zembrica.isInput = isInput;
+
+    // The login dialog opens the meeting from here.
+    std::fprintf(stderr, "zembrica: the login dialog is not part of this build yet\n");
+    return 0;
+}

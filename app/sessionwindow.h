@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+
+class QObject;
+
+// The meeting window as the session core sees it. The core links no widget
+// code, so the main window implements this interface: the fields below are
+// written by the window on the GUI thread and read by the receive, encoder
+// and capture threads; the hooks change widgets and are only ever called on
+// the GUI thread (the session queues them there).
+class SessionWindow
+{
+public:
+    virtual ~SessionWindow() = default;
+
+    // The QObject that receives the window's custom events and queued calls.
+    virtual QObject *windowObject() = 0;
+
+    // Widget changes the session asks for (GUI thread only).
+    virtual void showInformation(const QString &text) = 0;
+    virtual bool askYesNo(const QString &title, const QString &text) = 0;
+    virtual void setModeActions(bool chairmanControl) = 0;
+    virtual void setRoomModeLabel(const QString &text) = 0;
+    virtual void SetUserStatus() = 0;
+    virtual void OnPlaySound() = 0;
+
+    // Video wall state.
+    std::atomic<int> curVideoNum{4};
+    std::atomic<bool> isFullVideo{false};
+    std::atomic<bool> isFPScreen{false};
+    std::atomic<int> currentTabIndex{0};
+
+    // Own streams.
+    std::atomic<bool> isVideoOpen{false};
+    std::atomic<bool> isAudioOpen{false};
+    // Stop-sending flags: 0 allowed, 1 forbidden.
+    std::atomic<int> stopSendingMicrophone{0};
+    std::atomic<int> stopSendingCamera{0};
+    std::atomic<int> stopSendingScreen{0};
+    std::atomic<int> stopSendingDocument{0};
+
+    // The main window has a movie player (movie stream requests need one).
+    std::atomic<bool> hasMoviePlayer{false};
+
+    // Transfer byte counters, taken and zeroed once a second by the status bar.
+    std::atomic<std::int64_t> videoSendBytes{0};
+    std::atomic<std::int64_t> videoReceiveBytes{0};
+    std::atomic<std::int64_t> audioSendBytes{0};
+    std::atomic<std::int64_t> audioReceiveBytes{0};
+    std::atomic<std::int64_t> screenSendBytes{0};
+    std::atomic<std::int64_t> screenReceiveBytes{0};
+};

@@ -1,0 +1,507 @@
+#include "zembrica.h"
+
+#include "gbktext.h"
+#include "udpblast.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QMetaObject>
+#include <QPointer>
+#include <QTextStream>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+Zembrica zembrica;
+
+int UDTSendData(const char *data, int size)
+{
+    return zembrica.sendFrame(data, size);
+}
+
+Zembrica::Zembrica()
+    : receiveBuffer_(Wire::kMaxFrameSize)
+{
+    pictureBuffer.reserve(Wire::kMaxFrameSize);
+}
+
+Zembrica::~Zembrica()
+{
+    exit = 1;
+    running = 0;
+    graceWake_.notify_all();
+    const int socket = g_sClient.exchange(0);
+    if (socket)
+        UDT::close(socket);
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (std::thread *thread : {&connectThread_, &receiveThread_}) {
+        if (thread->joinable())
+            thread->join();
+    }
+    // The single-instance listener blocks in accept for the life of the
+    // process; the process is ending, so it is left to the system.
+    if (listenerThread_.joinable())
+        listenerThread_.detach();
+    for (std::thread &thread : finishedListeners_) {
+        if (thread.joinable())
+            thread.join();
+    }
+}
+
+void Zembrica::startThread(std::thread &slot, void (*body)(void *))
+{
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    // The previous thread of this slot has ended (or is ending) by now: the
+    // running flag only drops once the connect/receive chain is finished.
+    if (slot.joinable() && slot.get_id() != std::this_thread::get_id())
+        slot.join();
+    else if (slot.joinable())
+        slot.detach();
+    slot = std::thread(body, this);
+}
+
+// ---------------------------------------------------------------------------
+// Connection
+
+void Zembrica::interfaceSetEnv(const QString &address, const QString &port, const QString &name,
+                               const QString &password, const QString &role)
+{
+    {
+        std::lock_guard<std::mutex> lock(threadsMutex_);
+        if (listenerThread_.joinable())
+            finishedListeners_.push_back(std::move(listenerThread_));
+        listenerThread_ = std::thread(&Zembrica::OpenTCPMuliteExeThread, this);
+    }
+
+    std::memset(&userNameData, 0, sizeof(userNameData));
+    std::memset(server_ip, 0, sizeof(server_ip));
+    std::memset(server_port, 0, sizeof(server_port));
+    std::memset(userName, 0, sizeof(userName));
+
+    GbkText::writeField(server_ip, Wire::kNameSize, address);
+    GbkText::writeField(server_port, Wire::kNameSize, port);
+    GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
+    GbkText::writeField(userNameData.password, Wire::kNameSize, password);
+    const QByteArray roleBytes = GbkText::fromUnicode(role);
+    userNameData.role = roleBytes.isEmpty() ? '\0' : roleBytes[0];
+    Wire::copyName(userName, userNameData.userName);
+
+    // A new login gets a fresh room list: the server sends the whole list again.
+    {
+        std::lock_guard<std::mutex> lock(listsMutex);
+        roomList.clear();
+    }
+
+    int expected = 0;
+    if (running.compare_exchange_strong(expected, 1)) {
+        startThread(connectThread_, &Zembrica::TCPThread);
+    } else if (connected) {
+        SendLoginNameData(0, userNameData);
+    }
+    // Otherwise an attempt is under way and will send this login record.
+}
+
+void Zembrica::TCPThread(void *session)
+{
+    auto *self = static_cast<Zembrica *>(session);
+    self->running = 1;
+    self->ConectToServer();
+}
+
+namespace {
+struct AddressList {
+    addrinfo *list = nullptr;
+    ~AddressList()
+    {
+        if (list)
+            freeaddrinfo(list);
+    }
+};
+
+addrinfo streamHints()
+{
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof(hints));
+    hints.ai_flags = AI_PASSIVE;
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    return hints;
+}
+} // namespace
+
+int Zembrica::ConectToServer()
+{
+    UDT::startup();
+
+    const addrinfo hints = streamHints();
+    AddressList local;
+    bool ok = getaddrinfo(nullptr, "7400", &hints, &local.list) == 0;
+    if (!ok)
+        std::printf("incorrect network address.\n");
+
+    int socket = 0;
+    if (ok) {
+        // Never leave the previous connection's socket behind.
+        const int previous = g_sClient.exchange(0);
+        if (previous)
+            UDT::close(previous);
+        socket = UDT::socket(local.list->ai_family, local.list->ai_socktype, local.list->ai_protocol);
+        ok = socket != UDT::INVALID_SOCK;
+    }
+    if (ok) {
+        CCCFactory<CUDPBlast> factory; // UDT keeps a clone
+        UDT::setsockopt(socket, 0, UDT_CC, &factory, sizeof(factory));
+    }
+
+    AddressList peer;
+    if (ok)
+        ok = getaddrinfo(server_ip, server_port, &hints, &peer.list) == 0;
+    if (ok) {
+        const int segmentSize = 1024;
+        UDT::setsockopt(socket, 0, UDT_MSS, &segmentSize, sizeof(segmentSize));
+        UDT::setsockopt(socket, 0, UDT_MSS, &segmentSize, sizeof(segmentSize));
+        ok = UDT::connect(socket, peer.list->ai_addr, static_cast<int>(peer.list->ai_addrlen)) != UDT::ERROR;
+    }
+
+    if (!ok) {
+        if (socket > 0)
+            UDT::close(socket);
+        connected = 0;
+        running = 0;
+        if (hasMainWindow() && reconnecting)
+            postToMainWindow(ZEvent::ConnectionLost);
+        else
+            loginDialog.post(ZEvent::ConnectTimedOut);
+        return 0;
+    }
+
+    g_sClient = socket;
+    connected = 1;
+    if (reconnecting && mainWindowReady && hasMainWindow()) {
+        postToMainWindow(ZEvent::Reconnected);
+        ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
+                    + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+    }
+    SendLoginNameData(0, userNameData);
+
+    CCC *control = nullptr;
+    int size = sizeof(control);
+    if (UDT::getsockopt(socket, 0, UDT_CC, &control, &size) != UDT::ERROR && control) {
+        if (auto *blast = dynamic_cast<CUDPBlast *>(control))
+            blast->setRate(CUDPBlast::kDefaultRateMbps);
+    }
+    startThread(receiveThread_, &Zembrica::TCPReceiveThread);
+    return 1;
+}
+
+void Zembrica::TCPReceiveThread(void *session)
+{
+    auto *self = static_cast<Zembrica *>(session);
+    if (self->connected)
+        self->ProcessMsg();
+    // Until the grace period is over a new login does not start another chain.
+    {
+        std::unique_lock<std::mutex> lock(self->graceMutex_);
+        self->graceWake_.wait_for(lock, std::chrono::seconds(2), [self] { return self->exit.load() != 0; });
+    }
+    self->running = 0;
+}
+
+void Zembrica::lostConnection()
+{
+    // Whoever notices the loss first reports it: one event 1121 per loss.
+    if (connected.exchange(0) == 1)
+        postToMainWindow(ZEvent::ConnectionLost);
+}
+
+bool Zembrica::recvExactly(int socket, char *buffer, int length)
+{
+    int received = 0;
+    while (received < length) {
+        const int count = UDT::recv(socket, buffer + received, length - received, 0);
+        if (count == UDT::ERROR || count <= 0) {
+            if (count == UDT::ERROR)
+                std::printf("send:error=%s\n", UDT::getlasterror().getErrorMessage());
+            return false;
+        }
+        received += count;
+    }
+    return true;
+}
+
+int Zembrica::ProcessMsg()
+{
+    const int socket = g_sClient;
+    char head[Wire::kHeadSize];
+    for (;;) {
+        if (!running)
+            return 0;
+        if (!recvExactly(socket, head, Wire::kHeadSize)) {
+            if (!exit)
+                lostConnection();
+            return 0;
+        }
+        CMsgHead frame;
+        std::memcpy(&frame, head, sizeof(frame));
+        if (frame.marker != Wire::kMarker || frame.totalLength < Wire::kHeadSize) {
+            // Without a valid head the stream's framing is lost; reading on
+            // would take body bytes for heads. Give the connection up and let
+            // the reconnection start clean.
+            std::fprintf(stderr, "bad frame head (marker %08x, length %d): closing connection\n",
+                         static_cast<unsigned>(frame.marker), frame.totalLength);
+            if (!exit) {
+                lostConnection();
+                UDT::close(socket);
+            }
+            return 0;
+        }
+        if (frame.totalLength > Wire::kMaxFrameSize) {
+            // Too large to dispatch: read the body and drop it so the next
+            // head is read where it really starts.
+            int remaining = frame.totalLength - Wire::kHeadSize;
+            bool ok = true;
+            while (ok && remaining > 0) {
+                const int chunk = std::min<int>(remaining, static_cast<int>(receiveBuffer_.size()));
+                ok = recvExactly(socket, receiveBuffer_.data(), chunk);
+                remaining -= chunk;
+            }
+            if (!ok) {
+                if (!exit)
+                    lostConnection();
+                return 0;
+            }
+            continue;
+        }
+        if (ReceiveAllData(socket, receiveBuffer_.data(), frame.totalLength - Wire::kHeadSize,
+                           static_cast<char>(frame.type)) < 0) {
+            if (!exit)
+                lostConnection();
+            return 0;
+        }
+    }
+}
+
+int Zembrica::ReceiveAllData(int socket, char *buffer, int length, char type)
+{
+    if (!buffer || length < 0 || length > static_cast<int>(receiveBuffer_.size()))
+        return -1;
+    if (length == 0) {
+        DealTCPData(buffer, 0, type);
+        return 0;
+    }
+    if (!recvExactly(socket, buffer, length))
+        return -1;
+    DealTCPData(buffer, length, type);
+    return length;
+}
+
+int Zembrica::sendFrame(const char *data, int size)
+{
+    if (!connected || !data || size <= 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    const int socket = g_sClient;
+    int sent = 0;
+    while (sent < size && socket != 0) {
+        const int count = UDT::send(socket, data + sent, size - sent, 0);
+        if (count == UDT::ERROR || count <= 0) {
+            std::printf("send:error=%s\n", UDT::getlasterror().getErrorMessage());
+            break;
+        }
+        sent += count;
+    }
+    if (sent < size) {
+        // A message cut short would desynchronise the server's reader: the
+        // connection is as good as lost.
+        if (!exit)
+            lostConnection();
+        return 0;
+    }
+    return size;
+}
+
+int Zembrica::CloseSocket()
+{
+    // media engine: close the screen channel's recording here.
+    exit = 1;
+    running = 0;
+    graceWake_.notify_all();
+    const int socket = g_sClient.exchange(0);
+    if (socket)
+        UDT::close(socket);
+    UDT::cleanup();
+    // media engine: release the echo cancellers here, once the mixing thread has ended.
+    qDebug() << "close socket ";
+    return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Single instance
+
+namespace {
+std::atomic<int> singleInstancePort{7308};
+std::atomic<int> listenerFd{-1};
+} // namespace
+
+void Zembrica::setSingleInstancePort(int port)
+{
+    singleInstancePort = port;
+}
+
+int Zembrica::singleInstancePortNumber()
+{
+    return singleInstancePort;
+}
+
+bool Zembrica::ConnectTCPMuliteExe()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return true;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(singleInstancePort.load()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool connectedToOther = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return !connectedToOther;
+}
+
+void Zembrica::OpenTCPMuliteExeThread(void *session)
+{
+    auto *self = static_cast<Zembrica *>(session);
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return;
+    const int reuse = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(singleInstancePort.load()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(fd, 2) != 0) {
+        ::close(fd);
+        return; // another listener (or another program) holds the port
+    }
+    listenerFd = fd;
+    for (;;) {
+        const int client = ::accept(fd, nullptr, nullptr);
+        if (client < 0) {
+            if (self->exit)
+                return;
+            std::printf("连接失败！\n");
+            std::fflush(stdout);
+            continue;
+        }
+        std::printf("连接！\n");
+        std::fflush(stdout);
+        ::close(client);
+        self->postToMainWindow(ZEvent::BringForward);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Windows
+
+void Zembrica::publishMainWindow(SessionWindow *window)
+{
+    mainWindow_ = window;
+    mainWindowEvents.set(window ? window->windowObject() : nullptr);
+}
+
+void Zembrica::withdrawMainWindow(SessionWindow *window)
+{
+    SessionWindow *expected = window;
+    if (mainWindow_.compare_exchange_strong(expected, nullptr))
+        mainWindowEvents.clear(window->windowObject());
+}
+
+void Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn)
+{
+    QObject *receiver = mainWindowEvents.get();
+    if (!receiver)
+        return;
+    QPointer<QObject> guard(receiver);
+    QMetaObject::invokeMethod(
+        receiver,
+        [this, guard, fn = std::move(fn)] {
+            SessionWindow *window = mainWindow_.load();
+            if (guard && window && window->windowObject() == guard.data())
+                fn(window);
+        },
+        Qt::QueuedConnection);
+}
+
+std::vector<CRoomData> Zembrica::roomListSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(listsMutex);
+    return std::vector<CRoomData>(roomList.begin(), roomList.end());
+}
+
+std::vector<CPlayerData> Zembrica::userListSnapshot() const
+{
+    std::lock_guard<std::mutex> lock(listsMutex);
+    return std::vector<CPlayerData>(userList.begin(), userList.end());
+}
+
+QString Zembrica::ownNameUnicode() const
+{
+    return GbkText::readFieldUnicode(userName, Wire::kNameSize);
+}
+
+// ---------------------------------------------------------------------------
+// Log
+
+QString Zembrica::WriteLogFile(const QString &message)
+{
+    QFile file(QStringLiteral("ZembricaLog.txt"));
+    if (!file.open(QIODevice::Append | QIODevice::Text)) {
+        qDebug() << file.errorString();
+        return QStringLiteral("error");
+    }
+    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                             + QStringLiteral("  ") + message + QLatin1Char('\n'))
+                                .toUtf8();
+    if (file.write(line) != line.size())
+        return QStringLiteral("error");
+    return QStringLiteral("ok");
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+QByteArray Zembrica::turnUTF8ToGBK(const QString &text)
+{
+    return GbkText::fromUnicode(text);
+}
+
+QString Zembrica::turnGBKToUnicode(const char *gbk)
+{
+    return gbk ? GbkText::toUnicode(QByteArray(gbk)) : QString();
+}
+
+QByteArray Zembrica::turnGBKToUTF8(const char *gbk)
+{
+    return turnGBKToUnicode(gbk).toUtf8();
+}
+
+QString Zembrica::StringToQString(const std::string &gbk)
+{
+    return GbkText::toUnicode(QByteArray(gbk.data(), static_cast<int>(gbk.size())));
+}
+
+void Zembrica::QStringToString(const QString &text, char *destination, int width)
+{
+    if (destination && width > 0)
+        GbkText::writeField(destination, static_cast<std::size_t>(width), text);
+}

@@ -1,0 +1,317 @@
+#pragma once
+
+// The conference session: the one object of the client's meeting state.
+//
+// Threads: the GUI thread, the connect thread, the receive thread (which runs
+// the dispatcher), the audio mixing thread and the codec channels' threads all
+// reach the global `zembrica`. Single-value flags are atomics written by one
+// owner at a time; lists are guarded by their own mutexes; the two decoder
+// maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
+// reached only through posted events (EventTarget) and calls queued to the
+// GUI thread.
+
+#include "customevents.h"
+#include "eventtarget.h"
+#include "sessionwindow.h"
+#include "wire.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class QPixmap;
+class CFFmpgLink;
+class CAudioBuffer;
+class CAudioDelay;
+class CAEC;
+class CAECM;
+class audiooutput;
+class auidoinput;
+class VideoDevice;
+class CReceiveMovieData;
+
+// One entry of the file store list (built from incoming type 50).
+struct CFileProperty {
+    QString fileName;
+    QString fileSize; // kilobytes with "KB"
+    QString text1;
+    QString text2;
+};
+
+// One chairman order "open this user's video in that window" (event 1117).
+struct WindowOrder {
+    char userName[Wire::kNameSize];
+    int windowIndex;
+};
+
+// The socket and send path shared by every sender in the program.
+int UDTSendData(const char *data, int size);
+
+class Zembrica
+{
+public:
+    Zembrica();
+    ~Zembrica();
+    Zembrica(const Zembrica &) = delete;
+    Zembrica &operator=(const Zembrica &) = delete;
+
+    // ---- connection ----
+    void interfaceSetEnv(const QString &address, const QString &port, const QString &name,
+                         const QString &password, const QString &role);
+    static void TCPThread(void *session);
+    int ConectToServer();
+    static void TCPReceiveThread(void *session);
+    int ProcessMsg();
+    int ReceiveAllData(int socket, char *buffer, int length, char type);
+    int CloseSocket();
+    int sendFrame(const char *data, int size);
+
+    // ---- dispatcher ----
+    int DealTCPData(char *payload, int length, char type);
+
+    // ---- senders ----
+    int SendDataType(const char *payload, int length, int type);
+    int SendLoginNameData(int socket, const CUserNameData &record);
+    int SendLoginUserData(int socket, const CUserLoginData &record);
+    int SendUnSelectUserData(int socket, const CUserLoginData &record);
+    int SendCloseUserData(int socket, const CUserLoginData &record);
+    int SendSelRoomID(int socket, const CSelRoomData &record);
+    void sendSelRoomID(int roomId);
+    void SendChairmanSelUserData(const char *name, int kind, int on, int window);
+    void SendChairmanCloseSelUserData(const char *name, int kind, int on, int window);
+    void SendHasVideo(int kind, int has, const char *ownName, const char *addressee);
+    void SendTextLine(int window, int on, const char *addressee);
+    void SendDeleteAllVideo(int parameter, const char *name);
+    void SetRoomModel(int mode, int recording, int chatSound);
+    void SetRoomModel();
+    void SendFPScreenMode(bool on);
+    void SendMovieASKData(int flag, const char *name);
+    void SendChairmanSelLoginUserData(const char *user, const char *newcomer, int kind, int on, int window);
+    void SendChairmanInterfaceSelUserData(const char *addressee);
+    void SendChairmanFPInterfaceSel(const char *addressee, int page);
+    void SendChairmanInterfaceLoginSelUserData(const char *newcomer);
+    void SendChairmanLoginUserData(const char *newcomer);
+    void SendChairmanSendTextLine(const char *newcomer);
+    void SendKeepAlive();
+    // Names and window indexes of the videos the chairman has put in windows
+    // (bindings made by the rotation excluded), in name order.
+    std::vector<std::pair<QByteArray, int>> chairmanVideoSelections() const;
+
+    // ---- start-up and single instance ----
+    static bool ConnectTCPMuliteExe();
+    // The guard's port (7308); tests move it so parallel tests do not meet.
+    static void setSingleInstancePort(int port);
+    static int singleInstancePortNumber();
+    static void OpenTCPMuliteExeThread(void *session);
+
+    // ---- log ----
+    static QString WriteLogFile(const QString &message);
+
+    // ---- text ----
+    static QByteArray turnUTF8ToGBK(const QString &text);
+    static QString turnGBKToUnicode(const char *gbk);
+    static QByteArray turnGBKToUTF8(const char *gbk);
+    static QString StringToQString(const std::string &gbk);
+    static void QStringToString(const QString &text, char *destination, int width);
+
+    // ---- notices and chat ----
+    void ShowMessage(const QString &notice);
+    void SetMsg(const char *name, int flag);
+    void ReceiveVideoConferenceUserData(int flag, const char *name);
+    void ReceiveRemoteMSG(const char *sender, const char *text, int length);
+    void SendMsgData(const char *receiver, const char *text, int length, const char *sender, int roomId);
+    // Takes the oldest waiting line; false when none waits (main window, event 1103).
+    bool takeNotice(QString *line);
+
+    // ---- chairman list (the rest of the play lists come with the dispatcher) ----
+    void AddChairManPlay(const char *name);
+    void DeleteChairManPlay(const char *name);
+    bool isHasChairManPlay(const char *name);
+
+    // ---- windows ----
+    // Publishes the meeting window once its constructor has returned.
+    void publishMainWindow(SessionWindow *window);
+    void withdrawMainWindow(SessionWindow *window);
+    SessionWindow *mainWindowState() const { return mainWindow_.load(); }
+    bool hasMainWindow() const { return mainWindow_.load() != nullptr; }
+    bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
+    // Runs fn on the GUI thread with the main window, if one exists then.
+    void queueToMainWindow(std::function<void(SessionWindow *)> fn);
+
+    // Snapshots for the windows (copies, taken under the lists' mutex).
+    std::vector<CRoomData> roomListSnapshot() const;
+    std::vector<CPlayerData> userListSnapshot() const;
+    QString ownNameUnicode() const;
+
+    // ---- codec channels (media engine) ----
+    CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
+    CFFmpgLink *screenLink = nullptr; // channel 1: screen share
+    CFFmpgLink *fileLink = nullptr;   // channel 2: document area
+    // ---- end of codec channels ----
+
+    std::atomic<int> exit{0};
+
+    // Room and user lists, guarded by listsMutex.
+    mutable std::mutex listsMutex;
+    std::deque<CRoomData> roomList;
+    std::deque<CPlayerData> userList;
+
+    // Play lists of GBK names (one name each at most once), guarded by playListsMutex.
+    mutable std::recursive_mutex playListsMutex;
+    std::deque<QByteArray> audioPlayList;
+    std::deque<QByteArray> filePlayList;
+    std::deque<QByteArray> screenPlayList;
+    std::deque<QByteArray> chairManPlayList;
+    std::deque<QByteArray> hasNoVideoList;
+    std::deque<QByteArray> hasNoAudioList;
+    std::deque<QByteArray> hasNoScreenList;
+    std::deque<QByteArray> hasNoFileList;
+
+    // Remote video bindings (the decoder-map lock guards both maps).
+    mutable std::shared_mutex decoderMapLock;
+    std::multimap<std::string, CFFmpgLink *> nameToDecoder;
+    std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
+
+    std::atomic<int> ownWindowIndex{0};
+    char userName[Wire::kNameSize] = {};
+    std::atomic<int> roomId{0};
+    QString roomName;
+    QString titleText;
+    std::atomic<int> ownUserId{-1};
+
+    std::atomic<int> running{0};
+    std::atomic<int> connected{0};
+    std::atomic<int> reconnecting{0};
+    std::atomic<int> mainWindowReady{0};
+    std::atomic<int> cameraFrameRate{10};
+
+    // Remote audio rings by user id (the own id's ring holds the microphone).
+    std::mutex remoteAudioMutex;
+    std::map<int, CAudioBuffer *> remoteAudio;
+
+    // Type-31 picture assembly.
+    std::vector<char> pictureBuffer;
+    QImage picture;
+
+    EventTarget loginDialog;
+    EventTarget mainWindowEvents;
+
+    std::atomic<int> userListComplete{0};
+    QString messageAreaText;
+    QString lastLine;
+    std::atomic<int> chairman{0};
+
+    // Audio members (media engine).
+    std::int16_t mixBuffer[960] = {};
+    audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
+    auidoinput *microphoneInput = nullptr;
+    CAECM *aecm = nullptr;
+    CAEC *aec = nullptr;
+    std::atomic<int> aecModel{0};
+    std::atomic<int> isAEC{1};
+    std::atomic<int> aecLength{100};
+    // ---- end of audio members ----
+
+    VideoDevice *cameraDevice = nullptr;
+
+    // Video layout lock: written while tiles are rearranged, read around every draw.
+    mutable std::shared_mutex layoutLock;
+
+    CInterfaceState interfaceState{};
+    std::atomic<int> roomMode{0};
+    std::atomic<int> recordingPermission{1};
+    std::atomic<int> chatSound{0};
+    char speakRequester[Wire::kNameSize] = {};
+    char movieRequester[Wire::kNameSize] = {};
+    std::atomic<int> sendAudio{1};
+    std::atomic<int> receiveAudio{1};
+    std::atomic<int> screenPictureMode{0};
+    std::mutex displayMutex;
+    std::atomic<int> screenFrameRate{5};
+    std::atomic<int> screenQuality{2};
+
+    // Chairman orders for event 1117, one entry per event.
+    std::mutex windowOrderMutex;
+    std::deque<WindowOrder> windowOrders;
+
+    std::mutex fileListMutex;
+    std::vector<CFileProperty> fileList;
+
+    // Receive statistics.
+    std::atomic<std::int64_t> receivedVideoFrames{0};
+    std::atomic<std::int64_t> lostInTransmission{0};
+    std::atomic<std::int64_t> lostInProcessing{0};
+    std::atomic<std::int64_t> audioPeriods{0};
+    std::atomic<std::int64_t> audioPlaybackFailures{0};
+    std::atomic<std::int64_t> statusReceivedFrames{0};
+    std::atomic<std::int64_t> statusLostFrames{0};
+
+    CReceiveMovieData *movieReceiver = nullptr;
+    std::atomic<int> movieSampleRate{48000};
+
+    std::mutex downloadQueueMutex;
+    std::vector<QString> downloadQueue;
+
+    std::string noteText;
+    std::atomic<int> cameraBitrateLimitKbps{0};
+    std::atomic<int> isInput{0};
+    QString loginPassword;
+    std::atomic<int> mjpegSetting{0};
+
+    // Login state (process-wide in spirit: one connection per program).
+    char server_ip[Wire::kNameSize + 1] = {};
+    char server_port[Wire::kNameSize + 1] = {};
+    CUserNameData userNameData{};
+    CUserLoginData userLoginData{};
+    CSelRoomData selRoomData{};
+
+    // The UDT socket, 0 before the first connect.
+    std::atomic<int> g_sClient{0};
+
+private:
+    void dealRoomRecord(const char *payload, int length);
+    void dealUserRecord(const char *payload, int length);
+    void dealPresence(const char *payload, int length);
+    void dealChatLine(const char *payload, int length);
+    void dealRoomMode(const char *payload, int length);
+    void dealRoomAssigned(const char *payload, int length);
+    void announceMissingStreams(const char *addressee);
+    void insertSortedUser(const CPlayerData &record);
+    void sendControlMessage(std::uint8_t type, const CControlMessage &message);
+    void sendInterfaceState(const char *addressee, int tileCount, int fullScreen, int page);
+    void startThread(std::thread &slot, void (*body)(void *));
+    void lostConnection();
+    bool recvExactly(int socket, char *buffer, int length);
+
+    std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket
+    std::mutex noticeMutex_;  // notice list, last line and chat history
+    std::deque<QString> noticeList_;
+    std::atomic<SessionWindow *> mainWindow_{nullptr};
+
+    std::mutex threadsMutex_;
+    std::thread connectThread_;
+    std::thread receiveThread_;
+    std::thread listenerThread_;
+    std::vector<std::thread> finishedListeners_;
+
+    // Lets the receive thread's 2 s grace period end early at shutdown.
+    std::mutex graceMutex_;
+    std::condition_variable graceWake_;
+
+    std::vector<char> receiveBuffer_;
+};
+
+extern Zembrica zembrica;

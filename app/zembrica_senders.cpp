@@ -1,0 +1,268 @@
+// Control-message senders: each fills one fixed record (unset bytes zero),
+// frames it and sends it through UDTSendData.
+#include "zembrica.h"
+
+#include "gbktext.h"
+
+#include <cstring>
+
+namespace {
+void copyNameField(char *destination, const char *source)
+{
+    if (source)
+        std::memcpy(destination, source, Wire::kNameSize);
+}
+} // namespace
+
+int Zembrica::SendDataType(const char *payload, int length, int type)
+{
+    if (length < 0 || (length > 0 && !payload))
+        return 0;
+    const std::vector<char> frame = Wire::buildFrame(static_cast<std::uint8_t>(type), payload,
+                                                     static_cast<std::size_t>(length));
+    return UDTSendData(frame.data(), static_cast<int>(frame.size()));
+}
+
+int Zembrica::SendLoginNameData(int, const CUserNameData &record)
+{
+    return SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::Login);
+}
+
+int Zembrica::SendLoginUserData(int, const CUserLoginData &record)
+{
+    return SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::SelectStream);
+}
+
+int Zembrica::SendUnSelectUserData(int, const CUserLoginData &record)
+{
+    return SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::UnselectStream);
+}
+
+int Zembrica::SendCloseUserData(int, const CUserLoginData &record)
+{
+    return SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::CloseVideo);
+}
+
+int Zembrica::SendSelRoomID(int, const CSelRoomData &record)
+{
+    return SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::EnterRoom);
+}
+
+void Zembrica::sendSelRoomID(int id)
+{
+    roomId = id;
+    selRoomData.roomId = id;
+    userLoginData.roomId = id;
+    SendSelRoomID(0, selRoomData);
+}
+
+void Zembrica::sendControlMessage(std::uint8_t type, const CControlMessage &message)
+{
+    SendDataType(reinterpret_cast<const char *>(&message), sizeof(message), type);
+}
+
+void Zembrica::SendChairmanSelUserData(const char *name, int kind, int on, int window)
+{
+    CControlMessage message{};
+    message.byte1 = static_cast<std::uint8_t>(window);
+    message.byte2 = static_cast<std::uint8_t>(kind);
+    message.byte3 = static_cast<std::uint8_t>(on);
+    message.roomId = roomId;
+    copyNameField(message.firstName, name);
+    sendControlMessage(Wire::ChairmanSelect, message);
+}
+
+void Zembrica::SendChairmanCloseSelUserData(const char *name, int kind, int on, int window)
+{
+    CControlMessage message{};
+    message.byte1 = static_cast<std::uint8_t>(window);
+    message.byte2 = static_cast<std::uint8_t>(kind);
+    message.byte3 = static_cast<std::uint8_t>(on);
+    message.roomId = roomId;
+    copyNameField(message.firstName, name);
+    sendControlMessage(Wire::ChairmanClose, message);
+}
+
+void Zembrica::SendHasVideo(int kind, int has, const char *ownName, const char *addressee)
+{
+    CControlMessage message{};
+    message.byte1 = static_cast<std::uint8_t>(kind);
+    message.byte3 = static_cast<std::uint8_t>(has);
+    message.roomId = roomId;
+    copyNameField(message.firstName, addressee);
+    copyNameField(message.secondName, ownName);
+    sendControlMessage(Wire::StreamAnnouncement, message);
+}
+
+void Zembrica::SendTextLine(int window, int on, const char *addressee)
+{
+    CControlMessage message{};
+    message.byte1 = static_cast<std::uint8_t>(window);
+    message.byte3 = static_cast<std::uint8_t>(on);
+    message.roomId = roomId;
+    copyNameField(message.firstName, addressee);
+    sendControlMessage(Wire::CaptionLine, message);
+}
+
+void Zembrica::SendDeleteAllVideo(int parameter, const char *name)
+{
+    CControlMessage message{};
+    message.byte1 = static_cast<std::uint8_t>(parameter);
+    message.roomId = roomId;
+    copyNameField(message.firstName, name);
+    sendControlMessage(Wire::CloseAllVideo, message);
+}
+
+void Zembrica::SetRoomModel(int mode, int recording, int sound)
+{
+    if (!chairman) {
+        queueToMainWindow([](SessionWindow *window) { window->showInformation(QStringLiteral("主席才有此权限")); });
+    } else {
+        roomMode = mode != 0 ? 1 : 0;
+        recordingPermission = recording;
+        chatSound = sound;
+        CControlMessage message{};
+        message.byte1 = static_cast<std::uint8_t>(sound);
+        message.byte3 = static_cast<std::uint8_t>(roomMode.load());
+        message.roomId = roomId;
+        message.recordingPermission = static_cast<std::uint8_t>(recording);
+        message.chatSound = static_cast<std::uint8_t>(sound);
+        copyNameField(message.secondName, userName);
+        sendControlMessage(Wire::RoomModeChange, message);
+    }
+    const bool chairmanControl = roomMode != 0;
+    queueToMainWindow([chairmanControl](SessionWindow *window) { window->setModeActions(chairmanControl); });
+}
+
+void Zembrica::SetRoomModel()
+{
+    // Called from the mode menu, on the GUI thread.
+    SessionWindow *window = mainWindowState();
+    if (!window)
+        return;
+    if (!chairman) {
+        window->showInformation(QStringLiteral("主席才有此权限"));
+        window->setModeActions(roomMode != 0);
+        return;
+    }
+    const QString question = roomMode ? QStringLiteral("是否改变成自由模式") : QStringLiteral("是否改变成主席控制模式");
+    if (window->askYesNo(QStringLiteral("是否改变会议模式"), question)) {
+        roomMode = roomMode ? 0 : 1;
+        CControlMessage message{};
+        message.byte1 = static_cast<std::uint8_t>(chatSound.load());
+        message.byte3 = static_cast<std::uint8_t>(roomMode.load());
+        message.roomId = roomId;
+        message.recordingPermission = static_cast<std::uint8_t>(recordingPermission.load());
+        message.chatSound = static_cast<std::uint8_t>(chatSound.load());
+        copyNameField(message.secondName, userName);
+        sendControlMessage(Wire::RoomModeChange, message);
+    }
+    window->setModeActions(roomMode != 0);
+}
+
+void Zembrica::SendFPScreenMode(bool on)
+{
+    CControlMessage message{};
+    message.byte1 = 19;
+    message.byte3 = on ? 1 : 0;
+    copyNameField(message.secondName, userName);
+    sendControlMessage(Wire::RoomModeChange, message);
+}
+
+void Zembrica::SendMovieASKData(int, const char *name)
+{
+    SessionWindow *window = mainWindowState();
+    if (!window || !window->hasMoviePlayer)
+        return;
+    CShortRequest request{};
+    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    copyNameField(request.userName, name);
+    SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), Wire::MovieRequest);
+}
+
+void Zembrica::SendChairmanSelLoginUserData(const char *user, const char *newcomer, int kind, int on, int window)
+{
+    CChairmanNewcomerSelection record{};
+    copyNameField(record.userName, user);
+    copyNameField(record.newcomer, newcomer);
+    record.on = on;
+    record.kind = kind;
+    record.window = window;
+    SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::ChairmanSelectNewcomer);
+}
+
+void Zembrica::sendInterfaceState(const char *addressee, int tileCount, int fullScreen, int page)
+{
+    CInterfaceState state{};
+    if (addressee)
+        std::memcpy(state.addressee, addressee, Wire::kNameSize);
+    state.roomId = roomId;
+    state.tileCount = tileCount;
+    state.fullScreen = static_cast<std::uint8_t>(fullScreen);
+    state.page = page;
+    SendDataType(reinterpret_cast<const char *>(&state), sizeof(state), Wire::InterfaceState);
+}
+
+void Zembrica::SendChairmanInterfaceSelUserData(const char *addressee)
+{
+    SessionWindow *window = mainWindowState();
+    if (!chairman || !window || window->isFPScreen || !roomMode)
+        return;
+    sendInterfaceState(addressee, window->curVideoNum, window->isFullVideo ? 1 : 0, window->currentTabIndex);
+}
+
+void Zembrica::SendChairmanFPInterfaceSel(const char *addressee, int page)
+{
+    if (!chairman)
+        return;
+    sendInterfaceState(addressee, 100, 0, page);
+}
+
+void Zembrica::SendChairmanInterfaceLoginSelUserData(const char *newcomer)
+{
+    if (!chairman)
+        return;
+    SessionWindow *window = mainWindowState();
+    if (window && window->isFPScreen)
+        SendChairmanFPInterfaceSel(newcomer, 1);
+    else
+        SendChairmanInterfaceSelUserData(newcomer);
+}
+
+void Zembrica::SendChairmanLoginUserData(const char *newcomer)
+{
+    std::deque<QByteArray> audio, document, screen;
+    {
+        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        audio = audioPlayList;
+        document = filePlayList;
+        screen = screenPlayList;
+    }
+    char name[Wire::kNameSize];
+    auto fill = [&name](const QByteArray &gbk) { GbkText::writeFieldBytes(name, Wire::kNameSize, gbk); };
+    for (const QByteArray &entry : audio) {
+        fill(entry);
+        SendChairmanSelLoginUserData(name, newcomer, Wire::KindAudio, 1, Wire::kNoWindow);
+    }
+    SessionWindow *window = mainWindowState();
+    if (!(window && window->isFPScreen)) {
+        for (const auto &binding : chairmanVideoSelections()) {
+            fill(binding.first);
+            SendChairmanSelLoginUserData(name, newcomer, Wire::KindVideo, 1, binding.second);
+        }
+    }
+    for (const QByteArray &entry : document) {
+        fill(entry);
+        SendChairmanSelLoginUserData(name, newcomer, 3, 1, Wire::kNoWindow);
+    }
+    for (const QByteArray &entry : screen) {
+        fill(entry);
+        SendChairmanSelLoginUserData(name, newcomer, 4, 1, Wire::kNoWindow);
+    }
+}
+
+void Zembrica::SendKeepAlive()
+{
+    const char reserved = 0;
+    SendDataType(&reserved, 1, Wire::KeepAlive);
+}

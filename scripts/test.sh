@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything and runs every test headless:
+# widgets on Qt's offscreen platform, SDL drawing under Xvfb, audio devices on
+# a PulseAudio null sink, the conference server simulated on 127.0.0.1.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+
+bash "$here/scripts/setup.sh" "$build_dir"
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+source "$here/scripts/headless.sh"
+start_headless_audio
+
+cd "$build_dir"
+xvfb-run -a -s "-screen 0 1920x1080x24" \
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 600

@@ -1,0 +1,52 @@
+#include "apppaths.h"
+#include "config.h"
+#include "zembrica.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(Config, MissingKeyIsInvalidAndReadersApplyTheirDefault)
+{
+    QTemporaryDir folder;
+    AppPaths::setApplicationFolder(folder.path());
+    Config config;
+    EXPECT_EQ(config.path(), folder.path() + QStringLiteral("/Config.ini"));
+    EXPECT_FALSE(config.Get(QStringLiteral("isMultiExe")).isValid());
+    EXPECT_EQ(config.Get(QStringLiteral("isMultiExe")).toInt(), 0);
+    EXPECT_EQ(config.GetString(QStringLiteral("version"), QStringLiteral("2.10")), QStringLiteral("2.10"));
+}
+
+TEST(Config, ValuesSurviveAndEmptyCountsAsAbsent)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Config.ini"));
+    {
+        Config config(path);
+        config.Set(QStringLiteral("quality"), QStringLiteral("高质量"));
+        config.Set(QStringLiteral("AECLen"), QString());
+    }
+    Config config(path);
+    EXPECT_EQ(config.Get(QStringLiteral("quality")).toString(), QStringLiteral("高质量"));
+    EXPECT_EQ(config.GetInt(QStringLiteral("AECLen"), 100), 100);
+}
+
+TEST(Log, TwoCallsAppendTwoLines)
+{
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    EXPECT_EQ(Zembrica::WriteLogFile(QStringLiteral("一")), QStringLiteral("ok"));
+    EXPECT_EQ(Zembrica::WriteLogFile(QStringLiteral("two")), QStringLiteral("ok"));
+    QFile file(folder.filePath(QStringLiteral("ZembricaLog.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QDir::setCurrent(previous);
+    ASSERT_EQ(lines.size(), 3); // two lines and the empty rest after the last newline
+    EXPECT_TRUE(lines[0].endsWith(QStringLiteral("  一").toUtf8()));
+    EXPECT_EQ(lines[1].size(), 19 + 2 + 3);
+}
+} // namespace
