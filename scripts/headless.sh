@@ -2,23 +2,26 @@
 # so that audio devices exist on a machine without a sound card.
 start_headless_audio() {
   if ! command -v pulseaudio >/dev/null 2>&1; then
-    echo "pulseaudio is not installed; audio device tests will be skipped" >&2
+    echo "pulseaudio is not installed: tests that need audio devices will fail" >&2
     return 0
   fi
   if pactl info >/dev/null 2>&1; then
     return 0
   fi
-  local flags=(--daemonize=yes --exit-idle-time=-1 --disallow-exit --log-target=stderr)
-  if [ "$(id -u)" = 0 ]; then
-    # root has no session bus: run a system-mode daemon reachable by everyone.
-    flags+=(--system --disallow-module-loading=no)
+  local dir="/tmp/zembrica-pulse-$(id -u)"
+  mkdir -p "$dir"
+  export PULSE_SERVER="unix:$dir/native"
+  if ! pactl info >/dev/null 2>&1; then
+    # A private daemon with only what the tests need; as root it warns and runs.
+    pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=no \
+      -L "module-native-protocol-unix auth-anonymous=1 socket=$dir/native" \
+      -L "module-null-sink sink_name=zembrica_null" \
+      -L "module-always-sink" >/dev/null 2>&1 || true
+    for _ in $(seq 1 50); do
+      pactl info >/dev/null 2>&1 && break
+      sleep 0.1
+    done
   fi
-  pulseaudio "${flags[@]}" >/dev/null 2>&1 || true
-  for _ in $(seq 1 50); do
-    pactl info >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  pactl load-module module-null-sink sink_name=zembrica_null >/dev/null 2>&1 || true
   pactl set-default-sink zembrica_null >/dev/null 2>&1 || true
   pactl set-default-source zembrica_null.monitor >/dev/null 2>&1 || true
 }
