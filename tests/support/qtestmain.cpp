@@ -13,6 +13,12 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ZEMBRICA_TEST_GUI
+    // ctest lists the tests without the test environment; widgets still need
+    // a platform then. A platform set from outside (xcb under Xvfb) wins.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }
