@@ -10,7 +10,9 @@
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 
+#include "CConferenceManager.h"
 #include "audiobuffer.h"
+#include "chatMessage.h"
 #include "customevents.h"
 #include "eventtarget.h"
 #include "sessionwindow.h"
@@ -284,6 +286,20 @@ public:
 
     std::mutex downloadQueueMutex;
     std::vector<QString> downloadQueue;
+
+    // ---- XML meeting records ----
+    // The chat history that notices and chat lines are added to; the main
+    // window selects its login name (Init, SetUser) and its history dialog
+    // reads it. It has its own lock.
+    CChatMessage chatHistory;
+    // Administration lists, refilled by the dispatcher from types 56, 70, 83
+    // and 88 and read by the administration dialogs; guarded by adminListsMutex.
+    std::mutex adminListsMutex;
+    std::vector<CDeptManager> deptManagerList;
+    std::vector<CUserManager> userManagerList;
+    std::vector<CConferenceManager> confManagerList;
+    std::vector<UserEnterRoomSettting> userEnterRoomList;
+    // ---- end of XML meeting records ----
 
     std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};
