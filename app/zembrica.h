@@ -11,6 +11,7 @@
 // GUI thread.
 
 #include "CConferenceManager.h"
+#include "audiobuffer.h"
 #include "chatMessage.h"
 #include "customevents.h"
 #include "eventtarget.h"
@@ -37,7 +38,7 @@
 class QPixmap;
 class CFFmpgLink;
 class CAudioBuffer;
-class CAudioDelay;
+class SpeechRecognizerWrapper;
 class CAEC;
 class CAECM;
 class audiooutput;
@@ -217,14 +218,33 @@ public:
     std::atomic<int> chairman{0};
 
     // Audio members (media engine).
+    // Mixing thread: InitPlayer starts it once; it ends at the end of the
+    // period in which `exit` is set, and the echo cancellers are released
+    // only after it has been joined (releaseEchoCancellers).
+    void InitPlayer();
+    void deliverAudioSetting(char *buffer);
+    void CreateAudioBufferThread();
+    static void AudioBufferThread(void *session);
+    // Joins the mixing thread (at most one period) and frees the cancellers.
+    void releaseEchoCancellers();
+    // Message type 13 from the dispatcher.
+    void dealAudioFrame(const char *payload, int length);
+    // One processed microphone frame to channel 0's Opus sender.
+    void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
+
     std::int16_t mixBuffer[960] = {};
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
     auidoinput *microphoneInput = nullptr;
-    CAECM *aecm = nullptr;
-    CAEC *aec = nullptr;
+    std::atomic<CAECM *> aecm{nullptr};
+    std::atomic<CAEC *> aec{nullptr};
     std::atomic<int> aecModel{0};
     std::atomic<int> isAEC{1};
     std::atomic<int> aecLength{100};
+    CAudioDelay audioPacer;
+    // The main window's caption client, set by the window; null without one.
+    std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
+    std::thread audioThread_;
+    std::mutex audioThreadMutex_;
     // ---- end of audio members ----
 
     VideoDevice *cameraDevice = nullptr;
