@@ -14,8 +14,8 @@ int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
 #ifdef ZEMBRICA_TEST_GUI
-    // ctest lists the tests without the test environment; widgets still need
-    // a platform then. A platform set from outside (xcb under Xvfb) wins.
+    // ctest lists the cases (gtest_discover_tests) without the tests'
+    // environment: without a display a widget test would not even start.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
