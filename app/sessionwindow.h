@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <atomic>
@@ -53,4 +55,34 @@ public:
     std::atomic<std::int64_t> audioReceiveBytes{0};
     std::atomic<std::int64_t> screenSendBytes{0};
     std::atomic<std::int64_t> screenReceiveBytes{0};
+
+    // ---- video ----
+    // Native window ids of the video windows 0-28 (0 while a window has none),
+    // written by the window on the GUI thread, read by the binding code.
+    static constexpr int kVideoWindowCount = 29;
+    std::atomic<std::uint64_t> videoWinIds[kVideoWindowCount]{};
+    // Sizes the shared screen and document pictures are scaled to (their
+    // labels less 5 pixels each way); 0 leaves the picture at its size.
+    std::atomic<int> screenPictureWidth{0};
+    std::atomic<int> screenPictureHeight{0};
+    std::atomic<int> documentPictureWidth{0};
+    std::atomic<int> documentPictureHeight{0};
+
+    // Widget changes of the video channel (GUI thread only; the session
+    // queues them there).
+    // Painting of a video window off while SDL draws into it, on again after.
+    virtual void setVideoWindowUpdates(int window, bool enabled) {}
+    // Painting on again and the no-video picture (":/bg.bmp") in a video window.
+    virtual void showNoVideoPicture(int window) {}
+    // Shows the screen (1) or document (2) tab when a shared picture starts.
+    virtual void showShareTab(int tabIndex) {}
+    // A decoded screen picture for the screen-share label (requestSetPixmap).
+    virtual void handleSetPixmap(const QImage &picture) {}
+
+    // What the screen and document grabbers take (GUI thread): the video
+    // page's native window and size, and the screen page's native window.
+    virtual std::uint64_t videoPageWindowId() { return 0; }
+    virtual QSize videoPageSize() { return QSize(); }
+    virtual std::uint64_t screenPageWindowId() { return 0; }
+    // ---- end of video ----
 };
