@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -30,8 +31,19 @@ public:
     virtual void SetUserStatus() = 0;
     virtual void OnPlaySound() = 0;
 
+    // ---- main window ----
+    static constexpr int kWallTileCount = 25;
+    static constexpr int kScreenPipWindow = 27;
+    static constexpr int kDocumentPipWindow = 28;
+
+    // The number of wall tiles the current layout shows, safe to index with:
+    // curVideoNum holds 100 while the chairman's split-screen state applies,
+    // which is not a tile count.
+    int wallTilesShown() const { return std::clamp(curVideoNum.load(), 1, kWallTileCount); }
+    // ---- end of main window ----
+
     // Video wall state.
-    std::atomic<int> curVideoNum{4};
+    std::atomic<int> curVideoNum{9};
     std::atomic<bool> isFullVideo{false};
     std::atomic<bool> isFPScreen{false};
     std::atomic<int> currentTabIndex{0};
@@ -44,6 +56,11 @@ public:
     std::atomic<int> stopSendingCamera{0};
     std::atomic<int> stopSendingScreen{0};
     std::atomic<int> stopSendingDocument{0};
+
+    // GBK names of the users whose screen / document area is being watched,
+    // written by the session before it posts 1115 / 1118.
+    char screenUserGBK[30] = {};
+    char fileUserGBK[30] = {};
 
     // The main window has a movie player (movie stream requests need one).
     std::atomic<bool> hasMoviePlayer{false};

@@ -10,6 +10,9 @@
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 
+#include "CConferenceManager.h"
+#include "audiobuffer.h"
+#include "chatMessage.h"
 #include "customevents.h"
 #include "eventtarget.h"
 #include "sessionwindow.h"
@@ -35,7 +38,7 @@
 class QPixmap;
 class CFFmpgLink;
 class CAudioBuffer;
-class CAudioDelay;
+class SpeechRecognizerWrapper;
 class CAEC;
 class CAECM;
 class audiooutput;
@@ -244,14 +247,33 @@ public:
     std::atomic<int> chairman{0};
 
     // Audio members (media engine).
+    // Mixing thread: InitPlayer starts it once; it ends at the end of the
+    // period in which `exit` is set, and the echo cancellers are released
+    // only after it has been joined (releaseEchoCancellers).
+    void InitPlayer();
+    void deliverAudioSetting(char *buffer);
+    void CreateAudioBufferThread();
+    static void AudioBufferThread(void *session);
+    // Joins the mixing thread (at most one period) and frees the cancellers.
+    void releaseEchoCancellers();
+    // Message type 13 from the dispatcher.
+    void dealAudioFrame(const char *payload, int length);
+    // One processed microphone frame to channel 0's Opus sender.
+    void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
+
     std::int16_t mixBuffer[960] = {};
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
     auidoinput *microphoneInput = nullptr;
-    CAECM *aecm = nullptr;
-    CAEC *aec = nullptr;
+    std::atomic<CAECM *> aecm{nullptr};
+    std::atomic<CAEC *> aec{nullptr};
     std::atomic<int> aecModel{0};
     std::atomic<int> isAEC{1};
     std::atomic<int> aecLength{100};
+    CAudioDelay audioPacer;
+    // The main window's caption client, set by the window; null without one.
+    std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
+    std::thread audioThread_;
+    std::mutex audioThreadMutex_;
     // ---- end of audio members ----
 
     VideoDevice *cameraDevice = nullptr;
@@ -293,6 +315,20 @@ public:
 
     std::mutex downloadQueueMutex;
     std::vector<QString> downloadQueue;
+
+    // ---- XML meeting records ----
+    // The chat history that notices and chat lines are added to; the main
+    // window selects its login name (Init, SetUser) and its history dialog
+    // reads it. It has its own lock.
+    CChatMessage chatHistory;
+    // Administration lists, refilled by the dispatcher from types 56, 70, 83
+    // and 88 and read by the administration dialogs; guarded by adminListsMutex.
+    std::mutex adminListsMutex;
+    std::vector<CDeptManager> deptManagerList;
+    std::vector<CUserManager> userManagerList;
+    std::vector<CConferenceManager> confManagerList;
+    std::vector<UserEnterRoomSettting> userEnterRoomList;
+    // ---- end of XML meeting records ----
 
     std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};

@@ -59,6 +59,9 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     case Wire::RoomAssigned:
         dealRoomAssigned(payload, length);
         break;
+    case Wire::Audio:
+        dealAudioFrame(payload, length);
+        break;
     case Wire::KeepAlive:
         SendKeepAlive();
         break;

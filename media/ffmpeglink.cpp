@@ -3,6 +3,7 @@
 // the Opus microphone encoder in ffmpeglink_audio.cpp.
 #include "ffmpeglink.h"
 
+#include "layoutlock.h"
 #include "zembrica.h"
 
 #include <SDL.h>
@@ -693,7 +694,7 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
     const std::uint64_t id = windowId;
     if (!id || !zembrica.mainWindowReady)
         return 0;
-    std::shared_lock<std::shared_mutex> layout(zembrica.layoutLock);
+    LayoutReadLocker layout(zembrica.layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
     if (sdlWindowFor_ != id && sdlWindow_) {
         // Rebound to another native window: start over on the new one.
