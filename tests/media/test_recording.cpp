@@ -50,7 +50,12 @@ FileSummary readBack(const QString &path)
         AVStream *stream = context->streams[packet->stream_index];
         StreamSummary &s = stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO ? summary.video : summary.audio;
         s.codec = stream->codecpar->codec_id;
-        const double start = packet->pts * av_q2d(stream->time_base);
+        const std::int64_t time = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (time == AV_NOPTS_VALUE) {
+            av_packet_unref(packet);
+            continue;
+        }
+        const double start = time * av_q2d(stream->time_base);
         if (s.firstSeconds < 0)
             s.firstSeconds = start;
         s.endSeconds = std::max(s.endSeconds, start + packet->duration * av_q2d(stream->time_base));
@@ -116,7 +121,8 @@ TEST_F(Recording, FiveSecondsReopenWithBothStreamsAndAudioNotAhead)
     EXPECT_EQ(file.video.codec, AV_CODEC_ID_H264);
     EXPECT_EQ(file.audio.codec, AV_CODEC_ID_ADPCM_G726);
     EXPECT_EQ(file.video.packets, 125);
-    EXPECT_NEAR(file.video.endSeconds - file.video.firstSeconds, 5.0, 0.1);
+    EXPECT_NEAR(file.video.endSeconds - file.video.firstSeconds, 5.0, 0.1)
+        << file.video.firstSeconds << " to " << file.video.endSeconds;
     EXPECT_NEAR(file.audio.endSeconds - file.audio.firstSeconds, 5.0, 0.15);
     EXPECT_LE(file.audio.endSeconds, file.video.endSeconds + 0.061) << "audio ran ahead of the video";
 }
