@@ -98,6 +98,23 @@ void CChatMessage::SetUser(const std::string &name)
     saveLocked();
 }
 
+template <typename Visit>
+void CChatMessage::forEachOwnUserLocked(Visit visit)
+{
+    document_.ResetPos();
+    while (document_.FindChildElem(kItem)) {
+        document_.IntoElem();
+        while (document_.FindChildElem(kUser)) {
+            document_.IntoElem();
+            const bool done = document_.GetAttrib(kName) == currentUser_ && visit();
+            document_.OutOfElem();
+            if (done)
+                return;
+        }
+        document_.OutOfElem();
+    }
+}
+
 void CChatMessage::AddMessage(const std::string &line)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -105,22 +122,14 @@ void CChatMessage::AddMessage(const std::string &line)
         return;
     const std::string stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
-    document_.ResetPos();
-    while (document_.FindChildElem(kItem)) {
+    forEachOwnUserLocked([&] {
+        document_.AddChildElem(kMessage);
         document_.IntoElem();
-        while (document_.FindChildElem(kUser)) {
-            document_.IntoElem();
-            if (document_.GetAttrib(kName) == currentUser_) {
-                document_.AddChildElem(kMessage);
-                document_.IntoElem();
-                document_.SetAttrib(kText, stamp + ' ' + line);
-                saveLocked();
-                return;
-            }
-            document_.OutOfElem();
-        }
+        document_.SetAttrib(kText, stamp + ' ' + line);
         document_.OutOfElem();
-    }
+        saveLocked();
+        return true;
+    });
 }
 
 std::set<std::string> CChatMessage::GetData()
@@ -128,22 +137,14 @@ std::set<std::string> CChatMessage::GetData()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!hasUser_ || !loadLocked())
         return texts_;
-    document_.ResetPos();
-    while (document_.FindChildElem(kItem)) {
-        document_.IntoElem();
-        while (document_.FindChildElem(kUser)) {
+    forEachOwnUserLocked([&] {
+        while (document_.FindChildElem(kMessage)) {
             document_.IntoElem();
-            if (document_.GetAttrib(kName) == currentUser_) {
-                while (document_.FindChildElem(kMessage)) {
-                    document_.IntoElem();
-                    texts_.insert(document_.GetAttrib(kText));
-                    document_.OutOfElem();
-                }
-            }
+            texts_.insert(document_.GetAttrib(kText));
             document_.OutOfElem();
         }
-        document_.OutOfElem();
-    }
+        return false;
+    });
     return texts_;
 }
 
@@ -152,27 +153,21 @@ void CChatMessage::DelMessage(const std::string &text)
     std::lock_guard<std::mutex> lock(mutex_);
     if (!hasUser_ || !loadLocked())
         return;
-    document_.ResetPos();
-    while (document_.FindChildElem(kItem)) {
-        document_.IntoElem();
-        while (document_.FindChildElem(kUser)) {
+    forEachOwnUserLocked([&] {
+        while (document_.FindChildElem(kMessage)) {
             document_.IntoElem();
-            if (document_.GetAttrib(kName) == currentUser_) {
-                while (document_.FindChildElem(kMessage)) {
-                    document_.IntoElem();
-                    if (document_.GetAttrib(kText) == text) {
-                        texts_.erase(text);
-                        document_.RemoveElem();
-                        saveLocked();
-                        return;
-                    }
-                    document_.OutOfElem();
-                }
-            }
+            const bool found = document_.GetAttrib(kText) == text;
+            if (found)
+                document_.RemoveElem();
             document_.OutOfElem();
+            if (found) {
+                texts_.erase(text);
+                saveLocked();
+                return true;
+            }
         }
-        document_.OutOfElem();
-    }
+        return false;
+    });
 }
 
 void CChatMessage::DelAllMessage()
@@ -181,24 +176,16 @@ void CChatMessage::DelAllMessage()
     if (!hasUser_ || !loadLocked())
         return;
     bool removedAny = false;
-    document_.ResetPos();
-    while (document_.FindChildElem(kItem)) {
-        document_.IntoElem();
-        while (document_.FindChildElem(kUser)) {
+    forEachOwnUserLocked([&] {
+        while (document_.FindChildElem(kMessage)) {
             document_.IntoElem();
-            if (document_.GetAttrib(kName) == currentUser_) {
-                while (document_.FindChildElem(kMessage)) {
-                    document_.IntoElem();
-                    texts_.erase(document_.GetAttrib(kText));
-                    document_.RemoveElem();
-                    document_.OutOfElem();
-                    removedAny = true;
-                }
-            }
+            texts_.erase(document_.GetAttrib(kText));
+            document_.RemoveElem();
             document_.OutOfElem();
+            removedAny = true;
         }
-        document_.OutOfElem();
-    }
+        return false;
+    });
     // One atomic rewrite at the end: each intermediate file would be as
     // valid, but rewriting once per line makes clearing a long history slow.
     if (removedAny)

@@ -54,6 +54,10 @@ private:
     bool loadLocked();
     void saveLocked();
     void logOnce(const QString &message);
+    // Calls visit() with each USER element of the current user as the
+    // current element, through every ITEM, until visit() returns true.
+    template <typename Visit>
+    void forEachOwnUserLocked(Visit visit);
 
     std::mutex mutex_;
     XmlDocument document_;

@@ -2,6 +2,8 @@
 
 #include "xmlrecord.h"
 
+#include <type_traits>
+
 namespace {
 
 const char *const kVote = "VoteMessage";
@@ -29,6 +31,38 @@ void readOptionAttributes(const XmlDocument &node, Option &option)
     option.value = node.GetAttrib("value");
 }
 
+// Reads every vote under the root with its options; for a result, each
+// option's voters as well.
+template <typename Vote>
+void readVotes(const std::string &doc, std::vector<Vote> &votes)
+{
+    using Option = typename decltype(Vote::voteData)::value_type;
+    XmlDocument document;
+    if (!document.SetDoc(doc))
+        return;
+    while (document.FindChildElem(kVote)) {
+        document.IntoElem();
+        Vote vote;
+        readVoteAttributes(document, vote);
+        while (document.FindChildElem(kOption)) {
+            document.IntoElem();
+            Option option;
+            readOptionAttributes(document, option);
+            if constexpr (std::is_same_v<Option, CVoteDataResult>) {
+                while (document.FindChildElem(kVoter)) {
+                    document.IntoElem();
+                    option.userNames.push_back(document.GetAttrib("username"));
+                    document.OutOfElem();
+                }
+            }
+            vote.voteData.push_back(std::move(option));
+            document.OutOfElem();
+        }
+        votes.push_back(std::move(vote));
+        document.OutOfElem();
+    }
+}
+
 } // namespace
 
 void CVoteMessage::Init()
@@ -54,15 +88,9 @@ void CVoteMessage::AddVoteCheckInfo(const std::string &id, const std::string &st
                                     const std::string &roomID, const std::string &MSG, const std::string &isMulti,
                                     const std::string &isSinged, const std::string &username)
 {
-    XmlRecord::add(*this, kVote,
-                   {{"id", id},
-                    {"status", status},
-                    {"spanTime", spanTime},
-                    {"roomID", roomID},
-                    {"MSG", MSG},
-                    {"isMulti", isMulti},
-                    {"isSinged", isSinged},
-                    {"username", username}});
+    AddVoteInfo(id, status, spanTime, roomID, MSG, isMulti, isSinged);
+    // Appended, so the voter is the eighth attribute.
+    SetAttrib("username", username);
 }
 
 void CVoteMessage::AddVoteVlaue(const std::string &id, const std::string &voteID, const std::string &name,
@@ -85,47 +113,10 @@ void CVoteMessage::FininshAdd()
 
 void CVoteMessage::GetVoteInfo(const std::string &doc, std::vector<CVoteMSG> &votes)
 {
-    XmlDocument document;
-    if (!document.SetDoc(doc))
-        return;
-    while (document.FindChildElem(kVote)) {
-        document.IntoElem();
-        CVoteMSG vote;
-        readVoteAttributes(document, vote);
-        while (document.FindChildElem(kOption)) {
-            document.IntoElem();
-            CVoteData option;
-            readOptionAttributes(document, option);
-            vote.voteData.push_back(std::move(option));
-            document.OutOfElem();
-        }
-        votes.push_back(std::move(vote));
-        document.OutOfElem();
-    }
+    readVotes(doc, votes);
 }
 
 void CVoteMessage::GetVoteInfoResult(const std::string &doc, std::vector<CVoteMSGResult> &results)
 {
-    XmlDocument document;
-    if (!document.SetDoc(doc))
-        return;
-    while (document.FindChildElem(kVote)) {
-        document.IntoElem();
-        CVoteMSGResult vote;
-        readVoteAttributes(document, vote);
-        while (document.FindChildElem(kOption)) {
-            document.IntoElem();
-            CVoteDataResult option;
-            readOptionAttributes(document, option);
-            while (document.FindChildElem(kVoter)) {
-                document.IntoElem();
-                option.userNames.push_back(document.GetAttrib("username"));
-                document.OutOfElem();
-            }
-            vote.voteData.push_back(std::move(option));
-            document.OutOfElem();
-        }
-        results.push_back(std::move(vote));
-        document.OutOfElem();
-    }
+    readVotes(doc, results);
 }

@@ -150,6 +150,9 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
+    zembrica.chatHistory.Init();
+    zembrica.chatHistory.SetUser(zembrica.ownNameUnicode().toUtf8().toStdString());
+
     statusBar()->setStyleSheet(QString::fromUtf8(kStatusBarStyle));
     userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
     connect(this, &MainWindow::requestSetPixmap, this, &MainWindow::handleSetPixmap, Qt::QueuedConnection);

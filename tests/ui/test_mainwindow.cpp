@@ -13,6 +13,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -645,4 +647,35 @@ TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
     QMessageBox *box = findBox(QStringLiteral("提示"));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(), QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+}
+
+// ---------------------------------------------------------------------------
+// A picture of the meeting window for a person to look at. Runs only on a
+// real X server (QT_QPA_PLATFORM=xcb under xvfb-run); writes
+// "mainwindow.png" into the working folder.
+
+TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    zembrica.chairman = 1;
+    for (const char *name : {"张三", "李四", "王五"}) {
+        CPlayerData user{};
+        setName(user.userName, QString::fromUtf8(name));
+        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+        zembrica.userList.push_back(user);
+    }
+    MainWindow *window = openShown();
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->OpenFourVideo();
+    zembrica.ShowMessage(QStringLiteral("李四 已经登陆  "));
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    window->audioSendBytes = 4000;
+    window->videoSendBytes = 60000;
+    window->Fbs();
+    ASSERT_TRUE(waitFor([window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
+    waitFor([] { return false; }, 500ms); // let the window manager-less server paint
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral("mainwindow.png")));
 }
