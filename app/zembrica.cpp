@@ -39,6 +39,7 @@ Zembrica::Zembrica()
     videoLink = new CFFmpgLink;
     screenLink = new CFFmpgLink;
     fileLink = new CFFmpgLink;
+    videoLink->InitOpusAudio();
     videoLink->encode_init_audio();
     screenLink->encode_init_audio();
 }
