@@ -39,6 +39,7 @@ Zembrica::Zembrica()
     videoLink = new CFFmpgLink;
     screenLink = new CFFmpgLink;
     fileLink = new CFFmpgLink;
+    videoLink->InitOpusAudio();
     videoLink->encode_init_audio();
     screenLink->encode_init_audio();
 }
@@ -51,19 +52,20 @@ Zembrica::~Zembrica()
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
+    // The mixing thread must not outlive the session it reads.
     releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())
             thread->join();
     }
-    // The single-instance listener blocks in accept for the life of the
-    // process; the process is ending, so it is left to the system.
+    // Single-instance listeners block in accept for the life of the process;
+    // the process is ending, so they are left to the system.
     if (listenerThread_.joinable())
         listenerThread_.detach();
     for (std::thread &thread : finishedListeners_) {
         if (thread.joinable())
-            thread.join();
+            thread.detach();
     }
     // The receive thread has ended: nothing routes frames to the decoders any more.
     closeMediaChannels();
