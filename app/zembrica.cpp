@@ -48,13 +48,13 @@ Zembrica::~Zembrica()
         if (thread->joinable())
             thread->join();
     }
-    // The single-instance listener blocks in accept for the life of the
-    // process; the process is ending, so it is left to the system.
+    // Single-instance listeners block in accept for the life of the process;
+    // the process is ending, so they are left to the system.
     if (listenerThread_.joinable())
         listenerThread_.detach();
     for (std::thread &thread : finishedListeners_) {
         if (thread.joinable())
-            thread.join();
+            thread.detach();
     }
 }
 
