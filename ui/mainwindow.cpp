@@ -1,6 +1,10 @@
 #include "mainwindow.h"
 
+#include "CAEC.h"
+#include "CAECM.h"
 #include "apppaths.h"
+#include "audioinput.h"
+#include "audiooutput.h"
 #include "config.h"
 #include "customevents.h"
 #include "gbktext.h"
@@ -13,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDebug>
 #include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
@@ -102,8 +107,15 @@ MainWindow::MainWindow(QWidget *parent)
     keepAliveSender_ = [] { zembrica.SendKeepAlive(); };
 
     Config config;
+    zembrica.releaseEchoCancellers();
     zembrica.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
-    // The echo cancellers are made with the audio chain.
+    if (zembrica.aecModel != 0) {
+        zembrica.aecm = new CAECM();
+        qDebug() << "AECM开始";
+    } else {
+        zembrica.aec = new CAEC();
+        qDebug() << "AEC开始";
+    }
 
     hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -119,6 +131,17 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
+
+    // The audio objects belong to the session: the mixing thread writes to
+    // the speech output for the whole meeting.
+    auto *microphone = new auidoinput();
+    zembrica.microphoneInput = microphone;
+    isAudioOpen = microphone->initializeAudio() == 1;
+    for (int i = 0; i < 2; ++i) {
+        auto *output = new audiooutput();
+        zembrica.audioOutput[i] = output;
+        output->initializeAudio();
+    }
 
     setWindowTitle(zembrica.titleText);
 
