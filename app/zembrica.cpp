@@ -1,5 +1,6 @@
 #include "zembrica.h"
 
+#include "ffmpeglink.h"
 #include "gbktext.h"
 #include "udpblast.h"
 
@@ -33,6 +34,13 @@ Zembrica::Zembrica()
     : receiveBuffer_(Wire::kMaxFrameSize)
 {
     pictureBuffer.reserve(Wire::kMaxFrameSize);
+    // Codec channels of the local user's streams: 0 camera and microphone,
+    // 1 screen, 2 document area; 0 and 1 can record.
+    videoLink = new CFFmpgLink;
+    screenLink = new CFFmpgLink;
+    fileLink = new CFFmpgLink;
+    videoLink->encode_init_audio();
+    screenLink->encode_init_audio();
 }
 
 Zembrica::~Zembrica()
@@ -57,6 +65,8 @@ Zembrica::~Zembrica()
         if (thread.joinable())
             thread.join();
     }
+    // The receive thread has ended: nothing routes frames to the decoders any more.
+    closeMediaChannels();
 }
 
 void Zembrica::startThread(std::thread &slot, void (*body)(void *))
@@ -333,7 +343,8 @@ int Zembrica::sendFrame(const char *data, int size)
 
 int Zembrica::CloseSocket()
 {
-    // media engine: close the screen channel's recording here.
+    if (screenLink)
+        screenLink->CloseRecord();
     exit = 1;
     running = 0;
     graceWake_.notify_all();

@@ -163,6 +163,35 @@ public:
     CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
     CFFmpgLink *screenLink = nullptr; // channel 1: screen share
     CFFmpgLink *fileLink = nullptr;   // channel 2: document area
+    // Outgoing camera picture mirrored (setting "isMirrorVideo").
+    std::atomic<int> isMirrorVideo{0};
+    // Stops and frees every codec channel (the three above and the decoders
+    // of the video windows); at the end of the program.
+    void closeMediaChannels();
+
+    // Video frames from the dispatcher (types 12, 32, 38).
+    void dealVideoFrame(const char *payload, int length);
+    void dealShareFrame(const char *payload, int length, std::uint8_t type);
+
+    // Video windows 0-28 bound to decoders (nameToDecoder, windowToDecoder).
+    void deliverVideoSetting(const char *name, int window);
+    void OpenVideoPlayer(const char *name, int window);
+    void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
+    void DisplayNoVideo(CFFmpgLink *decoder);
+    void DeleteVideoPlay(const char *name);
+    void CloseAllVideo();
+    bool isHasVideoPlay(const char *name) const;
+    bool isHasVideo(int window) const;
+    int SearchWindowID(int start, int count) const;
+    int GetVideoSel(CFFmpgLink *decoder) const;
+    void ReceiveTextLine(int window, bool on);
+    // The video half of the stream selection: ask the server for a user's
+    // camera (type 14, kind 0), and stop it: every binding of the user ends,
+    // its windows show the no-video picture, type 39 goes out.
+    void requestUserVideo(const char *name);
+    void stopUserVideo(const char *name);
+    // Screen (channel 1) and document (channel 2) decoders, prepared once.
+    void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
     std::atomic<int> exit{0};

@@ -65,6 +65,13 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     case Wire::KeepAlive:
         SendKeepAlive();
         break;
+    case Wire::Video:
+        dealVideoFrame(payload, length);
+        break;
+    case Wire::Screen:
+    case Wire::Document:
+        dealShareFrame(payload, length, static_cast<std::uint8_t>(type));
+        break;
     default:
         break; // not handled: dropped
     }
