@@ -51,19 +51,18 @@ Zembrica::~Zembrica()
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
-    releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())
             thread->join();
     }
-    // The single-instance listener blocks in accept for the life of the
-    // process; the process is ending, so it is left to the system.
+    // Single-instance listeners block in accept for the life of the process;
+    // the process is ending, so they are left to the system.
     if (listenerThread_.joinable())
         listenerThread_.detach();
     for (std::thread &thread : finishedListeners_) {
         if (thread.joinable())
-            thread.join();
+            thread.detach();
     }
     // The receive thread has ended: nothing routes frames to the decoders any more.
     closeMediaChannels();
@@ -352,7 +351,7 @@ int Zembrica::CloseSocket()
     if (socket)
         UDT::close(socket);
     UDT::cleanup();
-    releaseEchoCancellers();
+    // media engine: release the echo cancellers here, once the mixing thread has ended.
     qDebug() << "close socket ";
     return 1;
 }

@@ -168,6 +168,9 @@ int auidoinput::createAudioInput()
         return 0;
     m_audioInput = new QAudioInput(m_device, m_format, this);
     m_audioInput->setNotifyInterval(100);
+    // Without a buffer size the sound server hands over audio in chunks of
+    // up to two seconds: the voice would leave that late.
+    m_audioInput->setBufferSize(AudioFormat::kFrameBytes * 2 * std::max(1, m_format.bytesForDuration(1000) / 32000));
     m_audioInfo->start();
     m_audioInput->start(m_audioInfo);
     if (m_audioInput->state() == QAudio::ActiveState || m_audioInput->state() == QAudio::IdleState) {
