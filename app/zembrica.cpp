@@ -51,6 +51,7 @@ Zembrica::~Zembrica()
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
+    releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())
@@ -351,7 +352,7 @@ int Zembrica::CloseSocket()
     if (socket)
         UDT::close(socket);
     UDT::cleanup();
-    // media engine: release the echo cancellers here, once the mixing thread has ended.
+    releaseEchoCancellers();
     qDebug() << "close socket ";
     return 1;
 }
