@@ -39,6 +39,7 @@ Zembrica::Zembrica()
     videoLink = new CFFmpgLink;
     screenLink = new CFFmpgLink;
     fileLink = new CFFmpgLink;
+    videoLink->InitOpusAudio();
     videoLink->encode_init_audio();
     screenLink->encode_init_audio();
 }
@@ -51,6 +52,8 @@ Zembrica::~Zembrica()
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
+    // The mixing thread must not outlive the session it reads.
+    releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())
@@ -351,7 +354,7 @@ int Zembrica::CloseSocket()
     if (socket)
         UDT::close(socket);
     UDT::cleanup();
-    // media engine: release the echo cancellers here, once the mixing thread has ended.
+    releaseEchoCancellers();
     qDebug() << "close socket ";
     return 1;
 }

@@ -8,6 +8,7 @@
 #include "audiobuffer.h"
 #include "audiomixer.h"
 #include "audiooutput.h"
+#include "ffmpeglink.h"
 #include "opusencoder.h"
 
 #include <algorithm>
@@ -58,9 +59,9 @@ public:
 
     void record(int channel, const std::int16_t *frame) override
     {
-        // Recorders: channel 1 then channel 0, once the codec channels record.
-        (void)channel;
-        (void)frame;
+        CFFmpgLink *link = channel == 1 ? session_.screenLink : session_.videoLink;
+        if (link)
+            link->RecordAudio(frame, AudioFormat::kFrameSamples);
     }
 
 private:
@@ -79,7 +80,8 @@ void Zembrica::InitPlayer()
 void Zembrica::deliverAudioSetting(char *buffer)
 {
     // channel 0 reads the mix through this pointer while it records.
-    (void)buffer;
+    if (videoLink)
+        videoLink->audioFrame = reinterpret_cast<std::int16_t *>(buffer);
 }
 
 void Zembrica::CreateAudioBufferThread()
@@ -126,7 +128,7 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
     const int headSize = static_cast<int>(sizeof(CAudioHead));
     if (!receiveAudio || !payload || length < headSize)
         return;
-    CAudioHead head;
+    CAudioHead head{};
     std::memcpy(&head, payload, sizeof(head));
     if (head.userId == ownUserId)
         return;
@@ -160,7 +162,9 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
 
 void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
 {
-    // channel 0 encodes and sends the frame once it exists.
-    (void)processed;
-    (void)scratch;
+    if (!videoLink)
+        return;
+    // The audio head carries channel 0's copy of the id the server gave us.
+    videoLink->localUserId = ownUserId.load();
+    videoLink->EnCode(processed, scratch);
 }

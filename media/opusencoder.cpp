@@ -15,23 +15,37 @@ COpusEncoder::~COpusEncoder()
     release();
 }
 
+OpusEncoder *COpusEncoder::createVoiceEncoder()
+{
+    int error = OPUS_OK;
+    OpusEncoder *encoder = opus_encoder_create(AudioFormat::kSampleRateHz, 1, OPUS_APPLICATION_VOIP, &error);
+    if (error != OPUS_OK || !encoder) {
+        std::fprintf(stderr, "opus encoder: %s\n", opus_strerror(error));
+        return nullptr;
+    }
+    opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(8));
+    opus_encoder_ctl(encoder, OPUS_SET_PACKET_LOSS_PERC(6));
+    opus_encoder_ctl(encoder, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
+    opus_encoder_ctl(encoder, OPUS_SET_VBR(1));
+    opus_encoder_ctl(encoder, OPUS_SET_VBR_CONSTRAINT(1));
+    opus_encoder_ctl(encoder, OPUS_SET_DTX(1));
+    return encoder;
+}
+
+int COpusEncoder::encodeFrame(OpusEncoder *encoder, const std::int16_t *pcm, unsigned char *scratch)
+{
+    if (!encoder)
+        return OPUS_INVALID_STATE;
+    if (!pcm || !scratch)
+        return OPUS_BAD_ARG;
+    return opus_encode(encoder, pcm, AudioFormat::kFrameSamples, scratch, kMaxPacketBytes);
+}
+
 bool COpusEncoder::init()
 {
     release();
-    int error = OPUS_OK;
-    encoder_ = opus_encoder_create(AudioFormat::kSampleRateHz, 1, OPUS_APPLICATION_VOIP, &error);
-    if (error != OPUS_OK || !encoder_) {
-        std::fprintf(stderr, "opus encoder: %s\n", opus_strerror(error));
-        encoder_ = nullptr;
-        return false;
-    }
-    opus_encoder_ctl(encoder_, OPUS_SET_COMPLEXITY(8));
-    opus_encoder_ctl(encoder_, OPUS_SET_PACKET_LOSS_PERC(6));
-    opus_encoder_ctl(encoder_, OPUS_SET_SIGNAL(OPUS_SIGNAL_VOICE));
-    opus_encoder_ctl(encoder_, OPUS_SET_VBR(1));
-    opus_encoder_ctl(encoder_, OPUS_SET_VBR_CONSTRAINT(1));
-    opus_encoder_ctl(encoder_, OPUS_SET_DTX(1));
-    return true;
+    encoder_ = createVoiceEncoder();
+    return encoder_ != nullptr;
 }
 
 void COpusEncoder::release()
@@ -43,11 +57,7 @@ void COpusEncoder::release()
 
 int COpusEncoder::encode(const std::int16_t *pcm, unsigned char *scratch)
 {
-    if (!encoder_)
-        return OPUS_INVALID_STATE;
-    if (!pcm || !scratch)
-        return OPUS_BAD_ARG;
-    return opus_encode(encoder_, pcm, AudioFormat::kFrameSamples, scratch, kMaxPacketBytes);
+    return encodeFrame(encoder_, pcm, scratch);
 }
 
 std::vector<char> COpusEncoder::buildMessage(const unsigned char *packet, int size, std::int32_t userId)
@@ -55,7 +65,9 @@ std::vector<char> COpusEncoder::buildMessage(const unsigned char *packet, int si
     if (size < 0)
         size = 0;
     std::vector<char> payload(sizeof(CAudioHead) + static_cast<std::size_t>(size), 0);
-    CAudioHead head;
+    CAudioHead head{};
+    head.marker = MediaHead::kMarker;
+    head.kind = MediaHead::kAudioKind;
     head.userId = userId;
     std::memcpy(payload.data(), &head, sizeof(head));
     if (size > 0)

@@ -3,22 +3,12 @@
 // The microphone's Opus encoder and the framing of its packets as message
 // type 13: frame head, the 12-byte audio head, one Opus packet.
 
+#include "mediahead.h"
+
 #include <cstdint>
 #include <vector>
 
 struct OpusEncoder;
-
-// The 12-byte head in front of every Opus packet of message type 13.
-#pragma pack(push, 1)
-struct CAudioHead {
-    std::uint8_t marker = 0x03;
-    std::uint8_t kind = 0x04;
-    std::uint8_t reserved1[2] = {0, 0};
-    std::int32_t userId = -1;
-    std::int32_t reserved2 = 0;
-};
-#pragma pack(pop)
-static_assert(sizeof(CAudioHead) == 12, "the audio head is 12 bytes on the wire");
 
 // Threads: used by one thread at a time (the GUI thread's microphone callback).
 class COpusEncoder
@@ -31,8 +21,15 @@ public:
     COpusEncoder(const COpusEncoder &) = delete;
     COpusEncoder &operator=(const COpusEncoder &) = delete;
 
-    // 16 kHz mono VoIP, complexity 8, 6 % expected loss, voice, constrained
-    // VBR, DTX. False when the encoder cannot be made.
+    // The microphone's encoder: 16 kHz mono VoIP, complexity 8, 6 % expected
+    // loss, voice, constrained VBR, DTX. Null when it cannot be made; free it
+    // with opus_encoder_destroy.
+    static OpusEncoder *createVoiceEncoder();
+    // One 960-sample frame into scratch (at least kMaxPacketBytes); the
+    // packet size or a negative Opus error.
+    static int encodeFrame(OpusEncoder *encoder, const std::int16_t *pcm, unsigned char *scratch);
+
+    // False when the encoder cannot be made.
     bool init();
     void release();
     bool isReady() const { return encoder_ != nullptr; }

@@ -3,6 +3,7 @@
 #include "audiobuffer.h"
 #include "audioinput.h"
 #include "audiomixer.h"
+#include "ffmpeglink.h"
 #include "opusencoder.h"
 #include "pcmconverter.h"
 #include "zembrica.h"
@@ -313,6 +314,79 @@ TEST(MicrophoneFormat, UnusableFormatIsRefused)
     format = PcmConverter::conferenceFormat();
     format.setSampleSize(24);
     EXPECT_FALSE(PcmConverter::isSupported(format));
+}
+
+} // namespace
+
+namespace {
+
+// Channel 0's microphone sender, fed by the real microphone path.
+class MicrophoneSender : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        zembrica.sendAudio = 1;
+        zembrica.isAEC = 0;
+        zembrica.ownUserId = 7;
+        link = zembrica.videoLink;
+        ASSERT_NE(link, nullptr);
+        ASSERT_NE(link->opusEncoder, nullptr);
+        link->sender = [this](const char *data, int size) {
+            messages.emplace_back(data, data + size);
+            return size;
+        };
+        info.start();
+    }
+    void TearDown() override
+    {
+        link->sender = nullptr;
+        link->sendAudio = 0;
+        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
+        for (auto &entry : zembrica.remoteAudio)
+            delete entry.second;
+        zembrica.remoteAudio.clear();
+    }
+    void speakOneFrame()
+    {
+        std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
+        for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
+            tone[i] = static_cast<std::int16_t>(5000 * std::sin(i * 0.3));
+        info.write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+    }
+    CFFmpgLink *link = nullptr;
+    AudioInfo info{PcmConverter::conferenceFormat(), nullptr};
+    std::vector<std::vector<char>> messages;
+};
+
+TEST_F(MicrophoneSender, FrameLeavesAsOneAudioMessageWithTheOwnId)
+{
+    link->sendAudio = 1;
+    speakOneFrame();
+    ASSERT_EQ(messages.size(), 1u);
+    const std::vector<char> &m = messages[0];
+    ASSERT_GT(m.size(), 21u);
+    std::int32_t total, userId;
+    std::memcpy(&total, m.data() + 4, 4);
+    std::memcpy(&userId, m.data() + 13, 4);
+    EXPECT_EQ(total, static_cast<std::int32_t>(m.size()));
+    EXPECT_EQ(static_cast<std::uint8_t>(m[8]), Wire::Audio);
+    EXPECT_EQ(userId, 7);
+    // The packet decodes back into a whole frame.
+    CAudioBuffer ring(6);
+    std::int16_t pcm[AudioFormat::kFrameSamples];
+    EXPECT_EQ(ring.Decode(reinterpret_cast<const unsigned char *>(m.data() + 21), static_cast<int>(m.size()) - 21, pcm),
+              AudioFormat::kFrameSamples);
+}
+
+TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
+{
+    link->sendAudio = 0;
+    speakOneFrame();
+    EXPECT_TRUE(messages.empty());
+    std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
+    ASSERT_EQ(zembrica.remoteAudio.count(7), 1u);
+    EXPECT_EQ(zembrica.remoteAudio[7]->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 } // namespace
