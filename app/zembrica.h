@@ -223,6 +223,8 @@ public:
     QString roomName;
     QString titleText;
     std::atomic<int> ownUserId{-1};
+    // Row of the room list chosen in the room choice (-1 none).
+    std::atomic<int> selectedRoomRow{-1};
 
     std::atomic<int> running{0};
     std::atomic<int> connected{0};
