@@ -16,6 +16,11 @@ void Config::Set(const QString &key, const QVariant &value)
     settings_->setValue(key, value);
 }
 
+void Config::Remove(const QString &key)
+{
+    settings_->remove(key);
+}
+
 QVariant Config::Get(const QString &key) const
 {
     if (!settings_->contains(key))

@@ -18,12 +18,15 @@ public:
 
     void Set(const QString &key, const QVariant &value);
     QVariant Get(const QString &key) const;
+    void Remove(const QString &key);
 
     // Get with the reader's default for a key that is missing or empty.
     int GetInt(const QString &key, int defaultValue) const;
     QString GetString(const QString &key, const QString &defaultValue) const;
 
     QString path() const { return path_; }
+    // Writes pending changes now (the destructor does it otherwise).
+    void sync() { settings_->sync(); }
 
 private:
     QString path_;

@@ -1,5 +1,7 @@
 #include "apppaths.h"
 #include "config.h"
+#include "frminput2019.h"
+#include "logindialog.h"
 #include "zembrica.h"
 
 #include <QApplication>
@@ -38,7 +40,20 @@ int main(int argc, char *argv[])
 
     zembrica.isInput = isInput;
 
-    // The login dialog opens the meeting from here.
-    std::fprintf(stderr, "zembrica: the login dialog is not part of this build yet\n");
-    return 0;
+    // The login dialog registers itself with the session; it deletes itself
+    // once the room choice or the meeting window takes over.
+    auto *login = new LoginDialog();
+    login->setWindowModality(isInput ? Qt::WindowModal : Qt::ApplicationModal);
+    login->show();
+
+    if (isInput) {
+        frmInput2019 *keyboard = frmInput2019::Instance();
+        keyboard->hide();
+        keyboard->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
+        keyboard->setFixedSize2(450, 210);
+        keyboard->setIconSize(26, 26);
+        keyboard->setTopHeight(60);
+    }
+
+    return application.exec();
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 
@@ -28,8 +31,19 @@ public:
     virtual void SetUserStatus() = 0;
     virtual void OnPlaySound() = 0;
 
+    // ---- main window ----
+    static constexpr int kWallTileCount = 25;
+    static constexpr int kScreenPipWindow = 27;
+    static constexpr int kDocumentPipWindow = 28;
+
+    // The number of wall tiles the current layout shows, safe to index with:
+    // curVideoNum holds 100 while the chairman's split-screen state applies,
+    // which is not a tile count.
+    int wallTilesShown() const { return std::clamp(curVideoNum.load(), 1, kWallTileCount); }
+    // ---- end of main window ----
+
     // Video wall state.
-    std::atomic<int> curVideoNum{4};
+    std::atomic<int> curVideoNum{9};
     std::atomic<bool> isFullVideo{false};
     std::atomic<bool> isFPScreen{false};
     std::atomic<int> currentTabIndex{0};
@@ -43,6 +57,11 @@ public:
     std::atomic<int> stopSendingScreen{0};
     std::atomic<int> stopSendingDocument{0};
 
+    // GBK names of the users whose screen / document area is being watched,
+    // written by the session before it posts 1115 / 1118.
+    char screenUserGBK[30] = {};
+    char fileUserGBK[30] = {};
+
     // The main window has a movie player (movie stream requests need one).
     std::atomic<bool> hasMoviePlayer{false};
 
@@ -53,4 +72,34 @@ public:
     std::atomic<std::int64_t> audioReceiveBytes{0};
     std::atomic<std::int64_t> screenSendBytes{0};
     std::atomic<std::int64_t> screenReceiveBytes{0};
+
+    // ---- video ----
+    // Native window ids of the video windows 0-28 (0 while a window has none),
+    // written by the window on the GUI thread, read by the binding code.
+    static constexpr int kVideoWindowCount = 29;
+    std::atomic<std::uint64_t> videoWinIds[kVideoWindowCount]{};
+    // Sizes the shared screen and document pictures are scaled to (their
+    // labels less 5 pixels each way); 0 leaves the picture at its size.
+    std::atomic<int> screenPictureWidth{0};
+    std::atomic<int> screenPictureHeight{0};
+    std::atomic<int> documentPictureWidth{0};
+    std::atomic<int> documentPictureHeight{0};
+
+    // Widget changes of the video channel (GUI thread only; the session
+    // queues them there).
+    // Painting of a video window off while SDL draws into it, on again after.
+    virtual void setVideoWindowUpdates(int window, bool enabled) {}
+    // Painting on again and the no-video picture (":/bg.bmp") in a video window.
+    virtual void showNoVideoPicture(int window) {}
+    // Shows the screen (1) or document (2) tab when a shared picture starts.
+    virtual void showShareTab(int tabIndex) {}
+    // A decoded screen picture for the screen-share label (requestSetPixmap).
+    virtual void handleSetPixmap(const QImage &picture) {}
+
+    // What the screen and document grabbers take (GUI thread): the video
+    // page's native window and size, and the screen page's native window.
+    virtual std::uint64_t videoPageWindowId() { return 0; }
+    virtual QSize videoPageSize() { return QSize(); }
+    virtual std::uint64_t screenPageWindowId() { return 0; }
+    // ---- end of video ----
 };

@@ -1,5 +1,6 @@
 #include "zembrica.h"
 
+#include "ffmpeglink.h"
 #include "gbktext.h"
 #include "udpblast.h"
 
@@ -24,7 +25,6 @@
 
 Zembrica zembrica;
 
-
 int UDTSendData(const char *data, int size)
 {
     return zembrica.sendFrame(data, size);
@@ -34,6 +34,14 @@ Zembrica::Zembrica()
     : receiveBuffer_(Wire::kMaxFrameSize)
 {
     pictureBuffer.reserve(Wire::kMaxFrameSize);
+    // Codec channels of the local user's streams: 0 camera and microphone,
+    // 1 screen, 2 document area; 0 and 1 can record.
+    videoLink = new CFFmpgLink;
+    screenLink = new CFFmpgLink;
+    fileLink = new CFFmpgLink;
+    videoLink->InitOpusAudio();
+    videoLink->encode_init_audio();
+    screenLink->encode_init_audio();
 }
 
 Zembrica::~Zembrica()
@@ -44,11 +52,15 @@ Zembrica::~Zembrica()
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
+    // The mixing thread must not outlive the session it reads.
+    releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())
             thread->join();
     }
+    // The receive thread has ended: nothing routes frames to the decoders any more.
+    closeMediaChannels();
 }
 
 void Zembrica::startThread(std::thread &slot, void (*body)(void *))
@@ -330,7 +342,8 @@ int Zembrica::sendFrame(const char *data, int size)
 
 int Zembrica::CloseSocket()
 {
-    // media engine: close the screen channel's recording here.
+    if (screenLink)
+        screenLink->CloseRecord();
     exit = 1;
     running = 0;
     graceWake_.notify_all();
@@ -338,7 +351,7 @@ int Zembrica::CloseSocket()
     if (socket)
         UDT::close(socket);
     UDT::cleanup();
-    // media engine: release the echo cancellers here, once the mixing thread has ended.
+    releaseEchoCancellers();
     qDebug() << "close socket ";
     return 1;
 }

@@ -10,6 +10,9 @@
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 
+#include "CConferenceManager.h"
+#include "audiobuffer.h"
+#include "chatMessage.h"
 #include "customevents.h"
 #include "eventtarget.h"
 #include "sessionwindow.h"
@@ -35,7 +38,7 @@
 class QPixmap;
 class CFFmpgLink;
 class CAudioBuffer;
-class CAudioDelay;
+class SpeechRecognizerWrapper;
 class CAEC;
 class CAECM;
 class audiooutput;
@@ -160,6 +163,35 @@ public:
     CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
     CFFmpgLink *screenLink = nullptr; // channel 1: screen share
     CFFmpgLink *fileLink = nullptr;   // channel 2: document area
+    // Outgoing camera picture mirrored (setting "isMirrorVideo").
+    std::atomic<int> isMirrorVideo{0};
+    // Stops and frees every codec channel (the three above and the decoders
+    // of the video windows); at the end of the program.
+    void closeMediaChannels();
+
+    // Video frames from the dispatcher (types 12, 32, 38).
+    void dealVideoFrame(const char *payload, int length);
+    void dealShareFrame(const char *payload, int length, std::uint8_t type);
+
+    // Video windows 0-28 bound to decoders (nameToDecoder, windowToDecoder).
+    void deliverVideoSetting(const char *name, int window);
+    void OpenVideoPlayer(const char *name, int window);
+    void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
+    void DisplayNoVideo(CFFmpgLink *decoder);
+    void DeleteVideoPlay(const char *name);
+    void CloseAllVideo();
+    bool isHasVideoPlay(const char *name) const;
+    bool isHasVideo(int window) const;
+    int SearchWindowID(int start, int count) const;
+    int GetVideoSel(CFFmpgLink *decoder) const;
+    void ReceiveTextLine(int window, bool on);
+    // The video half of the stream selection: ask the server for a user's
+    // camera (type 14, kind 0), and stop it: every binding of the user ends,
+    // its windows show the no-video picture, type 39 goes out.
+    void requestUserVideo(const char *name);
+    void stopUserVideo(const char *name);
+    // Screen (channel 1) and document (channel 2) decoders, prepared once.
+    void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
     std::atomic<int> exit{0};
@@ -191,6 +223,8 @@ public:
     QString roomName;
     QString titleText;
     std::atomic<int> ownUserId{-1};
+    // Row of the room list chosen in the room choice (-1 none).
+    std::atomic<int> selectedRoomRow{-1};
 
     std::atomic<int> running{0};
     std::atomic<int> connected{0};
@@ -215,14 +249,33 @@ public:
     std::atomic<int> chairman{0};
 
     // Audio members (media engine).
+    // Mixing thread: InitPlayer starts it once; it ends at the end of the
+    // period in which `exit` is set, and the echo cancellers are released
+    // only after it has been joined (releaseEchoCancellers).
+    void InitPlayer();
+    void deliverAudioSetting(char *buffer);
+    void CreateAudioBufferThread();
+    static void AudioBufferThread(void *session);
+    // Joins the mixing thread (at most one period) and frees the cancellers.
+    void releaseEchoCancellers();
+    // Message type 13 from the dispatcher.
+    void dealAudioFrame(const char *payload, int length);
+    // One processed microphone frame to channel 0's Opus sender.
+    void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
+
     std::int16_t mixBuffer[960] = {};
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
     auidoinput *microphoneInput = nullptr;
-    CAECM *aecm = nullptr;
-    CAEC *aec = nullptr;
+    std::atomic<CAECM *> aecm{nullptr};
+    std::atomic<CAEC *> aec{nullptr};
     std::atomic<int> aecModel{0};
     std::atomic<int> isAEC{1};
     std::atomic<int> aecLength{100};
+    CAudioDelay audioPacer;
+    // The main window's caption client, set by the window; null without one.
+    std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
+    std::thread audioThread_;
+    std::mutex audioThreadMutex_;
     // ---- end of audio members ----
 
     VideoDevice *cameraDevice = nullptr;
@@ -264,6 +317,20 @@ public:
 
     std::mutex downloadQueueMutex;
     std::vector<QString> downloadQueue;
+
+    // ---- XML meeting records ----
+    // The chat history that notices and chat lines are added to; the main
+    // window selects its login name (Init, SetUser) and its history dialog
+    // reads it. It has its own lock.
+    CChatMessage chatHistory;
+    // Administration lists, refilled by the dispatcher from types 56, 70, 83
+    // and 88 and read by the administration dialogs; guarded by adminListsMutex.
+    std::mutex adminListsMutex;
+    std::vector<CDeptManager> deptManagerList;
+    std::vector<CUserManager> userManagerList;
+    std::vector<CConferenceManager> confManagerList;
+    std::vector<UserEnterRoomSettting> userEnterRoomList;
+    // ---- end of XML meeting records ----
 
     std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};

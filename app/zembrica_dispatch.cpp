@@ -59,8 +59,18 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     case Wire::RoomAssigned:
         dealRoomAssigned(payload, length);
         break;
+    case Wire::Audio:
+        dealAudioFrame(payload, length);
+        break;
     case Wire::KeepAlive:
         SendKeepAlive();
+        break;
+    case Wire::Video:
+        dealVideoFrame(payload, length);
+        break;
+    case Wire::Screen:
+    case Wire::Document:
+        dealShareFrame(payload, length, static_cast<std::uint8_t>(type));
         break;
     default:
         break; // not handled: dropped

@@ -22,8 +22,10 @@ void Zembrica::ShowMessage(const QString &notice)
         std::lock_guard<std::mutex> lock(noticeMutex_);
         lastLine = notice + QStringLiteral("  ") + t + QLatin1Char('\n');
         noticeList_.push_back(QLatin1Char('(') + t + QStringLiteral(") ") + notice + QLatin1Char('\n'));
-        // chat history: the notice is added here once the history exists.
     }
+    // Outside the notice lock: the history rewrites a file, and the main
+    // window takes notices off the list on the GUI thread meanwhile.
+    chatHistory.AddMessage(notice.toStdString());
     postToMainWindow(ZEvent::NoticeWaiting);
 }
 
@@ -52,8 +54,8 @@ void Zembrica::ReceiveRemoteMSG(const char *sender, const char *text, int length
         std::lock_guard<std::mutex> lock(noticeMutex_);
         lastLine = QLatin1Char('(') + t + QStringLiteral(") ") + s + QLatin1Char('\n') + m;
         noticeList_.push_back(lastLine);
-        // chat history: s + "   \n" + m is added here once the history exists.
     }
+    chatHistory.AddMessage((s + QStringLiteral("   \n") + m).toStdString());
     postToMainWindow(ZEvent::NoticeWaiting);
     if (chatSound)
         queueToMainWindow([](SessionWindow *window) { window->OnPlaySound(); });

@@ -1,15 +1,342 @@
 // Remote video bound to the video windows 0-28.
+//
+// windowToDecoder: one decoder per native window, made the first time the
+// window shows video and kept for the whole run (so a pointer read under the
+// lock stays valid after it). nameToDecoder: the current bindings; the
+// dispatcher routes a user's frames to every decoder bound to his name.
+// Both maps change under decoderMapLock (write); messages go out after it is
+// released; widget changes are queued to the GUI thread.
 #include "zembrica.h"
+
+#include "ffmpeglink.h"
+#include "gbktext.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+std::string nameKey(const char *name)
+{
+    if (!name)
+        return std::string();
+    const QByteArray gbk = GbkText::readField(name, Wire::kNameSize);
+    return std::string(gbk.constData(), static_cast<std::size_t>(gbk.size()));
+}
+
+bool validWindow(int window)
+{
+    return window >= 0 && window <= Wire::kLastVideoWindow;
+}
+
+// The window's native id, 0 when there is no main window or no such window.
+std::uint64_t windowIdOf(SessionWindow *window, int index)
+{
+    return window && validWindow(index) ? window->videoWinIds[index].load() : 0;
+}
+
+// The index of a native id in videoWinIds, -1 when it is none of them.
+int windowIndexOf(SessionWindow *window, std::uint64_t id)
+{
+    if (!window || !id)
+        return -1;
+    for (int index = 0; index < SessionWindow::kVideoWindowCount; ++index) {
+        if (window->videoWinIds[index].load() == id)
+            return index;
+    }
+    return -1;
+}
+
+void eraseBindingsOf(std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder,
+                     std::string *previousName = nullptr)
+{
+    for (auto it = bindings.begin(); it != bindings.end();) {
+        if (it->second == decoder) {
+            if (previousName)
+                *previousName = it->first;
+            it = bindings.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+bool isBound(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder)
+{
+    return std::any_of(bindings.begin(), bindings.end(), [decoder](const auto &entry) { return entry.second == decoder; });
+}
+
+CUserLoginData selectionRecord(int roomId, const char *name, std::uint8_t kind)
+{
+    CUserLoginData record;
+    std::memset(&record, 0, sizeof(record));
+    record.roomId = roomId;
+    if (name)
+        GbkText::writeFieldBytes(record.userName, Wire::kNameSize, GbkText::readField(name, Wire::kNameSize));
+    record.kind = kind;
+    return record;
+}
+} // namespace
+
+void Zembrica::closeMediaChannels()
+{
+    std::vector<CFFmpgLink *> decoders;
+    {
+        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+        for (const auto &entry : windowToDecoder)
+            decoders.push_back(entry.second);
+        windowToDecoder.clear();
+        nameToDecoder.clear();
+    }
+    for (CFFmpgLink *decoder : decoders) {
+        decoder->Close();
+        delete decoder;
+    }
+    // The session's own channels stay allocated: the audio mixing thread may
+    // still hand them a frame, which a closed channel ignores.
+    for (CFFmpgLink *channel : {videoLink, screenLink, fileLink}) {
+        if (channel)
+            channel->Close();
+    }
+}
+
+void Zembrica::requestUserVideo(const char *name)
+{
+    SendLoginUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+}
+
+void Zembrica::stopUserVideo(const char *name)
+{
+    const std::string key = nameKey(name);
+    {
+        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+        const auto range = nameToDecoder.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it) {
+            CFFmpgLink *decoder = it->second;
+            decoder->drawEnabled = false;
+            decoder->setSenderName(nullptr);
+            DisplayNoVideo(decoder);
+            decoder->rotationBinding = false;
+        }
+        nameToDecoder.erase(key);
+    }
+    SendCloseUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+}
+
+void Zembrica::deliverVideoSetting(const char *name, int window)
+{
+    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    if (!id || !name)
+        return;
+    // SDL's drawing stays visible only while Qt does not paint the window.
+    queueToMainWindow([window](SessionWindow *w) { w->setVideoWindowUpdates(window, false); });
+
+    bool rebound = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+        CFFmpgLink *decoder = nullptr;
+        const auto found = windowToDecoder.find(id);
+        if (found != windowToDecoder.end()) {
+            decoder = found->second;
+            eraseBindingsOf(nameToDecoder, decoder);
+            rebound = true;
+        } else {
+            decoder = new CFFmpgLink;
+            decoder->SetWindowID(id);
+            windowToDecoder.emplace(id, decoder);
+            decoder->decode_init_videoCodec();
+            decoder->CreateDisplayThread();
+        }
+        nameToDecoder.emplace(nameKey(name), decoder);
+        decoder->setSenderName(name);
+        decoder->SetFpPosition(window);
+        decoder->rotationBinding = false;
+        decoder->drawEnabled = true;
+    }
+    if (rebound)
+        postToMainWindow(ZEvent::UserListChanged);
+}
+
+void Zembrica::OpenVideoPlayer(const char *name, int window)
+{
+    deliverVideoSetting(name, window);
+    requestUserVideo(name);
+}
+
+void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLine)
+{
+    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    if (!id || !name)
+        return;
+    queueToMainWindow([window](SessionWindow *w) { w->setVideoWindowUpdates(window, false); });
+
+    std::string previous;
+    bool previousUnwatched = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+        CFFmpgLink *decoder = nullptr;
+        const auto found = windowToDecoder.find(id);
+        if (found != windowToDecoder.end()) {
+            decoder = found->second;
+            eraseBindingsOf(nameToDecoder, decoder, &previous);
+            previousUnwatched = !previous.empty() && previous != nameKey(name) && nameToDecoder.count(previous) == 0;
+        } else {
+            decoder = new CFFmpgLink;
+            decoder->SetWindowID(id);
+            windowToDecoder.emplace(id, decoder);
+            decoder->decode_init_videoCodec();
+            decoder->CreateDisplayThread();
+        }
+        nameToDecoder.emplace(nameKey(name), decoder);
+        decoder->setSenderName(name);
+        decoder->SetFpPosition(window);
+        decoder->drawEnabled = true;
+        decoder->rotationBinding = true;
+        decoder->textLineOn = captionLine;
+    }
+    if (previousUnwatched)
+        SendCloseUserData(0, selectionRecord(roomId, previous.c_str(), Wire::KindVideo));
+    requestUserVideo(name);
+}
+
+void Zembrica::DisplayNoVideo(CFFmpgLink *decoder)
+{
+    if (!decoder || !decoder->windowID())
+        return;
+    const std::uint64_t id = decoder->windowID();
+    // The window index is looked up on the GUI thread, where videoWinIds is written.
+    queueToMainWindow([id](SessionWindow *w) {
+        const int index = windowIndexOf(w, id);
+        if (index >= 0)
+            w->showNoVideoPicture(index);
+    });
+}
+
+void Zembrica::DeleteVideoPlay(const char *name)
+{
+    const std::string key = nameKey(name);
+    std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+    const auto range = nameToDecoder.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it) {
+        it->second->drawEnabled = false;
+        DisplayNoVideo(it->second);
+    }
+    nameToDecoder.erase(key);
+}
+
+void Zembrica::CloseAllVideo()
+{
+    for (const CPlayerData &user : userListSnapshot()) {
+        if (!isHasVideoPlay(user.userName))
+            continue;
+        stopUserVideo(user.userName);
+        if (chairman)
+            SendChairmanSelUserData(user.userName, Wire::KindVideo, 0, Wire::kNoWindow);
+    }
+}
+
+bool Zembrica::isHasVideoPlay(const char *name) const
+{
+    const std::string key = nameKey(name);
+    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+    const auto range = nameToDecoder.equal_range(key);
+    return std::any_of(range.first, range.second, [](const auto &entry) { return !entry.second->rotationBinding; });
+}
+
+bool Zembrica::isHasVideo(int window) const
+{
+    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    if (!id)
+        return false;
+    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+    const auto found = windowToDecoder.find(id);
+    return found != windowToDecoder.end() && isBound(nameToDecoder, found->second);
+}
+
+int Zembrica::SearchWindowID(int start, int count) const
+{
+    if (count <= 0)
+        return 0;
+    start %= count;
+    if (start < 0)
+        start += count;
+    for (int window = 0; window < count; ++window) {
+        if (!isHasVideo(window))
+            return window;
+    }
+    return start;
+}
+
+int Zembrica::GetVideoSel(CFFmpgLink *decoder) const
+{
+    if (!decoder)
+        return 0;
+    std::uint64_t id = 0;
+    {
+        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+        for (const auto &entry : windowToDecoder) {
+            if (entry.second == decoder)
+                id = entry.first;
+        }
+    }
+    if (!id)
+        return 0;
+    return windowIndexOf(mainWindowState(), id);
+}
+
+void Zembrica::ReceiveTextLine(int window, bool on)
+{
+    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    if (!id)
+        return;
+    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+    const auto found = windowToDecoder.find(id);
+    if (found != windowToDecoder.end() && isBound(nameToDecoder, found->second))
+        found->second->textLineOn = on;
+}
 
 std::vector<std::pair<QByteArray, int>> Zembrica::chairmanVideoSelections() const
 {
     std::vector<std::pair<QByteArray, int>> selections;
-    // Filled from nameToDecoder once decoders are bound to windows.
+    SessionWindow *window = mainWindowState();
+    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+    // The multimap keeps the bindings in name order.
+    for (const auto &entry : nameToDecoder) {
+        if (entry.second->rotationBinding)
+            continue;
+        const int index = windowIndexOf(window, entry.second->windowID());
+        selections.emplace_back(QByteArray(entry.first.data(), static_cast<int>(entry.first.size())),
+                                index < 0 ? 0 : index);
+    }
     return selections;
 }
 
-void Zembrica::SendChairmanSendTextLine(const char *)
+void Zembrica::SendChairmanSendTextLine(const char *newcomer)
 {
-    // Looks at the first window whose decoder is bound to a user; nothing is
-    // bound before the video channel binds decoders.
+    SessionWindow *window = mainWindowState();
+    int captionWindow = -1;
+    {
+        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+        for (int index = 0; index < SessionWindow::kVideoWindowCount && window; ++index) {
+            const auto found = windowToDecoder.find(window->videoWinIds[index].load());
+            if (found == windowToDecoder.end() || !isBound(nameToDecoder, found->second))
+                continue;
+            if (found->second->textLineOn)
+                captionWindow = index;
+            break; // only the first bound window counts
+        }
+    }
+    if (captionWindow >= 0)
+        SendTextLine(captionWindow, 1, newcomer);
+}
+
+void Zembrica::prepareShareDecoder(CFFmpgLink *channel, bool document)
+{
+    if (!channel || channel->displayThreadStarted())
+        return;
+    channel->decode_init_videoCodec();
+    channel->decode_init(1); // screen and document travel as H.264
+    if (document)
+        channel->CreateFileDisplayThread();
+    else
+        channel->CreateScreenDisplayThread();
 }

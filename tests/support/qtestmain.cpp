@@ -13,6 +13,12 @@ using TestApplication = QCoreApplication;
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef ZEMBRICA_TEST_GUI
+    // ctest lists the cases (gtest_discover_tests) without the tests'
+    // environment: without a display a widget test would not even start.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

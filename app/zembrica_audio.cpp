@@ -1,0 +1,170 @@
+// The room's audio on the session side: the mixing thread, incoming audio
+// (message type 13) and the hand-over of microphone frames to channel 0.
+#include "zembrica.h"
+
+#include "CAEC.h"
+#include "CAECM.h"
+#include "SpeechRecognizerWrapper.h"
+#include "audiobuffer.h"
+#include "audiomixer.h"
+#include "audiooutput.h"
+#include "ffmpeglink.h"
+#include "opusencoder.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A flood of distinct sender ids must not grow the map without end; real
+// rooms have far fewer speakers.
+constexpr std::size_t kMaxSpeakerRings = 1000;
+
+// What the session does with each mixed frame.
+class SessionMixSinks : public AudioMixSinks
+{
+public:
+    explicit SessionMixSinks(Zembrica &session) : session_(session) {}
+
+    void echoReference(const std::int16_t *frame) override
+    {
+        if (!session_.isAEC)
+            return;
+        if (session_.aecModel != 0) {
+            if (CAECM *mobile = session_.aecm)
+                mobile->Echo_playback_M(frame);
+        } else if (CAEC *full = session_.aec) {
+            for (int k = 0; k < 6; ++k)
+                full->Echo_playback(frame + k * AudioFormat::kBlockSamples);
+        }
+    }
+
+    void play(const std::int16_t *frame) override
+    {
+        audiooutput *output = session_.audioOutput[0];
+        if (!output || !output->device.load())
+            return;
+        const qint64 written = output->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+        if (written < AudioFormat::kFrameBytes)
+            ++session_.audioPlaybackFailures;
+        output->level = audiooutput::GetMaxWaveOut(frame);
+    }
+
+    void captions(const std::int16_t *frame) override
+    {
+        SpeechRecognizerWrapper *client = session_.captionClient;
+        if (client && client->isCaptionsActive())
+            client->AddAudioToQueue(frame, AudioFormat::kFrameSamples);
+    }
+
+    void record(int channel, const std::int16_t *frame) override
+    {
+        CFFmpgLink *link = channel == 1 ? session_.screenLink : session_.videoLink;
+        if (link)
+            link->RecordAudio(frame, AudioFormat::kFrameSamples);
+    }
+
+private:
+    Zembrica &session_;
+};
+
+} // namespace
+
+void Zembrica::InitPlayer()
+{
+    std::memset(mixBuffer, 0, sizeof(mixBuffer));
+    deliverAudioSetting(reinterpret_cast<char *>(mixBuffer));
+    CreateAudioBufferThread();
+}
+
+void Zembrica::deliverAudioSetting(char *buffer)
+{
+    // channel 0 reads the mix through this pointer while it records.
+    if (videoLink)
+        videoLink->audioFrame = reinterpret_cast<std::int16_t *>(buffer);
+}
+
+void Zembrica::CreateAudioBufferThread()
+{
+    std::lock_guard<std::mutex> lock(audioThreadMutex_);
+    if (audioThread_.joinable())
+        return;
+    audioThread_ = std::thread(&Zembrica::AudioBufferThread, this);
+}
+
+void Zembrica::AudioBufferThread(void *session)
+{
+    auto *self = static_cast<Zembrica *>(session);
+    SessionMixSinks sinks(*self);
+    while (!self->exit) {
+        ++self->audioPeriods;
+        // A thread held up skips whole periods until it has caught up.
+        while (self->audioPacer.Delay(60)) {
+            ++self->audioPeriods;
+            if (self->exit)
+                return;
+        }
+        if (self->exit)
+            return;
+        mixAudioPeriod(self->remoteAudio, self->remoteAudioMutex, self->ownUserId, self->mixBuffer, sinks);
+    }
+}
+
+void Zembrica::releaseEchoCancellers()
+{
+    // The mixing thread ends at the end of its current period (60 ms at
+    // most); only then is nobody left feeding the cancellers.
+    {
+        std::lock_guard<std::mutex> lock(audioThreadMutex_);
+        if (audioThread_.joinable() && audioThread_.get_id() != std::this_thread::get_id())
+            audioThread_.join();
+    }
+    delete aecm.exchange(nullptr);
+    delete aec.exchange(nullptr);
+}
+
+void Zembrica::dealAudioFrame(const char *payload, int length)
+{
+    const int headSize = static_cast<int>(sizeof(CAudioHead));
+    if (!receiveAudio || !payload || length < headSize)
+        return;
+    CAudioHead head{};
+    std::memcpy(&head, payload, sizeof(head));
+    if (head.userId == ownUserId)
+        return;
+
+    CAudioBuffer *ring = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(remoteAudioMutex);
+        auto it = remoteAudio.find(head.userId);
+        if (it != remoteAudio.end()) {
+            ring = it->second;
+        } else if (remoteAudio.size() < kMaxSpeakerRings) {
+            ring = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
+            remoteAudio.emplace(head.userId, ring);
+        }
+    }
+    if (SessionWindow *window = mainWindowState())
+        window->audioReceiveBytes += length;
+    if (!ring)
+        return;
+
+    const int packetBytes = std::min(length - headSize, COpusEncoder::kMaxPacketBytes);
+    if (packetBytes <= 0)
+        return;
+    std::int16_t pcm[AudioFormat::kFrameSamples];
+    const int samples = ring->Decode(reinterpret_cast<const unsigned char *>(payload + headSize), packetBytes, pcm);
+    // Only what was actually decoded goes in: a short or failed decode must
+    // not queue stale samples.
+    if (samples > 0)
+        ring->Write(reinterpret_cast<const char *>(pcm), samples * 2);
+}
+
+void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
+{
+    if (!videoLink)
+        return;
+    // The audio head carries channel 0's copy of the id the server gave us.
+    videoLink->localUserId = ownUserId.load();
+    videoLink->EnCode(processed, scratch);
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "config.h"
+
+#include <QDialog>
+#include <QStringList>
+
+#include <memory>
+
+class QSettings;
+namespace Ui {
+class LoginDialog;
+}
+
+// The first window: collects the server address, name, password and role,
+// remembers them and starts the connection. The session answers with posted
+// events (room list complete, refusals, connection failure, room assigned).
+class LoginDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LoginDialog(QWidget *parent = nullptr);
+    ~LoginDialog() override;
+
+    void InitComboboxIP();
+    static QString toXOREncryptUncrypt(const QString &text, QChar key);
+
+protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void on_login_clicked();
+    void on_cancel_clicked();
+
+private:
+    void refuse(const QString &text);
+    void rememberAddress(const QString &address);
+
+    std::unique_ptr<Ui::LoginDialog> ui;
+    Config settings;
+    QString userName;
+    QString serverAddress;
+    QSettings *addressStore = nullptr;
+    QStringList addressHistory;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+#include <QModelIndex>
+
+#include <memory>
+
+namespace Ui {
+class selRoomDialog;
+}
+
+// The room choice after a successful login: a table of the session's rooms;
+// entering one (after its password, when it has one) opens the meeting window.
+class selRoomDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit selRoomDialog(QWidget *parent = nullptr);
+    ~selRoomDialog() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private slots:
+    void on_selButton_clicked();
+    void on_tableWidget_clicked(const QModelIndex &index);
+    void on_pushButton_2_clicked();
+    void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
+
+private:
+    void selectRow(int row);
+
+    std::unique_ptr<Ui::selRoomDialog> ui;
+    int selectedRow = -1;
+};

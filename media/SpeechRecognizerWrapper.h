@@ -1,0 +1,81 @@
+#pragma once
+
+// The caption client: loads the speech library "libtarvelin.so" at run time,
+// builds one recogniser on a model-loading thread, queues the room's 60 ms
+// frames (from the mixing thread) and feeds them to the recogniser on a
+// processing thread. Each finished sentence comes out as a signal.
+//
+// Threads: the GUI thread owns the object and calls Initialize, the thread
+// controls, setPaused and the destructor; AddAudioToQueue is called by the
+// mixing thread; the signals are emitted from the worker threads (connect
+// them queued). The library, the recogniser and the queue live in a state
+// object that the worker threads share, so the library is closed only after
+// the last of them has ended, even when one outlives the wrapper.
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class QThread;
+struct SpeechLibraryState;
+
+class SpeechRecognizerWrapper : public QObject
+{
+    Q_OBJECT
+public:
+    using TextCallback = void (*)(const char *text, void *userData);
+
+    // About 30 s of 60 ms frames: enough to ride out a slow recogniser
+    // without letting memory grow while it is stuck.
+    static constexpr int kMaxQueuedBlocks = 500;
+
+    explicit SpeechRecognizerWrapper(QObject *parent = nullptr);
+    ~SpeechRecognizerWrapper() override;
+
+    static QString defaultLibraryPath() { return QStringLiteral("libtarvelin.so"); }
+
+    // Loads the library and starts loading the model; false when the
+    // library or one of its six functions is missing.
+    bool Initialize(const QString &path = QString());
+    bool StartProcessingThread(TextCallback callback = nullptr, void *userData = nullptr);
+    void StopProcessingThread();
+    void AddAudioToQueue(const std::int16_t *samples, int count);
+    void Uninitialize();
+
+    static std::string UTF8ToLocal(const std::string &text) { return text; }
+
+    bool isInitialized() const { return initialized; }
+    bool isLoadingModel() const;
+    bool isModelReady() const;
+    bool isCaptionsActive() const;
+    bool isPaused() const;
+    void setPaused(bool paused);
+    int queuedBlocks() const;
+
+signals:
+    void recognitionResultReady(const QString &text);
+    void statusMessageChanged(const QString &text);
+
+public slots:
+    void onModelLoadingFinished();
+    void onProcessingThreadFinished();
+
+private:
+    bool loadLibrary(const QString &path);
+    void unloadLibrary();
+    void *resolveSymbol(const char *name);
+    // A thread still running after its grace period is left to end on its
+    // own (it holds the shared state); ending it forcibly could leave the
+    // library's locks held or its memory half-built.
+    // True when the thread ended within the grace period.
+    bool releaseThread(QThread *&thread, int graceMs, const char *timeoutMessage);
+
+    std::shared_ptr<SpeechLibraryState> state_;
+    QThread *loadingThread_ = nullptr;
+    QThread *processingThread_ = nullptr;
+    bool initialized = false;
+    bool processingLingers_ = false;
+};

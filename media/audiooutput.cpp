@@ -1,0 +1,145 @@
+#include "audiooutput.h"
+
+#include "audiobuffer.h"
+#include "zembrica.h"
+
+#include <QAudioOutput>
+#include <QDebug>
+
+#include <algorithm>
+#include <cstring>
+
+AudioInfo1::AudioInfo1(const QAudioFormat &format, QObject *parent)
+    : QIODevice(parent), format_(format)
+{
+}
+
+qint64 AudioInfo1::readData(char *, qint64)
+{
+    return 0;
+}
+
+qint64 AudioInfo1::writeData(const char *, qint64 len)
+{
+    return len;
+}
+
+// ---------------------------------------------------------------------------
+
+audiooutput::audiooutput(QObject *parent)
+    : QObject(parent), deviceInfo_(QAudioDeviceInfo::defaultOutputDevice())
+{
+}
+
+audiooutput::~audiooutput()
+{
+    device = nullptr;
+    if (output_)
+        output_->stop();
+}
+
+void audiooutput::initializeAudio()
+{
+    initialize(PcmConverter::conferenceFormat(), true);
+    createAudioOutput();
+}
+
+void audiooutput::initializeAudio(int sampleRate, int channels)
+{
+    QAudioFormat wanted = PcmConverter::conferenceFormat();
+    wanted.setSampleRate(sampleRate);
+    wanted.setChannelCount(channels);
+    initialize(wanted, false);
+    createAudioOutput(96000);
+}
+
+void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
+{
+    format_ = wanted;
+    converter_.reset();
+    errorText_.clear();
+    if (!deviceInfo_.isNull() && !deviceInfo_.isFormatSupported(wanted)) {
+        qWarning() << "Default format not supported - trying to use nearest";
+        format_ = deviceInfo_.nearestFormat(wanted);
+        // Speech is written as 16 kHz mono: a device that wants something
+        // else gets it converted, or is refused rather than fed noise.
+        if (conferenceAudio && !PcmConverter::isConferenceFormat(format_)) {
+            if (PcmConverter::isSupported(format_)) {
+                converter_ = std::make_unique<PcmConverter>(format_);
+            } else {
+                errorText_ = QStringLiteral("扬声器不支持会议音频格式，无法播放声音");
+                qWarning() << "audio output format unusable:" << format_;
+            }
+        }
+    }
+    if (companion_) {
+        companion_->stop();
+        companion_->deleteLater();
+    }
+    companion_ = new AudioInfo1(format_, this);
+}
+
+void audiooutput::createAudioOutput()
+{
+    createOutput(zembrica.aecModel != 0 ? 15360 : 7680);
+}
+
+void audiooutput::createAudioOutput(int bufferBytes)
+{
+    createOutput(bufferBytes);
+}
+
+void audiooutput::createOutput(int bufferBytes)
+{
+    device = nullptr;
+    if (output_) {
+        output_->stop();
+        output_->deleteLater();
+        output_ = nullptr;
+    }
+    if (!errorText_.isEmpty() || deviceInfo_.isNull())
+        return;
+    output_ = new QAudioOutput(deviceInfo_, format_, this);
+    output_->setBufferSize(bufferBytes);
+    if (companion_)
+        companion_->start();
+    device = output_->start();
+}
+
+int audiooutput::bufferSizeBytes() const
+{
+    return output_ ? output_->bufferSize() : 0;
+}
+
+int audiooutput::GetMaxWaveOut(const std::int16_t *frame)
+{
+    if (!frame)
+        return 0;
+    int peak = 0;
+    for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
+        peak = std::max(peak, static_cast<int>(frame[i]));
+    return peak;
+}
+
+int audiooutput::GetMaxWaveOut(const char *frame)
+{
+    if (!frame)
+        return 0;
+    std::int16_t samples[AudioFormat::kFrameSamples];
+    std::memcpy(samples, frame, sizeof(samples));
+    return GetMaxWaveOut(samples);
+}
+
+qint64 audiooutput::writeFrame(const char *data, int len)
+{
+    QIODevice *target = device.load();
+    if (!target || !data || len <= 0)
+        return -1;
+    if (!converter_)
+        return target->write(data, len);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(len / 2));
+    std::memcpy(samples.data(), data, samples.size() * 2);
+    const QByteArray converted = converter_->fromConference(samples.data(), static_cast<int>(samples.size()));
+    const qint64 written = target->write(converted);
+    return written < 0 ? written : len;
+}

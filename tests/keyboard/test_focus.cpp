@@ -1,0 +1,256 @@
+// Which fields the panel follows, and with which keys.
+#include "keyboardfixture.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QScreen>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
+
+#include <functional>
+
+namespace {
+
+struct FocusCase {
+    const char *name;
+    std::function<QWidget *(QWidget *form)> makeField;
+    bool panelShown;
+    const char *inputType; // when shown
+};
+
+QWidget *lineEdit(QWidget *form) { return new QLineEdit(form); }
+
+const FocusCase kFocusCases[] = {
+    {"line_edit", lineEdit, true, "english"},
+    {"text_edit", [](QWidget *form) { return new QTextEdit(form); }, true, "english"},
+    {"plain_text_edit", [](QWidget *form) { return new QPlainTextEdit(form); }, true, "english"},
+    {"read_only_line_edit",
+     [](QWidget *form) {
+         auto *field = new QLineEdit(form);
+         field->setReadOnly(true);
+         return field;
+     },
+     false, ""},
+    {"noinput_line_edit",
+     [](QWidget *form) {
+         auto *field = new QLineEdit(form);
+         field->setProperty("noinput", true);
+         return field;
+     },
+     false, ""},
+    {"read_only_text_edit",
+     [](QWidget *form) {
+         auto *field = new QTextEdit(form);
+         field->setReadOnly(true);
+         return field;
+     },
+     false, ""},
+    {"combo_box_not_editable",
+     [](QWidget *form) {
+         auto *field = new QComboBox(form);
+         field->addItems({"a", "b"});
+         return field;
+     },
+     false, ""},
+    {"combo_box_editable",
+     [](QWidget *form) {
+         auto *field = new QComboBox(form);
+         field->setEditable(true);
+         return field;
+     },
+     true, "english"},
+    {"spin_box", [](QWidget *form) { return new QSpinBox(form); }, true, "number"},
+    {"double_spin_box", [](QWidget *form) { return new QDoubleSpinBox(form); }, true, "number"},
+    {"number_flag_on_field",
+     [](QWidget *form) {
+         auto *field = new QLineEdit(form);
+         field->setProperty("flag", "number");
+         return field;
+     },
+     true, "number"},
+    {"number_flag_on_grandparent",
+     [](QWidget *form) {
+         auto *outer = new QWidget(form);
+         outer->setProperty("flag", "number");
+         auto *inner = new QWidget(outer);
+         return new QLineEdit(inner);
+     },
+     true, "number"},
+    {"push_button",
+     [](QWidget *form) {
+         auto *button = new QPushButton(QStringLiteral("OK"), form);
+         button->setFocusPolicy(Qt::StrongFocus);
+         return button;
+     },
+     false, ""},
+};
+
+class FocusTable : public KeyboardTest, public ::testing::WithParamInterface<FocusCase>
+{
+};
+
+} // namespace
+
+// Each field takes the focus after a plain text field had it, so the panel
+// is up first and has to hide or switch for the new field.
+TEST_P(FocusTable, FollowsFocusWithTheRightKeys)
+{
+    startPanel();
+    auto *first = addField<QLineEdit>();
+    QWidget *field = GetParam().makeField(form.get());
+    formLayout->addWidget(field->parentWidget() == form.get() ? field : field->parentWidget()->parentWidget());
+    showForm();
+
+    focus(first);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    EXPECT_EQ(panel->getTargetWidget(), first);
+
+    focus(field);
+    if (GetParam().panelShown) {
+        EXPECT_TRUE(panelShown());
+        EXPECT_EQ(panel->getTargetWidget(), field);
+        EXPECT_EQ(panel->getInputType(), QLatin1String(GetParam().inputType));
+    } else {
+        EXPECT_TRUE(waitFor([this] { return !panelShown() && !panel->getTargetWidget(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, FocusTable, ::testing::ValuesIn(kFocusCases),
+                         [](const ::testing::TestParamInfo<FocusCase> &info) { return std::string(info.param.name); });
+
+TEST_F(KeyboardTest, NumberFieldShrinksThePanelAndATextFieldBringsLettersBack)
+{
+    startPanel();
+    auto *spin = addField<QSpinBox>();
+    auto *text = addField<QLineEdit>();
+    showForm();
+
+    focus(text);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    tapTypeLabel();
+    ASSERT_EQ(panel->getInputType(), QLatin1String("chinese"));
+
+    focus(spin);
+    EXPECT_EQ(panel->getInputType(), QLatin1String("number"));
+    EXPECT_EQ(panel->size(), QSize(295, 233));
+    EXPECT_TRUE(panel->findChild<frmInputNumber *>()->isVisible());
+
+    focus(text);
+    EXPECT_EQ(panel->getInputType(), QLatin1String("english"));
+    EXPECT_EQ(panel->size(), QSize(650, 280));
+    EXPECT_FALSE(panel->findChild<frmInputNumber *>()->isVisible());
+}
+
+TEST_F(KeyboardTest, StartUpSizesGiveTheSmallNumberPad)
+{
+    startPanel();
+    panel->hide();
+    panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
+    panel->setFixedSize2(450, 210);
+    panel->setIconSize(26, 26);
+    panel->setTopHeight(60);
+    auto *spin = addField<QSpinBox>();
+    showForm();
+
+    focus(spin);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    EXPECT_EQ(panel->size(), QSize(204, 175));
+    EXPECT_EQ(key("btnClose")->iconSize(), QSize(31, 29));
+}
+
+TEST_F(KeyboardTest, PanelOpensBelowTheFieldAndNeverTakesTheFocus)
+{
+    startPanel();
+    auto *field = addField<QLineEdit>();
+    showForm();
+
+    focus(field);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    const QPoint below = field->mapToGlobal(QPoint(0, field->height() + 1));
+    EXPECT_EQ(panel->pos(), below);
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    for (QPushButton *button : panel->findChildren<QPushButton *>())
+        EXPECT_EQ(button->focusPolicy(), Qt::NoFocus) << button->objectName().toStdString();
+}
+
+TEST_F(KeyboardTest, CloseKeepsTheFieldAndAPressOnItReopens)
+{
+    startPanel();
+    auto *field = addField<QLineEdit>();
+    showForm();
+    focus(field);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+
+    click("btnClose");
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(panel->getTargetWidget(), field);
+
+    QTest::mouseClick(field, Qt::LeftButton);
+    EXPECT_TRUE(panelShown());
+    type("ok");
+    EXPECT_EQ(field->text(), QStringLiteral("ok"));
+}
+
+TEST_F(KeyboardTest, DeletedFieldLeavesNoTarget)
+{
+    startPanel();
+    auto *field = addField<QLineEdit>();
+    showForm();
+    focus(field);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    click("btnClose");
+
+    delete field;
+    EXPECT_EQ(panel->getTargetWidget(), nullptr);
+    click("btna"); // no field: nothing happens
+}
+
+// Run by hand under Xvfb with QT_QPA_PLATFORM=xcb to look at the panel.
+TEST_F(KeyboardTest, ScreenshotOfThePanelOverAForm)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    startPanel();
+    panel->hide();
+    panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
+    panel->setFixedSize2(450, 210);
+    panel->setIconSize(26, 26);
+    panel->setTopHeight(60);
+
+    form->setWindowTitle(QStringLiteral("登录"));
+    form->setGeometry(300, 150, 420, 220);
+    formLayout->addWidget(new QLabel(QStringLiteral("用户名"), form.get()));
+    auto *name = addField<QLineEdit>();
+    formLayout->addWidget(new QLabel(QStringLiteral("密码"), form.get()));
+    addField<QLineEdit>()->setEchoMode(QLineEdit::Password);
+    formLayout->addWidget(new QLabel(QStringLiteral("端口"), form.get()));
+    auto *port = addField<QSpinBox>();
+    port->setMaximum(65535);
+    // No window manager runs under Xvfb: the form is made active by hand.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    QApplication::setActiveWindow(form.get());
+    focus(name);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    tapTypeLabel();
+    type("ni");
+    tapCandidate(QStringLiteral("你"));
+    type("hao");
+    const auto grab = [](const char *fileName) {
+        waitFor([] { return false; }, std::chrono::milliseconds(500)); // let the server paint
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 250, 100, 620, 600);
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_TRUE(shot.save(QLatin1String(fileName)));
+    };
+    grab("keyboard.png");
+
+    QTest::mousePress(label("labMore"), Qt::LeftButton);
+    grab("keyboard_more.png");
+
+    focus(port);
+    ASSERT_EQ(panel->getInputType(), QLatin1String("number"));
+    grab("keyboard_number.png");
+}

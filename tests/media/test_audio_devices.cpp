@@ -1,0 +1,136 @@
+// Real capture and playback devices (a PulseAudio null sink on a machine
+// without a sound card), and the mixing thread's life.
+#include "CAEC.h"
+#include "CAECM.h"
+#include "audiobuffer.h"
+#include "audioinput.h"
+#include "audiooutput.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QAudioDeviceInfo>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+bool haveOutputDevice()
+{
+    return !QAudioDeviceInfo::defaultOutputDevice().isNull();
+}
+
+bool haveInputDevice()
+{
+    return !QAudioDeviceInfo::defaultInputDevice().isNull();
+}
+
+struct BufferCase {
+    const char *name;
+    int aecModel;
+    int bufferBytes;
+};
+
+class SpeechOutputBuffer : public ::testing::TestWithParam<BufferCase> {};
+
+TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
+{
+    if (!haveOutputDevice())
+        GTEST_SKIP() << "no audio output device";
+    zembrica.aecModel = GetParam().aecModel;
+    audiooutput output;
+    output.initializeAudio();
+    ASSERT_NE(output.device.load(), nullptr);
+    EXPECT_EQ(output.bufferSizeBytes(), GetParam().bufferBytes);
+    std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 0);
+    EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes),
+              AudioFormat::kFrameBytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, SpeechOutputBuffer,
+                         ::testing::Values(BufferCase{"FullCanceller", 0, 7680}, BufferCase{"MobileCanceller", 1, 15360}),
+                         [](const ::testing::TestParamInfo<BufferCase> &info) { return std::string(info.param.name); });
+
+TEST(PeakLevel, IgnoresNegativeSamples)
+{
+    std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 0);
+    EXPECT_EQ(audiooutput::GetMaxWaveOut(frame.data()), 0);
+    std::fill(frame.begin(), frame.end(), -3000);
+    EXPECT_EQ(audiooutput::GetMaxWaveOut(frame.data()), 0);
+    frame[500] = 1234;
+    EXPECT_EQ(audiooutput::GetMaxWaveOut(frame.data()), 1234);
+    EXPECT_EQ(AudioInfo::GetMaxWaveIn(frame.data()), 1234);
+}
+
+TEST(Microphone, CapturesWholeFramesFromTheDevice)
+{
+    if (!haveInputDevice())
+        GTEST_SKIP() << "no audio input device";
+    zembrica.sendAudio = 1;
+    zembrica.isAEC = 0;
+    auidoinput input;
+    ASSERT_EQ(input.initializeAudio(), 1) << input.errorText().toStdString();
+    int frames = 0;
+    input.audioInfo()->setFrameSender([&frames](const std::int16_t *, unsigned char *) { ++frames; });
+    EXPECT_TRUE(waitFor([&] { return frames >= 3; }));
+}
+
+TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
+{
+    zembrica.aecModel = 0;
+    zembrica.isAEC = 1;
+    zembrica.aec = new CAEC;
+    zembrica.aecm = new CAECM;
+    zembrica.InitPlayer();
+    const auto start = zembrica.audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= start + 3; }));
+    zembrica.CloseSocket();
+    EXPECT_EQ(zembrica.aec.load(), nullptr);
+    EXPECT_EQ(zembrica.aecm.load(), nullptr);
+    const auto after = zembrica.audioPeriods.load();
+    EXPECT_FALSE(waitFor([&] { return zembrica.audioPeriods > after; }, std::chrono::milliseconds(200)));
+}
+
+TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
+{
+    // A tone queued in a remote speaker's ring is played by the mixing
+    // thread to the null sink and heard again on the sink's monitor.
+    if (!haveOutputDevice() || !haveInputDevice())
+        GTEST_SKIP() << "no audio devices";
+    zembrica.aecModel = 0;
+    zembrica.isAEC = 0;
+    zembrica.sendAudio = 1;
+    zembrica.ownUserId = 1;
+    audiooutput speaker;
+    speaker.initializeAudio();
+    zembrica.audioOutput[0] = &speaker;
+    auidoinput monitor;
+    ASSERT_EQ(monitor.initializeAudio(), 1);
+    int loudestHeard = 0;
+    monitor.audioInfo()->setFrameSender([&](const std::int16_t *frame, unsigned char *) {
+        loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame));
+    });
+
+    auto *ring = new CAudioBuffer(6);
+    {
+        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
+        zembrica.remoteAudio[2] = ring;
+    }
+    zembrica.InitPlayer();
+    std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
+    for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
+        tone[i] = static_cast<std::int16_t>(10000 * std::sin(2.0 * M_PI * 440.0 * i / 16000.0));
+    const bool heard = waitFor([&] {
+        if (ring->queuedBytes() < 2 * AudioFormat::kFrameBytes)
+            ring->Write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        return loudestHeard > 3000;
+    });
+    EXPECT_TRUE(heard) << "loudest sample on the monitor: " << loudestHeard;
+    EXPECT_GT(speaker.level, 9000);
+    zembrica.CloseSocket();
+    zembrica.audioOutput[0] = nullptr;
+}
+
+} // namespace

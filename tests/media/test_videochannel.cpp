@@ -1,0 +1,343 @@
+// Encode-then-decode round trips through the codec channel on synthetic
+// pictures, the receive gate and queue limits, and the orientation of
+// shared screens and documents.
+#include "mediatestsupport.h"
+#include "waitfor.h"
+#include "gbktext.h"
+#include "zembrica.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <atomic>
+#include <cstring>
+
+using namespace mediatest;
+
+namespace {
+constexpr int kWidth = 352;
+constexpr int kHeight = 288;
+
+class CameraRoundTrip : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GbkText::writeField(zembrica.userNameData.userName, Wire::kNameSize, QStringLiteral("张三"));
+        sender.sender = recorder.sender();
+        sender.sendVideo = 1;
+        ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
+    }
+
+    void sendFrames(int count, int first = 0)
+    {
+        for (int n = first; n < first + count; ++n) {
+            const auto picture = syntheticYuv(kWidth, kHeight, n);
+            sender.encode_video_v4l2(picture.data());
+        }
+    }
+
+    CFFmpgLink sender;
+    MessageRecorder recorder;
+};
+
+TEST_F(CameraRoundTrip, HeadsCarryKindCodecSequenceNameAndSize)
+{
+    sendFrames(5);
+    const auto messages = recorder.messages();
+    ASSERT_EQ(messages.size(), 5u);
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        const SentMessage &m = messages[i];
+        EXPECT_EQ(m.frame.marker, Wire::kMarker);
+        EXPECT_EQ(m.frame.type, Wire::Video);
+        EXPECT_EQ(m.frame.totalLength, static_cast<int>(m.raw.size()));
+        EXPECT_EQ(m.frame.totalLength, 49 + static_cast<int>(m.packet.size()));
+        EXPECT_EQ(m.head.marker, 0x03);
+        EXPECT_EQ(m.head.kind, 0x01);
+        EXPECT_EQ(m.head.codec, 1);
+        EXPECT_EQ(m.head.sequence, static_cast<int>(i + 1));
+        EXPECT_EQ(m.head.sizeCode, 1);
+        EXPECT_EQ(m.head.reserved, 0);
+        EXPECT_EQ(GbkText::readFieldUnicode(m.head.senderName, 30), QStringLiteral("张三"));
+    }
+    EXPECT_EQ(messages[0].head.key, 1) << "the first packet after opening is a key frame";
+}
+
+TEST_F(CameraRoundTrip, ReopeningRestartsSequenceWithKeyFrame)
+{
+    sendFrames(3);
+    ASSERT_EQ(sender.encode_init(640, 480, 25, 2), 1);
+    recorder.clear();
+    const auto picture = syntheticYuv(640, 480, 0);
+    sender.encode_video_v4l2(picture.data());
+    const auto messages = recorder.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].head.sequence, 1);
+    EXPECT_EQ(messages[0].head.key, 1);
+    EXPECT_EQ(messages[0].head.sizeCode, 2);
+}
+
+TEST_F(CameraRoundTrip, GateOffSendsNothingAndKeepsSequence)
+{
+    sendFrames(2);
+    sender.sendVideo = 0;
+    const auto picture = syntheticYuv(kWidth, kHeight, 9);
+    EXPECT_EQ(sender.encode_video_v4l2(picture.data()), 0);
+    EXPECT_EQ(sender.packetSequence(), 2);
+    EXPECT_EQ(recorder.messages().size(), 2u);
+    sender.sendVideo = 1;
+    sendFrames(1, 3);
+    EXPECT_EQ(recorder.messages().back().head.sequence, 3);
+}
+
+TEST_F(CameraRoundTrip, ReceiverDecodesEveryPictureButTheFirstAfterASizeChange)
+{
+    sendFrames(10);
+    CFFmpgLink receiver;
+    std::atomic<int> shown{0};
+    std::atomic<int> shownWidth{0};
+    receiver.pictureObserver = [&](const AVFrame *frame) {
+        shownWidth = frame->width;
+        ++shown;
+    };
+    receiver.decode_init_videoCodec();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    for (const SentMessage &m : recorder.messages()) {
+        EXPECT_EQ(receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
+                                            m.head.sequence, m.head.key, m.head.codec, interval),
+                  1);
+    }
+    receiver.CreateDisplayThread();
+    EXPECT_TRUE(waitFor([&] { return shown.load() == 9; }));
+    EXPECT_EQ(shownWidth.load(), kWidth);
+    EXPECT_EQ(lost.load(), 0);
+    receiver.Close();
+}
+
+TEST(EncoderOpening, UnusableSizeReportsFailure)
+{
+    CFFmpgLink link;
+    EXPECT_EQ(link.encode_init(0, 288, 25, 2), 0);
+    EXPECT_EQ(link.encode_init(352, -2, 25, 2), 0);
+    EXPECT_EQ(link.encode_init(352, 288, 0, 2), 0);
+    link.sendVideo = 1;
+    const auto picture = syntheticYuv(352, 288, 0);
+    EXPECT_EQ(link.encode_video_v4l2(picture.data()), 0);
+}
+
+TEST(EncoderOpening, QualitySetsQuantiserRange)
+{
+    // Quality 3 must still give a working encoder (quantisers 29 to 31).
+    CFFmpgLink link;
+    MessageRecorder recorder;
+    link.sender = recorder.sender();
+    link.sendScreen = 1;
+    ASSERT_EQ(link.encode_init(1024, 768, 5, 3), 1);
+    const auto picture = whiteOverBlackBgra(1024, 768);
+    link.encode_screen(picture.data());
+    ASSERT_EQ(recorder.messages().size(), 1u);
+    EXPECT_EQ(recorder.messages()[0].head.sizeCode, 6) << "1024 wide has no code of its own";
+}
+
+// ---------------------------------------------------------------------------
+// Size codes and sequence numbers
+
+struct SizeCodeCase {
+    int width;
+    int code;
+};
+class SizeCode : public ::testing::TestWithParam<SizeCodeCase> {};
+TEST_P(SizeCode, ByPictureWidth)
+{
+    EXPECT_EQ(MediaHead::sizeCode(GetParam().width), GetParam().code);
+}
+INSTANTIATE_TEST_SUITE_P(Widths, SizeCode,
+                         ::testing::Values(SizeCodeCase{320, 0}, SizeCodeCase{352, 1}, SizeCodeCase{640, 2},
+                                           SizeCodeCase{704, 3}, SizeCodeCase{720, 4}, SizeCodeCase{176, 5},
+                                           SizeCodeCase{1280, 6}, SizeCodeCase{1920, 7}, SizeCodeCase{1024, 6},
+                                           SizeCodeCase{0, 6}));
+
+TEST(SequenceNumber, WrapsFromLargestToOne)
+{
+    EXPECT_EQ(MediaHead::nextSequence(0), 1);
+    EXPECT_EQ(MediaHead::nextSequence(41), 42);
+    EXPECT_EQ(MediaHead::nextSequence(0x7FFFFFFC), 0x7FFFFFFD);
+    EXPECT_EQ(MediaHead::nextSequence(0x7FFFFFFD), 1);
+}
+
+TEST(VideoPayload, ShorterThanItsHeadIsRefused)
+{
+    char payload[64] = {};
+    MediaHead::VideoPayload video;
+    EXPECT_FALSE(MediaHead::readVideoPayload(payload, 39, &video));
+    EXPECT_FALSE(MediaHead::readVideoPayload(payload, -5, &video));
+    ASSERT_TRUE(MediaHead::readVideoPayload(payload, 40, &video));
+    EXPECT_EQ(video.packetSize, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The receive gate and the queue limits (no display thread: the queue fills)
+
+struct Arrival {
+    int seq;
+    int key;
+    int accepted; // expected return
+};
+struct GateCase {
+    const char *name;
+    bool camera;
+    std::vector<Arrival> arrivals;
+    int queued;
+    int lost;     // camera: lost in transmission
+    int overflow; // camera: lost in processing
+};
+
+std::vector<Arrival> inOrder(int count)
+{
+    std::vector<Arrival> arrivals;
+    for (int seq = 1; seq <= count; ++seq)
+        arrivals.push_back({seq, seq == 1, 1});
+    return arrivals;
+}
+
+std::vector<Arrival> concat(std::vector<Arrival> a, const std::vector<Arrival> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+class ReceiveGate : public ::testing::TestWithParam<GateCase> {};
+
+TEST_P(ReceiveGate, AcceptsRefusesAndCounts)
+{
+    const GateCase &c = GetParam();
+    CFFmpgLink link;
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    const char packet[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
+        const Arrival &a = c.arrivals[i];
+        const int result = c.camera ? link.HandleVideoFrame(packet, sizeof(packet), lost, overflow, a.seq, a.key, 1, interval)
+                                    : link.HandleScreenFrame(packet, sizeof(packet), a.seq, a.key, 1);
+        EXPECT_EQ(result, a.accepted) << "arrival " << i << " (seq " << a.seq << ")";
+    }
+    EXPECT_EQ(link.queuedFrames(), c.queued);
+    if (c.camera) {
+        EXPECT_EQ(lost.load(), c.lost);
+        EXPECT_EQ(interval.load(), c.lost);
+        EXPECT_EQ(overflow.load(), c.overflow);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReceiveGate,
+    ::testing::Values(
+        GateCase{"InOrder", true, inOrder(3), 3, 0, 0},
+        GateCase{"GapWaitsForKeyFrame", true,
+                 {{1, 1, 1}, {2, 0, 1}, {4, 0, 0}, {5, 0, 0}, {6, 0, 0}, {7, 1, 1}, {8, 0, 1}}, 4, 3, 0},
+        GateCase{"MinusOneAlwaysAccepted", true, {{1, 1, 1}, {5, 0, 0}, {-1, 0, 0}, {9, 1, 1}, {-1, 0, 1}, {0, 0, 1}},
+                 4, 2, 0},
+        GateCase{"TwelfthFrameOverflowsAndNextIsGap", true,
+                 concat(inOrder(12), {{13, 0, 0}, {14, 1, 1}}), 11, 1, 2},
+        GateCase{"ScreenGapWaitsForKeyFrame", false, {{1, 1, 1}, {3, 0, 0}, {4, 0, 0}, {5, 1, 1}, {6, 0, 1}}, 3, 0, 0},
+        GateCase{"ScreenSeventhFrameOverflowsAndNextIsGap", false, concat(inOrder(7), {{8, 0, 0}}), 6, 0, 0}),
+    [](const ::testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });
+
+TEST(ReceiveGate, NegativeSizeIsRefused)
+{
+    CFFmpgLink link;
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    const char packet[4] = {};
+    EXPECT_EQ(link.HandleVideoFrame(packet, -1, lost, overflow, 1, 1, 1, interval), 0);
+    EXPECT_EQ(link.HandleScreenFrame(packet, -1, 1, 1, 1), 0);
+    EXPECT_EQ(link.queuedFrames(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Screen and document orientation
+
+class SharedPicture : public ::testing::Test
+{
+protected:
+    void SetUp() override { zembrica.publishMainWindow(&window); }
+    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+
+    // Encodes a white-over-black picture on one channel and feeds its
+    // messages to another.
+    void exchange(bool document, CFFmpgLink &receiver)
+    {
+        CFFmpgLink sender;
+        MessageRecorder recorder;
+        sender.sender = recorder.sender();
+        (document ? sender.sendDocument : sender.sendScreen) = 1;
+        ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
+        const auto picture = whiteOverBlackBgra(320, 240);
+        for (int n = 0; n < 3; ++n)
+            document ? sender.encode_file(picture.data()) : sender.encode_screen(picture.data());
+        const auto messages = recorder.messages();
+        ASSERT_EQ(messages.size(), 3u);
+        EXPECT_EQ(messages[0].frame.type, document ? Wire::Document : Wire::Screen);
+        EXPECT_EQ(messages[0].head.kind, 0x49);
+        EXPECT_EQ(messages[0].head.codec, document ? 0 : 1) << "orientation byte";
+        zembrica.prepareShareDecoder(&receiver, document);
+        for (const SentMessage &m : messages)
+            receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
+                                       m.head.codec);
+    }
+
+    static void expectUpright(const QImage &picture)
+    {
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_GT(qGray(picture.pixel(picture.width() / 2, picture.height() / 8)), 200) << "top is white";
+        EXPECT_LT(qGray(picture.pixel(picture.width() / 2, picture.height() * 7 / 8)), 50) << "bottom is black";
+    }
+
+    FakeWindow window;
+};
+
+TEST_F(SharedPicture, DocumentSentUpsideDownIsShownUpright)
+{
+    window.documentPictureWidth = 160;
+    window.documentPictureHeight = 200;
+    CFFmpgLink receiver;
+    exchange(true, receiver);
+    QImage picture;
+    ASSERT_TRUE(waitFor([&] {
+        const QImage taken = receiver.takeDocumentPicture();
+        if (!taken.isNull())
+            picture = taken;
+        return !picture.isNull();
+    }));
+    expectUpright(picture);
+    EXPECT_EQ(picture.size(), QSize(160, 120)) << "scaled to the label, aspect kept";
+    EXPECT_TRUE(waitFor([&] { return window.lastTab.load() == 2; }));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(window.mutex);
+        return !window.events.empty() && window.events.back() == ZEvent::DocumentPictureReady;
+    }));
+    receiver.Close();
+}
+
+TEST_F(SharedPicture, ScreenReachesTheWindowOnTheGuiThread)
+{
+    CFFmpgLink receiver;
+    exchange(false, receiver);
+    ASSERT_TRUE(waitFor([&] { return window.screenPictures.load() > 0; }));
+    std::lock_guard<std::mutex> lock(window.mutex);
+    EXPECT_TRUE(window.pictureOnGuiThread);
+    expectUpright(window.screenPicture);
+    EXPECT_EQ(window.lastTab.load(), 1);
+    receiver.Close();
+}
+
+TEST_F(SharedPicture, NothingIsDecodedWhileNotWatched)
+{
+    CFFmpgLink receiver;
+    receiver.showEnabled = 0;
+    exchange(false, receiver);
+    EXPECT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }));
+    EXPECT_FALSE(waitFor([&] { return window.screenPictures.load() > 0; }, std::chrono::milliseconds(300)));
+    receiver.Close();
+}
+
+} // namespace

@@ -1,0 +1,681 @@
+// The meeting window under the offscreen platform: title, layouts, the event
+// sink, the keep-alive, the status bar and shutdown.
+#include "apppaths.h"
+#include "config.h"
+#include "customevents.h"
+#include "gbktext.h"
+#include "layoutlock.h"
+#include "mainwindow.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+void setName(char *field, const QString &name)
+{
+    GbkText::writeField(field, Wire::kNameSize, name);
+}
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        AppPaths::setApplicationFolder(folder_.path());
+        AppPaths::setDataFolder(folder_.path());
+        zembrica.roomName = QStringLiteral("第一会议室");
+        setName(zembrica.userName, QStringLiteral("张三"));
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+    }
+
+    // Builds the window as the room choice does: constructed, then published.
+    MainWindow *open()
+    {
+        window_ = std::make_unique<MainWindow>();
+        zembrica.publishMainWindow(window_.get());
+        return window_.get();
+    }
+
+    MainWindow *openShown()
+    {
+        MainWindow *window = open();
+        window->FinishSplash();
+        return window;
+    }
+
+    void writeSetting(const QString &key, const QVariant &value)
+    {
+        Config config;
+        config.Set(key, value);
+    }
+
+    std::set<std::string> shownVideoWindows() const
+    {
+        std::set<std::string> names;
+        for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i) {
+            QLabel *window = window_->videoWindow(i);
+            if (!window->isHidden())
+                names.insert(window->objectName().toStdString());
+        }
+        return names;
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
+{
+    MainWindow *window = open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
+    ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(第一会议室)"));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(zembrica.mainWindowReady.load(), 1);
+    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+}
+
+TEST_F(MainWindowTest, TitleCarriesTheConfiguredVersion)
+{
+    writeSetting(QStringLiteral("version"), QStringLiteral("3.7"));
+    MainWindow *window = openShown();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V3.7(第一会议室)"));
+}
+
+TEST_F(MainWindowTest, VideoWindowIdsAreInTheFixedOrder)
+{
+    MainWindow *window = open();
+    ASSERT_EQ(std::size(window->videoWinIds), 29u);
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 25; ++i)
+        expected.push_back("video" + std::to_string(i));
+    for (const char *name : {"video30", "video31", "video32", "video33"})
+        expected.push_back(name);
+    for (int i = 0; i < 29; ++i) {
+        QWidget *widget = QWidget::find(static_cast<WId>(window->videoWinIds[i].load()));
+        ASSERT_NE(widget, nullptr) << "window " << i;
+        EXPECT_EQ(widget->objectName().toStdString(), expected[i]);
+    }
+    EXPECT_EQ(window->videoWindow(27)->parentWidget(), window->screenShareLabel());
+    EXPECT_EQ(window->videoWindow(28)->parentWidget(), window->documentShareLabel());
+    EXPECT_EQ(window->tabWidget()->tabText(1), QStringLiteral("屏幕共享"));
+    EXPECT_EQ(window->tabWidget()->tabText(2), QStringLiteral("文档共享"));
+}
+
+TEST_F(MainWindowTest, SplitScreenTileCountNeverIndexesPastTheWindows)
+{
+    MainWindow *window = open();
+    window->curVideoNum = 100;
+    EXPECT_EQ(window->wallTilesShown(), 25);
+    EXPECT_LT(window->wallTilesShown(), SessionWindow::kVideoWindowCount);
+}
+
+// ---------------------------------------------------------------------------
+// Layouts
+
+struct LayoutCase {
+    const char *name;
+    void (MainWindow::*open)();
+    int count;
+    const char *tabText;
+    std::vector<std::string> shown;
+};
+
+std::vector<std::string> tiles(int count)
+{
+    std::vector<std::string> names;
+    for (int i = 1; i <= count; ++i)
+        names.push_back("video" + std::to_string(i));
+    return names;
+}
+
+class LayoutTest : public MainWindowTest, public ::testing::WithParamInterface<LayoutCase>
+{
+};
+
+TEST_P(LayoutTest, ShowsItsTilesAndNamesTheTab)
+{
+    const LayoutCase &layout = GetParam();
+    MainWindow *window = openShown();
+    window->tabWidget()->setCurrentIndex(1); // a layout command brings the wall forward
+    (window->*layout.open)();
+    const std::set<std::string> expected(layout.shown.begin(), layout.shown.end());
+    EXPECT_EQ(shownVideoWindows(), expected);
+    EXPECT_EQ(window->tabWidget()->tabText(0), QString::fromUtf8(layout.tabText));
+    EXPECT_EQ(window->curVideoNum.load(), layout.count);
+    EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
+    // Twice in a row leaves the same layout.
+    (window->*layout.open)();
+    EXPECT_EQ(shownVideoWindows(), expected);
+}
+
+TEST_P(LayoutTest, TilesResizeUnderTheHeldLayoutLockWithoutRetakingIt)
+{
+    // A tile's resize handler takes the layout lock; during a layout change
+    // the same thread already holds it. The change must finish (no deadlock)
+    // and the tiles must really be resized while the lock is held.
+    const LayoutCase &layout = GetParam();
+    MainWindow *window = openShown();
+    int resizesUnderLock = 0;
+    struct Spy : QObject {
+        int *count;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Resize && layoutLockHeldByThisThread(zembrica.layoutLock))
+                ++*count;
+            return false;
+        }
+    } spy;
+    spy.count = &resizesUnderLock;
+    for (int i = 0; i < 25; ++i)
+        window->videoWindow(i)->installEventFilter(&spy);
+    (window->*layout.open)();
+    EXPECT_GT(resizesUnderLock, 0);
+    EXPECT_FALSE(layoutLockHeldByThisThread(zembrica.layoutLock));
+    EXPECT_TRUE(zembrica.layoutLock.try_lock());
+    zembrica.layoutLock.unlock();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllCounts, LayoutTest,
+    ::testing::Values(
+        LayoutCase{"One", &MainWindow::OpenOneVideo, 1, "视频一分屏", tiles(1)},
+        LayoutCase{"Two", &MainWindow::OpenTwoVideo, 2, " 视频二分屏", {"video1", "video2", "video30", "video31"}},
+        LayoutCase{"Four", &MainWindow::OpenFourVideo, 4, " 视频四分屏", tiles(4)},
+        LayoutCase{"Six", &MainWindow::OpenSixVideo, 6, " 视频六分屏", tiles(6)},
+        LayoutCase{"Eight", &MainWindow::OpenEightVideo, 8, " 视频八分屏", tiles(8)},
+        LayoutCase{"Nine", &MainWindow::OpenNineVideo, 9, " 视频九分屏", tiles(9)},
+        LayoutCase{"Twelve", &MainWindow::OpenTwelveVideo, 12, " 视频十二分屏", tiles(12)},
+        LayoutCase{"Sixteen", &MainWindow::OpenSixteenVideo, 16, " 视频十六分屏", tiles(16)},
+        LayoutCase{"TwentyFive", &MainWindow::OpenTwentyFiveVideo, 25, " 视频二十五分屏", tiles(25)}),
+    [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, ConstructionPlacesTheNineTileWall)
+{
+    MainWindow *window = open();
+    EXPECT_EQ(window->curVideoNum.load(), 9);
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频九分屏"));
+    const std::vector<std::string> nine = tiles(9);
+    EXPECT_EQ(shownVideoWindows(), std::set<std::string>(nine.begin(), nine.end()));
+}
+
+TEST_F(MainWindowTest, LayoutChangeHidesThePictureInPictureWindows)
+{
+    MainWindow *window = openShown();
+    window->videoWindow(27)->show();
+    window->videoWindow(28)->show();
+    window->OpenFourVideo();
+    EXPECT_TRUE(window->videoWindow(27)->isHidden());
+    EXPECT_TRUE(window->videoWindow(28)->isHidden());
+}
+
+// ---------------------------------------------------------------------------
+// Event sink
+
+struct EventCase {
+    const char *name;
+    int event;
+    std::function<void(MainWindow *)> prepare;
+    std::function<void(MainWindow *)> check;
+};
+
+void setInterfaceState(int page, int count, int fullScreen)
+{
+    zembrica.interfaceState = CInterfaceState{};
+    zembrica.interfaceState.page = page;
+    zembrica.interfaceState.tileCount = count;
+    zembrica.interfaceState.fullScreen = static_cast<std::uint8_t>(fullScreen);
+}
+
+class EventTest : public MainWindowTest, public ::testing::WithParamInterface<EventCase>
+{
+};
+
+TEST_P(EventTest, LeadsToItsStateChange)
+{
+    const EventCase &row = GetParam();
+    MainWindow *window = openShown();
+    if (row.prepare)
+        row.prepare(window);
+    QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(row.event)));
+    QCoreApplication::sendPostedEvents(window);
+    row.check(window);
+}
+
+QMessageBox *findBox(const QString &title)
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (box && box->windowTitle() == title)
+            return box;
+    }
+    return nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainWindowEvents, EventTest,
+    ::testing::Values(
+        EventCase{"NoticesDrainInOrderAsPlainText", ZEvent::NoticeWaiting,
+                  [](MainWindow *) {
+                      zembrica.ShowMessage(QStringLiteral("第一条"));
+                      const char text[] = "<b>bold</b><img src=x>";
+                      char sender[Wire::kNameSize] = {};
+                      setName(sender, QStringLiteral("<i>李四</i>"));
+                      zembrica.ReceiveRemoteMSG(sender, text, static_cast<int>(sizeof(text)));
+                      zembrica.ShowMessage(QStringLiteral("第三条"));
+                  },
+                  [](MainWindow *w) {
+                      const QString shown = w->noticeArea()->toPlainText();
+                      EXPECT_LT(shown.indexOf(QStringLiteral("第一条")), shown.indexOf(QStringLiteral("<b>bold</b>")));
+                      EXPECT_LT(shown.indexOf(QStringLiteral("<b>bold</b>")), shown.indexOf(QStringLiteral("第三条")));
+                      EXPECT_TRUE(shown.contains(QStringLiteral("<i>李四</i>")));
+                      EXPECT_TRUE(shown.contains(QStringLiteral("<img src=x>")));
+                      QString left;
+                      EXPECT_FALSE(zembrica.takeNotice(&left)) << "a notice was left waiting";
+                  }},
+        EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *) { setInterfaceState(1, 100, 0); },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
+                      EXPECT_EQ(zembrica.screenPictureMode.load(), 1);
+                      EXPECT_EQ(w->curVideoNum.load(), 9);
+                  }},
+        EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *w) {
+                      w->tabWidget()->setCurrentIndex(2);
+                      setInterfaceState(3, 4, 0);
+                  },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->curVideoNum.load(), 4);
+                      EXPECT_EQ(w->tabWidget()->tabText(0), QStringLiteral(" 视频四分屏"));
+                  }},
+        EventCase{"InterfaceStateWallLayout", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *w) {
+                      w->tabWidget()->setCurrentIndex(1);
+                      setInterfaceState(0, 16, 0);
+                  },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->tabWidget()->currentIndex(), 0);
+                      EXPECT_EQ(w->curVideoNum.load(), 16);
+                  }},
+        EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *) { setInterfaceState(0, 7, 0); },
+                  [](MainWindow *w) { EXPECT_EQ(w->curVideoNum.load(), 9); }},
+        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica.roomMode = 1; },
+                  [](MainWindow *w) {
+                      EXPECT_TRUE(w->chairmanModeAction()->isChecked());
+                      EXPECT_FALSE(w->freeModeAction()->isChecked());
+                  }},
+        EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen,
+                  [](MainWindow *w) { setName(w->screenUserGBK, QStringLiteral("王五")); },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
+                      EXPECT_EQ(w->screenUserName, QStringLiteral("王五"));
+                  }},
+        EventCase{"ScreenEndedClosesPictureInPicture", ZEvent::ScreenEnded,
+                  [](MainWindow *w) {
+                      w->screenUserName = QStringLiteral("王五");
+                      w->screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
+                      w->isScreenPIP = true;
+                      w->videoWindow(27)->show();
+                  },
+                  [](MainWindow *w) {
+                      EXPECT_FALSE(w->isScreenPIP);
+                      EXPECT_TRUE(w->videoWindow(27)->isHidden());
+                      EXPECT_TRUE(w->screenNameField()->text().isEmpty());
+                      EXPECT_TRUE(w->screenUserName.isEmpty());
+                  }},
+        EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument,
+                  [](MainWindow *w) { setName(w->fileUserGBK, QStringLiteral("赵六")); },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
+                      EXPECT_EQ(w->fileUserName, QStringLiteral("赵六"));
+                  }},
+        EventCase{"DocumentEndedClosesPictureInPicture", ZEvent::DocumentEnded,
+                  [](MainWindow *w) {
+                      w->fileUserName = QStringLiteral("赵六");
+                      w->isFilePIP = true;
+                      w->videoWindow(28)->show();
+                  },
+                  [](MainWindow *w) {
+                      EXPECT_FALSE(w->isFilePIP);
+                      EXPECT_TRUE(w->videoWindow(28)->isHidden());
+                      EXPECT_TRUE(w->fileUserName.isEmpty());
+                  }},
+        EventCase{"DocumentPageShown", ZEvent::DocumentPageAssembled,
+                  [](MainWindow *) {
+                      zembrica.picture = QImage(64, 48, QImage::Format_RGB32);
+                      zembrica.picture.fill(Qt::red);
+                  },
+                  [](MainWindow *w) {
+                      ASSERT_NE(w->documentShareLabel()->pixmap(), nullptr);
+                      EXPECT_EQ(w->documentShareLabel()->pixmap()->size(), QSize(64, 48));
+                  }},
+        EventCase{"ChairmanOrderForPictureInPictureIsTakenAndIgnored", ZEvent::ChairmanOpensVideo,
+                  [](MainWindow *) {
+                      WindowOrder order{};
+                      setName(order.userName, QStringLiteral("王五"));
+                      order.windowIndex = 27;
+                      std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
+                      zembrica.windowOrders.push_back(order);
+                  },
+                  [](MainWindow *) {
+                      std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
+                      EXPECT_TRUE(zembrica.windowOrders.empty());
+                  }},
+        EventCase{"ReconnectedShowsConnected", ZEvent::Reconnected,
+                  [](MainWindow *w) { w->statusLabel(3)->setText(QStringLiteral("未连接")); },
+                  [](MainWindow *w) { EXPECT_EQ(w->statusLabel(3)->text(), QStringLiteral("已连接")); }},
+        EventCase{"UserListRebuiltWithPlainNames", ZEvent::UserListChanged,
+                  [](MainWindow *) {
+                      CPlayerData user{};
+                      setName(user.userName, QStringLiteral("<b>钱七</b>"));
+                      std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+                      zembrica.userList.push_back(user);
+                  },
+                  [](MainWindow *w) {
+                      ASSERT_EQ(w->userListWidget()->count(), 1);
+                      EXPECT_EQ(w->userListWidget()->item(0)->text(), QStringLiteral("<b>钱七</b>"));
+                  }},
+        EventCase{"MovieOverBitrateWarns", ZEvent::MovieOverBitrate, nullptr,
+                  [](MainWindow *) {
+                      QMessageBox *box = findBox(QStringLiteral("重要提示"));
+                      ASSERT_NE(box, nullptr);
+                      EXPECT_TRUE(box->text().startsWith(QStringLiteral("警告：流媒体文件的流量已经超过大于4Mb/s")));
+                  }},
+        EventCase{"MovieOverSizeWarns", ZEvent::MovieOverSize, nullptr,
+                  [](MainWindow *) {
+                      QMessageBox *box = findBox(QStringLiteral("重要提示"));
+                      ASSERT_NE(box, nullptr);
+                      EXPECT_TRUE(box->text().contains(QStringLiteral("1080P（1920*1080）")));
+                  }},
+        EventCase{"BringForwardShowsTheWindow", ZEvent::BringForward, [](MainWindow *w) { w->hide(); },
+                  [](MainWindow *w) { EXPECT_TRUE(w->isVisible()); }}),
+    [](const ::testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
+{
+    {
+        CPlayerData user{};
+        setName(user.userName, QStringLiteral("孙八"));
+        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+        zembrica.userList.push_back(user);
+    }
+    zembrica.userListComplete = 1; // the list arrived before the window existed
+    MainWindow *window = open();
+    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
+}
+
+// ---------------------------------------------------------------------------
+// Keep-alive, timers and shutdown
+
+TEST_F(MainWindowTest, KeepAliveGoesOutOnceASecondAfterTheSplash)
+{
+    QElapsedTimer clock;
+    clock.start(); // before the splash timer starts in the constructor
+    MainWindow *window = open();
+    std::vector<qint64> sentAt;
+    window->setKeepAliveSender([&] { sentAt.push_back(clock.elapsed()); });
+    ASSERT_TRUE(waitFor([&] { return sentAt.size() >= 3; }, 9s));
+    // None during the 3 s splash, then one a second.
+    EXPECT_GE(sentAt[0], 3900);
+    for (std::size_t i = 1; i < sentAt.size(); ++i) {
+        EXPECT_GE(sentAt[i] - sentAt[i - 1], 850);
+        EXPECT_LE(sentAt[i] - sentAt[i - 1], 1300);
+    }
+}
+
+TEST_F(MainWindowTest, ShutdownStopsTimersAndThreadsBeforeTheSocketCloses)
+{
+    writeSetting(QStringLiteral("isTestVideo"), 1);
+    MainWindow *window = openShown();
+    int pings = 0;
+    window->setKeepAliveSender([&] { ++pings; });
+    window->shutdown();
+    EXPECT_EQ(zembrica.exit.load(), 1);
+    for (QTimer *timer : window->findChildren<QTimer *>())
+        EXPECT_FALSE(timer->isActive()) << "a timer still runs after the socket closed";
+    const int before = pings;
+    waitFor([] { return false; }, 1500ms);
+    EXPECT_EQ(pings, before);
+}
+
+struct IntervalCase {
+    const char *name;
+    int framesPerSecond;
+    int intervalMs;
+};
+
+class ScreenCaptureInterval : public ::testing::TestWithParam<IntervalCase>
+{
+};
+
+TEST_P(ScreenCaptureInterval, FollowsTheFrameRate)
+{
+    EXPECT_EQ(MainWindow::screenCaptureIntervalMs(GetParam().framesPerSecond), GetParam().intervalMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, ScreenCaptureInterval,
+                         ::testing::Values(IntervalCase{"Five", 5, 200}, IntervalCase{"Three", 3, 333},
+                                           IntervalCase{"Ten", 10, 100}, IntervalCase{"ZeroTakesDefault", 0, 200},
+                                           IntervalCase{"NegativeTakesDefault", -4, 200}),
+                         [](const ::testing::TestParamInfo<IntervalCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StoredScreenRateBelowOneTakesTheDefault)
+{
+    writeSetting(QStringLiteral("fps_screen"), 0);
+    open();
+    EXPECT_EQ(zembrica.screenFrameRate.load(), 5);
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+struct RateCase {
+    const char *name;
+    std::int64_t bytes;
+    const char *text;
+};
+
+class RateText : public ::testing::TestWithParam<RateCase>
+{
+};
+
+TEST_P(RateText, ShowsKilobitsTruncated)
+{
+    EXPECT_EQ(MainWindow::rateText(QStringLiteral("视频发送："), GetParam().bytes), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, RateText,
+    ::testing::Values(RateCase{"Nothing", 0, "视频发送：0kb/s"}, RateCase{"Truncated", 12345, "视频发送：98kb/s"},
+                      RateCase{"JustUnderOne", 124, "视频发送：0kb/s"}, RateCase{"One", 125, "视频发送：1kb/s"},
+                      RateCase{"Large", 62500000, "视频发送：500000kb/s"}),
+    [](const ::testing::TestParamInfo<RateCase> &info) { return std::string(info.param.name); });
+
+struct LossCase {
+    const char *name;
+    std::int64_t received;
+    std::int64_t lost;
+    const char *text;
+};
+
+class LossText : public ::testing::TestWithParam<LossCase>
+{
+};
+
+TEST_P(LossText, ShowsWholePercent)
+{
+    EXPECT_EQ(MainWindow::lossText(GetParam().received, GetParam().lost), QString::fromUtf8(GetParam().text));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loss, LossText,
+                         ::testing::Values(LossCase{"NothingReceived", 0, 0, " "},
+                                           LossCase{"ThreeOfTwoHundred", 200, 3, "视频丢包率：1.0%"},
+                                           LossCase{"OneOfTwoHundred", 200, 1, "视频丢包率：0.0%"},
+                                           LossCase{"AllLost", 50, 50, "视频丢包率：100.0%"}),
+                         [](const ::testing::TestParamInfo<LossCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
+{
+    MainWindow *window = open();
+    window->audioSendBytes = 1000;
+    window->audioReceiveBytes = 2000;
+    window->videoSendBytes = 12345;
+    window->videoReceiveBytes = 4000;
+    window->screenSendBytes = 5000;
+    window->screenReceiveBytes = 6000;
+    window->Fbs();
+    EXPECT_EQ(window->statusLabel(4)->text(), QStringLiteral("音频发送：8kb/s"));
+    EXPECT_EQ(window->statusLabel(5)->text(), QStringLiteral("音频接收：16kb/s"));
+    EXPECT_EQ(window->statusLabel(6)->text(), QStringLiteral("视频发送：98kb/s"));
+    EXPECT_EQ(window->statusLabel(7)->text(), QStringLiteral("视频接收：32kb/s"));
+    EXPECT_EQ(window->statusLabel(8)->text(), QStringLiteral("屏幕发送：40kb/s"));
+    EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
+    EXPECT_EQ(window->videoSendBytes.load(), 0);
+
+    zembrica.statusReceivedFrames = 200;
+    zembrica.statusLostFrames = 3;
+    window->RealLost();
+    EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral("视频丢包率：1.0%"));
+    EXPECT_EQ(zembrica.statusReceivedFrames.load(), 0);
+    window->RealLost();
+    EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral(" "));
+}
+
+TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
+{
+    zembrica.chairman = 1;
+    zembrica.roomMode = 1;
+    MainWindow *window = open();
+    EXPECT_EQ(window->statusLabel(1)->text(), QStringLiteral("用户：张三(主席)"));
+    EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
+}
+
+// ---------------------------------------------------------------------------
+// Menus
+
+TEST_F(MainWindowTest, DataMenuListsCaptionsOnlyWithTheSpeechModel)
+{
+    MainWindow *window = open();
+    QMenu *data = nullptr;
+    for (QAction *action : window->menuBar()->actions()) {
+        if (action->text() == QStringLiteral("数据功能"))
+            data = action->menu();
+    }
+    ASSERT_NE(data, nullptr);
+    QStringList texts;
+    for (QAction *action : data->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{QStringLiteral("点对点视频连线"), QStringLiteral("会议室设置"), QStringLiteral("投票管理"),
+                                  QStringLiteral("在线投票"), QStringLiteral("文件共享"), QStringLiteral("历史消息"),
+                                  QStringLiteral("会议签到")}));
+}
+
+TEST_F(MainWindowTest, MenuBarHasTheNineMenus)
+{
+    MainWindow *window = open();
+    QStringList titles;
+    for (QAction *action : window->menuBar()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("用户控制"), QStringLiteral("主席控制"), QStringLiteral("会议布局"),
+                                   QStringLiteral("系统设置"), QStringLiteral("视频"), QStringLiteral("数据功能"),
+                                   QStringLiteral("流媒体播放"), QStringLiteral("录像"), QStringLiteral("帮助")}));
+}
+
+// ---------------------------------------------------------------------------
+// Screen display
+
+TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
+{
+    MainWindow *window = open();
+    QPixmap picture(32, 32);
+    picture.fill(Qt::blue);
+    window->screenShareLabel()->setPixmap(picture);
+    window->OpenScreenRGBYUV(1);
+    EXPECT_EQ(zembrica.screenPictureMode.load(), 1);
+    EXPECT_TRUE(window->screenShareLabel()->pixmap() == nullptr || window->screenShareLabel()->pixmap()->isNull());
+    window->OpenScreenRGBYUV(0);
+    EXPECT_EQ(zembrica.screenPictureMode.load(), 0);
+}
+
+TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
+{
+    MainWindow *window = openShown();
+    window->SetScreenVideo();
+    EXPECT_FALSE(window->isScreenPIP);
+    EXPECT_TRUE(window->videoWindow(27)->isHidden());
+    QMessageBox *box = findBox(QStringLiteral("提示"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+}
+
+// ---------------------------------------------------------------------------
+// A picture of the meeting window for a person to look at. Runs only on a
+// real X server (QT_QPA_PLATFORM=xcb under xvfb-run); writes
+// "mainwindow.png" into the working folder.
+
+TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    zembrica.chairman = 1;
+    for (const char *name : {"张三", "李四", "王五"}) {
+        CPlayerData user{};
+        setName(user.userName, QString::fromUtf8(name));
+        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+        zembrica.userList.push_back(user);
+    }
+    MainWindow *window = openShown();
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->OpenFourVideo();
+    zembrica.ShowMessage(QStringLiteral("李四 已经登陆  "));
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    window->audioSendBytes = 4000;
+    window->videoSendBytes = 60000;
+    window->Fbs();
+    ASSERT_TRUE(waitFor([window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
+    waitFor([] { return false; }, 500ms); // let the window manager-less server paint
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral("mainwindow.png")));
+}

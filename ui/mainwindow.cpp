@@ -1,0 +1,1567 @@
+#include "mainwindow.h"
+
+#include "CAEC.h"
+#include "CAECM.h"
+#include "apppaths.h"
+#include "audioinput.h"
+#include "audiooutput.h"
+#include "config.h"
+#include "customevents.h"
+#include "ffmpeglink.h"
+#include "filecap.h"
+#include "screencap.h"
+#include "gbktext.h"
+#include "layoutlock.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDebug>
+#include <QDockWidget>
+#include <QFile>
+#include <QGridLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QSplashScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
+const char kDefaultVersion[] = "2.10";
+constexpr int kDefaultScreenFrameRate = 5;
+
+const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
+                               "background-position: left;   padding-left: 10px; } ";
+const char kUserListDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
+                                       "background-position: left;   padding-left: 10px;  } ";
+const char kStatusBarStyle[] = "QStatusBar {   background-image: url(:/images/DockWidget2.png);   "
+                               "background-position: left;   padding-left: 10px; /* 根据图片大小调整，留出空间给图片 */ } ";
+const char kBlackWindowStyle[] = "QLabel{background-color:rgb(0, 0, 0);}";
+const char kShareLabelStyle[] = "QLabel{background-color:rgb(0,0,0);}";
+const char kToolBarStyle[] = "QToolBar{border-color: rgb(ffff, ffff, ffff);border:1px solid;}";
+
+QString menuStyle(int style)
+{
+    const bool compact = style != 0;
+    const QString fontSize = compact ? QStringLiteral("14px") : QStringLiteral("16px");
+    const QString padding = compact ? QStringLiteral("3px 10px 3px 20px") : QStringLiteral("1px 1px 1px 30px");
+    const QString margin = compact ? QStringLiteral("3px 10px 3px 10px") : QStringLiteral("1px 1px 1px 1px");
+    return QStringLiteral("QMenu { background-color: #FFFFFF; border-radius: 5px; margin: 1px 1px 1px 1px; }"
+                          "QMenu::item { color: #333333; height: 24px; background-color: #FFFFFF;"
+                          " border-radius: 5px; border: 1px solid #FFFFFF; font-size: %1; padding: %2; margin: %3; }"
+                          "QMenu::item:selected, QMenu::item:pressed { background-color: #2F89FC; color: #FFFFFF; }"
+                          "QMenu::item:disabled { background-color: #666666; color: #FFFFFF; }")
+        .arg(fontSize, padding, margin);
+}
+
+// Cells of one layout: window number, row, column, row span, column span.
+struct Cell {
+    int window;
+    int row;
+    int column;
+    int rowSpan;
+    int columnSpan;
+};
+
+QList<Cell> gridCells(int count, int columns)
+{
+    QList<Cell> cells;
+    for (int k = 0; k < count; ++k)
+        cells.append({k, k / columns, k % columns, 1, 1});
+    return cells;
+}
+
+QString plainName(const char *gbk)
+{
+    return GbkText::readFieldUnicode(gbk, Wire::kNameSize);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    keepAliveSender_ = [] { zembrica.SendKeepAlive(); };
+    screenGrabber_ = new screenCap(this);
+    documentGrabber_ = std::make_unique<fileCap>();
+
+    Config config;
+    zembrica.releaseEchoCancellers();
+    zembrica.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    if (zembrica.aecModel != 0) {
+        zembrica.aecm = new CAECM();
+        qDebug() << "AECM开始";
+    } else {
+        zembrica.aec = new CAEC();
+        qDebug() << "AEC开始";
+    }
+
+    hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
+    isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
+
+    readTitle();
+    setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    desktopWidth_ = available.width();
+    desktopHeight_ = available.height();
+    appFont = QApplication::font();
+    appFont.setPixelSize(16);
+    setFont(appFont);
+
+    IncomingSplash();
+
+    // The audio objects belong to the session: the mixing thread writes to
+    // the speech output for the whole meeting.
+    auto *microphone = new auidoinput();
+    zembrica.microphoneInput = microphone;
+    isAudioOpen = microphone->initializeAudio() == 1;
+    for (int i = 0; i < 2; ++i) {
+        auto *output = new audiooutput();
+        zembrica.audioOutput[i] = output;
+        output->initializeAudio();
+    }
+
+    setWindowTitle(zembrica.titleText);
+
+    buildTabs();
+    buildDocks();
+
+    // Asking for the ids makes the windows native, which the decoders draw into.
+    for (int i = 0; i < videoWindows_.size() && i < kVideoWindowCount; ++i)
+        videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
+
+    readMediaSettings();
+
+    if (isTestVideo) {
+        isVideoOpen = true;
+        startTestVideoThread();
+    } else {
+        // The V4L2 camera opens here once the camera code is part of the build.
+        isVideoOpen = false;
+    }
+
+    startFinishPlayerThread();
+    isOneVideoMax = false;
+    isFullVideo = false;
+    isHideDock = false;
+    recipientBox_->addItem(QStringLiteral("全部"));
+
+    CreateStatusBar();
+    CreateMenu();
+    setWindowState(Qt::WindowMaximized);
+    connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
+
+    zembrica.chatHistory.Init();
+    zembrica.chatHistory.SetUser(zembrica.ownNameUnicode().toUtf8().toStdString());
+
+    readBannerSettings();
+
+    statusBar()->setStyleSheet(QString::fromUtf8(kStatusBarStyle));
+    userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
+    connect(this, &MainWindow::requestSetPixmap, this, &MainWindow::handleSetPixmap, Qt::QueuedConnection);
+    userList_->viewport()->installEventFilter(this);
+}
+
+MainWindow::~MainWindow()
+{
+    // Nothing may post to or queue calls on this window any more.
+    zembrica.withdrawMainWindow(this);
+    stopThreads();
+    // The decoders draw into this window's tiles: they stop before the
+    // native windows go.
+    if (!isShutDown_)
+        zembrica.closeMediaChannels();
+}
+
+void MainWindow::readTitle()
+{
+    Config config;
+    const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
+    zembrica.titleText = QString::fromUtf8(kTitlePrefix) + version;
+}
+
+void MainWindow::buildTabs()
+{
+    tabWidget_ = new QTabWidget(this);
+    tabWidget_->setFont(appFont);
+
+    auto makePage = [this](QToolBar **toolBar, QGridLayout **grid) {
+        auto *page = new QWidget(tabWidget_);
+        auto *box = new QVBoxLayout(page);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        *toolBar = new QToolBar(page);
+        (*toolBar)->setIconSize(QSize(32, 32));
+        (*toolBar)->setStyleSheet(QString::fromUtf8(kToolBarStyle));
+        box->addWidget(*toolBar);
+        *grid = new QGridLayout();
+        (*grid)->setContentsMargins(0, 0, 0, 0);
+        box->addLayout(*grid, 1);
+        return page;
+    };
+
+    videoPage_ = makePage(&videoToolBar_, &videoGrid_);
+    videoGrid_->setSpacing(1);
+    InitVideoToolBar();
+    InitVideoLay();
+    SetNineVideo();
+
+    screenPage_ = makePage(&screenToolBar_, &screenGrid_);
+    screenPage_->setMinimumWidth(desktopWidth_ / 5);
+    InitScreenToolBar();
+    InitScreenLay();
+    SetOneScreen();
+
+    documentPage_ = makePage(&documentToolBar_, &documentGrid_);
+    InitFileToolBar();
+    InitFileLay();
+    SetOneFile();
+
+    tabWidget_->addTab(videoPage_, QStringLiteral("视频四分屏"));
+    tabWidget_->addTab(screenPage_, QStringLiteral("屏幕共享"));
+    tabWidget_->addTab(documentPage_, QStringLiteral("文档共享"));
+    // The nine-tile layout was placed before the tab existed.
+    tabWidget_->setTabText(0, QStringLiteral(" 视频九分屏"));
+    setCentralWidget(tabWidget_);
+}
+
+void MainWindow::InitVideoLay()
+{
+    auto makeTile = [this](const QString &name) {
+        auto *tile = new QLabel(videoPage_);
+        tile->setObjectName(name);
+        tile->setFocusPolicy(Qt::StrongFocus);
+        tile->setAlignment(Qt::AlignCenter);
+        tile->setScaledContents(true);
+        tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
+        tile->installEventFilter(this);
+        tile->hide();
+        return tile;
+    };
+    auto makeBar = [this](const QString &name) {
+        auto *bar = new QLabel(videoPage_);
+        bar->setObjectName(name);
+        bar->setFocusPolicy(Qt::StrongFocus);
+        bar->setAlignment(Qt::AlignCenter);
+        bar->setScaledContents(true);
+        bar->setText(QString());
+        bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
+        bar->hide();
+        return bar;
+    };
+    videoWindows_.clear();
+    for (int i = 1; i <= kWallTileCount; ++i)
+        videoWindows_.append(makeTile(QStringLiteral("video%1").arg(i)));
+    videoWindows_.append(makeBar(QStringLiteral("video30")));
+    videoWindows_.append(makeBar(QStringLiteral("video31")));
+}
+
+static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
+{
+    auto *label = new QLabel(parent);
+    label->setFocusPolicy(Qt::StrongFocus);
+    label->setAlignment(Qt::AlignCenter);
+    label->setFrameShape(QFrame::Box);
+    label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
+    label->installEventFilter(filter);
+    return label;
+}
+
+static QLabel *makePictureInPicture(QLabel *host, const QString &name)
+{
+    auto *window = new QLabel(host);
+    window->setObjectName(name);
+    window->setFocusPolicy(Qt::StrongFocus);
+    window->setAlignment(Qt::AlignCenter);
+    window->setScaledContents(true);
+    window->setText(QString());
+    window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
+    window->setUpdatesEnabled(false);
+    window->hide();
+    return window;
+}
+
+void MainWindow::InitScreenLay()
+{
+    QLabel *label = makeShareLabel(screenPage_, this);
+    screenLabels = {label};
+    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video32")));
+}
+
+void MainWindow::InitFileLay()
+{
+    QLabel *label = makeShareLabel(documentPage_, this);
+    fileLabels = {label};
+    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video33")));
+}
+
+void MainWindow::SetOneScreen()
+{
+    for (QLabel *label : screenLabels) {
+        screenGrid_->removeWidget(label);
+        label->hide();
+    }
+    screenGrid_->addWidget(screenShareLabel(), 0, 0, 1, 1);
+    screenShareLabel()->show();
+}
+
+void MainWindow::SetOneFile()
+{
+    documentGrid_->addWidget(documentShareLabel(), 0, 0, 1, 1);
+    documentShareLabel()->show();
+}
+
+void MainWindow::buildDocks()
+{
+    const int unit = (desktopHeight_ - 115) / 30;
+    const QString dockStyle = QString::fromUtf8(kDockTitleStyle);
+
+    auto makeDock = [this](const QString &title) {
+        auto *dock = new QDockWidget(title, this);
+        dock->setMaximumWidth(250);
+        dock->setFeatures(QDockWidget::NoDockWidgetFeatures);
+        dock->setFont(appFont);
+        return dock;
+    };
+
+    localVideoDock_ = makeDock(QStringLiteral("本地视频"));
+    localVideoDock_->setMinimumWidth(250);
+    localVideoDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    localVideoLabel_ = new QLabel(localVideoDock_);
+    localVideoLabel_->setMaximumWidth(250);
+    localVideoLabel_->setMinimumWidth(200);
+    localVideoLabel_->setFixedHeight(5 * unit);
+    localVideoLabel_->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
+    localVideoLabel_->setScaledContents(true);
+    localVideoLabel_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgb(135,136,140); }"));
+    localVideoDock_->setWidget(localVideoLabel_);
+    localVideoDock_->setStyleSheet(dockStyle);
+
+    userControlDock_ = makeDock(QStringLiteral("用户控制"));
+    userControlDock_->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
+    userControlWidget_ = new QWidget(userControlDock_);
+    auto *controlGrid = new QGridLayout(userControlWidget_);
+    controlGrid->setContentsMargins(0, 0, 0, 0);
+    controlGrid->setSpacing(1);
+    userControlWidget_->setMaximumWidth(250);
+    userControlWidget_->setFixedHeight(static_cast<int>(unit * 3.5));
+    userControlDock_->setWidget(userControlWidget_);
+    userControlDock_->setStyleSheet(dockStyle);
+
+    userListDock_ = makeDock(QStringLiteral("用户列表"));
+    userList_ = new QListWidget(userListDock_);
+    userList_->setMaximumWidth(250);
+    userList_->setMinimumHeight((desktopHeight_ - 115) / 3);
+    userListDock_->setWidget(userList_);
+    userListDock_->setStyleSheet(QString::fromUtf8(kUserListDockTitleStyle));
+
+    textDock_ = makeDock(QStringLiteral("文本信息"));
+    auto *textWidget = new QWidget(textDock_);
+    auto *textBox = new QVBoxLayout(textWidget);
+    textBox->setContentsMargins(0, 0, 0, 0);
+    textBox->setSpacing(1);
+    QFont smallFont = font();
+    smallFont.setPointSize(10);
+    noticeArea_ = new QTextEdit(textWidget);
+    noticeArea_->setReadOnly(true);
+    // Notices carry remote names and chat: never interpreted as markup.
+    noticeArea_->setAcceptRichText(false);
+    noticeArea_->setFont(smallFont);
+    noticeArea_->setMaximumWidth(250);
+    noticeArea_->setMinimumHeight((desktopHeight_ - 115) / 6);
+    noticeArea_->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid rgb(135,136,140); }"));
+    chatInput_ = new QLineEdit(textWidget);
+    chatInput_->setFont(smallFont);
+    chatInput_->setMaximumWidth(250);
+    chatInput_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(135,136,140); }"));
+    recipientBox_ = new QComboBox(textWidget);
+    recipientBox_->setFrame(true);
+    sendButton_ = new QPushButton(QStringLiteral("发送"), textWidget);
+    sendButton_->setStyleSheet(QStringLiteral(
+        "QPushButton{color: black; border-image: url(:/images/button1.png); border-radius: 5px;"
+        " border: 1px solid rgb(112,112,112); padding: 5px;}"
+        "QPushButton:hover{border-image: url(:/images/button2.png);}"
+        "QPushButton:pressed{border-image: url(:/images/button3.png);}"));
+    // Sending chat comes with the chat commands.
+    sendButton_->setEnabled(false);
+    auto *sendRow = new QHBoxLayout();
+    sendRow->addWidget(recipientBox_, 1);
+    sendRow->addWidget(sendButton_);
+    textBox->addWidget(noticeArea_, 1);
+    textBox->addWidget(chatInput_);
+    textBox->addLayout(sendRow);
+    textDock_->setWidget(textWidget);
+    textDock_->setStyleSheet(dockStyle);
+
+    for (QDockWidget *dock : {localVideoDock_, userControlDock_, userListDock_, textDock_})
+        addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void MainWindow::readBannerSettings()
+{
+    Config config;
+    auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
+    // A changed mirror setting takes effect as the banner change rebuilds the
+    // camera channel's filter graph at its next frame.
+    zembrica.isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    if (zembrica.videoLink) {
+        zembrica.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+                                      config.GetInt(QStringLiteral("boxSite"), 0),
+                                      config.GetInt(QStringLiteral("textSite"), 0),
+                                      config.GetInt(QStringLiteral("boxColor"), 0),
+                                      config.GetInt(QStringLiteral("textColor"), 1),
+                                      config.Get(QStringLiteral("bannerText")).toString());
+    }
+}
+
+void MainWindow::readMediaSettings()
+{
+    Config config;
+    zembrica.mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+
+    const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
+    if (limitStep >= 0 && limitStep <= 9)
+        zembrica.cameraBitrateLimitKbps = limitStep * 200;
+
+    cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
+    const QString quality = config.Get(QStringLiteral("quality")).toString();
+    if (quality.isEmpty() || quality == QStringLiteral("中质量"))
+        cameraQuality_ = 4;
+    else if (quality == QStringLiteral("高质量"))
+        cameraQuality_ = 3;
+    else
+        cameraQuality_ = 5;
+    cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
+    zembrica.cameraFrameRate = cameraFrameRate_;
+
+    const QString size = config.Get(QStringLiteral("fb")).toString();
+    const QStringList sizes = {QStringLiteral("352*288"), QStringLiteral("640*480"), QStringLiteral("720*576"),
+                               QStringLiteral("1280*720"), QStringLiteral("1920*1080")};
+    QString chosen = size.isEmpty() ? sizes.first() : size;
+    if (!sizes.contains(chosen))
+        chosen = sizes.last(); // an unknown size: the largest the rest of the system handles
+    cameraWidth_ = chosen.section(QLatin1Char('*'), 0, 0).toInt();
+    cameraHeight_ = chosen.section(QLatin1Char('*'), 1, 1).toInt();
+
+    const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
+    zembrica.screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
+    zembrica.screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Tool bars and menus
+
+QAction *MainWindow::addPendingAction(QMenu *menu, const QString &text)
+{
+    // The command's dialog is not part of this build yet: shown, not usable.
+    QAction *action = menu->addAction(text);
+    action->setEnabled(false);
+    return action;
+}
+
+void MainWindow::InitVideoToolBar()
+{
+    videoToolBar_->addWidget(new QPushButton(QStringLiteral("布局模式"), videoToolBar_));
+    const struct {
+        const char *icon;
+        const char *text;
+        void (MainWindow::*slot)();
+    } layouts[] = {
+        {":/1.bmp", "一分屏", &MainWindow::OpenOneVideo},      {":/2.bmp", "二分屏", &MainWindow::OpenTwoVideo},
+        {":/4.bmp", "四分屏", &MainWindow::OpenFourVideo},     {":/6.bmp", "六分屏", &MainWindow::OpenSixVideo},
+        {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},    {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},
+        {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
+    };
+    for (const auto &layout : layouts) {
+        QAction *action = videoToolBar_->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
+        connect(action, &QAction::triggered, this, layout.slot);
+    }
+    for (const auto &pending : {std::make_pair(":/lunxun.bmp", "视频轮巡"), std::make_pair(":/twoshow.bmp", "双屏显示"),
+                                std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
+        QAction *action =
+            videoToolBar_->addAction(QIcon(QString::fromUtf8(pending.first)), QString::fromUtf8(pending.second));
+        action->setEnabled(false);
+    }
+}
+
+void MainWindow::InitScreenToolBar()
+{
+    QFont toolFont = font();
+    toolFont.setPointSize(10);
+    for (const char *text : {"本地屏幕设置", "屏幕全屏", "屏幕画笔"}) {
+        auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
+        button->setFont(toolFont);
+        button->setEnabled(false); // their windows come with the screen tools
+        screenToolBar_->addWidget(button);
+    }
+    screenModeBox_ = new QComboBox(screenToolBar_);
+    screenModeBox_->setFont(toolFont);
+    screenModeBox_->addItem(QStringLiteral("屏幕质量优先"));
+    screenModeBox_->addItem(QStringLiteral("屏幕效率优先"));
+    connect(screenModeBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::OpenScreenRGBYUV);
+    screenToolBar_->addWidget(screenModeBox_);
+    screenNameField_ = new QLineEdit(screenToolBar_);
+    screenNameField_->setFont(toolFont);
+    screenNameField_->setReadOnly(true);
+    screenToolBar_->addWidget(screenNameField_);
+}
+
+void MainWindow::InitFileToolBar()
+{
+    QFont toolFont = font();
+    toolFont.setPointSize(10);
+    for (const char *text : {"打开Word", "打开PPT", "打开Excel"}) {
+        auto *button = new QPushButton(QString::fromUtf8(text), documentToolBar_);
+        button->setFont(toolFont);
+        button->setEnabled(false); // the office document panel is not part of this build yet
+        documentToolBar_->addWidget(button);
+    }
+    documentNameField_ = new QLineEdit(documentToolBar_);
+    documentNameField_->setFont(toolFont);
+    documentNameField_->setReadOnly(true);
+    documentToolBar_->addWidget(documentNameField_);
+}
+
+void MainWindow::SetMenuQSS(QMenu *menu, int style)
+{
+    menu->setStyleSheet(menuStyle(style));
+}
+
+void MainWindow::CreateMenu()
+{
+    QMenuBar *bar = menuBar();
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->setFont(appFont);
+
+    auto addMenu = [this](QWidget *owner, const QString &title, int width) {
+        QMenu *menu = nullptr;
+        if (auto *menuBar = qobject_cast<QMenuBar *>(owner))
+            menu = menuBar->addMenu(title);
+        else
+            menu = static_cast<QMenu *>(owner)->addMenu(title);
+        menu->setFont(appFont);
+        menu->setContentsMargins(0, 0, 0, 0);
+        if (width > 0)
+            menu->setFixedWidth(width);
+        SetMenuQSS(menu, 0);
+        return menu;
+    };
+
+    QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
+    addPendingAction(userMenu, QStringLiteral("申请发言"));
+    addPendingAction(userMenu, QStringLiteral("修改密码"));
+    addPendingAction(userMenu, QStringLiteral("会议管理"));
+
+    QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
+    QMenu *modeMenu = addMenu(chairMenu, QStringLiteral("控制模式"), 150);
+    freeModeAction_ = modeMenu->addAction(QStringLiteral("自由模式"));
+    chairmanModeAction_ = modeMenu->addAction(QStringLiteral("主席控制模式"));
+    for (QAction *action : {freeModeAction_, chairmanModeAction_}) {
+        action->setCheckable(true);
+        connect(action, &QAction::triggered, this, &MainWindow::OpenModelSetting);
+    }
+    setModeActions(zembrica.roomMode != 0);
+
+    QMenu *layoutMenu = addMenu(bar, QStringLiteral("会议布局"), 150);
+    const struct {
+        const char *icon;
+        const char *text;
+        void (MainWindow::*slot)();
+    } layouts[] = {
+        {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo}, {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo},
+        {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},       {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},
+        {":/6.bmp", "六分屏", &MainWindow::OpenSixVideo},        {":/4.bmp", "四分屏", &MainWindow::OpenFourVideo},
+        {":/2.bmp", "二分屏", &MainWindow::OpenTwoVideo},        {":/1.bmp", "一分屏", &MainWindow::OpenOneVideo},
+    };
+    for (const auto &layout : layouts) {
+        QAction *action = layoutMenu->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
+        connect(action, &QAction::triggered, this, layout.slot);
+    }
+    layoutMenu->addSeparator();
+    QAction *fullScreen =
+        layoutMenu->addAction(QIcon(QStringLiteral(":/fullscreencontrol.bmp")), QStringLiteral("分屏全屏"));
+    fullScreen->setEnabled(false);
+
+    QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
+    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置"})
+        addPendingAction(settingsMenu, QString::fromUtf8(text));
+
+    QMenu *videoMenu = addMenu(bar, QStringLiteral("视频"), 200);
+    for (const char *text : {"视频轮巡", "视频非同步切换", "横幅设置", "双屏显示"})
+        addPendingAction(videoMenu, QString::fromUtf8(text));
+
+    QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
+    addPendingAction(dataMenu, QStringLiteral("点对点视频连线"));
+    if (hasCaptionModel_) {
+        QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
+        captions->setCheckable(true);
+    }
+    for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
+        addPendingAction(dataMenu, QString::fromUtf8(text));
+
+    QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
+    addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
+    addPendingAction(movieMenu, QStringLiteral("远程连接流媒体"));
+
+    QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
+    for (const char *title : {"全屏录制", "本地视频录制"}) {
+        QMenu *sub = addMenu(recordMenu, QString::fromUtf8(title), 150);
+        addPendingAction(sub, QStringLiteral("开始录制"));
+        addPendingAction(sub, QStringLiteral("停止录制"))->setVisible(false);
+    }
+
+    QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
+    addPendingAction(helpMenu, QStringLiteral("公司网址"));
+    inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
+    inputMethodAction_->setCheckable(true);
+    inputMethodAction_->setChecked(zembrica.isInput != 0);
+    connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
+    QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
+    addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
+    addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
+    addPendingAction(helpMenu, QStringLiteral("关于软件"));
+}
+
+// ---------------------------------------------------------------------------
+// Status bar
+
+void MainWindow::CreateStatusBar()
+{
+    const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
+                           {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
+    for (const QSize &size : sizes) {
+        auto *label = new QLabel(statusBar());
+        label->setMinimumSize(size);
+        // Label 1 carries the own name: never interpreted as markup.
+        label->setTextFormat(Qt::PlainText);
+        statusBar()->addWidget(label, 0);
+        statusLabels_.append(label);
+    }
+    SetUserStatus();
+}
+
+QLabel *MainWindow::statusLabel(int position) const
+{
+    return statusLabels_.value(position - 1);
+}
+
+void MainWindow::SetUserStatus()
+{
+    const QString role = zembrica.chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
+    statusLabel(1)->setText(QStringLiteral("用户：") + zembrica.ownNameUnicode() + QStringLiteral("(") + role);
+    statusLabel(2)->setText(zembrica.roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+}
+
+void MainWindow::setRoomModeLabel(const QString &text)
+{
+    statusLabel(2)->setText(text);
+}
+
+QString MainWindow::rateText(const QString &prefix, std::int64_t bytes)
+{
+    const double kilobits = 8.0 * static_cast<double>(bytes) / 1000.0;
+    return prefix + QString::number(static_cast<std::int32_t>(kilobits)) + QStringLiteral("kb/s");
+}
+
+QString MainWindow::lossText(std::int64_t receivedFrames, std::int64_t lostFrames)
+{
+    if (receivedFrames <= 0)
+        return QStringLiteral(" ");
+    const std::int64_t percent = lostFrames * 100 / receivedFrames;
+    return QStringLiteral("视频丢包率：") + QString::number(static_cast<float>(percent), 'f', 1) + QStringLiteral("%");
+}
+
+void MainWindow::Fbs()
+{
+    // Each counter is taken and zeroed in one step: bytes added meanwhile
+    // count in the next second.
+    const struct {
+        std::atomic<std::int64_t> *counter;
+        const char *prefix;
+        int label;
+    } rates[] = {
+        {&audioSendBytes, "音频发送：", 4},  {&videoSendBytes, "视频发送：", 6},
+        {&screenSendBytes, "屏幕发送：", 8}, {&audioReceiveBytes, "音频接收：", 5},
+        {&videoReceiveBytes, "视频接收：", 7}, {&screenReceiveBytes, "屏幕接收：", 9},
+    };
+    for (const auto &rate : rates)
+        statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
+}
+
+void MainWindow::RealLost()
+{
+    const std::int64_t received = zembrica.statusReceivedFrames.exchange(0);
+    const std::int64_t lost = zembrica.statusLostFrames.exchange(0);
+    statusLabel(10)->setText(lossText(received, lost));
+}
+
+// ---------------------------------------------------------------------------
+// Splash, start-up steps and timers
+
+int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
+{
+    // The settings dialog offers 2 to 10; a stored value below 1 would make
+    // the interval undefined, so it takes the default rate.
+    const int rate = framesPerSecond >= 1 ? framesPerSecond : kDefaultScreenFrameRate;
+    return 1000 / rate;
+}
+
+void MainWindow::IncomingSplash()
+{
+    for (auto *counter : {&audioSendBytes, &videoSendBytes, &screenSendBytes, &audioReceiveBytes,
+                          &videoReceiveBytes, &screenReceiveBytes})
+        counter->store(0);
+
+    splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));
+    splash_->setAttribute(Qt::WA_DeleteOnClose);
+    splash_->show();
+    splash_->showMessage(QStringLiteral("系统正在登陆中，请稍后……"), Qt::AlignHCenter | Qt::AlignBottom, Qt::white);
+
+    splashTimer_ = new QTimer(this);
+    splashTimer_->setSingleShot(true);
+    connect(splashTimer_, &QTimer::timeout, this, &MainWindow::FinishSplash);
+    splashTimer_->start(3000);
+
+    fbsTimer_ = new QTimer(this);
+    connect(fbsTimer_, &QTimer::timeout, this, &MainWindow::Fbs);
+    fbsTimer_->start(1000);
+
+    lossTimer_ = new QTimer(this);
+    connect(lossTimer_, &QTimer::timeout, this, &MainWindow::RealLost);
+    lossTimer_->start(15000);
+}
+
+void MainWindow::FinishSplash()
+{
+    if (isShutDown_)
+        return;
+    if (splash_) {
+        splash_->finish(this);
+        splash_->close();
+        splash_ = nullptr;
+    }
+    show();
+    setWindowState(Qt::WindowMaximized);
+    setVisible(true);
+    setWindowTitle(zembrica.titleText + QStringLiteral("(") + zembrica.roomName + QStringLiteral(")"));
+    zembrica.mainWindowReady = 1;
+
+    StartCapScreen();
+    StartCapFile();
+
+    settleTimer_ = new QTimer(this);
+    settleTimer_->setSingleShot(true);
+    connect(settleTimer_, &QTimer::timeout, this, &MainWindow::FinishMainWindows);
+    settleTimer_->start(2000);
+
+    pingTimer_ = new QTimer(this);
+    connect(pingTimer_, &QTimer::timeout, this, &MainWindow::OnLinePing);
+    pingTimer_->start(1000);
+
+    statusLabel(3)->setText(QStringLiteral("已连接"));
+    splashFinished_ = true;
+}
+
+void MainWindow::StartCapScreen()
+{
+    // The interval is taken once: a later change of the rate applies at the
+    // next start. The grabber itself decides whether sharing is on.
+    capScreenTimer_ = new QTimer(this);
+    connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
+    capScreenTimer_->start(screenCaptureIntervalMs(zembrica.screenFrameRate));
+}
+
+void MainWindow::StartCapFile()
+{
+    capFileTimer_ = new QTimer(this);
+    connect(capFileTimer_, &QTimer::timeout, this, &MainWindow::capFile);
+    capFileTimer_->start(333);
+}
+
+void MainWindow::capScreen()
+{
+    screenGrabber_->screenCapData();
+}
+
+void MainWindow::capFile()
+{
+    documentGrabber_->fileCapData();
+}
+
+void MainWindow::FinishMainWindows()
+{
+    if (isShutDown_)
+        return;
+    Config config;
+    zembrica.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
+    zembrica.aecLength = aecLength != 0 ? aecLength : 100;
+    if (!isAudioOpen)
+        zembrica.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+    // Remote screens are drawn into the screen-share label in efficiency mode.
+    if (zembrica.screenLink)
+        zembrica.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
+    // The camera's picture is drawn into the label's native window.
+    localVideoLabel_->setUpdatesEnabled(!isVideoOpen);
+}
+
+void MainWindow::OnLinePing()
+{
+    if (keepAliveSender_)
+        keepAliveSender_();
+}
+
+void MainWindow::onTabCurrentChanged(int index)
+{
+    currentTabIndex = index;
+    const char noName[Wire::kNameSize] = {};
+    zembrica.SendChairmanInterfaceSelUserData(noName);
+}
+
+// ---------------------------------------------------------------------------
+// Threads
+
+bool MainWindow::sleepUnlessStopping(std::chrono::milliseconds duration)
+{
+    std::unique_lock<std::mutex> lock(threadMutex_);
+    return !threadWake_.wait_for(lock, duration, [this] { return stopThreads_; });
+}
+
+void MainWindow::startFinishPlayerThread()
+{
+    finishPlayerThread_ = std::thread([this] { isFinishPlayer(); });
+}
+
+void MainWindow::isFinishPlayer()
+{
+    // The user list may be complete before the window exists; the event is
+    // posted once, after both the list and the published window are there.
+    while (!zembrica.userListComplete) {
+        if (!sleepUnlessStopping(std::chrono::seconds(1)))
+            return;
+    }
+    while (!zembrica.hasMainWindow()) {
+        if (!sleepUnlessStopping(std::chrono::milliseconds(100)))
+            return;
+    }
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+}
+
+void MainWindow::startTestVideoThread()
+{
+    testVideoThread_ = std::thread([this] { testThread(); });
+}
+
+void MainWindow::testThread()
+{
+    constexpr int kFrameSize = 2049;
+    std::vector<char> frame(kFrameSize, 0);
+    const std::int32_t marker = Wire::kMarker;
+    const std::int32_t length = kFrameSize;
+    std::memcpy(frame.data(), &marker, 4);
+    std::memcpy(frame.data() + 4, &length, 4);
+    frame[8] = Wire::Video;
+    frame[9] = 3;  // media head marker
+    frame[10] = 1; // stream kind
+    frame[11] = 1; // H.264
+    std::memcpy(frame.data() + 17, zembrica.userNameData.userName, Wire::kNameSize);
+    std::memset(frame.data() + 49, 1, 2000);
+    while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
+        UDTSendData(frame.data(), kFrameSize);
+        if (zembrica.connected && zembrica.hasMainWindow())
+            videoSendBytes += kFrameSize;
+    }
+}
+
+void MainWindow::stopThreads()
+{
+    {
+        std::lock_guard<std::mutex> lock(threadMutex_);
+        stopThreads_ = true;
+    }
+    threadWake_.notify_all();
+    for (std::thread *thread : {&finishPlayerThread_, &testVideoThread_}) {
+        if (thread->joinable())
+            thread->join();
+    }
+}
+
+void MainWindow::shutdown()
+{
+    if (isShutDown_)
+        return;
+    isShutDown_ = true;
+    // Nothing may send on the socket once it is closed: the timers and the
+    // window's threads stop first.
+    for (QTimer *timer : findChildren<QTimer *>())
+        timer->stop();
+    stopThreads();
+    zembrica.CloseSocket();
+    // With the receive thread's socket closed, the decoders are stopped
+    // while the tiles they draw into still exist.
+    zembrica.closeMediaChannels();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (isShutDown_) {
+        event->accept();
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
+                    QMessageBox::NoButton, this);
+    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes) {
+        event->ignore();
+        return;
+    }
+    shutdown();
+    event->accept();
+}
+
+// ---------------------------------------------------------------------------
+// Layouts
+
+QLabel *MainWindow::videoWindow(int number) const
+{
+    return videoWindows_.value(number);
+}
+
+void MainWindow::SetUnvisible_video_all()
+{
+    for (const auto &id : videoWinIds) {
+        QWidget *window = QWidget::find(static_cast<WId>(id.load()));
+        if (!window)
+            continue;
+        videoGrid_->removeWidget(window);
+        window->hide();
+    }
+}
+
+void MainWindow::hide_video_all()
+{
+    SetUnvisible_video_all();
+}
+
+void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
+{
+    hide_video_all();
+    for (const QList<int> &cell : cells) {
+        QLabel *window = videoWindows_.value(cell[0]);
+        videoGrid_->addWidget(window, cell[1], cell[2], cell[3], cell[4]);
+        window->show();
+    }
+    static const QMap<int, QString> tabTexts = {
+        {1, QStringLiteral("视频一分屏")},     {2, QStringLiteral(" 视频二分屏")},
+        {4, QStringLiteral(" 视频四分屏")},    {6, QStringLiteral(" 视频六分屏")},
+        {8, QStringLiteral(" 视频八分屏")},    {9, QStringLiteral(" 视频九分屏")},
+        {12, QStringLiteral(" 视频十二分屏")}, {16, QStringLiteral(" 视频十六分屏")},
+        {25, QStringLiteral(" 视频二十五分屏")},
+    };
+    if (tabWidget_)
+        tabWidget_->setTabText(0, tabTexts.value(count));
+    curVideoNum = count;
+}
+
+namespace {
+QList<QList<int>> toLists(const QList<Cell> &cells)
+{
+    QList<QList<int>> lists;
+    for (const Cell &cell : cells)
+        lists.append({cell.window, cell.row, cell.column, cell.rowSpan, cell.columnSpan});
+    return lists;
+}
+} // namespace
+
+void MainWindow::SetOneVideo()
+{
+    placeTiles(toLists({{0, 0, 0, 1, 1}}), 1);
+}
+
+void MainWindow::SetTwoVideo()
+{
+    placeTiles(toLists({{25, 0, 0, 1, 4}, {0, 1, 0, 2, 2}, {1, 1, 2, 2, 2}, {26, 3, 0, 1, 4}}), 2);
+}
+
+void MainWindow::SetFourVideo()
+{
+    placeTiles(toLists(gridCells(4, 2)), 4);
+}
+
+void MainWindow::SetSixVideo()
+{
+    placeTiles(toLists({{0, 0, 0, 2, 2}, {1, 0, 2, 1, 1}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}, {4, 2, 1, 1, 1},
+                        {5, 2, 2, 1, 1}}),
+               6);
+}
+
+void MainWindow::SetEightVideo()
+{
+    placeTiles(toLists({{0, 0, 0, 3, 3}, {1, 0, 3, 1, 1}, {2, 1, 3, 1, 1}, {3, 2, 3, 1, 1}, {4, 3, 3, 1, 1},
+                        {5, 3, 0, 1, 1}, {6, 3, 1, 1, 1}, {7, 3, 2, 1, 1}}),
+               8);
+}
+
+void MainWindow::SetNineVideo()
+{
+    placeTiles(toLists(gridCells(9, 3)), 9);
+}
+
+void MainWindow::SetTwelveVideo()
+{
+    placeTiles(toLists(gridCells(12, 3)), 12);
+}
+
+void MainWindow::SetSixteenVideo()
+{
+    placeTiles(toLists(gridCells(16, 4)), 16);
+}
+
+void MainWindow::SetTwentyFiveVideo()
+{
+    placeTiles(toLists(gridCells(25, 5)), 25);
+}
+
+void MainWindow::openLayout(PlaceFunction place)
+{
+    {
+        // No display thread draws while the tiles move. Showing and laying
+        // out the tiles delivers their resize events right here, and the
+        // resize handler takes the same lock: the guard makes that nesting safe.
+        LayoutWriteLocker lock(zembrica.layoutLock);
+        for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
+            dock->show();
+        menuBar()->show();
+        (this->*place)();
+        videoGrid_->activate();
+    }
+    if (tabWidget_->currentIndex() != 0)
+        tabWidget_->setCurrentIndex(0);
+    const char noName[Wire::kNameSize] = {};
+    zembrica.SendChairmanInterfaceSelUserData(noName);
+}
+
+void MainWindow::OpenOneVideo() { openLayout(&MainWindow::SetOneVideo); }
+void MainWindow::OpenTwoVideo() { openLayout(&MainWindow::SetTwoVideo); }
+void MainWindow::OpenFourVideo() { openLayout(&MainWindow::SetFourVideo); }
+void MainWindow::OpenSixVideo() { openLayout(&MainWindow::SetSixVideo); }
+void MainWindow::OpenEightVideo() { openLayout(&MainWindow::SetEightVideo); }
+void MainWindow::OpenNineVideo() { openLayout(&MainWindow::SetNineVideo); }
+void MainWindow::OpenTwelveVideo() { openLayout(&MainWindow::SetTwelveVideo); }
+void MainWindow::OpenSixteenVideo() { openLayout(&MainWindow::SetSixteenVideo); }
+void MainWindow::OpenTwentyFiveVideo() { openLayout(&MainWindow::SetTwentyFiveVideo); }
+
+// ---------------------------------------------------------------------------
+// Event filter: tile and label resizes
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize) {
+        if (watched == screenShareLabel()) {
+            const QSize size = static_cast<QResizeEvent *>(event)->size();
+            screenPictureWidth = std::max(0, size.width() - 5);
+            screenPictureHeight = std::max(0, size.height() - 5);
+            videoWindow(kScreenPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
+            return true;
+        }
+        if (watched == documentShareLabel()) {
+            const QSize size = static_cast<QResizeEvent *>(event)->size();
+            documentPictureWidth = std::max(0, size.width() - 5);
+            documentPictureHeight = std::max(0, size.height() - 5);
+            videoWindow(kDocumentPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
+        }
+        if (auto *tile = qobject_cast<QLabel *>(watched)) {
+            if (videoWindows_.indexOf(tile) >= 0)
+                resizeTileDrawing(tile);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeTileDrawing(QLabel *tile)
+{
+    // The decoder's drawing window follows the tile; no display thread may
+    // draw meanwhile. This runs inside openLayout's write lock as well as on
+    // its own (a window resize), hence the nesting-safe guard.
+    LayoutWriteLocker lock(zembrica.layoutLock);
+    std::shared_lock<std::shared_mutex> maps(zembrica.decoderMapLock);
+    const auto bound = zembrica.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
+    if (bound == zembrica.windowToDecoder.end() || !bound->second)
+        return;
+    // The decoder's SDL window is resized here once the video channel binds tiles.
+}
+
+// ---------------------------------------------------------------------------
+// Screen and document display
+
+void MainWindow::setVideoWindowUpdates(int window, bool enabled)
+{
+    if (QLabel *label = videoWindow(window))
+        label->setUpdatesEnabled(enabled);
+}
+
+void MainWindow::showNoVideoPicture(int window)
+{
+    if (QLabel *label = videoWindow(window)) {
+        label->setUpdatesEnabled(true);
+        if (window < kWallTileCount)
+            label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
+        else
+            label->clear();
+    }
+}
+
+void MainWindow::showShareTab(int tabIndex)
+{
+    if (tabIndex == 1 || tabIndex == 2)
+        tabWidget_->setCurrentIndex(tabIndex);
+}
+
+std::uint64_t MainWindow::videoPageWindowId()
+{
+    return static_cast<std::uint64_t>(videoPage_->winId());
+}
+
+QSize MainWindow::videoPageSize()
+{
+    return videoPage_->size();
+}
+
+std::uint64_t MainWindow::screenPageWindowId()
+{
+    // The pages share one place; the current one is the one on screen.
+    return static_cast<std::uint64_t>(tabWidget_->currentWidget()->winId());
+}
+
+void MainWindow::handleSetPixmap(const QImage &picture)
+{
+    // Pictures that arrive after the user stopped watching, or in efficiency
+    // mode (the decoder draws itself), are dropped.
+    if (!zembrica.screenLink || !zembrica.screenLink->showEnabled || zembrica.screenPictureMode != 0)
+        return;
+    screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
+}
+
+void MainWindow::SetScreenRGB()
+{
+    std::lock_guard<std::mutex> lock(zembrica.displayMutex);
+    zembrica.screenPictureMode = 0;
+}
+
+void MainWindow::SetScreenYUV()
+{
+    std::lock_guard<std::mutex> lock(zembrica.displayMutex);
+    zembrica.screenPictureMode = 1;
+    screenShareLabel()->clear();
+}
+
+void MainWindow::OpenScreenRGBYUV(int mode)
+{
+    if (mode != 0)
+        SetScreenYUV();
+    else
+        SetScreenRGB();
+}
+
+void MainWindow::closePictureInPicture(int window)
+{
+    // The window's decoder stops showing its user; the user's video stops
+    // coming only when no other window still shows it.
+    const std::uint64_t id = videoWinIds[window].load();
+    QByteArray user;
+    bool wasBound = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+        const auto found = zembrica.windowToDecoder.find(id);
+        if (found == zembrica.windowToDecoder.end())
+            return;
+        CFFmpgLink *decoder = found->second;
+        for (auto it = zembrica.nameToDecoder.begin(); it != zembrica.nameToDecoder.end();) {
+            if (it->second == decoder) {
+                user = QByteArray::fromStdString(it->first);
+                wasBound = true;
+                it = zembrica.nameToDecoder.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        decoder->drawEnabled = false;
+        decoder->setSenderName(nullptr);
+    }
+    if (!wasBound)
+        return;
+    char name[Wire::kNameSize];
+    GbkText::writeFieldBytes(name, Wire::kNameSize, user);
+    if (zembrica.chairman)
+        zembrica.SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
+    if (!zembrica.isHasVideoPlay(name)) {
+        zembrica.stopUserVideo(name);
+        if (zembrica.chairman)
+            zembrica.SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
+    }
+}
+
+void MainWindow::SetScreenVideo()
+{
+    if (screenUserName.isEmpty()) {
+        showInformation(QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+        return;
+    }
+    char name[Wire::kNameSize];
+    GbkText::writeField(name, Wire::kNameSize, screenUserName);
+    QLabel *window = videoWindow(kScreenPipWindow);
+    if (isScreenPIP) {
+        closePictureInPicture(kScreenPipWindow);
+        window->hide();
+        isScreenPIP = false;
+    } else {
+        window->show();
+        zembrica.OpenVideoPlayer(name, kScreenPipWindow);
+        window->setGeometry(screenShareLabel()->width() - 200, screenShareLabel()->height() - 200, 200, 200);
+        isScreenPIP = true;
+    }
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+}
+
+void MainWindow::SetFileVideo()
+{
+    if (fileUserName.isEmpty()) {
+        showInformation(QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
+        return;
+    }
+    char name[Wire::kNameSize];
+    GbkText::writeField(name, Wire::kNameSize, fileUserName);
+    QLabel *window = videoWindow(kDocumentPipWindow);
+    if (isFilePIP) {
+        closePictureInPicture(kDocumentPipWindow);
+        window->hide();
+        isFilePIP = false;
+    } else {
+        window->show();
+        zembrica.OpenVideoPlayer(name, kDocumentPipWindow);
+        window->setGeometry(documentShareLabel()->width() - 200, documentShareLabel()->height() - 200, 200, 200);
+        isFilePIP = true;
+    }
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Commands and session hooks
+
+void MainWindow::showInformation(const QString &text)
+{
+    // Not run modally: the GUI thread never waits on an information box.
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+bool MainWindow::askYesNo(const QString &title, const QString &text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MainWindow::setModeActions(bool chairmanControl)
+{
+    if (freeModeAction_)
+        freeModeAction_->setChecked(!chairmanControl);
+    if (chairmanModeAction_)
+        chairmanModeAction_->setChecked(chairmanControl);
+}
+
+void MainWindow::OnPlaySound()
+{
+    // The message sound comes with the playback commands.
+}
+
+void MainWindow::OpenModelSetting()
+{
+    zembrica.SetRoomModel();
+}
+
+void MainWindow::OpenInputModelSetting()
+{
+    Config config;
+    if (zembrica.isInput) {
+        zembrica.isInput = 0;
+        config.Set(QStringLiteral("isInput"), 0);
+        inputMethodAction_->setChecked(false);
+        showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
+        return;
+    }
+    if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
+        zembrica.isInput = 1;
+        config.Set(QStringLiteral("isInput"), 1);
+        inputMethodAction_->setChecked(true);
+        showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
+    } else {
+        inputMethodAction_->setChecked(false);
+    }
+}
+
+void MainWindow::SetTableData()
+{
+    // Names only, as plain list items; the stream icons come with the user
+    // list commands.
+    userList_->clear();
+    for (const CPlayerData &user : zembrica.userListSnapshot())
+        userList_->addItem(plainName(user.userName));
+}
+
+// ---------------------------------------------------------------------------
+// Event sink
+
+bool MainWindow::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case ZEvent::UserListChanged:
+        SetTableData();
+        return true;
+    case ZEvent::NoticeWaiting:
+        showNotices();
+        return true;
+    case ZEvent::DocumentPictureReady:
+        return showDocumentPicture();
+    case ZEvent::ApplyInterfaceState:
+        applyInterfaceState();
+        return true;
+    case ZEvent::RoomModeChanged:
+        setModeActions(zembrica.roomMode != 0);
+        return true;
+    case ZEvent::SpeakRequest:
+        answerSpeakRequest();
+        return true;
+    case ZEvent::NetworkCameraStatus:
+        return true;
+    case ZEvent::WatchingScreen:
+        showWatchedName(screenUserGBK, screenNameField_, QStringLiteral("的屏幕"), &screenUserName);
+        return true;
+    case ZEvent::ScreenEnded:
+        endWatchedStream(&isScreenPIP, kScreenPipWindow, screenNameField_, &screenUserName);
+        return true;
+    case ZEvent::ChairmanOpensVideo:
+        takeWindowOrder();
+        return true;
+    case ZEvent::WatchingDocument:
+        showWatchedName(fileUserGBK, documentNameField_, QStringLiteral("的文档"), &fileUserName);
+        return true;
+    case ZEvent::DocumentEnded:
+        endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
+        return true;
+    case ZEvent::DocumentPageAssembled:
+        showDocumentPage();
+        return true;
+    case ZEvent::Reconnected:
+        statusLabel(3)->setText(QStringLiteral("已连接"));
+        return true;
+    case ZEvent::CloseAllVideo:
+        zembrica.CloseAllVideo();
+        zembrica.postToMainWindow(ZEvent::UserListChanged);
+        return true;
+    case ZEvent::MovieOverBitrate:
+        showImportantNotice(QStringLiteral(
+            "警告：流媒体文件的流量已经超过大于4Mb/s（通常这种文件多出自摄像机或者手机拍摄的视频文件），不符合系统的流媒体"
+            "播放规则，请先把视频文件压缩到4Mb/s以下的流量再进行播放，具体压缩方法请联系Zembrica官方网站的客服"));
+        return true;
+    case ZEvent::MovieOverSize:
+        showImportantNotice(QStringLiteral(
+            "警告：流媒体的视频文件的分辨率超过1080P（1920*1080）的格式（通常这种文件多出自摄像机或者手机拍摄的视频文件）"
+            "不符合系统的流媒体播放规则，请将视频压缩后再进行播放，具体压缩方法请联系Zembrica官方网站的客服"));
+        return true;
+    case ZEvent::BringForward:
+        setVisible(true);
+        showMaximized();
+        return true;
+    case ZEvent::NetworkCameraOpened:
+    case ZEvent::ConnectionLost:
+    case ZEvent::MovieRequest:
+    case ZEvent::MovieSettings:
+    case ZEvent::OwnScreenShared:
+    case ZEvent::OwnScreenUnshared:
+    case ZEvent::FileOffered:
+    case ZEvent::OpenAdministration:
+        // Their windows and commands are not part of this build yet.
+        return true;
+    default:
+        return QMainWindow::event(event);
+    }
+}
+
+void MainWindow::showNotices()
+{
+    // Several notices may wait behind one event: take them all, so none is
+    // left waiting for an event that was already handled.
+    QString line;
+    bool changed = false;
+    while (zembrica.takeNotice(&line)) {
+        zembrica.messageAreaText += line;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    noticeArea_->setPlainText(zembrica.messageAreaText);
+    noticeArea_->moveCursor(QTextCursor::End);
+}
+
+void MainWindow::applyInterfaceState()
+{
+    const CInterfaceState state = zembrica.interfaceState;
+    const int page = state.page;
+    const int count = state.tileCount;
+    const bool fullScreen = state.fullScreen != 0;
+
+    if (page == 1) {
+        tabWidget_->setCurrentIndex(1);
+        if (count == 100)
+            OpenScreenRGBYUV(1);
+        return;
+    }
+    if (page == 2) {
+        tabWidget_->setCurrentIndex(2);
+        return;
+    }
+    if (page == 0) {
+        tabWidget_->setCurrentIndex(0);
+        if (count == 100) {
+            OpenScreenRGBYUV(1);
+            if (fullScreen)
+                curVideoNum = count; // the full-screen host comes with the full-screen commands
+            return;
+        }
+    }
+    if (fullScreen) {
+        curVideoNum = count;
+        return;
+    }
+    switch (count) {
+    case 1: OpenOneVideo(); break;
+    case 2: OpenTwoVideo(); break;
+    case 4: OpenFourVideo(); break;
+    case 6: OpenSixVideo(); break;
+    case 8: OpenEightVideo(); break;
+    case 9: OpenNineVideo(); break;
+    case 12: OpenTwelveVideo(); break;
+    case 16: OpenSixteenVideo(); break;
+    case 25: OpenTwentyFiveVideo(); break;
+    default: break;
+    }
+}
+
+void MainWindow::answerSpeakRequest()
+{
+    char requester[Wire::kNameSize];
+    std::memcpy(requester, zembrica.speakRequester, Wire::kNameSize);
+    if (!zembrica.roomMode) {
+        SendReturnAskTalk(true, requester);
+        return;
+    }
+    const QString name = plainName(requester);
+    const bool granted = askYesNo(QStringLiteral("发言申请"),
+                                  QStringLiteral("是否同意 ") + name + QStringLiteral(" 的发言申请"));
+    SendReturnAskTalk(granted, requester);
+}
+
+void MainWindow::SendReturnAskTalk(bool granted, const char *name)
+{
+    CShortRequest answer{};
+    answer.roomIdLow = static_cast<std::uint8_t>(zembrica.roomId & 0xFF);
+    answer.answer = granted ? 1 : 0;
+    std::memcpy(answer.userName, name, Wire::kNameSize);
+    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+}
+
+void MainWindow::takeWindowOrder()
+{
+    WindowOrder order{};
+    {
+        std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
+        if (zembrica.windowOrders.empty())
+            return;
+        order = zembrica.windowOrders.front();
+        zembrica.windowOrders.pop_front();
+    }
+    // Windows 27 and 28 belong to the picture-in-picture commands; anything
+    // outside 0-28 names no window at all.
+    if (order.windowIndex < 0 || order.windowIndex >= kScreenPipWindow)
+        return;
+    zembrica.OpenVideoPlayer(order.userName, order.windowIndex);
+}
+
+void MainWindow::showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember)
+{
+    const QString name = plainName(gbkName);
+    field->setText(QStringLiteral("正在观看") + name + suffix);
+    *nameMember = name;
+}
+
+void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
+{
+    if (*pipFlag) {
+        closePictureInPicture(pipWindow);
+        videoWindow(pipWindow)->hide();
+        *pipFlag = false;
+    }
+    field->clear();
+    nameMember->clear();
+}
+
+bool MainWindow::showDocumentPicture()
+{
+    CFFmpgLink *channel = zembrica.fileLink;
+    if (!channel || !channel->showEnabled)
+        return false;
+    // Made into a pixmap here: a QPixmap belongs to the GUI thread.
+    const QImage picture = channel->takeDocumentPicture();
+    if (!picture.isNull())
+        documentShareLabel()->setPixmap(QPixmap::fromImage(picture));
+    return true;
+}
+
+void MainWindow::showDocumentPage()
+{
+    if (zembrica.picture.isNull())
+        return;
+    documentShareLabel()->setPixmap(QPixmap::fromImage(zembrica.picture));
+}
+
+void MainWindow::showImportantNotice(const QString &text)
+{
+    auto *box = new QMessageBox(QMessageBox::Information, tr("重要提示"), text, QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}

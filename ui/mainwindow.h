@@ -1,0 +1,278 @@
+#pragma once
+
+// The meeting window: the video wall, the screen and document tabs, the four
+// docks, menus, tool bars, status bar, splash and the periodic timers.
+//
+// Threads: the window lives on the GUI thread. Worker threads reach it only
+// through posted custom events (handled in event()), the queued picture
+// signal (postScreenPicture) and calls the session queues to the GUI thread.
+// The window owns two threads of its own, the start-up poller and the
+// optional test-video sender; both stop in shutdown(), before the socket
+// closes.
+
+#include "sessionwindow.h"
+
+#include <QFont>
+#include <QImage>
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class QAction;
+class fileCap;
+class screenCap;
+class QComboBox;
+class QDockWidget;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QSplashScreen;
+class QTabWidget;
+class QTextEdit;
+class QTimer;
+class QToolBar;
+
+class MainWindow : public QMainWindow, public SessionWindow
+{
+    Q_OBJECT
+
+public:
+    // Built without parent by the login dialog or the room choice, which
+    // publish it to the session once this constructor has returned.
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    // ---- SessionWindow ----
+    QObject *windowObject() override { return this; }
+    void showInformation(const QString &text) override;
+    bool askYesNo(const QString &title, const QString &text) override;
+    void setModeActions(bool chairmanControl) override;
+    void setRoomModeLabel(const QString &text) override;
+    void SetUserStatus() override;
+    void OnPlaySound() override;
+    void setVideoWindowUpdates(int window, bool enabled) override;
+    void showNoVideoPicture(int window) override;
+    void showShareTab(int tabIndex) override;
+    std::uint64_t videoPageWindowId() override;
+    QSize videoPageSize() override;
+    std::uint64_t screenPageWindowId() override;
+
+    // Stops the timers and the window's threads, then closes the socket.
+    // Safe to call more than once.
+    void shutdown();
+
+    // The keep-alive goes through this sender (the session's by default);
+    // tests count the calls.
+    void setKeepAliveSender(std::function<void()> sender) { keepAliveSender_ = std::move(sender); }
+
+    // Interval of the screen capture timer for a configured frame rate; a
+    // rate below 1 takes the default of 5 frames a second.
+    static int screenCaptureIntervalMs(int framesPerSecond);
+    // Status-bar texts of one second's bytes and of the loss counters.
+    static QString rateText(const QString &prefix, std::int64_t bytes);
+    static QString lossText(std::int64_t receivedFrames, std::int64_t lostFrames);
+
+    // Widgets and state the tests and the neighbouring windows reach.
+    QTabWidget *tabWidget() const { return tabWidget_; }
+    QLabel *videoWindow(int number) const;
+    QLabel *screenShareLabel() const { return screenLabels.value(0); }
+    QLabel *documentShareLabel() const { return fileLabels.value(0); }
+    QLabel *localVideoLabel() const { return localVideoLabel_; }
+    QLineEdit *screenNameField() const { return screenNameField_; }
+    QLineEdit *documentNameField() const { return documentNameField_; }
+    QTextEdit *noticeArea() const { return noticeArea_; }
+    QListWidget *userListWidget() const { return userList_; }
+    QLabel *statusLabel(int position) const; // 1 to 10, as laid out
+    QAction *freeModeAction() const { return freeModeAction_; }
+    QAction *chairmanModeAction() const { return chairmanModeAction_; }
+    bool isSplashFinished() const { return splashFinished_; }
+
+    QList<QLabel *> screenLabels;
+    QList<QLabel *> fileLabels;
+    bool isScreenPIP = false;
+    bool isFilePIP = false;
+    QString screenUserName;
+    QString fileUserName;
+    bool isOneVideoMax = false;
+    bool isHideDock = false;
+    int isTwoMonitor = 0;
+    int isTestVideo = 0;
+    QFont appFont;
+
+signals:
+    void requestSetPixmap(const QImage &picture);
+
+public slots:
+    void OpenOneVideo();
+    void OpenTwoVideo();
+    void OpenFourVideo();
+    void OpenSixVideo();
+    void OpenEightVideo();
+    void OpenNineVideo();
+    void OpenTwelveVideo();
+    void OpenSixteenVideo();
+    void OpenTwentyFiveVideo();
+
+    // A decoded screen picture (GUI thread; the decoder's requestSetPixmap is queued here).
+    void handleSetPixmap(const QImage &picture) override;
+    void SetScreenRGB();
+    void SetScreenYUV();
+    void OpenScreenRGBYUV(int mode);
+    void SetScreenVideo();
+    void SetFileVideo();
+
+    void OpenModelSetting();
+    void OpenInputModelSetting();
+
+    void SetTableData();
+
+    void Fbs();
+    void RealLost();
+    void FinishSplash();
+    void FinishMainWindows();
+    void OnLinePing();
+    void onTabCurrentChanged(int index);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    using PlaceFunction = void (MainWindow::*)();
+
+    // Construction steps.
+    void readTitle();
+    void buildTabs();
+    void buildDocks();
+    void InitVideoToolBar();
+    void InitScreenToolBar();
+    void InitFileToolBar();
+    void InitVideoLay();
+    void InitScreenLay();
+    void InitFileLay();
+    void SetOneScreen();
+    void SetOneFile();
+    void readMediaSettings();
+    void CreateStatusBar();
+    void CreateMenu();
+    void SetMenuQSS(QMenu *menu, int style);
+    void IncomingSplash();
+    void StartCapScreen();
+    void StartCapFile();
+    void startFinishPlayerThread();
+    void startTestVideoThread();
+    void readBannerSettings();
+    void capScreen();
+    void capFile();
+
+    // Layouts.
+    void hide_video_all();
+    void SetUnvisible_video_all();
+    void placeTiles(const QList<QList<int>> &cells, int count);
+    void SetOneVideo();
+    void SetTwoVideo();
+    void SetFourVideo();
+    void SetSixVideo();
+    void SetEightVideo();
+    void SetNineVideo();
+    void SetTwelveVideo();
+    void SetSixteenVideo();
+    void SetTwentyFiveVideo();
+    void openLayout(PlaceFunction place);
+
+    // Event handlers.
+    void showNotices();
+    void applyInterfaceState();
+    void showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
+    void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
+    void showDocumentPage();
+    bool showDocumentPicture();
+    void closePictureInPicture(int window);
+    void showImportantNotice(const QString &text);
+    void resizeTileDrawing(QLabel *tile);
+
+    void answerSpeakRequest();
+    void SendReturnAskTalk(bool granted, const char *name);
+    void takeWindowOrder();
+
+    void isFinishPlayer();
+    void stopThreads();
+    void testThread();
+    bool sleepUnlessStopping(std::chrono::milliseconds duration);
+
+    QAction *addPendingAction(QMenu *menu, const QString &text);
+
+    QTabWidget *tabWidget_ = nullptr;
+    QWidget *videoPage_ = nullptr;
+    QWidget *screenPage_ = nullptr;
+    QWidget *documentPage_ = nullptr;
+    QToolBar *videoToolBar_ = nullptr;
+    QToolBar *screenToolBar_ = nullptr;
+    QToolBar *documentToolBar_ = nullptr;
+    QGridLayout *videoGrid_ = nullptr;
+    QGridLayout *screenGrid_ = nullptr;
+    QGridLayout *documentGrid_ = nullptr;
+    QList<QLabel *> videoWindows_; // window number -> label, 29 entries
+    QLineEdit *screenNameField_ = nullptr;
+    QLineEdit *documentNameField_ = nullptr;
+    QComboBox *screenModeBox_ = nullptr;
+
+    QDockWidget *localVideoDock_ = nullptr;
+    QDockWidget *userControlDock_ = nullptr;
+    QDockWidget *userListDock_ = nullptr;
+    QDockWidget *textDock_ = nullptr;
+    QLabel *localVideoLabel_ = nullptr;
+    QWidget *userControlWidget_ = nullptr;
+    QListWidget *userList_ = nullptr;
+    QTextEdit *noticeArea_ = nullptr;
+    QLineEdit *chatInput_ = nullptr;
+    QComboBox *recipientBox_ = nullptr;
+    QPushButton *sendButton_ = nullptr;
+
+    QList<QLabel *> statusLabels_;
+    QAction *freeModeAction_ = nullptr;
+    QAction *chairmanModeAction_ = nullptr;
+    QAction *inputMethodAction_ = nullptr;
+
+    QSplashScreen *splash_ = nullptr;
+    QTimer *splashTimer_ = nullptr;
+    QTimer *fbsTimer_ = nullptr;
+    QTimer *lossTimer_ = nullptr;
+    QTimer *settleTimer_ = nullptr;
+    QTimer *pingTimer_ = nullptr;
+    screenCap *screenGrabber_ = nullptr;
+    std::unique_ptr<fileCap> documentGrabber_;
+    QTimer *capScreenTimer_ = nullptr;
+    QTimer *capFileTimer_ = nullptr;
+    bool splashFinished_ = false;
+
+    int desktopWidth_ = 0;
+    int desktopHeight_ = 0;
+    bool hasCaptionModel_ = false;
+    int cameraIndex_ = 0;
+    int cameraQuality_ = 4;
+    int cameraFrameRate_ = 20;
+    int cameraWidth_ = 352;
+    int cameraHeight_ = 288;
+
+    std::function<void()> keepAliveSender_;
+
+    // The window's own threads and their stop signal.
+    std::mutex threadMutex_;
+    std::condition_variable threadWake_;
+    bool stopThreads_ = false;
+    std::thread finishPlayerThread_;
+    std::thread testVideoThread_;
+    bool isShutDown_ = false;
+};
