@@ -707,8 +707,9 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
         return 0;
     LayoutReadLocker layout(zembrica.layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
-    if (sdlWindowFor_ != id && sdlWindow_) {
-        // Rebound to another native window: start over on the new one.
+    if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
+        // Rebound to another native window, or the window was resized: start
+        // over so that the renderer draws onto the window's current surface.
         if (sdlTexture_)
             SDL_DestroyTexture(sdlTexture_);
         if (sdlRenderer_)

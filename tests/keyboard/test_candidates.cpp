@@ -177,8 +177,11 @@ TEST_F(KeyboardTest, CapitalsInChineseTypeLettersAndBuildNoPinyin)
 TEST_F(KeyboardTest, MorePageOpensWithCandidatesAndClosesOnChoice)
 {
     startPanel();
+    // The program's sizes: the more page must scroll its rows, not squeeze them.
+    panel->setFixedSize2(450, 210);
+    panel->setTopHeight(60);
     FakeEngine engine;
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 48; ++i)
         engine.candidates.append(QString(QChar(0x4E00 + i)));
     panel->setEngine(&engine);
     auto *field = addField<QLineEdit>();
@@ -190,11 +193,16 @@ TEST_F(KeyboardTest, MorePageOpensWithCandidatesAndClosesOnChoice)
     QWidget *morePage = panel->findChild<QWidget *>(QStringLiteral("widgetChinese"));
     QTest::mousePress(label("labMore"), Qt::LeftButton);
     ASSERT_TRUE(morePage->isVisible());
+    QList<QLabel *> moreLabels;
     for (QLabel *lab : panel->findChildren<QLabel *>()) {
-        if (lab->property("labMore").toBool()) {
-            EXPECT_EQ(lab->height(), 44);
-        }
+        if (lab->property("labMore").toBool())
+            moreLabels.append(lab);
     }
+    for (QLabel *lab : moreLabels)
+        EXPECT_EQ(lab->height(), 44);
+    // Eight to a row, and the rows do not overlap.
+    EXPECT_TRUE(waitFor([&] { return moreLabels.at(8)->y() >= moreLabels.at(0)->y() + 44; }));
+    EXPECT_EQ(moreLabels.at(7)->y(), moreLabels.at(0)->y());
 
     QLabel *choice = nullptr;
     for (QLabel *lab : panel->findChildren<QLabel *>()) {
