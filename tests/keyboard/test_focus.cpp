@@ -178,9 +178,7 @@ TEST_F(KeyboardTest, PanelOpensBelowTheFieldAndNeverTakesTheFocus)
 TEST_F(KeyboardTest, CloseKeepsTheFieldAndAPressOnItReopens)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
     ASSERT_TRUE(waitFor([this] { return panelShown(); }));
 
     click("btnClose");
@@ -196,9 +194,7 @@ TEST_F(KeyboardTest, CloseKeepsTheFieldAndAPressOnItReopens)
 TEST_F(KeyboardTest, DeletedFieldLeavesNoTarget)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
     ASSERT_TRUE(waitFor([this] { return panelShown(); }));
     click("btnClose");
 
