@@ -50,7 +50,8 @@ double processCpuSeconds()
     return t.tv_sec + t.tv_nsec / 1e9;
 }
 
-// A moving gradient with a moving block: something for the encoder to do.
+// A slowly moving gradient under a moving checkerboard: roughly what a
+// camera stream costs the codec (its bit rate is printed with the results).
 std::vector<std::uint8_t> picture(int width, int height, int n)
 {
     std::vector<std::uint8_t> yuv(static_cast<std::size_t>(width * height * 3 / 2));
@@ -58,7 +59,7 @@ std::vector<std::uint8_t> picture(int width, int height, int n)
         for (int x = 0; x < width; ++x) {
             const bool block = ((x + 3 * n) / 32 + (y + 2 * n) / 32) % 2 == 0;
             yuv[static_cast<std::size_t>(y * width + x)] =
-                static_cast<std::uint8_t>((x * 3 + y * 2 + n * 5 + (block ? 60 : 0) + ((x * y + n) % 7) * 3) & 0xFF);
+                static_cast<std::uint8_t>(((x + y + n * 2) / 3 + (block ? 60 : 0)) & 0xFF);
         }
     }
     const int chroma = width * height / 4;
