@@ -33,13 +33,13 @@ QString McuSimProcess::programPath()
     return QStringLiteral(MCUSIM_PATH);
 }
 
-bool McuSimProcess::start(const QString &config, const QString &script)
+bool McuSimProcess::start(const QString &config, const QString &script, int port)
 {
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder");
         return false;
     }
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"),
+    QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--record"),
                           dir_.filePath(QStringLiteral("frames.txt"))};
     if (!config.isEmpty()) {
         const QString path = dir_.filePath(QStringLiteral("config.txt"));
