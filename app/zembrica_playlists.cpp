@@ -170,10 +170,11 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
     std::lock_guard<std::recursive_mutex> lock(playListsMutex);
     if (kind == QLatin1String("audio")) {
         if (isHasAudioPlay(field.bytes)) {
-            if (on)
-                return;
-            DeleteAudioPlay(field.bytes);
-            unSelectPlayer(field.bytes, Wire::KindAudio);
+            // Already heard: on changes no list but still selects everyone again.
+            if (!on) {
+                DeleteAudioPlay(field.bytes);
+                unSelectPlayer(field.bytes, Wire::KindAudio);
+            }
         } else {
             if (!on)
                 return;
