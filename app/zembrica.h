@@ -292,7 +292,10 @@ public:
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
     static void AudioBufferThread(void *session);
-    // Joins the mixing thread (at most one period) and frees the cancellers.
+    // Frees the cancellers. After CloseSocket it first joins the mixing
+    // thread (at most one period); while the thread runs on, the cancellers
+    // are swapped out under echoCancellerMutex, which the thread holds while it
+    // feeds them.
     void releaseEchoCancellers();
     // Message type 13 from the dispatcher.
     void dealAudioFrame(const char *payload, int length);
@@ -312,6 +315,7 @@ public:
     std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
     std::thread audioThread_;
     std::mutex audioThreadMutex_;
+    std::mutex echoCancellerMutex;
     // ---- end of audio members ----
 
     VideoDevice *cameraDevice = nullptr;

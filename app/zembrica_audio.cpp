@@ -30,6 +30,7 @@ public:
     {
         if (!session_.isAEC)
             return;
+        std::lock_guard<std::mutex> lock(session_.echoCancellerMutex);
         if (session_.aecModel != 0) {
             if (CAECM *mobile = session_.aecm)
                 mobile->Echo_playback_M(frame);
@@ -112,15 +113,24 @@ void Zembrica::AudioBufferThread(void *session)
 
 void Zembrica::releaseEchoCancellers()
 {
-    // The mixing thread ends at the end of its current period (60 ms at
-    // most); only then is nobody left feeding the cancellers.
-    {
+    // At shutdown the mixing thread ends at the end of its current period
+    // (60 ms at most); only then is nobody left feeding the cancellers.
+    if (exit) {
         std::lock_guard<std::mutex> lock(audioThreadMutex_);
         if (audioThread_.joinable() && audioThread_.get_id() != std::this_thread::get_id())
             audioThread_.join();
     }
-    delete aecm.exchange(nullptr);
-    delete aec.exchange(nullptr);
+    // Otherwise the thread runs on: take the cancellers from under it. The
+    // capture side runs on this (GUI) thread, so it is not using them now.
+    CAECM *mobile = nullptr;
+    CAEC *full = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(echoCancellerMutex);
+        mobile = aecm.exchange(nullptr);
+        full = aec.exchange(nullptr);
+    }
+    delete mobile;
+    delete full;
 }
 
 void Zembrica::dealAudioFrame(const char *payload, int length)

@@ -994,6 +994,7 @@ void frmInput2019::setWidgetVisible(int indexVisible)
         ui->widgetChinese->hide();
         for (QLabel *lab : qAsConst(labMore))
             lab->setFixedHeight(kMoreLabelHeightPx);
+        ui->layoutMore->invalidate();
     }
 
     ui->widgetLetter->setVisible(indexVisible == 1);

@@ -16,11 +16,6 @@ QString kSelectFile() { return QStringLiteral("chinese_select.txt"); }
 
 PinYinCustom::PinYinCustom(QObject *parent) : QObject(parent) {}
 
-QString PinYinCustom::selectFileName()
-{
-    return kSelectFile();
-}
-
 void PinYinCustom::setInput(frmInput2019 *input)
 {
     this->input = input;
@@ -97,7 +92,7 @@ void PinYinCustom::saveChinese(const QString &value, const QString &pinyin)
 
 bool PinYinCustom::writeSelectList() const
 {
-    if (!QDir().mkpath(input->userPath)) {
+    if (input->userPath.isEmpty() || !QDir().mkpath(input->userPath)) {
         qDebug() << "keyboard: cannot create" << input->userPath;
         return false;
     }

@@ -17,10 +17,6 @@ class PinYinCustom : public QObject
 public:
     explicit PinYinCustom(QObject *parent = nullptr);
 
-    // Where the learnt list is read first and always written: the user's own
-    // copy. The program's folder may hold a starting list.
-    static QString selectFileName();
-
 public slots:
     void setInput(frmInput2019 *input);
     void readChinese();

@@ -15,6 +15,15 @@ inline constexpr int kFrameSamples = 960;
 inline constexpr int kFrameBytes = kFrameSamples * 2;
 inline constexpr int kBlockSamples = 160; // 10 ms, the cancellers' block
 inline constexpr int kSpeakerRingFrames = 6;
+
+// The largest sample of a frame, at least 0 (the level meters).
+inline int peakLevel(const std::int16_t *frame)
+{
+    int peak = 0;
+    for (int i = 0; frame && i < kFrameSamples; ++i)
+        peak = frame[i] > peak ? frame[i] : peak;
+    return peak;
+}
 } // namespace AudioFormat
 
 // One speaker's ring of decoded audio with its own Opus decoder and the

@@ -25,12 +25,7 @@ qint64 AudioInfo::readData(char *, qint64)
 
 int AudioInfo::GetMaxWaveIn(const std::int16_t *frame)
 {
-    if (!frame)
-        return 0;
-    int peak = 0;
-    for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
-        peak = std::max(peak, static_cast<int>(frame[i]));
-    return peak;
+    return AudioFormat::peakLevel(frame);
 }
 
 qint64 AudioInfo::writeData(const char *data, qint64 len)
@@ -139,16 +134,9 @@ auidoinput::~auidoinput()
 
 int auidoinput::initializeAudio()
 {
-    m_format = PcmConverter::conferenceFormat();
-    errorText_.clear();
-    if (!m_device.isNull() && !m_device.isFormatSupported(m_format)) {
-        qWarning() << "Default format not supported - trying to use nearest";
-        m_format = m_device.nearestFormat(m_format);
-        if (!PcmConverter::isSupported(m_format)) {
-            errorText_ = QStringLiteral("麦克风不支持可用的音频格式，无法采集声音");
-            qWarning() << "audio input format unusable:" << m_format;
-        }
-    }
+    bool usable = true;
+    m_format = PcmConverter::deviceFormat(m_device, PcmConverter::conferenceFormat(), &usable);
+    errorText_ = usable ? QString() : QStringLiteral("麦克风不支持可用的音频格式，无法采集声音");
     if (m_audioInfo) {
         m_audioInfo->stop();
         m_audioInfo->deleteLater();

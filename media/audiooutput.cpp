@@ -55,22 +55,17 @@ void audiooutput::initializeAudio(int sampleRate, int channels)
 
 void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
 {
-    format_ = wanted;
     converter_.reset();
     errorText_.clear();
-    if (!deviceInfo_.isNull() && !deviceInfo_.isFormatSupported(wanted)) {
-        qWarning() << "Default format not supported - trying to use nearest";
-        format_ = deviceInfo_.nearestFormat(wanted);
-        // Speech is written as 16 kHz mono: a device that wants something
-        // else gets it converted, or is refused rather than fed noise.
-        if (conferenceAudio && !PcmConverter::isConferenceFormat(format_)) {
-            if (PcmConverter::isSupported(format_)) {
-                converter_ = std::make_unique<PcmConverter>(format_);
-            } else {
-                errorText_ = QStringLiteral("扬声器不支持会议音频格式，无法播放声音");
-                qWarning() << "audio output format unusable:" << format_;
-            }
-        }
+    bool usable = true;
+    format_ = PcmConverter::deviceFormat(deviceInfo_, wanted, &usable);
+    // Speech is written as 16 kHz mono: a device that wants something else
+    // gets it converted, or is refused rather than fed noise.
+    if (conferenceAudio && !PcmConverter::isConferenceFormat(format_)) {
+        if (usable)
+            converter_ = std::make_unique<PcmConverter>(format_);
+        else
+            errorText_ = QStringLiteral("扬声器不支持会议音频格式，无法播放声音");
     }
     if (companion_) {
         companion_->stop();
@@ -113,12 +108,7 @@ int audiooutput::bufferSizeBytes() const
 
 int audiooutput::GetMaxWaveOut(const std::int16_t *frame)
 {
-    if (!frame)
-        return 0;
-    int peak = 0;
-    for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
-        peak = std::max(peak, static_cast<int>(frame[i]));
-    return peak;
+    return AudioFormat::peakLevel(frame);
 }
 
 int audiooutput::GetMaxWaveOut(const char *frame)

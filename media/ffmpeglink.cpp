@@ -696,8 +696,9 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
         return 0;
     LayoutReadLocker layout(zembrica.layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
-    if (sdlWindowFor_ != id && sdlWindow_) {
-        // Rebound to another native window: start over on the new one.
+    if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
+        // Rebound to another native window, or the window was resized: start
+        // over so that the renderer draws onto the window's current surface.
         if (sdlTexture_)
             SDL_DestroyTexture(sdlTexture_);
         if (sdlRenderer_)
@@ -708,6 +709,13 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
         sdlWindow_ = nullptr;
     }
     if (!sdlWindow_) {
+        static std::once_flag framebufferHint;
+        std::call_once(framebufferHint, [] {
+            // Present through the window's own X framebuffer (shared memory):
+            // otherwise SDL hands the software picture to an OpenGL texture,
+            // which without a GPU is a second software rasteriser per tile.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        });
         sdlWindow_ = SDL_CreateWindowFrom(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(id)));
         if (!sdlWindow_)
             return 0; // the next picture tries again

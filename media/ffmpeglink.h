@@ -132,6 +132,10 @@ public:
     std::uint64_t windowID() const { return windowId.load(); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height);
+    // The native window changed size: the next draw makes its SDL window,
+    // renderer and texture anew. Any thread (the main window calls it under
+    // the layout lock's write side).
+    void drawingWindowResized() { drawingStale_ = true; }
     int DrawV4L2Data(const std::uint8_t *yuv, int width, int height);
     int queuedFrames() const;
     // Stops the display thread (waits for it), then frees the codecs. The
@@ -275,6 +279,7 @@ private:
     SDL_Renderer *sdlRenderer_ = nullptr;
     SDL_Texture *sdlTexture_ = nullptr;
     std::uint64_t sdlWindowFor_ = 0;
+    std::atomic<bool> drawingStale_{false};
     int textureWidth = 0;
     int textureHeight = 0;
 

@@ -2,6 +2,8 @@
 
 #include "webrtclegacy.h"
 
+#include <QDebug>
+
 #include <algorithm>
 #include <cstring>
 
@@ -40,6 +42,20 @@ bool PcmConverter::isSupported(const QAudioFormat &format)
     default:
         return false;
     }
+}
+
+QAudioFormat PcmConverter::deviceFormat(const QAudioDeviceInfo &device, const QAudioFormat &wanted, bool *usable)
+{
+    *usable = true;
+    if (device.isNull() || device.isFormatSupported(wanted))
+        return wanted;
+    qWarning() << "Default format not supported - trying to use nearest";
+    const QAudioFormat nearest = device.nearestFormat(wanted);
+    if (!isSupported(nearest)) {
+        *usable = false;
+        qWarning() << "audio format unusable:" << nearest;
+    }
+    return nearest;
 }
 
 PcmConverter::PcmConverter(const QAudioFormat &deviceFormat)

@@ -6,6 +6,7 @@
 // 32-bit float samples, little-endian. Anything else is not supported and
 // the device is refused.
 
+#include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QByteArray>
 
@@ -18,6 +19,11 @@ public:
     static QAudioFormat conferenceFormat();
     static bool isConferenceFormat(const QAudioFormat &format);
     static bool isSupported(const QAudioFormat &format);
+
+    // The format to open a device with: the wanted one when the device takes
+    // it, else the device's nearest (logged once). *usable is false when that
+    // nearest format cannot be converted.
+    static QAudioFormat deviceFormat(const QAudioDeviceInfo &device, const QAudioFormat &wanted, bool *usable);
 
     explicit PcmConverter(const QAudioFormat &deviceFormat = conferenceFormat());
 

@@ -1,8 +1,15 @@
 #include "mainwindow.h"
 
+#include "CAEC.h"
+#include "CAECM.h"
 #include "apppaths.h"
+#include "audioinput.h"
+#include "audiooutput.h"
 #include "config.h"
 #include "customevents.h"
+#include "ffmpeglink.h"
+#include "filecap.h"
+#include "screencap.h"
 #include "gbktext.h"
 #include "layoutlock.h"
 #include "wire.h"
@@ -13,6 +20,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDebug>
 #include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
@@ -100,10 +108,19 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     keepAliveSender_ = [] { zembrica.SendKeepAlive(); };
+    screenGrabber_ = new screenCap(this);
+    documentGrabber_ = std::make_unique<fileCap>();
 
     Config config;
+    zembrica.releaseEchoCancellers();
     zembrica.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
-    // The echo cancellers are made with the audio chain.
+    if (zembrica.aecModel != 0) {
+        zembrica.aecm = new CAECM();
+        qDebug() << "AECM开始";
+    } else {
+        zembrica.aec = new CAEC();
+        qDebug() << "AEC开始";
+    }
 
     hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -119,6 +136,17 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
+
+    // The audio objects belong to the session: the mixing thread writes to
+    // the speech output for the whole meeting.
+    auto *microphone = new auidoinput();
+    zembrica.microphoneInput = microphone;
+    isAudioOpen = microphone->initializeAudio() == 1;
+    for (int i = 0; i < 2; ++i) {
+        auto *output = new audiooutput();
+        zembrica.audioOutput[i] = output;
+        output->initializeAudio();
+    }
 
     setWindowTitle(zembrica.titleText);
 
@@ -153,6 +181,8 @@ MainWindow::MainWindow(QWidget *parent)
     zembrica.chatHistory.Init();
     zembrica.chatHistory.SetUser(zembrica.ownNameUnicode().toUtf8().toStdString());
 
+    readBannerSettings();
+
     statusBar()->setStyleSheet(QString::fromUtf8(kStatusBarStyle));
     userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
     connect(this, &MainWindow::requestSetPixmap, this, &MainWindow::handleSetPixmap, Qt::QueuedConnection);
@@ -164,6 +194,10 @@ MainWindow::~MainWindow()
     // Nothing may post to or queue calls on this window any more.
     zembrica.withdrawMainWindow(this);
     stopThreads();
+    // The decoders draw into this window's tiles: they stop before the
+    // native windows go.
+    if (!isShutDown_)
+        zembrica.closeMediaChannels();
 }
 
 void MainWindow::readTitle()
@@ -388,6 +422,23 @@ void MainWindow::buildDocks()
 
     for (QDockWidget *dock : {localVideoDock_, userControlDock_, userListDock_, textDock_})
         addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void MainWindow::readBannerSettings()
+{
+    Config config;
+    auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
+    // A changed mirror setting takes effect as the banner change rebuilds the
+    // camera channel's filter graph at its next frame.
+    zembrica.isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    if (zembrica.videoLink) {
+        zembrica.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+                                      config.GetInt(QStringLiteral("boxSite"), 0),
+                                      config.GetInt(QStringLiteral("textSite"), 0),
+                                      config.GetInt(QStringLiteral("boxColor"), 0),
+                                      config.GetInt(QStringLiteral("textColor"), 1),
+                                      config.Get(QStringLiteral("bannerText")).toString());
+    }
 }
 
 void MainWindow::readMediaSettings()
@@ -741,16 +792,27 @@ void MainWindow::FinishSplash()
 void MainWindow::StartCapScreen()
 {
     // The interval is taken once: a later change of the rate applies at the
-    // next start. The grabber that the timer drives comes with the capture
-    // code; until then the timer is only prepared.
+    // next start. The grabber itself decides whether sharing is on.
     capScreenTimer_ = new QTimer(this);
-    capScreenTimer_->setInterval(screenCaptureIntervalMs(zembrica.screenFrameRate));
+    connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
+    capScreenTimer_->start(screenCaptureIntervalMs(zembrica.screenFrameRate));
 }
 
 void MainWindow::StartCapFile()
 {
     capFileTimer_ = new QTimer(this);
-    capFileTimer_->setInterval(333);
+    connect(capFileTimer_, &QTimer::timeout, this, &MainWindow::capFile);
+    capFileTimer_->start(333);
+}
+
+void MainWindow::capScreen()
+{
+    screenGrabber_->screenCapData();
+}
+
+void MainWindow::capFile()
+{
+    documentGrabber_->fileCapData();
 }
 
 void MainWindow::FinishMainWindows()
@@ -763,6 +825,9 @@ void MainWindow::FinishMainWindows()
     zembrica.aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
         zembrica.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+    // Remote screens are drawn into the screen-share label in efficiency mode.
+    if (zembrica.screenLink)
+        zembrica.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!isVideoOpen);
 }
@@ -859,6 +924,9 @@ void MainWindow::shutdown()
         timer->stop();
     stopThreads();
     zembrica.CloseSocket();
+    // With the receive thread's socket closed, the decoders are stopped
+    // while the tiles they draw into still exist.
+    zembrica.closeMediaChannels();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -1090,14 +1158,15 @@ QSize MainWindow::videoPageSize()
 
 std::uint64_t MainWindow::screenPageWindowId()
 {
-    return static_cast<std::uint64_t>(screenShareLabel()->winId());
+    // The pages share one place; the current one is the one on screen.
+    return static_cast<std::uint64_t>(tabWidget_->currentWidget()->winId());
 }
 
 void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (zembrica.screenPictureMode != 0)
+    if (!zembrica.screenLink || !zembrica.screenLink->showEnabled || zembrica.screenPictureMode != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
@@ -1123,18 +1192,60 @@ void MainWindow::OpenScreenRGBYUV(int mode)
         SetScreenRGB();
 }
 
+void MainWindow::closePictureInPicture(int window)
+{
+    // The window's decoder stops showing its user; the user's video stops
+    // coming only when no other window still shows it.
+    const std::uint64_t id = videoWinIds[window].load();
+    QByteArray user;
+    bool wasBound = false;
+    {
+        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+        const auto found = zembrica.windowToDecoder.find(id);
+        if (found == zembrica.windowToDecoder.end())
+            return;
+        CFFmpgLink *decoder = found->second;
+        for (auto it = zembrica.nameToDecoder.begin(); it != zembrica.nameToDecoder.end();) {
+            if (it->second == decoder) {
+                user = QByteArray::fromStdString(it->first);
+                wasBound = true;
+                it = zembrica.nameToDecoder.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        decoder->drawEnabled = false;
+        decoder->setSenderName(nullptr);
+    }
+    if (!wasBound)
+        return;
+    char name[Wire::kNameSize];
+    GbkText::writeFieldBytes(name, Wire::kNameSize, user);
+    if (zembrica.chairman)
+        zembrica.SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
+    if (!zembrica.isHasVideoPlay(name)) {
+        zembrica.stopUserVideo(name);
+        if (zembrica.chairman)
+            zembrica.SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
+    }
+}
+
 void MainWindow::SetScreenVideo()
 {
     if (screenUserName.isEmpty()) {
         showInformation(QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
         return;
     }
+    char name[Wire::kNameSize];
+    GbkText::writeField(name, Wire::kNameSize, screenUserName);
     QLabel *window = videoWindow(kScreenPipWindow);
     if (isScreenPIP) {
+        closePictureInPicture(kScreenPipWindow);
         window->hide();
         isScreenPIP = false;
     } else {
         window->show();
+        zembrica.OpenVideoPlayer(name, kScreenPipWindow);
         window->setGeometry(screenShareLabel()->width() - 200, screenShareLabel()->height() - 200, 200, 200);
         isScreenPIP = true;
     }
@@ -1147,12 +1258,16 @@ void MainWindow::SetFileVideo()
         showInformation(QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
         return;
     }
+    char name[Wire::kNameSize];
+    GbkText::writeField(name, Wire::kNameSize, fileUserName);
     QLabel *window = videoWindow(kDocumentPipWindow);
     if (isFilePIP) {
+        closePictureInPicture(kDocumentPipWindow);
         window->hide();
         isFilePIP = false;
     } else {
         window->show();
+        zembrica.OpenVideoPlayer(name, kDocumentPipWindow);
         window->setGeometry(documentShareLabel()->width() - 200, documentShareLabel()->height() - 200, 200, 200);
         isFilePIP = true;
     }
@@ -1241,8 +1356,7 @@ bool MainWindow::event(QEvent *event)
         showNotices();
         return true;
     case ZEvent::DocumentPictureReady:
-        // The document channel's picture mode comes with the video channel.
-        return false;
+        return showDocumentPicture();
     case ZEvent::ApplyInterfaceState:
         applyInterfaceState();
         return true;
@@ -1276,6 +1390,7 @@ bool MainWindow::event(QEvent *event)
         statusLabel(3)->setText(QStringLiteral("已连接"));
         return true;
     case ZEvent::CloseAllVideo:
+        zembrica.CloseAllVideo();
         zembrica.postToMainWindow(ZEvent::UserListChanged);
         return true;
     case ZEvent::MovieOverBitrate:
@@ -1404,7 +1519,7 @@ void MainWindow::takeWindowOrder()
     // outside 0-28 names no window at all.
     if (order.windowIndex < 0 || order.windowIndex >= kScreenPipWindow)
         return;
-    // The video binding opens the user's video in that window once it is part of the build.
+    zembrica.OpenVideoPlayer(order.userName, order.windowIndex);
 }
 
 void MainWindow::showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember)
@@ -1417,11 +1532,24 @@ void MainWindow::showWatchedName(const char *gbkName, QLineEdit *field, const QS
 void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
 {
     if (*pipFlag) {
+        closePictureInPicture(pipWindow);
         videoWindow(pipWindow)->hide();
         *pipFlag = false;
     }
     field->clear();
     nameMember->clear();
+}
+
+bool MainWindow::showDocumentPicture()
+{
+    CFFmpgLink *channel = zembrica.fileLink;
+    if (!channel || !channel->showEnabled)
+        return false;
+    // Made into a pixmap here: a QPixmap belongs to the GUI thread.
+    const QImage picture = channel->takeDocumentPicture();
+    if (!picture.isNull())
+        documentShareLabel()->setPixmap(QPixmap::fromImage(picture));
+    return true;
 }
 
 void MainWindow::showDocumentPage()

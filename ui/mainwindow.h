@@ -19,12 +19,15 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
 
 class QAction;
+class fileCap;
+class screenCap;
 class QComboBox;
 class QDockWidget;
 class QGridLayout;
@@ -169,6 +172,9 @@ private:
     void StartCapFile();
     void startFinishPlayerThread();
     void startTestVideoThread();
+    void readBannerSettings();
+    void capScreen();
+    void capFile();
 
     // Layouts.
     void hide_video_all();
@@ -191,6 +197,8 @@ private:
     void showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
     void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
     void showDocumentPage();
+    bool showDocumentPicture();
+    void closePictureInPicture(int window);
     void showImportantNotice(const QString &text);
     void resizeTileDrawing(QLabel *tile);
 
@@ -243,6 +251,8 @@ private:
     QTimer *lossTimer_ = nullptr;
     QTimer *settleTimer_ = nullptr;
     QTimer *pingTimer_ = nullptr;
+    screenCap *screenGrabber_ = nullptr;
+    std::unique_ptr<fileCap> documentGrabber_;
     QTimer *capScreenTimer_ = nullptr;
     QTimer *capFileTimer_ = nullptr;
     bool splashFinished_ = false;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +60,7 @@ protected:
     frmInput2019 *panel = nullptr;
     std::unique_ptr<QWidget> form;
     QVBoxLayout *formLayout = nullptr;
+    FakeEngine engine;
 
     void SetUp() override
     {
@@ -69,6 +71,16 @@ protected:
         form->setGeometry(100, 100, 400, 300);
         formLayout = new QVBoxLayout(form.get());
     }
+
+    void TearDown() override
+    {
+        // The panel outlives the test; it must not keep the test's engine.
+        if (panel)
+            panel->setEngine(nullptr);
+    }
+
+    // Candidates come from `engine` after the phrase lists.
+    void useFakeEngine() { panel->setEngine(&engine); }
 
     // Creates the panel the way start-up does; phrase files written before
     // this are read.
@@ -104,6 +116,15 @@ protected:
     {
         field->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(waitFor([field] { return QApplication::focusWidget() == field; }));
+    }
+
+    // The form shown with one text field that has the focus.
+    QLineEdit *focusedLineEdit()
+    {
+        auto *field = addField<QLineEdit>();
+        showForm();
+        focus(field);
+        return field;
     }
 
     bool panelShown() const { return panel->isVisible(); }

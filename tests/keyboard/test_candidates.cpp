@@ -30,9 +30,8 @@ TEST_P(CandidateTable, BuildsTheListInOrderWithoutDuplicates)
     writeTextFile(programFile("chinese_user.txt"), c.userList);
     writeTextFile(programFile("chinese_select.txt"), c.selectList);
     startPanel();
-    FakeEngine engine;
     engine.candidates = c.engine;
-    panel->setEngine(&engine);
+    useFakeEngine();
     panel->setMaxCount(c.maxCount);
 
     panel->pinYinHelper()->selectChinese(c.pinyin);
@@ -56,9 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KeyboardTest, ThirteenLettersSelectNothingAndKeepTheLabels)
 {
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"状"};
-    panel->setEngine(&engine);
+    useFakeEngine();
 
     panel->pinYinHelper()->selectChinese(QStringLiteral("zhuang"));
     ASSERT_EQ(labelTexts("labCn"), QStringList{"状"});
@@ -72,12 +70,9 @@ TEST_F(KeyboardTest, TraditionalModeConvertsShownAndInsertedText)
 {
     writeTextFile(programFile("chinese_fanti.txt"), "國=国\n");
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"中国"};
-    panel->setEngine(&engine);
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    useFakeEngine();
+    auto *field = focusedLineEdit();
 
     tapTypeLabel();
     click("btnType");
@@ -97,12 +92,9 @@ TEST_F(KeyboardTest, TraditionalModeConvertsShownAndInsertedText)
 TEST_F(KeyboardTest, SpaceTakesTheFirstCandidateOrTheLetters)
 {
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"你", "尼"};
-    panel->setEngine(&engine);
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    useFakeEngine();
+    auto *field = focusedLineEdit();
     tapTypeLabel();
 
     type("ni");
@@ -120,9 +112,8 @@ TEST_F(KeyboardTest, SpaceTakesTheFirstCandidateOrTheLetters)
 TEST_F(KeyboardTest, EnterInChineseTypesTheLettersThenEnter)
 {
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"你"};
-    panel->setEngine(&engine);
+    useFakeEngine();
     auto *field = addField<QLineEdit>();
     field->setProperty("enterhide", false);
     showForm();
@@ -139,9 +130,8 @@ TEST_F(KeyboardTest, EnterInChineseTypesTheLettersThenEnter)
 TEST_F(KeyboardTest, DeleteInChineseShortensThePinyinFirst)
 {
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"你"};
-    panel->setEngine(&engine);
+    useFakeEngine();
     auto *field = addField<QLineEdit>();
     field->setText(QStringLiteral("x"));
     showForm();
@@ -160,12 +150,9 @@ TEST_F(KeyboardTest, DeleteInChineseShortensThePinyinFirst)
 TEST_F(KeyboardTest, CapitalsInChineseTypeLettersAndBuildNoPinyin)
 {
     startPanel();
-    FakeEngine engine;
     engine.candidates = QStringList{"你"};
-    panel->setEngine(&engine);
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    useFakeEngine();
+    auto *field = focusedLineEdit();
     tapTypeLabel();
 
     click("btnUpper");
@@ -177,24 +164,29 @@ TEST_F(KeyboardTest, CapitalsInChineseTypeLettersAndBuildNoPinyin)
 TEST_F(KeyboardTest, MorePageOpensWithCandidatesAndClosesOnChoice)
 {
     startPanel();
-    FakeEngine engine;
-    for (int i = 0; i < 20; ++i)
+    // The program's sizes: the more page must scroll its rows, not squeeze them.
+    panel->setFixedSize2(450, 210);
+    panel->setTopHeight(60);
+    for (int i = 0; i < 48; ++i)
         engine.candidates.append(QString(QChar(0x4E00 + i)));
-    panel->setEngine(&engine);
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    useFakeEngine();
+    auto *field = focusedLineEdit();
     tapTypeLabel();
     type("y");
 
     QWidget *morePage = panel->findChild<QWidget *>(QStringLiteral("widgetChinese"));
     QTest::mousePress(label("labMore"), Qt::LeftButton);
     ASSERT_TRUE(morePage->isVisible());
+    QList<QLabel *> moreLabels;
     for (QLabel *lab : panel->findChildren<QLabel *>()) {
-        if (lab->property("labMore").toBool()) {
-            EXPECT_EQ(lab->height(), 44);
-        }
+        if (lab->property("labMore").toBool())
+            moreLabels.append(lab);
     }
+    for (QLabel *lab : moreLabels)
+        EXPECT_EQ(lab->height(), 44);
+    // Eight to a row, and the rows do not overlap.
+    EXPECT_TRUE(waitFor([&] { return moreLabels.at(8)->y() >= moreLabels.at(0)->y() + 44; }));
+    EXPECT_EQ(moreLabels.at(7)->y(), moreLabels.at(0)->y());
 
     QLabel *choice = nullptr;
     for (QLabel *lab : panel->findChildren<QLabel *>()) {
@@ -239,10 +231,9 @@ TEST_P(PagingTable, PhysicalKeyboardStripPages)
     const PagingCase &c = GetParam();
     startPanel();
     panel->setUseHardKeyBoard(true);
-    FakeEngine engine;
     for (int i = 0; i < c.candidates; ++i)
         engine.candidates.append(QStringLiteral("c%1").arg(i + 1));
-    panel->setEngine(&engine);
+    useFakeEngine();
 
     PinYinHelper *helper = panel->pinYinHelper();
     helper->selectChinese(c.pinyin);
@@ -272,12 +263,9 @@ TEST_F(KeyboardTest, PhysicalKeyboardDigitTakesTheNumberedCandidate)
 {
     startPanel();
     panel->setUseHardKeyBoard(true);
-    FakeEngine engine;
     engine.candidates = QStringList{"你", "呢", "泥", "尼", "拟", "逆"};
-    panel->setEngine(&engine);
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    useFakeEngine();
+    auto *field = focusedLineEdit();
     ASSERT_TRUE(waitFor([this] { return panelShown(); }));
     tapTypeLabel();
 

@@ -70,9 +70,7 @@ TEST(PinYinGoogleOpen, InstalledDictionaryGivesCandidatesForNi)
 TEST_F(KeyboardTest, TypingNiAndTappingACandidateGivesNi)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
     ASSERT_TRUE(waitFor([this] { return panelShown(); }));
 
     tapTypeLabel();
@@ -89,9 +87,7 @@ TEST_F(KeyboardTest, TypingNiAndTappingACandidateGivesNi)
 TEST_F(KeyboardTest, SwipeOverTheStripScrollsAndInsertsNothing)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
     ASSERT_TRUE(waitFor([this] { return panelShown(); }));
     tapTypeLabel();
     type("ni");

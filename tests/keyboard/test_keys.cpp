@@ -10,9 +10,7 @@
 TEST_F(KeyboardTest, LettersSpaceAndDeleteReachTheField)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
 
     type("hi");
     click("btnSpace");
@@ -25,9 +23,7 @@ TEST_F(KeyboardTest, LettersSpaceAndDeleteReachTheField)
 TEST_F(KeyboardTest, UpperCaseKeyChangesCaptionsAndTypesCapitals)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
 
     click("btnUpper");
     EXPECT_EQ(key("btnq")->text(), QStringLiteral("Q"));
@@ -54,9 +50,7 @@ TEST_F(KeyboardTest, UpperPropertyOnTheFieldGivesCapitals)
 TEST_F(KeyboardTest, SymbolPagesTypeTheirCaptions)
 {
     startPanel();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
 
     click("btnChar");
     EXPECT_EQ(panel->getInputType(), QLatin1String("char"));
@@ -202,9 +196,7 @@ TEST_F(KeyboardTest, OnlyControlModeHandsTextOutBySignal)
     panel->setOnlyControl(true);
     panel->setUserPath(userFolder.path());
     panel->initData();
-    auto *field = addField<QLineEdit>();
-    showForm();
-    focus(field);
+    auto *field = focusedLineEdit();
     EXPECT_FALSE(panelShown()); // it does not follow the focus
     panel->show();
 

@@ -54,7 +54,6 @@ TEST(PhraseFileFormatMissing, MissingFileEmptiesTheLists)
 class Learning : public KeyboardTest
 {
 protected:
-    FakeEngine engine;
     QLineEdit *field = nullptr;
 
     void start(const QByteArray &selectList)
@@ -62,10 +61,8 @@ protected:
         writeTextFile(programFile("chinese_select.txt"), selectList);
         startPanel();
         engine.candidates = QStringList{"你", "泥", "呢", "好"};
-        panel->setEngine(&engine);
-        field = addField<QLineEdit>();
-        showForm();
-        focus(field);
+        useFakeEngine();
+        field = focusedLineEdit();
         tapTypeLabel();
     }
 

@@ -93,6 +93,28 @@ TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
     EXPECT_FALSE(waitFor([&] { return zembrica.audioPeriods > after; }, std::chrono::milliseconds(200)));
 }
 
+TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
+{
+    // The meeting window clears the cancellers before it makes its own; the
+    // mixing thread may already run and must neither block that nor use a
+    // freed canceller.
+    zembrica.aecModel = 0;
+    zembrica.isAEC = 1;
+    zembrica.aec = new CAEC;
+    zembrica.InitPlayer();
+    const auto start = zembrica.audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= start + 2; }));
+    for (int i = 0; i < 5; ++i) {
+        zembrica.releaseEchoCancellers();
+        EXPECT_EQ(zembrica.aec.load(), nullptr);
+        zembrica.aec = new CAEC;
+    }
+    const auto later = zembrica.audioPeriods.load();
+    EXPECT_TRUE(waitFor([&] { return zembrica.audioPeriods >= later + 2; }));
+    zembrica.CloseSocket();
+    EXPECT_EQ(zembrica.aec.load(), nullptr);
+}
+
 TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
 {
     // A tone queued in a remote speaker's ring is played by the mixing

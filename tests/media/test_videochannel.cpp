@@ -2,6 +2,7 @@
 // pictures, the receive gate and queue limits, and the orientation of
 // shared screens and documents.
 #include "mediatestsupport.h"
+#include "screencap.h"
 #include "waitfor.h"
 #include "gbktext.h"
 #include "zembrica.h"
@@ -340,4 +341,40 @@ TEST_F(SharedPicture, NothingIsDecodedWhileNotWatched)
     receiver.Close();
 }
 
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Grab sizes of the screen and document grabbers
+
+namespace {
+struct GrabCase {
+    const char *name;
+    bool page;
+    QSize source;
+    QSize encoded;
+    bool usable;
+};
+class GrabSizes : public ::testing::TestWithParam<GrabCase> {};
+TEST_P(GrabSizes, RoundedAndChecked)
+{
+    const GrabCase &c = GetParam();
+    const QSize size = c.page ? GrabSize::page(c.source) : GrabSize::desktop(c.source);
+    EXPECT_EQ(size, c.encoded);
+    EXPECT_EQ(GrabSize::usable(size), c.usable);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Table, GrabSizes,
+    ::testing::Values(GrabCase{"Desktop1366x768", false, QSize(1366, 768), QSize(1364, 768), true},
+                      GrabCase{"Page1001x701", true, QSize(1001, 701), QSize(1000, 660), true},
+                      GrabCase{"PageShorterThanItsToolBar", true, QSize(800, 30), QSize(800, -12), false},
+                      GrabCase{"CollapsedPage", true, QSize(3, 60), QSize(0, 20), false}),
+    [](const ::testing::TestParamInfo<GrabCase> &info) { return std::string(info.param.name); });
+
+TEST(Grabbers, NothingIsGrabbedWhileTheGateIsOff)
+{
+    zembrica.screenLink->sendScreen = 0;
+    screenCap grabber;
+    grabber.screenCapData();
+    EXPECT_EQ(zembrica.screenLink->encoderWidth(), 0) << "no grab, no encoder";
+}
 } // namespace

@@ -450,9 +450,9 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
 
 TEST_F(MainWindowTest, KeepAliveGoesOutOnceASecondAfterTheSplash)
 {
-    MainWindow *window = open();
     QElapsedTimer clock;
-    clock.start();
+    clock.start(); // before the splash timer starts in the constructor
+    MainWindow *window = open();
     std::vector<qint64> sentAt;
     window->setKeepAliveSender([&] { sentAt.push_back(clock.elapsed()); });
     ASSERT_TRUE(waitFor([&] { return sentAt.size() >= 3; }, 9s));

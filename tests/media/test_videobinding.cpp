@@ -1,0 +1,191 @@
+// Video windows bound to decoders, and the dispatcher's routing of video
+// frames (types 12, 32, 38) into them.
+#include "ffmpeglink.h"
+#include "gbktext.h"
+#include "mediatestsupport.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+using namespace mediatest;
+
+namespace {
+
+QByteArray gbk(const char *utf8)
+{
+    return GbkText::fromUnicode(QString::fromUtf8(utf8));
+}
+
+class VideoWindows : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i)
+            window.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
+        zembrica.publishMainWindow(&window);
+        GbkText::writeField(zembrica.userName, Wire::kNameSize, QStringLiteral("本人"));
+    }
+    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+
+    static bool boundTo(int windowIndex, const QByteArray &name)
+    {
+        std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+        const auto decoder = zembrica.windowToDecoder.find(0x1000 + static_cast<std::uint64_t>(windowIndex));
+        if (decoder == zembrica.windowToDecoder.end())
+            return false;
+        const auto range = zembrica.nameToDecoder.equal_range(name.toStdString());
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->second == decoder->second)
+                return true;
+        }
+        return false;
+    }
+
+    // A type-12 (or 32/38) payload: video head and a few packet bytes.
+    static std::vector<char> videoPayload(const QByteArray &sender, int seq, int key, int packetBytes = 16)
+    {
+        std::vector<char> payload(static_cast<std::size_t>(40 + packetBytes), 0);
+        CVideoHead head{};
+        head.marker = 3;
+        head.kind = 1;
+        head.codec = 1;
+        head.key = static_cast<std::uint8_t>(key);
+        head.sequence = seq;
+        GbkText::writeFieldBytes(head.senderName, 30, sender);
+        std::memcpy(payload.data(), &head, sizeof(head));
+        return payload;
+    }
+
+    FakeWindow window;
+};
+
+TEST_F(VideoWindows, BindingASecondUserTakesTheWindowFromTheFirst)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    EXPECT_TRUE(boundTo(0, gbk("甲")));
+    zembrica.deliverVideoSetting(gbk("乙").constData(), 0);
+    EXPECT_TRUE(boundTo(0, gbk("乙")));
+    EXPECT_FALSE(zembrica.isHasVideoPlay(gbk("甲").constData()));
+    EXPECT_TRUE(zembrica.isHasVideoPlay(gbk("乙").constData()));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(window.mutex);
+        return !window.events.empty() && window.updatesChanged.size() == 2;
+    }));
+    std::lock_guard<std::mutex> lock(window.mutex);
+    EXPECT_EQ(window.events.front(), ZEvent::UserListChanged) << "a rebound window refreshes the user list";
+    EXPECT_EQ(window.updatesChanged.front(), std::make_pair(0, false)) << "Qt stops painting over SDL";
+}
+
+TEST_F(VideoWindows, UserInTwoWindowsKeepsReceivingAfterOneIsRebound)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 1);
+    zembrica.deliverVideoSetting(gbk("乙").constData(), 1);
+    EXPECT_TRUE(boundTo(0, gbk("甲")));
+    const auto before = zembrica.receivedVideoFrames.load();
+    auto payload = videoPayload(gbk("甲"), 1, 1);
+    zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
+    EXPECT_EQ(zembrica.receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
+    EXPECT_EQ(window.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
+}
+
+TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    auto payload = videoPayload(gbk("甲"), 1, 1);
+    const auto before = zembrica.receivedVideoFrames.load();
+    zembrica.DealTCPData(payload.data(), 39, Wire::Video);
+    EXPECT_EQ(zembrica.receivedVideoFrames.load(), before);
+    EXPECT_EQ(window.videoReceiveBytes.load(), 0);
+    zembrica.DealTCPData(payload.data(), 39, Wire::Screen);
+    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 0);
+}
+
+TEST_F(VideoWindows, SharedScreenOfOthersIsQueuedOwnIsNot)
+{
+    auto own = videoPayload(gbk("本人"), 1, 1);
+    zembrica.DealTCPData(own.data(), static_cast<int>(own.size()), Wire::Screen);
+    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 0);
+    auto other = videoPayload(gbk("甲"), 1, 1);
+    zembrica.DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Screen);
+    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 1);
+    zembrica.DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
+    EXPECT_EQ(zembrica.fileLink->queuedFrames(), 1);
+    EXPECT_EQ(window.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
+}
+
+TEST_F(VideoWindows, SearchWindowIdFindsTheLowestFreeWindow)
+{
+    EXPECT_EQ(zembrica.SearchWindowID(5, 0), 0) << "no tiles: no division by zero";
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica.deliverVideoSetting(gbk("乙").constData(), 1);
+    EXPECT_EQ(zembrica.SearchWindowID(5, 9), 2);
+    for (int i = 2; i < 9; ++i)
+        zembrica.deliverVideoSetting(gbk("丙").constData(), i);
+    EXPECT_EQ(zembrica.SearchWindowID(5, 9), 5) << "all busy: the start";
+    EXPECT_EQ(zembrica.SearchWindowID(14, 9), 5);
+}
+
+TEST_F(VideoWindows, RotationIsNotAWatchedVideo)
+{
+    zembrica.OpenTurnVideoPlayer(gbk("丁").constData(), 0, true);
+    EXPECT_TRUE(boundTo(0, gbk("丁")));
+    EXPECT_FALSE(zembrica.isHasVideoPlay(gbk("丁").constData()));
+    EXPECT_TRUE(zembrica.isHasVideo(0));
+    EXPECT_TRUE(zembrica.chairmanVideoSelections().empty()) << "rotation bindings are not the chairman's selections";
+}
+
+TEST_F(VideoWindows, ChairmanSelectionsInNameOrderWithWindowIndexes)
+{
+    zembrica.deliverVideoSetting("bob", 3);
+    zembrica.deliverVideoSetting("alice", 7);
+    const auto selections = zembrica.chairmanVideoSelections();
+    ASSERT_EQ(selections.size(), 2u);
+    EXPECT_EQ(selections[0], std::make_pair(QByteArray("alice"), 7));
+    EXPECT_EQ(selections[1], std::make_pair(QByteArray("bob"), 3));
+}
+
+TEST_F(VideoWindows, DeleteVideoPlayShowsNoVideoInEveryWindowOfTheUser)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 2);
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 4);
+    zembrica.DeleteVideoPlay(gbk("甲").constData());
+    EXPECT_FALSE(zembrica.isHasVideo(2));
+    EXPECT_FALSE(zembrica.isHasVideo(4));
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(window.mutex);
+        return window.noVideo.size() == 2;
+    }));
+}
+
+TEST_F(VideoWindows, CaptionLineOnlyForBoundWindowsInRange)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 1);
+    zembrica.ReceiveTextLine(29, true); // out of range: ignored
+    zembrica.ReceiveTextLine(0, true);  // nobody bound there
+    zembrica.ReceiveTextLine(1, true);
+    std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+    EXPECT_TRUE(zembrica.windowToDecoder.at(0x1001)->textLineOn);
+    EXPECT_EQ(zembrica.windowToDecoder.count(0x1000), 0u);
+}
+
+TEST_F(VideoWindows, StopUserVideoEndsEveryBinding)
+{
+    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica.OpenTurnVideoPlayer(gbk("甲").constData(), 1, false);
+    zembrica.stopUserVideo(gbk("甲").constData());
+    EXPECT_FALSE(zembrica.isHasVideo(0));
+    EXPECT_FALSE(zembrica.isHasVideo(1));
+    std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+    for (const auto &entry : zembrica.windowToDecoder) {
+        EXPECT_FALSE(entry.second->drawEnabled);
+        EXPECT_FALSE(entry.second->rotationBinding);
+    }
+}
+
+} // namespace
