@@ -60,14 +60,6 @@ Zembrica::~Zembrica()
         if (thread->joinable())
             thread->join();
     }
-    // Single-instance listeners block in accept for the life of the process;
-    // the process is ending, so they are left to the system.
-    if (listenerThread_.joinable())
-        listenerThread_.detach();
-    for (std::thread &thread : finishedListeners_) {
-        if (thread.joinable())
-            thread.detach();
-    }
     // The receive thread has ended: nothing routes frames to the decoders any more.
     closeMediaChannels();
 }
@@ -90,12 +82,10 @@ void Zembrica::startThread(std::thread &slot, void (*body)(void *))
 void Zembrica::interfaceSetEnv(const QString &address, const QString &port, const QString &name,
                                const QString &password, const QString &role)
 {
-    {
-        std::lock_guard<std::mutex> lock(threadsMutex_);
-        if (listenerThread_.joinable())
-            finishedListeners_.push_back(std::move(listenerThread_));
-        listenerThread_ = std::thread(&Zembrica::OpenTCPMuliteExeThread, this);
-    }
+    // The listener that holds the port blocks in accept for the life of the
+    // process; the ones started by later logins fail to bind and end at once.
+    // None is ever joined.
+    std::thread(&Zembrica::OpenTCPMuliteExeThread, this).detach();
 
     std::memset(&userNameData, 0, sizeof(userNameData));
     std::memset(server_ip, 0, sizeof(server_ip));
@@ -175,6 +165,13 @@ int Zembrica::ConectToServer()
     if (ok) {
         CCCFactory<CUDPBlast> factory; // UDT keeps a clone
         UDT::setsockopt(socket, 0, UDT_CC, &factory, sizeof(factory));
+        // UDT's default linger lets close wait up to three minutes for data
+        // the server never acknowledges: a server that is gone would freeze
+        // shutdown on the GUI thread and hold a reconnection back. A second
+        // still delivers what was sent just before a close. (The option can
+        // only be set before the socket receives.)
+        const linger shortLinger{1, 1};
+        UDT::setsockopt(socket, 0, UDT_LINGER, &shortLinger, sizeof(shortLinger));
     }
 
     AddressList peer;

@@ -423,8 +423,6 @@ private:
     std::mutex threadsMutex_;
     std::thread connectThread_;
     std::thread receiveThread_;
-    std::thread listenerThread_;
-    std::vector<std::thread> finishedListeners_;
 
     // Lets the receive thread's 2 s grace period end early at shutdown.
     std::mutex graceMutex_;

@@ -324,7 +324,7 @@ void frmInput2019::showPanel()
 
     QString kind = targetWidget->property("flag").toString();
     if (targetWidget->inherits("QAbstractSpinBox"))
-        kind = numberType;
+        kind = QStringLiteral("number");
     QWidget *parent = targetWidget->parentWidget();
     if (kind != QLatin1String("number") && parent && parent->parentWidget())
         kind = parent->parentWidget()->property("flag").toString();

@@ -84,7 +84,7 @@ TEST_F(KeyboardTest, TypingNiAndTappingACandidateGivesNi)
     EXPECT_EQ(readTextFile(userFile("chinese_select.txt")), QByteArray("ni=你"));
 }
 
-TEST_F(KeyboardTest, SwipeOverTheStripScrollsAndInsertsNothing)
+TEST_F(KeyboardTest, QuickSwipeOverTheStripFlicksAndInsertsNothing)
 {
     startPanel();
     auto *field = focusedLineEdit();
@@ -103,8 +103,14 @@ TEST_F(KeyboardTest, SwipeOverTheStripScrollsAndInsertsNothing)
                          Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(first, &move);
     }
-    EXPECT_GT(strip->horizontalScrollBar()->value(), 0);
+    QScrollBar *bar = strip->horizontalScrollBar();
+    const int dragged = bar->value();
+    EXPECT_GT(dragged, 0);
     QTest::mouseRelease(first, Qt::LeftButton, Qt::NoModifier, QPoint(0, 5));
     EXPECT_TRUE(field->text().isEmpty());
     EXPECT_EQ(label("labPinYin")->text(), QStringLiteral("ni"));
+    // The release came well within 600 ms of the press: the strip flies on.
+    const int flicked = qMin(dragged + 350, bar->maximum());
+    EXPECT_TRUE(waitFor([bar, flicked] { return bar->value() == flicked; }, std::chrono::seconds(3)))
+        << bar->value() << " instead of " << flicked;
 }

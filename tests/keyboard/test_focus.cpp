@@ -250,3 +250,60 @@ TEST_F(KeyboardTest, ScreenshotOfThePanelOverAForm)
     ASSERT_EQ(panel->getInputType(), QLatin1String("number"));
     grab("keyboard_number.png");
 }
+
+namespace {
+
+struct PlaceCase {
+    const char *name;
+    const char *position;
+    QPoint fieldAt; // the form's top left on the screen
+    // Where the panel must stand, given the field's and the screen's rectangles.
+    std::function<QPoint(const QRect &field, const QRect &screen, const QSize &panel)> expected;
+};
+
+class Placement : public KeyboardTest, public ::testing::WithParamInterface<PlaceCase>
+{
+};
+
+const PlaceCase kPlaceCases[] = {
+    {"control_below_the_field", "control", QPoint(20, 20),
+     [](const QRect &field, const QRect &, const QSize &) { return QPoint(field.left(), field.bottom() + 2); }},
+    {"control_above_at_the_bottom", "control", QPoint(20, 10000),
+     [](const QRect &field, const QRect &, const QSize &panel) {
+         return QPoint(field.left(), field.top() - panel.height() - 1);
+     }},
+    {"control_kept_inside_the_right_edge", "control", QPoint(10000, 20),
+     [](const QRect &field, const QRect &screen, const QSize &panel) {
+         return QPoint(screen.right() + 1 - panel.width(), field.bottom() + 2);
+     }},
+    {"center", "center", QPoint(20, 20),
+     [](const QRect &, const QRect &screen, const QSize &panel) {
+         return QPoint(screen.left() + screen.width() / 2 - panel.width() / 2,
+                       screen.top() + screen.height() / 2 - panel.height() / 2);
+     }},
+    {"bottom", "bottom", QPoint(20, 20),
+     [](const QRect &, const QRect &screen, const QSize &panel) {
+         return QPoint(screen.left(), screen.bottom() + 1 - panel.height());
+     }},
+};
+
+} // namespace
+
+TEST_P(Placement, PanelStandsWhereItsPositionSays)
+{
+    startPanel();
+    panel->setFixedSize2(450, 210);
+    panel->setPosition(QLatin1String(GetParam().position));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    form->resize(200, 60);
+    // Keep the form on the screen even when asked for a far corner.
+    form->move(qMin(GetParam().fieldAt.x(), screen.right() - 200), qMin(GetParam().fieldAt.y(), screen.bottom() - 60));
+    auto *field = focusedLineEdit();
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+
+    const QRect fieldOnScreen(field->mapToGlobal(QPoint(0, 0)), field->size());
+    EXPECT_EQ(panel->pos(), GetParam().expected(fieldOnScreen, screen, panel->size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Positions, Placement, ::testing::ValuesIn(kPlaceCases),
+                         [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });

@@ -1,0 +1,342 @@
+// The session's connection against the simulated server in its own process:
+// login and its refusals, room choice, keep-alive, losing the connection,
+// malformed frames and the orderly close.
+#include "zembrica.h"
+
+#include "eventrecorder.h"
+#include "gbktext.h"
+#include "mcusimprocess.h"
+#include "stubsessionwindow.h"
+#include "waitfor.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+using namespace std::chrono_literals;
+
+// No periodic keep-alive from the server unless a test asks for it.
+const QString kBaseConfig = QStringLiteral(
+    "keepalive 0\n"
+    "user alice secret\n"
+    "user 张三 123456\n"
+    "room 1 第一会议室\n"
+    "room 2 第二会议室\n"
+    "room 3 保密会议室 8888\n");
+
+int freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class Connection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The guard's fixed port belongs to the guard's own tests.
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica.loginDialog.set(&loginDialog);
+    }
+
+    void TearDown() override
+    {
+        zembrica.withdrawMainWindow(&window);
+        zembrica.loginDialog.clear(&loginDialog);
+    }
+
+    void startServer(const QString &config = kBaseConfig, const QString &script = QString())
+    {
+        ASSERT_TRUE(server.start(config, script)) << server.errorText().toStdString();
+    }
+
+    void login(const QString &name = QStringLiteral("alice"), const QString &password = QStringLiteral("secret"),
+               const QString &role = QStringLiteral("0"))
+    {
+        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), name, password, role);
+    }
+
+    void loginAndWaitForRooms()
+    {
+        login();
+        ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    }
+
+    // Notice lines taken off the session's list (chat lines and notices).
+    QStringList takeNotices()
+    {
+        QStringList lines;
+        QString line;
+        while (zembrica.takeNotice(&line))
+            lines << line;
+        return lines;
+    }
+
+    EventRecorder loginDialog;
+    StubSessionWindow window;
+    McuSimProcess server;
+};
+
+TEST_F(Connection, LoginIsAnsweredByTheRoomListAndTheAssignedUserId)
+{
+    startServer();
+    loginAndWaitForRooms();
+
+    const std::vector<CRoomData> rooms = zembrica.roomListSnapshot();
+    ASSERT_EQ(rooms.size(), 3u);
+    EXPECT_EQ(rooms[0].roomId, 1);
+    EXPECT_EQ(GbkText::readFieldUnicode(rooms[0].roomName, Wire::kNameSize), QStringLiteral("第一会议室"));
+    EXPECT_EQ(GbkText::readField(rooms[0].passwordMarker, Wire::kNameSize), QByteArray("0"));
+    EXPECT_EQ(GbkText::readField(rooms[2].passwordMarker, Wire::kNameSize), QByteArray("1"));
+    EXPECT_EQ(GbkText::readField(rooms[2].password, Wire::kNameSize), QByteArray("8888"));
+    EXPECT_EQ(zembrica.ownUserId, 1001);
+    EXPECT_EQ(zembrica.connected, 1);
+
+    const auto logins = server.frames(Wire::Login);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].totalLength, 9 + 61);
+    EXPECT_EQ(GbkText::readField(logins[0].payload.constData(), Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(logins[0].payload[60], '0');
+}
+
+TEST_F(Connection, FullThirtyByteNameTravelsWithoutTerminator)
+{
+    // Fifteen Chinese characters: exactly 30 GBK bytes, no room for a NUL.
+    const QString name = QStringLiteral("一二三四五六七八九十甲乙丙丁戊");
+    const QByteArray gbk = GbkText::fromUnicode(name);
+    ASSERT_EQ(gbk.size(), Wire::kNameSize);
+    startServer(kBaseConfig + QStringLiteral("user ") + name + QStringLiteral(" pw\n"));
+
+    login(name, QStringLiteral("pw"), QStringLiteral("1"));
+    // The server found the account, so it read the name whole.
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    const auto logins = server.frames(Wire::Login);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].payload.left(Wire::kNameSize), gbk);
+    EXPECT_EQ(logins[0].payload[60], '1');
+    EXPECT_EQ(zembrica.ownNameUnicode(), name);
+}
+
+struct Refusal {
+    const char *label;
+    const char *extraConfig;
+    const char *password;
+    int expectedEvent;
+};
+
+class LoginRefusal : public Connection, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(LoginRefusal, PostsItsEventToTheLoginDialog)
+{
+    startServer(kBaseConfig + QString::fromUtf8(GetParam().extraConfig));
+    login(QStringLiteral("alice"), QString::fromUtf8(GetParam().password));
+    ASSERT_TRUE(loginDialog.waitForEvent(GetParam().expectedEvent));
+    EXPECT_FALSE(loginDialog.has(ZEvent::RoomListComplete));
+    // The connection stays: the dialog may try again on it.
+    EXPECT_EQ(zembrica.connected, 1);
+
+    // A corrected login on the same connection is accepted.
+    if (GetParam().expectedEvent == ZEvent::WrongPassword) {
+        login();
+        EXPECT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+        EXPECT_EQ(server.events().size(), 1u) << "one connection only";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, LoginRefusal,
+    ::testing::Values(Refusal{"WrongPassword", "", "wrong", ZEvent::WrongPassword},
+                      Refusal{"NameAlreadyLoggedIn", "online alice 1\n", "secret", ZEvent::NameInUse},
+                      Refusal{"TooManyConnections", "limit 0\n", "secret", ZEvent::TooManyConnections}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.label); });
+
+TEST_F(Connection, RoomAssignedAtOnceEntersTheRoom)
+{
+    startServer(kBaseConfig + QStringLiteral("assign 2\n"));
+    login();
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomAssigned));
+    EXPECT_EQ(zembrica.roomName, QStringLiteral("第二会议室"));
+    EXPECT_EQ(zembrica.ownUserId, 1001);
+
+    ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
+    const auto entries = server.frames(Wire::EnterRoom);
+    EXPECT_EQ(Wire::readRecord<CSelRoomData>(entries[0].payload.constData(), entries[0].payload.size()).roomId, 2);
+    EXPECT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+}
+
+TEST_F(Connection, ChosenRoomSendsItsUserListAndPresenceChanges)
+{
+    startServer(kBaseConfig + QStringLiteral("online 100bob 1\nonline 200carol 2\n"));
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+    EXPECT_EQ(zembrica.roomListSnapshot()[0].userCountOrUserId, 1); // bob is in room 1
+
+    zembrica.sendSelRoomID(1);
+    ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+    std::vector<CPlayerData> users = zembrica.userListSnapshot();
+    ASSERT_EQ(users.size(), 2u);
+    // Sorted by the number the names start with: alice (0) before 100bob.
+    EXPECT_EQ(GbkText::readField(users[0].userName, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(GbkText::readField(users[1].userName, Wire::kNameSize), QByteArray("100bob"));
+
+    server.command(QStringLiteral("join 300dave 1"));
+    ASSERT_TRUE(waitFor([] { return zembrica.userListSnapshot().size() == 3; }));
+    server.command(QStringLiteral("leave 100bob"));
+    ASSERT_TRUE(waitFor([] { return zembrica.userListSnapshot().size() == 2; }));
+    users = zembrica.userListSnapshot();
+    EXPECT_EQ(GbkText::readField(users[1].userName, Wire::kNameSize), QByteArray("300dave"));
+    EXPECT_TRUE(window.waitForEvent(ZEvent::UserListChanged, 2));
+    EXPECT_TRUE(takeNotices().filter(QStringLiteral("100bob 已经退出")).size() == 1);
+}
+
+TEST_F(Connection, ServerKeepAliveIsAnsweredExactlyOnce)
+{
+    startServer(kBaseConfig, QStringLiteral("on login keepalive\n"));
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive));
+
+    // A chat line sent after the answer marks where the echo would have
+    // gone on: anything received before it was already recorded.
+    char nobody[Wire::kNameSize] = {};
+    GbkText::writeField(nobody, Wire::kNameSize, QStringLiteral("全部"));
+    zembrica.SendMsgData(nobody, "mark", 4, zembrica.userName, 0);
+    ASSERT_TRUE(server.waitForFrames(Wire::Chat));
+    const auto keepAlives = server.frames(Wire::KeepAlive);
+    ASSERT_EQ(keepAlives.size(), 1u);
+    EXPECT_EQ(keepAlives[0].totalLength, 10);
+}
+
+TEST_F(Connection, SecondLoginWhileConnectedSendsOnlyTheLoginRecord)
+{
+    startServer();
+    loginAndWaitForRooms();
+    const size_t framesBefore = server.frames().size();
+
+    login();
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 2));
+    const auto frames = server.frames();
+    ASSERT_EQ(frames.size(), framesBefore + 1);
+    EXPECT_EQ(frames.back().type, Wire::Login);
+    EXPECT_EQ(server.events().size(), 1u) << "still the first connection";
+    // The list was emptied when the login started: no duplicates.
+    EXPECT_EQ(zembrica.roomListSnapshot().size(), 3u);
+}
+
+TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
+{
+    startServer(kBaseConfig, QStringLiteral("on type 18 drop\n"));
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+
+    zembrica.sendSelRoomID(1);
+    ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
+    EXPECT_EQ(zembrica.connected, 0);
+    // The chain ends after its grace period, then a new login may connect.
+    ASSERT_TRUE(waitFor([] { return zembrica.running == 0; }, 5s));
+    EXPECT_EQ(window.count(ZEvent::ConnectionLost), 1);
+    EXPECT_EQ(UDTSendData("x", 1), 0) << "nothing is sent without a connection";
+
+    login();
+    EXPECT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 2));
+    EXPECT_TRUE(server.waitForEvent(QStringLiteral("connect"), 2));
+}
+
+TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
+{
+    startServer();
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+
+    EXPECT_EQ(zembrica.CloseSocket(), 1);
+    // The receive thread ends its chain at once at shutdown (no grace period).
+    ASSERT_TRUE(waitFor([] { return zembrica.running == 0; }, 1500ms));
+    ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
+}
+
+TEST_F(Connection, ConnectingToAClosedPortTellsTheLoginDialog)
+{
+    int closedPort = 0;
+    {
+        QUdpSocket probe; // UDT runs over UDP: a port nobody listens on
+        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        closedPort = probe.localPort();
+    }
+    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedPort), QStringLiteral("alice"),
+                             QStringLiteral("secret"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
+    EXPECT_EQ(zembrica.connected, 0);
+    EXPECT_EQ(zembrica.running, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Malformed frames from the server
+
+struct Malformed {
+    const char *label;
+    const char *command;
+    bool survives; // else the connection is given up and reported
+};
+
+class MalformedFrame : public Connection, public ::testing::WithParamInterface<Malformed> {};
+
+TEST_P(MalformedFrame, NeverReadsBodyBytesAsAHead)
+{
+    startServer();
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+
+    server.command(QString::fromLatin1(GetParam().command));
+    server.command(QStringLiteral("chat 李四 after"));
+    if (GetParam().survives) {
+        ASSERT_TRUE(window.waitForEvent(ZEvent::NoticeWaiting));
+        const QStringList notices = takeNotices();
+        ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nafter")));
+        EXPECT_EQ(zembrica.connected, 1);
+        EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
+    } else {
+        ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
+        EXPECT_EQ(zembrica.connected, 0);
+        EXPECT_TRUE(takeNotices().isEmpty()) << "nothing after the broken head was read";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Connection, MalformedFrame,
+    ::testing::Values(Malformed{"TotalAboveLimitIsSkippedWhole", "oversize 500001", true},
+                      Malformed{"EmptyPayload", "send 17", true},
+                      Malformed{"ShortRoomMode", "truncated 42 3", true},
+                      Malformed{"UnknownType", "send 99 0102030405", true},
+                      Malformed{"BadMarker", "bad-marker", false},
+                      Malformed{"TotalBelowHead", "undersize 5", false},
+                      Malformed{"BodyCutShort", "cut 200 20\ndrop", false}),
+    [](const ::testing::TestParamInfo<Malformed> &info) { return std::string(info.param.label); });
+
+TEST_F(Connection, ChatTextLongerThanItsFrameIsCutToTheBytesReceived)
+{
+    startServer();
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+
+    CChatHead head{};
+    GbkText::writeField(head.receiver, Wire::kNameSize, QStringLiteral("全部"));
+    GbkText::writeField(head.sender, Wire::kNameSize, QStringLiteral("李四"));
+    head.textLength = 900; // only five bytes follow
+    server.sendFrame(Wire::Chat, QByteArray(reinterpret_cast<const char *>(&head), sizeof(head)) + "hello");
+    ASSERT_TRUE(window.waitForEvent(ZEvent::NoticeWaiting));
+    const QStringList notices = takeNotices();
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nhello")));
+    EXPECT_EQ(zembrica.connected, 1);
+}
+} // namespace

@@ -1,0 +1,61 @@
+// The single-instance guard on its fixed port: the probe at start, the
+// listener that brings the running copy forward, and a second listener that
+// gives up at once. These tests share the real port and run one at a time.
+#include "zembrica.h"
+
+#include "stubsessionwindow.h"
+#include "waitfor.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <thread>
+
+namespace {
+using namespace std::chrono_literals;
+
+class SingleInstance : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_EQ(Zembrica::singleInstancePortNumber(), 7308); }
+    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+
+    // The listener blocks in accept for the life of the process, as in the program.
+    void startListener() { std::thread(&Zembrica::OpenTCPMuliteExeThread, &zembrica).detach(); }
+
+    StubSessionWindow window;
+};
+
+TEST_F(SingleInstance, ProbeFindsNobodyWhenNoCopyRuns)
+{
+    EXPECT_TRUE(Zembrica::ConnectTCPMuliteExe());
+}
+
+TEST_F(SingleInstance, RunningCopyFailsTheProbeAndComesForward)
+{
+    zembrica.publishMainWindow(&window);
+    startListener();
+    ASSERT_TRUE(waitFor([] { return !Zembrica::ConnectTCPMuliteExe(); }, 5s));
+    EXPECT_TRUE(window.waitForEvent(ZEvent::BringForward));
+}
+
+TEST_F(SingleInstance, SecondListenerEndsAtOnce)
+{
+    startListener();
+    ASSERT_TRUE(waitFor([] { return !Zembrica::ConnectTCPMuliteExe(); }, 5s));
+
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> done = ended->get_future();
+    std::thread second([ended] {
+        Zembrica::OpenTCPMuliteExeThread(&zembrica);
+        ended->set_value();
+    });
+    const bool endedAtOnce = done.wait_for(5s) == std::future_status::ready;
+    if (endedAtOnce)
+        second.join();
+    else
+        second.detach();
+    EXPECT_TRUE(endedAtOnce);
+}
+} // namespace

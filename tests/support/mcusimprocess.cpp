@@ -1,0 +1,189 @@
+#include "mcusimprocess.h"
+
+#include "waitfor.h"
+
+#include <QFile>
+
+#ifndef MCUSIM_PATH
+#error "MCUSIM_PATH must name the mcusim program"
+#endif
+
+namespace {
+bool writeText(const QString &path, const QString &text)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    return file.write(text.toUtf8()) >= 0;
+}
+} // namespace
+
+McuSimProcess::McuSimProcess()
+{
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+McuSimProcess::~McuSimProcess()
+{
+    stop();
+}
+
+QString McuSimProcess::programPath()
+{
+    return QStringLiteral(MCUSIM_PATH);
+}
+
+bool McuSimProcess::start(const QString &config, const QString &script)
+{
+    if (!dir_.isValid()) {
+        error_ = QStringLiteral("no temporary folder");
+        return false;
+    }
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"),
+                          dir_.filePath(QStringLiteral("frames.txt"))};
+    if (!config.isEmpty()) {
+        const QString path = dir_.filePath(QStringLiteral("config.txt"));
+        if (!writeText(path, config)) {
+            error_ = QStringLiteral("cannot write the configuration");
+            return false;
+        }
+        arguments << QStringLiteral("--config") << path;
+    }
+    if (!script.isEmpty()) {
+        const QString path = dir_.filePath(QStringLiteral("script.txt"));
+        if (!writeText(path, script)) {
+            error_ = QStringLiteral("cannot write the script");
+            return false;
+        }
+        arguments << QStringLiteral("--script") << path;
+    }
+    process_.start(programPath(), arguments);
+    if (!process_.waitForStarted(5000)) {
+        error_ = process_.errorString();
+        return false;
+    }
+    while (!output_.contains('\n')) {
+        if (!process_.waitForReadyRead(5000)) {
+            error_ = QStringLiteral("mcusim gave no port: ") + process_.errorString();
+            stop();
+            return false;
+        }
+        output_ += process_.readAllStandardOutput();
+    }
+    const QList<QByteArray> words = output_.left(output_.indexOf('\n')).split(' ');
+    if (words.size() != 3 || words[0] != "listening") {
+        error_ = QStringLiteral("unexpected first line: ") + QString::fromUtf8(output_);
+        stop();
+        return false;
+    }
+    port_ = words[2].toInt();
+    return port_ > 0;
+}
+
+void McuSimProcess::stop()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void McuSimProcess::command(const QString &line)
+{
+    process_.write((line + QLatin1Char('\n')).toUtf8());
+    process_.waitForBytesWritten(5000);
+}
+
+void McuSimProcess::sendFrame(int type, const QByteArray &payload, int connection)
+{
+    const QString prefix = connection > 0 ? QStringLiteral("@%1 ").arg(connection) : QString();
+    command(prefix + QStringLiteral("send %1 %2").arg(type).arg(QString::fromLatin1(payload.toHex())));
+}
+
+namespace {
+template <typename Visit>
+void readRecordFile(const QString &path, Visit visit)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine();
+        if (!line.endsWith('\n'))
+            break; // being written
+        visit(line.trimmed().split(' '));
+    }
+}
+} // namespace
+
+std::vector<McuSimProcess::Frame> McuSimProcess::frames() const
+{
+    std::vector<Frame> result;
+    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&result](const QList<QByteArray> &words) {
+        bool isFrame = false;
+        if (words.size() >= 4)
+            words[2].toInt(&isFrame);
+        if (!isFrame)
+            return;
+        Frame frame;
+        frame.ms = words[0].toLongLong();
+        frame.connection = words[1].toInt();
+        frame.type = words[2].toInt();
+        frame.totalLength = words[3].toInt();
+        if (words.size() > 4)
+            frame.payload = QByteArray::fromHex(words[4]);
+        result.push_back(frame);
+    });
+    return result;
+}
+
+std::vector<McuSimProcess::Frame> McuSimProcess::frames(int type) const
+{
+    std::vector<Frame> result;
+    for (const Frame &frame : frames()) {
+        if (frame.type == type)
+            result.push_back(frame);
+    }
+    return result;
+}
+
+std::vector<McuSimProcess::Event> McuSimProcess::events() const
+{
+    std::vector<Event> result;
+    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&result](const QList<QByteArray> &words) {
+        bool isFrame = false;
+        if (words.size() >= 3)
+            words[2].toInt(&isFrame);
+        if (isFrame || words.size() < 3)
+            return;
+        Event event;
+        event.ms = words[0].toLongLong();
+        event.connection = words[1].toInt();
+        event.what = QString::fromLatin1(words.mid(2).join(' '));
+        result.push_back(event);
+    });
+    return result;
+}
+
+bool McuSimProcess::waitForFrames(int type, int count, std::chrono::milliseconds timeout) const
+{
+    return waitFor([&] { return static_cast<int>(frames(type).size()) >= count; }, timeout);
+}
+
+bool McuSimProcess::waitForEvent(const QString &what, int count, std::chrono::milliseconds timeout) const
+{
+    return waitFor(
+        [&] {
+            int seen = 0;
+            for (const Event &event : events())
+                seen += event.what.startsWith(what) ? 1 : 0;
+            return seen >= count;
+        },
+        timeout);
+}
+
+QString McuSimProcess::output()
+{
+    output_ += process_.readAllStandardOutput();
+    return QString::fromUtf8(output_);
+}

@@ -1,0 +1,56 @@
+#include "framerecorder.h"
+
+#include "wire.h"
+
+#include <chrono>
+
+namespace {
+const auto startTime = std::chrono::steady_clock::now();
+
+long long msSinceStart()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - startTime)
+        .count();
+}
+} // namespace
+
+bool FrameRecorder::open(const std::string &path)
+{
+    file_ = std::fopen(path.c_str(), "w");
+    return file_ != nullptr;
+}
+
+void FrameRecorder::frame(int connection, int type, const QByteArray &payload)
+{
+    if (!file_)
+        return;
+    QByteArray shown = payload;
+    // Login records and the management password check carry a password at 30-59.
+    if (type == Wire::Login || type == Wire::ManagementPassword) {
+        for (int i = Wire::kNameSize; i < 2 * Wire::kNameSize && i < shown.size(); ++i)
+            shown[i] = '\0';
+    }
+    line(std::to_string(msSinceStart()) + ' ' + std::to_string(connection) + ' ' + std::to_string(type) + ' '
+         + std::to_string(payload.size() + Wire::kHeadSize) + ' ' + shown.toHex().toStdString());
+}
+
+void FrameRecorder::event(int connection, const char *what)
+{
+    if (file_)
+        line(std::to_string(msSinceStart()) + ' ' + std::to_string(connection) + ' ' + what);
+}
+
+void FrameRecorder::badHead(int connection, unsigned marker, int total)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "bad %08x %d", marker, total);
+    event(connection, text);
+}
+
+void FrameRecorder::line(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::fputs(text.c_str(), file_);
+    std::fputc('\n', file_);
+    std::fflush(file_);
+}

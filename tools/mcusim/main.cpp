@@ -1,0 +1,104 @@
+// mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
+//
+//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]
+//
+// Without --config it offers the demo accounts and rooms (see --help). The
+// first line on standard output is "listening 127.0.0.1 PORT". Lines on
+// standard input are fault actions run at once (see simconfig.h).
+
+#include "framerecorder.h"
+#include "simconfig.h"
+#include "simserver.h"
+
+#include "gbktext.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+void usage()
+{
+    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]\n"
+                "  --port N       UDT port on 127.0.0.1 (0: any free port; default 7300)\n"
+                "  --config FILE  users, rooms and limits (default: the demo below)\n"
+                "  --script FILE  fault triggers (same statements as a configuration)\n"
+                "  --record FILE  one line per frame received\n"
+                "  --demo         print the demo accounts and rooms and exit\n");
+}
+
+void printDemo(const SimConfig &config)
+{
+    std::printf("demo accounts (name / password):\n");
+    for (const SimUser &user : config.users)
+        std::printf("  %s / %s\n", GbkText::toUnicode(user.name).toUtf8().constData(),
+                    GbkText::toUnicode(user.password).toUtf8().constData());
+    std::printf("rooms:\n");
+    for (const SimRoom &room : config.rooms)
+        std::printf("  %d %s%s%s\n", room.id, GbkText::toUnicode(room.name).toUtf8().constData(),
+                    room.password.isEmpty() ? "" : "  room password: ",
+                    GbkText::toUnicode(room.password).toUtf8().constData());
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int port = 7300;
+    std::string configPath, scriptPath, recordPath;
+    bool demoOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (option == "--port" && hasValue)
+            port = std::atoi(argv[++i]);
+        else if (option == "--config" && hasValue)
+            configPath = argv[++i];
+        else if (option == "--script" && hasValue)
+            scriptPath = argv[++i];
+        else if (option == "--record" && hasValue)
+            recordPath = argv[++i];
+        else if (option == "--demo")
+            demoOnly = true;
+        else {
+            usage();
+            return option == "--help" ? 0 : 2;
+        }
+    }
+
+    SimConfig config = configPath.empty() ? SimConfig::demo() : SimConfig();
+    QString error;
+    if ((!configPath.empty() && !config.parseFile(QString::fromStdString(configPath), &error))
+        || (!scriptPath.empty() && !config.parseFile(QString::fromStdString(scriptPath), &error))) {
+        std::fprintf(stderr, "mcusim: %s\n", error.toUtf8().constData());
+        return 2;
+    }
+    if (demoOnly) {
+        printDemo(config);
+        return 0;
+    }
+
+    FrameRecorder recorder;
+    if (!recordPath.empty() && !recorder.open(recordPath)) {
+        std::fprintf(stderr, "mcusim: cannot write %s\n", recordPath.c_str());
+        return 2;
+    }
+
+    SimServer server(config, recordPath.empty() ? nullptr : &recorder);
+    if (!server.listen(port))
+        return 1;
+    std::printf("listening 127.0.0.1 %d\n", server.port());
+    std::fflush(stdout);
+
+    std::thread(&SimServer::keepAliveLoop, &server).detach();
+    std::thread([&server] {
+        std::string line;
+        while (std::getline(std::cin, line))
+            server.runCommand(QString::fromStdString(line));
+    }).detach();
+    server.acceptLoop();
+    return 0;
+}

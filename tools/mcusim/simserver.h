@@ -1,0 +1,81 @@
+#pragma once
+
+// The server's side of the conference protocol over UDT: login and room
+// choice, presence, relaying inside a room, keep-alive, and the faults of
+// the script. Threads: the accept loop, one reader per connection, the
+// keep-alive timer and the command reader; `mutex_` guards the connections'
+// state, each connection's own mutex keeps its outgoing frames whole.
+
+#include "simconfig.h"
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class FrameRecorder;
+
+class SimServer
+{
+public:
+    SimServer(SimConfig config, FrameRecorder *recorder);
+
+    // Binds 127.0.0.1:port (0: an ephemeral port); false on failure.
+    bool listen(int port);
+    int port() const { return port_; }
+
+    void acceptLoop();
+    void keepAliveLoop();
+    // One action line from standard input: "[@ID] ACTION ...".
+    void runCommand(const QString &line);
+
+private:
+    struct Connection;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+    struct Outgoing {
+        ConnectionPtr to;
+        std::vector<char> bytes;
+    };
+    using Outbox = std::vector<Outgoing>;
+    enum class Flow { Go, Skip, Stop };
+
+    void readLoop(const ConnectionPtr &connection);
+    void handle(const ConnectionPtr &connection, int type, const QByteArray &payload);
+    Flow runTriggers(const ConnectionPtr &connection, int when, int value);
+    Flow runAction(const ConnectionPtr &connection, const SimAction &action);
+    void send(const ConnectionPtr &connection, const std::vector<char> &bytes);
+    void flush(const Outbox &outbox);
+    void disconnected(const ConnectionPtr &connection);
+
+    // Handlers: called with mutex_ held, they only fill the outbox.
+    void login(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
+    void enterRoom(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
+    void leaveRoom(const ConnectionPtr &connection, Outbox &out);
+    void relayChat(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
+    void relayControl(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void chairmanSelection(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void toOthers(const ConnectionPtr &connection, const std::vector<char> &frame, Outbox &out);
+    void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
+    void addParticipant(const QByteArray &name, int roomId, Outbox &out);
+    void removeParticipant(const QByteArray &name, Outbox &out);
+    std::vector<ConnectionPtr> inRoom(int roomId) const;
+    const SimRoom *findRoom(int roomId) const;
+
+    SimConfig config_;
+    FrameRecorder *recorder_;
+    int listener_ = -1;
+    int port_ = 0;
+
+    mutable std::mutex mutex_;
+    std::vector<ConnectionPtr> connections_;
+    struct RoomMode {
+        int chairmanControl = 0;
+        int recordingPermission = 1;
+        int chatSound = 0;
+    };
+    std::map<int, RoomMode> roomModes_;
+    int nextConnectionId_ = 1;
+    int nextUserId_ = 1001;
+    long long nextJoin_ = 1;
+};
