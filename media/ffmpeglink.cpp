@@ -677,6 +677,17 @@ void CFFmpgLink::SetWindowID(std::uint64_t id)
     windowId = id;
 }
 
+void CFFmpgLink::ResizeDrawing(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(drawMutex_);
+    // SDL only learns a foreign window's size when told; its software
+    // renderer then makes its surface anew at that size.
+    if (sdlWindow_)
+        SDL_SetWindowSize(sdlWindow_, width, height);
+}
+
 void CFFmpgLink::destroyDrawing()
 {
     std::lock_guard<std::mutex> lock(drawMutex_);

@@ -129,6 +129,9 @@ public:
     void SelectCodec(int codec);
     void decode_init(int codec);
     void SetWindowID(std::uint64_t id);
+    // The native window was resized (GUI thread, under the layout lock):
+    // SDL draws at the new size from the next picture on.
+    void ResizeDrawing(int width, int height);
     std::uint64_t windowID() const { return windowId.load(); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height);

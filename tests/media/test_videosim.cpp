@@ -1,0 +1,294 @@
+// Two participants exchange camera, screen and document video through the
+// simulated conference server on 127.0.0.1: the session ("alice") and a
+// second, hand-made client ("bob") with codec channels of its own. Alice
+// draws bob's camera into a real X window (Xvfb in CI); skipped without one.
+#include "ffmpeglink.h"
+#include "gbktext.h"
+#include "mcusimprocess.h"
+#include "mediatestsupport.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <udt/udt.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <thread>
+
+using namespace mediatest;
+
+namespace {
+
+// The second participant: one UDT connection, its own channels.
+class SecondClient
+{
+public:
+    ~SecondClient() { stop(); }
+
+    bool connect(int port)
+    {
+        UDT::startup();
+        socket_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (UDT::connect(socket_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == UDT::ERROR)
+            return false;
+        reader_ = std::thread([this] { readLoop(); });
+        return true;
+    }
+
+    void send(std::uint8_t type, const void *payload, int length)
+    {
+        const std::vector<char> frame = Wire::buildFrame(type, payload, static_cast<std::size_t>(length));
+        sendRaw(frame.data(), static_cast<int>(frame.size()));
+    }
+
+    // A framed message from one of our channels, carrying our own name.
+    int sendAsSelf(const char *data, int size)
+    {
+        std::vector<char> message(data, data + size);
+        if (size >= Wire::kHeadSize + MediaHead::kVideoHeadSize)
+            GbkText::writeField(message.data() + Wire::kHeadSize + 8, Wire::kNameSize, QStringLiteral("bob"));
+        sendRaw(message.data(), size);
+        return size;
+    }
+
+    void stop()
+    {
+        stopping_ = true;
+        if (socket_ > 0) {
+            UDT::close(socket_);
+            socket_ = 0;
+        }
+        if (reader_.joinable())
+            reader_.join();
+    }
+
+    std::atomic<bool> roomListComplete{false};
+    CFFmpgLink camera; // receives alice's camera
+
+private:
+    void sendRaw(const char *data, int size)
+    {
+        std::lock_guard<std::mutex> lock(sendMutex_);
+        int sent = 0;
+        while (sent < size) {
+            const int n = UDT::send(socket_, data + sent, size - sent, 0);
+            if (n <= 0)
+                return;
+            sent += n;
+        }
+    }
+
+    bool receive(char *buffer, int length)
+    {
+        int received = 0;
+        while (received < length) {
+            const int n = UDT::recv(socket_, buffer + received, length - received, 0);
+            if (n <= 0)
+                return false;
+            received += n;
+        }
+        return true;
+    }
+
+    void readLoop()
+    {
+        std::vector<char> body(Wire::kMaxFrameSize);
+        std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+        while (!stopping_) {
+            CMsgHead head;
+            if (!receive(reinterpret_cast<char *>(&head), sizeof(head)))
+                return;
+            const int length = head.totalLength - Wire::kHeadSize;
+            if (length < 0 || length > Wire::kMaxFrameSize || !receive(body.data(), length))
+                return;
+            if (head.type == Wire::RoomRecord && length >= static_cast<int>(sizeof(CRoomData))
+                && Wire::readRecord<CRoomData>(body.data(), length).endOfList) {
+                roomListComplete = true;
+            }
+            MediaHead::VideoPayload video;
+            if (head.type == Wire::Video && MediaHead::readVideoPayload(body.data(), length, &video))
+                camera.HandleVideoFrame(video.packet, video.packetSize, lost, overflow, video.head.sequence,
+                                        video.head.key, video.head.codec, interval);
+        }
+    }
+
+    UDTSOCKET socket_ = 0;
+    std::thread reader_;
+    std::mutex sendMutex_;
+    std::atomic<bool> stopping_{false};
+};
+
+class ThroughTheServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        tile_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 352, 288, 0, 0, 0);
+        XMapWindow(display_, tile_);
+        XSync(display_, False);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+
+        window_.videoWinIds[0] = tile_;
+        zembrica.publishMainWindow(&window_);
+        zembrica.mainWindowReady = 1;
+        ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        bob_.stop();
+        if (display_) {
+            // Every display thread ends before its X window goes away.
+            zembrica.closeMediaChannels();
+            zembrica.CloseSocket();
+            zembrica.withdrawMainWindow(&window_);
+            XDestroyWindow(display_, tile_);
+            XCloseDisplay(display_);
+        }
+    }
+
+    void enterRoom()
+    {
+        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+                                 QStringLiteral("pw"), QStringLiteral("0"));
+        ASSERT_TRUE(waitFor([] { return zembrica.ownUserId.load() != -1; }));
+        zembrica.sendSelRoomID(1);
+
+        ASSERT_TRUE(bob_.connect(server_.port()));
+        CUserNameData login{};
+        GbkText::writeField(login.userName, Wire::kNameSize, QStringLiteral("bob"));
+        GbkText::writeField(login.password, Wire::kNameSize, QStringLiteral("pw"));
+        login.role = '0';
+        bob_.send(Wire::Login, &login, sizeof(login));
+        ASSERT_TRUE(waitFor([this] { return bob_.roomListComplete.load(); }));
+        CSelRoomData room{1};
+        bob_.send(Wire::EnterRoom, &room, sizeof(room));
+        ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
+    }
+
+    double tileShareNear(int r, int g, int b)
+    {
+        XImage *image = XGetImage(display_, tile_, 0, 0, 352, 288, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        int near = 0;
+        for (int y = 0; y < 288; y += 8) {
+            for (int x = 0; x < 352; x += 8) {
+                const unsigned long p = XGetPixel(image, x, y);
+                near += std::abs(static_cast<int>((p >> 16) & 0xFF) - r) < 40
+                                && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) < 40
+                                && std::abs(static_cast<int>(p & 0xFF) - b) < 40
+                            ? 1
+                            : 0;
+            }
+        }
+        XDestroyImage(image);
+        return near / (44.0 * 36.0);
+    }
+
+    FakeWindow window_;
+    McuSimProcess server_;
+    SecondClient bob_;
+    Display *display_ = nullptr;
+    Window tile_ = 0;
+};
+
+std::vector<std::uint8_t> solidYuv(int width, int height, std::uint8_t y, std::uint8_t u, std::uint8_t v)
+{
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
+    std::memset(picture.data(), y, static_cast<std::size_t>(width * height));
+    std::memset(picture.data() + width * height, u, static_cast<std::size_t>(width * height / 4));
+    std::memset(picture.data() + width * height * 5 / 4, v, static_cast<std::size_t>(width * height / 4));
+    return picture;
+}
+
+TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
+{
+    enterRoom();
+
+    // Bob's camera, drawn into alice's tile 0.
+    zembrica.deliverVideoSetting("bob", 0);
+    CFFmpgLink bobCamera;
+    bobCamera.sender = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
+    bobCamera.sendVideo = 1;
+    ASSERT_EQ(bobCamera.encode_init(352, 288, 25, 2), 1);
+    const auto green = solidYuv(352, 288, 145, 54, 34);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            bobCamera.encode_video_v4l2(green.data());
+            return tileShareNear(0, 255, 0) > 0.9;
+        },
+        std::chrono::milliseconds(10000)))
+        << "bob's camera is not shown in alice's tile";
+    EXPECT_GT(zembrica.receivedVideoFrames.load(), 0);
+
+    // Bob's screen and document area, shown upright in alice's share pages.
+    zembrica.prepareShareDecoder(zembrica.screenLink, false);
+    zembrica.prepareShareDecoder(zembrica.fileLink, true);
+    CFFmpgLink bobScreen;
+    CFFmpgLink bobDocument;
+    for (CFFmpgLink *link : {&bobScreen, &bobDocument}) {
+        link->sender = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
+        ASSERT_EQ(link->encode_init(320, 240, 5, 2), 1);
+    }
+    bobScreen.sendScreen = 1;
+    bobDocument.sendDocument = 1;
+    const auto page = whiteOverBlackBgra(320, 240);
+    QImage document;
+    EXPECT_TRUE(waitFor(
+        [&] {
+            bobScreen.encode_screen(page.data());
+            bobDocument.encode_file(page.data());
+            const QImage taken = zembrica.fileLink->takeDocumentPicture();
+            if (!taken.isNull())
+                document = taken;
+            return window_.screenPictures.load() > 0 && !document.isNull();
+        },
+        std::chrono::milliseconds(10000)));
+    ASSERT_FALSE(document.isNull());
+    EXPECT_GT(qGray(document.pixel(document.width() / 2, document.height() / 8)), 200) << "document upright";
+    {
+        std::lock_guard<std::mutex> lock(window_.mutex);
+        EXPECT_GT(qGray(window_.screenPicture.pixel(160, 20)), 200) << "screen upright";
+    }
+
+    // Alice's camera, decoded by bob.
+    std::atomic<int> bobShown{0};
+    bob_.camera.pictureObserver = [&](const AVFrame *) { ++bobShown; };
+    bob_.camera.decode_init_videoCodec();
+    bob_.camera.CreateDisplayThread();
+    zembrica.videoLink->sendVideo = 1;
+    ASSERT_EQ(zembrica.videoLink->encode_init(352, 288, 25, 2), 1);
+    EXPECT_TRUE(waitFor(
+        [&] {
+            zembrica.videoLink->encode_video_v4l2(green.data());
+            return bobShown.load() >= 3;
+        },
+        std::chrono::milliseconds(10000)))
+        << "alice's camera did not reach bob";
+    const auto relayed = server_.frames(Wire::Video);
+    ASSERT_FALSE(relayed.empty());
+    EXPECT_EQ(GbkText::readFieldUnicode(relayed.front().payload.constData() + 8, Wire::kNameSize).isEmpty(), false);
+    zembrica.videoLink->sendVideo = 0;
+    bob_.camera.Close();
+}
+
+} // namespace
