@@ -4,13 +4,13 @@
 #include "zembrica.h"
 
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -28,13 +28,6 @@ const QString kBaseConfig = QStringLiteral(
     "room 1 第一会议室\n"
     "room 2 第二会议室\n"
     "room 3 保密会议室 8888\n");
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class Connection : public ::testing::Test
 {

@@ -6,11 +6,10 @@
 #include "zembrica.h"
 
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "waitfor.h"
-
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -26,9 +25,7 @@ class InRoom : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        Zembrica::setSingleInstancePort(probe.serverPort());
+        Zembrica::setSingleInstancePort(freeTcpPort());
         zembrica.loginDialog.set(&loginDialog);
     }
     void TearDown() override { zembrica.loginDialog.clear(&loginDialog); }
