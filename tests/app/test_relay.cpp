@@ -178,3 +178,12 @@ TEST_F(InRoom, ChairmansSpeakAnswerReachesTheRequester)
     EXPECT_EQ(answers[0].payload[3], 1);
 }
 } // namespace
+
+namespace {
+TEST(McuSimConfiguration, AMistakeKeepsTheServerFromStarting)
+{
+    McuSimProcess server;
+    EXPECT_FALSE(server.start(QStringLiteral("user alice secret\nroom one 大厅\n")));
+    EXPECT_FALSE(server.start(QStringLiteral("user alice secret\n"), QStringLiteral("on type 18 explode\n")));
+}
+} // namespace
