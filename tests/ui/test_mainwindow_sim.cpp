@@ -9,7 +9,9 @@
 #include "waitfor.h"
 #include "zembrica.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -125,4 +127,36 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
     EXPECT_EQ(record.answer, 1);
     EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("100bob"));
+}
+
+TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+
+    // The chairman's interface state: the sixteen-tile wall.
+    CInterfaceState state{};
+    state.roomId = 1;
+    state.tileCount = 16;
+    state.page = 0;
+    server_.sendFrame(Wire::InterfaceState, QByteArray(reinterpret_cast<const char *>(&state), sizeof(state)));
+    EXPECT_TRUE(waitFor([window] { return window->curVideoNum == 16; }, 5s));
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频十六分屏"));
+
+    // The room passes to chairman control.
+    CRoomModeData mode{};
+    mode.chairmanControl = 1;
+    mode.recordingPermission = 1;
+    server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
+    EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, 5s));
+    EXPECT_FALSE(window->freeModeAction()->isChecked());
+    EXPECT_TRUE(waitFor([window] { return window->statusLabel(2)->text() == QStringLiteral("主席控制模式"); }, 5s));
+
+    // Somebody enters: the list grows and the notice says so.
+    server_.command(QStringLiteral("join 300dave 1"));
+    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
+    EXPECT_TRUE(waitFor(
+        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
 }
