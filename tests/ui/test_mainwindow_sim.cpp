@@ -6,6 +6,7 @@
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
+#include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -159,4 +160,22 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
     EXPECT_TRUE(waitFor(
         [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
+}
+
+TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRefusal)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    zembrica.roomMode = 1;
+    GbkText::writeField(zembrica.speakRequester, Wire::kNameSize, QStringLiteral("<b>100bob</b>"));
+    ModalWatcher watcher(QStringLiteral("否"));
+    zembrica.postToMainWindow(ZEvent::SpeakRequest);
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
+    ASSERT_EQ(watcher.titles(), QStringList{QStringLiteral("发言申请")});
+    // The requester's name is shown as it is, never as markup.
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 <b>100bob</b> 的发言申请")});
+    const auto answer = server_.frames(Wire::SpeakAnswer).front();
+    const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
+    EXPECT_EQ(record.answer, 0);
 }
