@@ -605,6 +605,27 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     EXPECT_TRUE(zembrica.pictureBuffer.empty());
 }
 
+// ---- file store: a new download starts from an empty file ----
+
+TEST(DispatchDownload, StartingADownloadEmptiesItsTarget)
+{
+    DispatchFixture f;
+    const QString path = QString::fromStdString(downloadPath());
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier, longer download");
+    }
+    ASSERT_TRUE(f.window.startDownload(path));
+    f.dispatch(52, fileShare("f", 4, 1, "ab"));
+    f.dispatch(52, fileShare("f", 4, 1, "cd"));
+    EXPECT_EQ(downloaded(), QByteArray("abcd"));
+    EXPECT_FALSE(f.window.fileStore.downloading);
+    EXPECT_EQ(f.events, (Log{"fileShareDialog:1124", "fileShareDialog:1124", "main:1103"}));
+    EXPECT_FALSE(f.window.startDownload(QStringLiteral("/nonexistent-folder/x.bin")));
+    EXPECT_FALSE(f.window.fileStore.downloading);
+}
+
 // ---- receivers that do not exist get nothing ----
 
 TEST(DispatchReceivers, NoEventReachesADeletedDialog)

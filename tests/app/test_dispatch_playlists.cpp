@@ -62,6 +62,8 @@ const SwitchRow kSwitchRows[] = {
          zembrica.ownWindowIndex = 24;
      },
      "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 1); }},
+    {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { f.window.curVideoNum = 0; }, "alice", "video", 1,
+     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 0); }},
     {"VideoOnAlreadyWatched", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video",
      1, {}, nullptr},
     {"VideoOffChairman", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video", 0,
