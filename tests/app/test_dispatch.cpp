@@ -75,20 +75,6 @@ std::vector<char> truncated(std::vector<char> payload, std::size_t size)
     return payload;
 }
 
-void addTo(std::deque<QByteArray> &names, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
-    names.push_back(name);
-}
-
-std::vector<QByteArray> names(std::initializer_list<const char *> items)
-{
-    std::vector<QByteArray> out;
-    for (const char *item : items)
-        out.emplace_back(item);
-    return out;
-}
-
 using Step = std::function<void(DispatchFixture &)>;
 
 struct Row {

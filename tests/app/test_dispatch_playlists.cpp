@@ -8,20 +8,6 @@ using namespace dispatchtest;
 
 namespace {
 
-void addTo(std::deque<QByteArray> &names, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
-    names.push_back(name);
-}
-
-std::vector<QByteArray> names(std::initializer_list<const char *> items)
-{
-    std::vector<QByteArray> out;
-    for (const char *item : items)
-        out.emplace_back(item);
-    return out;
-}
-
 using Step = std::function<void(DispatchFixture &)>;
 
 struct SwitchRow {
