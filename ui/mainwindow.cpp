@@ -1117,7 +1117,7 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     const auto bound = zembrica.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
     if (bound == zembrica.windowToDecoder.end() || !bound->second)
         return;
-    // The decoder's SDL window is resized here once the video channel binds tiles.
+    bound->second->drawingWindowResized();
 }
 
 // ---------------------------------------------------------------------------
