@@ -669,6 +669,15 @@ void CFFmpgLink::SetWindowID(std::uint64_t id)
     windowId = id;
 }
 
+void CFFmpgLink::ResizeDrawing(int width, int height)
+{
+    // SDL does not learn a foreign window's new size by itself. The display
+    // thread owns the SDL objects, so it makes them anew at its next picture
+    // (then at the window's current size); no SDL call from this thread.
+    if (width > 0 && height > 0)
+        drawingStale_ = true;
+}
+
 void CFFmpgLink::destroyDrawing()
 {
     std::lock_guard<std::mutex> lock(drawMutex_);

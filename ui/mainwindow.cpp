@@ -108,6 +108,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     keepAliveSender_ = [] { zembrica.SendKeepAlive(); };
+    socketCloser_ = [] { zembrica.CloseSocket(); };
     screenGrabber_ = new screenCap(this);
     documentGrabber_ = std::make_unique<fileCap>();
 
@@ -910,6 +911,7 @@ void MainWindow::stopThreads()
     for (std::thread *thread : {&finishPlayerThread_, &testVideoThread_}) {
         if (thread->joinable())
             thread->join();
+        *thread = std::thread();
     }
 }
 
@@ -923,7 +925,7 @@ void MainWindow::shutdown()
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     stopThreads();
-    zembrica.CloseSocket();
+    socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
     zembrica.closeMediaChannels();
@@ -1117,7 +1119,7 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     const auto bound = zembrica.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
     if (bound == zembrica.windowToDecoder.end() || !bound->second)
         return;
-    bound->second->drawingWindowResized();
+    bound->second->ResizeDrawing(tile->width(), tile->height());
 }
 
 // ---------------------------------------------------------------------------

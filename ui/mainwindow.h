@@ -74,6 +74,11 @@ public:
     // The keep-alive goes through this sender (the session's by default);
     // tests count the calls.
     void setKeepAliveSender(std::function<void()> sender) { keepAliveSender_ = std::move(sender); }
+    // The socket is closed through this (the session's CloseSocket by
+    // default); tests look at the window at that moment.
+    void setSocketCloser(std::function<void()> closer) { socketCloser_ = std::move(closer); }
+    // Whether the start-up or test-video thread still runs.
+    bool hasRunningThreads() const { return finishPlayerThread_.joinable() || testVideoThread_.joinable(); }
 
     // Interval of the screen capture timer for a configured frame rate; a
     // rate below 1 takes the default of 5 frames a second.
@@ -267,6 +272,7 @@ private:
     int cameraHeight_ = 288;
 
     std::function<void()> keepAliveSender_;
+    std::function<void()> socketCloser_;
 
     // The window's own threads and their stop signal.
     std::mutex threadMutex_;

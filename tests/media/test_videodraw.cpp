@@ -115,7 +115,7 @@ TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
     // The tile grows (a layout change); the main window tells the channel.
     XResizeWindow(display_, window_, kWidth, kHeight);
     XSync(display_, False);
-    link.drawingWindowResized();
+    link.ResizeDrawing(kWidth, kHeight);
     EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.9; },
                         std::chrono::milliseconds(3000)))
         << "only the old size was drawn";

@@ -468,15 +468,23 @@ TEST_F(MainWindowTest, ShutdownStopsTimersAndThreadsBeforeTheSocketCloses)
 {
     writeSetting(QStringLiteral("isTestVideo"), 1);
     MainWindow *window = openShown();
-    int pings = 0;
-    window->setKeepAliveSender([&] { ++pings; });
+    ASSERT_TRUE(window->hasRunningThreads());
+    // The test-video thread sends every 30 ms and the keep-alive every
+    // second: both must have stopped by the time the socket closes.
+    bool closed = false;
+    bool timersRunningAtClose = true;
+    bool threadsRunningAtClose = true;
+    window->setSocketCloser([&] {
+        closed = true;
+        timersRunningAtClose = false;
+        for (QTimer *timer : window->findChildren<QTimer *>())
+            timersRunningAtClose = timersRunningAtClose || timer->isActive();
+        threadsRunningAtClose = window->hasRunningThreads();
+    });
     window->shutdown();
-    EXPECT_EQ(zembrica.exit.load(), 1);
-    for (QTimer *timer : window->findChildren<QTimer *>())
-        EXPECT_FALSE(timer->isActive()) << "a timer still runs after the socket closed";
-    const int before = pings;
-    waitFor([] { return false; }, 1500ms);
-    EXPECT_EQ(pings, before);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(timersRunningAtClose);
+    EXPECT_FALSE(threadsRunningAtClose);
 }
 
 struct IntervalCase {
@@ -674,7 +682,13 @@ TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
     window->videoSendBytes = 60000;
     window->Fbs();
     ASSERT_TRUE(waitFor([window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
-    waitFor([] { return false; }, 500ms); // let the window manager-less server paint
+    // Painted: the first tile shows more than one colour (its no-video picture).
+    ASSERT_TRUE(waitFor(
+        [window] {
+            const QImage tile = QGuiApplication::primaryScreen()->grabWindow(window->videoWindow(0)->winId()).toImage();
+            return !tile.isNull() && tile.pixel(tile.width() / 2, tile.height() / 2) != tile.pixel(2, 2);
+        },
+        5s));
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral("mainwindow.png")));

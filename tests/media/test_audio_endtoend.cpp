@@ -1,0 +1,116 @@
+// Two clients through the simulated server hear each other: each speaks a
+// tone through its microphone path, the server relays the Opus messages,
+// and each client's mixing thread plays the other's voice to the null sink.
+// This process is one client; tests/media/audio_peer.cpp is the other.
+#include "audioinput.h"
+#include "audiooutput.h"
+#include "eventrecorder.h"
+#include "ffmpeglink.h"
+#include "mcusimprocess.h"
+#include "pcmconverter.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QAudioDeviceInfo>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+int freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
+        GTEST_SKIP() << "no audio output device";
+    McuSimProcess server;
+    ASSERT_TRUE(server.start(QStringLiteral("user alice a\nuser bob b\nroom 1 大厅\n")))
+        << server.errorText().toStdString();
+
+    // This client: alice.
+    Zembrica::setSingleInstancePort(freeTcpPort());
+    EventRecorder loginDialog;
+    zembrica.loginDialog.set(&loginDialog);
+    zembrica.isAEC = 0;
+    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+                             QStringLiteral("a"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    zembrica.sendSelRoomID(1);
+    ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
+    // The server's "start sending audio" request is not part of this test.
+    zembrica.videoLink->sendAudio = 1;
+    audiooutput speaker;
+    speaker.initializeAudio();
+    zembrica.audioOutput[0] = &speaker;
+    zembrica.InitPlayer();
+    AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
+    microphone.start();
+
+    // The other client: bob, in his own process.
+    QProcess peer;
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral(AUDIO_PEER_PATH),
+               {server.portText(), QStringLiteral("bob"), QStringLiteral("b"), QStringLiteral("660"),
+                QString::number(freeTcpPort())});
+    ASSERT_TRUE(peer.waitForStarted());
+
+    long long sample = 0;
+    std::vector<std::int16_t> frame(AudioFormat::kFrameSamples);
+    QByteArray peerOutput;
+    int aliceHeard = 0;
+    auto bobHeardAlice = [&peerOutput] {
+        // A report line "heard PEAK RINGS" with a loud peak and one remote ring.
+        for (const QByteArray &line : peerOutput.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 3 && parts[0] == "heard" && parts[1].toInt() > 3000 && parts[2].toInt() == 1)
+                return true;
+        }
+        return false;
+    };
+    QElapsedTimer speakingClock;
+    speakingClock.start();
+    const bool bothHeard = waitFor(
+        [&] {
+            // Speak in real time: one frame per 60 ms of the test's clock.
+            while (sample < speakingClock.elapsed() * 16) {
+                for (auto &s : frame)
+                    s = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * 440.0 * double(sample++) / 16000.0));
+                microphone.write(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes);
+            }
+            peerOutput += peer.readAllStandardOutput();
+            aliceHeard = std::max(aliceHeard, speaker.level.load());
+            return aliceHeard > 3000 && bobHeardAlice();
+        },
+        std::chrono::milliseconds(20000));
+
+    EXPECT_TRUE(bothHeard) << "alice heard peak " << aliceHeard << "; bob said:\n" << peerOutput.toStdString();
+    // Both directions went through the server as audio messages.
+    const auto relayed = server.frames(Wire::Audio);
+    bool fromAlice = false, fromBob = false;
+    for (const auto &f : relayed) {
+        fromAlice |= f.connection == 1;
+        fromBob |= f.connection == 2;
+    }
+    EXPECT_TRUE(fromAlice);
+    EXPECT_TRUE(fromBob);
+
+    peer.terminate();
+    peer.waitForFinished(3000);
+    zembrica.CloseSocket();
+    zembrica.audioOutput[0] = nullptr;
+    zembrica.loginDialog.clear(&loginDialog);
+}
+
+} // namespace

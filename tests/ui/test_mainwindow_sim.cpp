@@ -1,0 +1,128 @@
+// The meeting window on a room of the simulated server: the title, the user
+// list, the keep-alive on the wire, notices from the room and the speak request.
+#include "apppaths.h"
+#include "customevents.h"
+#include "eventrecorder.h"
+#include "gbktext.h"
+#include "mainwindow.h"
+#include "mcusimprocess.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class MeetingOnSimulatedServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        AppPaths::setApplicationFolder(folder_.path());
+        AppPaths::setDataFolder(folder_.path());
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica.loginDialog.set(&loginDialog_);
+        // The server's own keep-alives are off: every 72 it records is ours.
+        ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
+                                                 "room 1 大厅\nkeepalive 0\nonline 100bob 1\n")))
+            << server_.errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        zembrica.loginDialog.clear(&loginDialog_);
+    }
+
+    // What the room choice does: enter the room, then build and publish the window.
+    MainWindow *enterRoom()
+    {
+        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+                                 QStringLiteral("secret"), QStringLiteral("0"));
+        if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
+            return nullptr;
+        zembrica.roomName = QStringLiteral("大厅");
+        zembrica.sendSelRoomID(1);
+        window_ = std::make_unique<MainWindow>();
+        zembrica.publishMainWindow(window_.get());
+        return window_.get();
+    }
+
+    QTemporaryDir folder_;
+    EventRecorder loginDialog_;
+    McuSimProcess server_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+} // namespace
+
+TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConnectionAlive)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    const long long enteredMs = server_.frames(Wire::EnterRoom).front().ms;
+
+    // The start-up thread posts the user list once it is complete.
+    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+
+    ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
+    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+
+    // Ten bytes on the wire, one a second, the first a second after the splash.
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, 3, 8s));
+    const auto pings = server_.frames(Wire::KeepAlive);
+    EXPECT_EQ(pings[0].totalLength, 10);
+    EXPECT_EQ(pings[0].payload, QByteArray(1, '\0'));
+    EXPECT_GE(pings[0].ms - enteredMs, 3500) << "a keep-alive went out during the splash";
+    for (std::size_t i = 1; i < pings.size(); ++i) {
+        EXPECT_GE(pings[i].ms - pings[i - 1].ms, 800);
+        EXPECT_LE(pings[i].ms - pings[i - 1].ms, 1300);
+    }
+}
+
+TEST_F(MeetingOnSimulatedServer, RemoteChatIsShownAsPlainText)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    server_.command(QStringLiteral("chat 100bob <b>大家好</b><img src=x>"));
+    EXPECT_TRUE(waitFor(
+        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
+        5s));
+}
+
+TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    zembrica.roomMode = 0;
+    GbkText::writeField(zembrica.speakRequester, Wire::kNameSize, QStringLiteral("100bob"));
+    zembrica.postToMainWindow(ZEvent::SpeakRequest);
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
+    const auto answer = server_.frames(Wire::SpeakAnswer).front();
+    ASSERT_EQ(answer.totalLength, 49);
+    const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
+    EXPECT_EQ(record.answer, 1);
+    EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("100bob"));
+}

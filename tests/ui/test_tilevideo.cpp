@@ -1,0 +1,159 @@
+// A received camera stream drawn by SDL into the meeting window's tiles.
+// Needs an X server: CI runs ctest under xvfb-run, so the case uses X
+// whenever a display is there and is skipped otherwise. It leaves
+// "tilevideo.png", a picture of the meeting window, in its working folder.
+#include "apppaths.h"
+#include "ffmpeglink.h"
+#include "gbktext.h"
+#include "mainwindow.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Chosen before the application object exists: X when there is a display.
+const bool kHasDisplay = [] {
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    return false;
+}();
+
+void setName(char *field, const QString &name)
+{
+    GbkText::writeField(field, Wire::kNameSize, name);
+}
+
+// A YUV 4:2:0 picture: a colour bar pattern that moves with n.
+std::vector<std::uint8_t> colourBars(int width, int height, int n, int hueShift)
+{
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            picture[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(60 + ((x / 40 + n) % 4) * 50);
+    std::uint8_t *u = picture.data() + width * height;
+    std::uint8_t *v = u + width * height / 4;
+    for (int y = 0; y < height / 2; ++y)
+        for (int x = 0; x < width / 2; ++x) {
+            u[y * width / 2 + x] = static_cast<std::uint8_t>(90 + hueShift + (x / 20) * 8);
+            v[y * width / 2 + x] = static_cast<std::uint8_t>(200 - hueShift - (y / 20) * 6);
+        }
+    return picture;
+}
+
+// Encodes frames as one participant and hands each message to the dispatcher,
+// the way the receive thread would.
+void sendCameraFrames(const QString &sender, int count, int hueShift)
+{
+    setName(zembrica.userNameData.userName, sender);
+    CFFmpgLink encoder;
+    std::vector<std::vector<char>> messages;
+    encoder.sender = [&messages](const char *data, int size) {
+        messages.emplace_back(data, data + size);
+        return size;
+    };
+    encoder.sendVideo = 1;
+    ASSERT_EQ(encoder.encode_init(352, 288, 25, 2), 1);
+    for (int n = 0; n < count; ++n) {
+        const auto picture = colourBars(352, 288, n, hueShift);
+        encoder.encode_video_v4l2(picture.data());
+    }
+    for (std::vector<char> &message : messages)
+        zembrica.DealTCPData(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize,
+                             static_cast<char>(message[8]));
+}
+
+// How many distinct grey levels a tile shows on screen: the no-video
+// picture has a handful, decoded colour bars many more.
+int distinctLevels(QLabel *tile, bool lowerRightQuarterOnly = false)
+{
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(tile->winId()).toImage();
+    if (lowerRightQuarterOnly)
+        shot = shot.copy(shot.width() / 2, shot.height() / 2, shot.width() / 2, shot.height() / 2);
+    std::vector<bool> seen(256, false);
+    int count = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) {
+            const int level = qGray(shot.pixel(x, y));
+            if (!seen[level]) {
+                seen[level] = true;
+                ++count;
+            }
+        }
+    return count;
+}
+
+} // namespace
+
+TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
+{
+    if (!kHasDisplay || QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+
+    QTemporaryDir folder;
+    AppPaths::setApplicationFolder(folder.path());
+    AppPaths::setDataFolder(folder.path());
+    zembrica.roomName = QStringLiteral("第一会议室");
+    setName(zembrica.userName, QStringLiteral("张三"));
+    for (const char *name : {"张三", "李四", "王五"}) {
+        CPlayerData user{};
+        setName(user.userName, QString::fromUtf8(name));
+        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+        zembrica.userList.push_back(user);
+    }
+
+    auto window = std::make_unique<MainWindow>();
+    zembrica.publishMainWindow(window.get());
+    window->FinishSplash();
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->OpenFourVideo();
+    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    // Mapped and painted: the no-video picture is on the tile.
+    ASSERT_TRUE(waitFor([&] { return window->isVisible() && distinctLevels(window->videoWindow(0)) > 1; }, 5s));
+    const int emptyLevels = distinctLevels(window->videoWindow(0));
+    char lisi[Wire::kNameSize];
+    char wangwu[Wire::kNameSize];
+    setName(lisi, QStringLiteral("李四"));
+    setName(wangwu, QStringLiteral("王五"));
+    zembrica.OpenVideoPlayer(lisi, 0);
+    zembrica.OpenVideoPlayer(wangwu, 3);
+    sendCameraFrames(QStringLiteral("李四"), 8, 0);
+    sendCameraFrames(QStringLiteral("王五"), 8, 60);
+
+    EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0)) > emptyLevels + 2; }, 10s))
+        << "tile 1 shows no decoded picture";
+    EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(3)) > emptyLevels + 2; }, 10s))
+        << "tile 4 shows no decoded picture";
+    // The tiles nobody is bound to keep the no-video picture.
+    EXPECT_LE(distinctLevels(window->videoWindow(1)), emptyLevels + 2);
+
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo.png"));
+
+    // In another layout the same tile, now larger, shows its stream over
+    // all of it, not just where the smaller tile was.
+    window->OpenOneVideo();
+    sendCameraFrames(QStringLiteral("李四"), 8, 0);
+    EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0), true) > emptyLevels + 2; }, 10s))
+        << "the enlarged tile is drawn at its old size";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_one.png"));
+    window.reset();
+}
