@@ -275,8 +275,12 @@ public:
     std::atomic<int> isAEC{1};
     std::atomic<int> aecLength{100};
     CAudioDelay audioPacer;
-    // The main window's caption client, set by the window; null without one.
+    // The main window's caption client, fed by the mixing thread. The window
+    // sets it, and clears it (setCaptionClient(nullptr)) before deleting it:
+    // the call waits until the mixing thread is no longer handing it audio.
+    void setCaptionClient(SpeechRecognizerWrapper *client);
     std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
+    std::mutex captionClientMutex;
     std::thread audioThread_;
     std::mutex audioThreadMutex_;
     std::mutex echoCancellerMutex;

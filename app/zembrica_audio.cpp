@@ -53,6 +53,7 @@ public:
 
     void captions(const std::int16_t *frame) override
     {
+        std::lock_guard<std::mutex> lock(session_.captionClientMutex);
         SpeechRecognizerWrapper *client = session_.captionClient;
         if (client && client->isCaptionsActive())
             client->AddAudioToQueue(frame, AudioFormat::kFrameSamples);
@@ -76,6 +77,12 @@ void Zembrica::InitPlayer()
     std::memset(mixBuffer, 0, sizeof(mixBuffer));
     deliverAudioSetting(reinterpret_cast<char *>(mixBuffer));
     CreateAudioBufferThread();
+}
+
+void Zembrica::setCaptionClient(SpeechRecognizerWrapper *client)
+{
+    std::lock_guard<std::mutex> lock(captionClientMutex);
+    captionClient = client;
 }
 
 void Zembrica::deliverAudioSetting(char *buffer)

@@ -4,13 +4,13 @@
 #include "zembrica.h"
 
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 
 #include <QCoreApplication>
-#include <QTcpServer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -28,13 +28,6 @@ const QString kBaseConfig = QStringLiteral(
     "room 1 第一会议室\n"
     "room 2 第二会议室\n"
     "room 3 保密会议室 8888\n");
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class Connection : public ::testing::Test
 {
@@ -228,6 +221,34 @@ TEST_F(Connection, SecondLoginWhileConnectedSendsOnlyTheLoginRecord)
     EXPECT_EQ(server.events().size(), 1u) << "still the first connection";
     // The list was emptied when the login started: no duplicates.
     EXPECT_EQ(zembrica.roomListSnapshot().size(), 3u);
+}
+
+TEST_F(Connection, TwoQuickLoginsOpenOneConnection)
+{
+    startServer();
+    login();
+    login();
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    // Whether the second call found the attempt under way or the connection
+    // up, it never starts a second connect thread.
+    ASSERT_TRUE(server.waitForEvent(QStringLiteral("connect")));
+    EXPECT_EQ(server.events().size(), 1u);
+    EXPECT_EQ(zembrica.roomListSnapshot().size(), 3u);
+}
+
+TEST_F(Connection, FailedSendIsALostConnectionNotASuccess)
+{
+    startServer();
+    zembrica.publishMainWindow(&window);
+    loginAndWaitForRooms();
+
+    // A socket id UDT does not know makes the send fail.
+    const int realSocket = zembrica.g_sClient.exchange(123456789);
+    const std::vector<char> frame = Wire::buildFrame(Wire::KeepAlive, "", 1);
+    EXPECT_EQ(UDTSendData(frame.data(), static_cast<int>(frame.size())), 0);
+    zembrica.g_sClient = realSocket;
+    EXPECT_EQ(zembrica.connected, 0);
+    EXPECT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
 }
 
 TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)

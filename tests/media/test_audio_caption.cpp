@@ -163,6 +163,22 @@ TEST_F(CaptionClient, ModelThatFailsToLoadLeavesCaptionsOff)
     EXPECT_TRUE(drainNotices().join(QString()).contains(QStringLiteral("语音识别模型加载失败")));
 }
 
+TEST_F(CaptionClient, MixingThreadFeedsTheRoomAudioUntilTheClientIsWithdrawn)
+{
+    startWith(nullptr);
+    ASSERT_TRUE(waitFor([&] { return wrapper.isCaptionsActive(); }));
+    zembrica.ownUserId = 1;
+    zembrica.setCaptionClient(&wrapper);
+    zembrica.InitPlayer();
+    EXPECT_TRUE(waitFor([&] { return wrapper.queuedBlocks() >= 3; }));
+    zembrica.setCaptionClient(nullptr);
+    const int queued = wrapper.queuedBlocks();
+    const auto periods = zembrica.audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= periods + 3; }));
+    EXPECT_EQ(wrapper.queuedBlocks(), queued);
+    zembrica.CloseSocket();
+}
+
 TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)
 {
     qputenv("FAKE_TARVELIN_CREATE", "block");

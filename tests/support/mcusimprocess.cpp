@@ -154,13 +154,31 @@ std::vector<McuSimProcess::Event> McuSimProcess::events() const
         bool isFrame = false;
         if (words.size() >= 3)
             words[2].toInt(&isFrame);
-        if (isFrame || words.size() < 3)
+        if (isFrame || words.size() < 3 || words[2] == "to")
             return;
         Event event;
         event.ms = words[0].toLongLong();
         event.connection = words[1].toInt();
         event.what = QString::fromLatin1(words.mid(2).join(' '));
         result.push_back(event);
+    });
+    return result;
+}
+
+std::vector<McuSimProcess::Frame> McuSimProcess::delivered(int type) const
+{
+    std::vector<Frame> result;
+    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&](const QList<QByteArray> &words) {
+        if (words.size() < 5 || words[2] != "to" || words[3].toInt() != type)
+            return;
+        Frame frame;
+        frame.ms = words[0].toLongLong();
+        frame.connection = words[1].toInt();
+        frame.type = type;
+        frame.totalLength = words[4].toInt();
+        if (words.size() > 5)
+            frame.payload = QByteArray::fromHex(words[5]);
+        result.push_back(frame);
     });
     return result;
 }

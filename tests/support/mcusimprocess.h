@@ -68,6 +68,9 @@ public:
     std::vector<Frame> frames() const;
     std::vector<Frame> frames(int type) const;
     std::vector<Event> events() const;
+    // Frames the server sent to participants without a connection ("online"
+    // and "join"); connection is the participant's id, payload what it got.
+    std::vector<Frame> delivered(int type) const;
     // Waits (processing Qt events) until at least count frames of the type arrived.
     bool waitForFrames(int type, int count = 1,
                        std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) const;

@@ -3,6 +3,7 @@
 #include "wire.h"
 
 #include <chrono>
+#include <cstring>
 
 namespace {
 const auto startTime = std::chrono::steady_clock::now();
@@ -45,6 +46,17 @@ void FrameRecorder::badHead(int connection, unsigned marker, int total)
     char text[64];
     std::snprintf(text, sizeof(text), "bad %08x %d", marker, total);
     event(connection, text);
+}
+
+void FrameRecorder::delivered(int participant, const std::vector<char> &frame)
+{
+    if (!file_ || frame.size() < static_cast<std::size_t>(Wire::kHeadSize))
+        return;
+    CMsgHead head;
+    std::memcpy(&head, frame.data(), sizeof(head));
+    const QByteArray payload(frame.data() + Wire::kHeadSize, static_cast<int>(frame.size()) - Wire::kHeadSize);
+    line(std::to_string(msSinceStart()) + ' ' + std::to_string(participant) + " to " + std::to_string(head.type)
+         + ' ' + std::to_string(frame.size()) + ' ' + payload.toHex().toStdString());
 }
 
 void FrameRecorder::line(const std::string &text)

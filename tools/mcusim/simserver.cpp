@@ -156,7 +156,7 @@ void SimServer::keepAliveLoop()
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (const ConnectionPtr &c : connections_) {
-                if (c->loggedIn)
+                if (c->loggedIn && c->socket != UDT::INVALID_SOCK)
                     out.push_back({c, keepAlive});
             }
         }
@@ -189,7 +189,7 @@ void SimServer::runCommand(const QString &line)
     {
         std::lock_guard<std::mutex> lock(mutex_);
         for (const ConnectionPtr &c : connections_) {
-            if (target == 0 || c->id == target)
+            if (c->socket != UDT::INVALID_SOCK && (target == 0 || c->id == target))
                 targets.push_back(c);
         }
     }
@@ -357,6 +357,12 @@ SimServer::Flow SimServer::runAction(const ConnectionPtr &c, const SimAction &ac
 
 void SimServer::send(const ConnectionPtr &connection, const std::vector<char> &bytes)
 {
+    if (connection->socket == UDT::INVALID_SOCK) {
+        // A participant without a connection: what it would receive is recorded.
+        if (recorder_)
+            recorder_->delivered(connection->id, bytes);
+        return;
+    }
     std::lock_guard<std::mutex> lock(connection->sendMutex);
     if (!connection->open)
         return;

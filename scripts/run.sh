@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, then starts the simulated conference
+# server on 127.0.0.1:7300 with its demo accounts and the program against it.
+# The server stops when the program exits.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build_dir="${BUILD_DIR:-$here/build}"
+
+# Installing packages needs root; building and running do not.
+if [ "$(id -u)" -eq 0 ]; then
+  bash "$here/scripts/setup.sh" "$build_dir"
+else
+  sudo bash "$here/scripts/setup.sh" "$build_dir"
+  sudo chown -R "$(id -u):$(id -g)" "$build_dir"
+fi
+cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$build_dir" --parallel "$(nproc)"
+
+mcusim="$build_dir/tools/mcusim/mcusim"
+log="$build_dir/mcusim.log"
+"$mcusim" --demo
+echo "server address: 127.0.0.1 (port 7300); server log: $log"
+
+"$mcusim" --port 7300 >"$log" 2>&1 </dev/null &
+sim_pid=$!
+trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
+trap 'exit 130' INT TERM
+
+for _ in $(seq 100); do
+  grep -q '^listening' "$log" 2>/dev/null && break
+  if ! kill -0 "$sim_pid" 2>/dev/null; then
+    echo "the simulated server did not start:" >&2
+    cat "$log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+
+# The program reads Config.ini from its own folder.
+cd "$build_dir"
+./zembrica

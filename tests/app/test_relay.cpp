@@ -1,0 +1,143 @@
+// What the simulated server makes of the client's room messages: the client's
+// senders and the server agree on every byte, the chairman's selections reach
+// the others in the incoming numbering, and senders are who logged in.
+// "bob" is a participant without a connection; the server records what it
+// would receive.
+#include "zembrica.h"
+
+#include "eventrecorder.h"
+#include "freeport.h"
+#include "gbktext.h"
+#include "mcusimprocess.h"
+#include "waitfor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Name {
+    char field[Wire::kNameSize] = {};
+    explicit Name(const QString &text) { GbkText::writeField(field, Wire::kNameSize, text); }
+};
+
+class InRoom : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica.loginDialog.set(&loginDialog);
+    }
+    void TearDown() override { zembrica.loginDialog.clear(&loginDialog); }
+
+    void enterRoom(const QString &role)
+    {
+        ASSERT_TRUE(server.start(QStringLiteral("keepalive 0\nuser alice secret\nroom 1 大厅\nonline bob 1\n")))
+            << server.errorText().toStdString();
+        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+                                 QStringLiteral("secret"), role);
+        ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+        zembrica.sendSelRoomID(1);
+        ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+    }
+
+    std::vector<McuSimProcess::Frame> waitForDelivered(int type)
+    {
+        waitFor([&] { return !server.delivered(type).empty(); });
+        return server.delivered(type);
+    }
+
+    EventRecorder loginDialog;
+    McuSimProcess server;
+    Name bob{QStringLiteral("bob")};
+};
+
+struct Selection {
+    const char *label;
+    int type;         // 29 select, 40 close
+    int outgoingKind; // video 0, audio 1, document 3, screen 4, announcement 5
+    int incomingKind; // audio 0, video window 1, document 3, screen 4, announcement 5
+};
+
+class ChairmanSelection : public InRoom, public ::testing::WithParamInterface<Selection> {};
+
+TEST_P(ChairmanSelection, ReachesTheOthersInTheIncomingNumbering)
+{
+    enterRoom(QStringLiteral("1"));
+    const Selection &s = GetParam();
+    if (s.type == Wire::ChairmanSelect)
+        zembrica.SendChairmanSelUserData(bob.field, s.outgoingKind, 1, 7);
+    else
+        zembrica.SendChairmanCloseSelUserData(bob.field, s.outgoingKind, 1, 7);
+
+    const auto frames = waitForDelivered(s.type);
+    ASSERT_EQ(frames.size(), 1u);
+    ASSERT_EQ(frames[0].totalLength, 9 + 36);
+    const auto record = Wire::readRecord<CChairmanSelection>(frames[0].payload.constData(), frames[0].payload.size());
+    EXPECT_EQ(record.kind, s.incomingKind);
+    EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("bob"));
+    EXPECT_EQ(record.on, 1);
+    EXPECT_EQ(record.window, 7);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    InRoom, ChairmanSelection,
+    ::testing::Values(Selection{"SelectVideo", Wire::ChairmanSelect, 0, 1},
+                      Selection{"SelectAudio", Wire::ChairmanSelect, 1, 0},
+                      Selection{"SelectDocument", Wire::ChairmanSelect, 3, 3},
+                      Selection{"SelectScreen", Wire::ChairmanSelect, 4, 4},
+                      Selection{"Announcement", Wire::ChairmanSelect, 5, 5},
+                      Selection{"CloseVideo", Wire::ChairmanClose, 0, 1},
+                      Selection{"CloseAudio", Wire::ChairmanClose, 1, 0}),
+    [](const ::testing::TestParamInfo<Selection> &info) { return std::string(info.param.label); });
+
+TEST_F(InRoom, SelectionForANewcomerReachesOnlyTheNewcomer)
+{
+    enterRoom(QStringLiteral("1"));
+    const Name alice(QStringLiteral("alice"));
+    zembrica.SendChairmanSelLoginUserData(alice.field, bob.field, 1 /* audio */, 1, Wire::kNoWindow);
+
+    const auto frames = waitForDelivered(Wire::ChairmanSelectNewcomer);
+    ASSERT_EQ(frames.size(), 1u);
+    const auto record = Wire::readRecord<CChairmanSelection>(frames[0].payload.constData(), frames[0].payload.size());
+    EXPECT_EQ(record.kind, 0);
+    EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(record.window, Wire::kNoWindow);
+}
+
+TEST_F(InRoom, SelectionsOfAnAudienceMemberAreNotRelayed)
+{
+    enterRoom(QStringLiteral("0"));
+    zembrica.SendChairmanSelUserData(bob.field, 0, 1, 3);
+    // The chat line after it marks how far the server has read.
+    const Name everybody(QStringLiteral("全部"));
+    zembrica.SendMsgData(everybody.field, "x", 1, zembrica.userName, 1);
+    ASSERT_FALSE(waitForDelivered(Wire::Chat).empty());
+    EXPECT_TRUE(server.delivered(Wire::ChairmanSelect).empty());
+}
+
+TEST_F(InRoom, RelayedLinesCarryTheLoggedInSender)
+{
+    enterRoom(QStringLiteral("0"));
+    const Name everybody(QStringLiteral("全部"));
+    const Name forged(QStringLiteral("mallory"));
+    const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
+    zembrica.SendMsgData(everybody.field, text.constData(), text.size(), forged.field, 1);
+    zembrica.SendHasVideo(1, 0, forged.field, bob.field);
+
+    const auto chats = waitForDelivered(Wire::Chat);
+    ASSERT_EQ(chats.size(), 1u);
+    const auto chat = Wire::readRecord<CChatHead>(chats[0].payload.constData(), chats[0].payload.size());
+    EXPECT_EQ(GbkText::readField(chat.sender, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(chat.textLength, 4);
+    EXPECT_EQ(GbkText::toUnicode(chats[0].payload.mid(sizeof(CChatHead))), QStringLiteral("你好"));
+
+    const auto announcements = waitForDelivered(Wire::StreamAnnouncement);
+    ASSERT_EQ(announcements.size(), 1u);
+    const auto message = Wire::readRecord<CControlMessage>(announcements[0].payload.constData(),
+                                                          announcements[0].payload.size());
+    EXPECT_EQ(GbkText::readField(message.secondName, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(message.byte1, 1);
+    EXPECT_EQ(message.byte3, 0);
+}
+} // namespace
