@@ -9,7 +9,14 @@
 #include "audiobuffer.h"
 #include "audiomixer.h"
 #include "opusencoder.h"
+#include "audiooutput.h"
 #include "webrtclegacy.h"
+#include "zembrica.h"
+
+#include <QAudioDeviceInfo>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <algorithm>
 #include <chrono>
@@ -209,12 +216,57 @@ void latency(const Costs &costs)
                 frameMs + outputBufferMs, frameMs + outputBufferMobileMs);
 }
 
+// With a real output device: the speech output's queue in front of each
+// frame, sampled while the mixing thread plays a remote speaker for 3 s.
+void measuredOutputQueue()
+{
+    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+        std::printf("  (no output device: the output queue is not measured)\n");
+        return;
+    }
+    zembrica.aecModel = 0;
+    zembrica.isAEC = 0;
+    zembrica.ownUserId = 1;
+    audiooutput speaker;
+    speaker.initializeAudio();
+    zembrica.audioOutput[0] = &speaker;
+    auto *ring = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
+    {
+        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
+        zembrica.remoteAudio[2] = ring;
+    }
+    const auto speech = voice(AudioFormat::kFrameSamples, 3);
+    zembrica.InitPlayer();
+    QElapsedTimer timer;
+    timer.start();
+    double sumMs = 0.0, maxMs = 0.0;
+    int samples = 0;
+    while (timer.elapsed() < 3000) {
+        if (ring->queuedBytes() < AudioFormat::kFrameBytes)
+            ring->Write(reinterpret_cast<const char *>(speech.data()), AudioFormat::kFrameBytes);
+        QCoreApplication::processEvents();
+        if (timer.elapsed() > 1000) { // after the start-up fill
+            const double ms = speaker.bufferedBytes() / 32.0;
+            sumMs += ms;
+            maxMs = std::max(maxMs, ms);
+            ++samples;
+        }
+        QThread::msleep(5);
+    }
+    zembrica.CloseSocket();
+    zembrica.audioOutput[0] = nullptr;
+    std::printf("  measured speech output queue (buffer %d bytes): mean %.1f ms, max %.1f ms\n",
+                speaker.bufferSizeBytes(), samples ? sumMs / samples : 0.0, maxMs);
+}
+
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
+    QCoreApplication app(argc, argv);
     benchMixing();
     const Costs costs = benchProcessing();
     latency(costs);
+    measuredOutputQueue();
     return 0;
 }

@@ -106,6 +106,11 @@ int audiooutput::bufferSizeBytes() const
     return output_ ? output_->bufferSize() : 0;
 }
 
+int audiooutput::bufferedBytes() const
+{
+    return output_ ? std::max(0, output_->bufferSize() - output_->bytesFree()) : 0;
+}
+
 int audiooutput::GetMaxWaveOut(const std::int16_t *frame)
 {
     return AudioFormat::peakLevel(frame);

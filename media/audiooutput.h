@@ -71,6 +71,8 @@ public:
     std::atomic<int> level{0};
 
     int bufferSizeBytes() const;
+    // Bytes written but not yet taken by the sound server (GUI thread).
+    int bufferedBytes() const;
     const QAudioFormat &deviceFormat() const { return format_; }
     bool isConverting() const { return converter_ != nullptr; }
     QString errorText() const { return errorText_; }
