@@ -826,6 +826,8 @@ void MainWindow::FinishMainWindows()
     zembrica.aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
         zembrica.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+    if (zembrica.videoLink)
+        zembrica.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     // Remote screens are drawn into the screen-share label in efficiency mode.
     if (zembrica.screenLink)
         zembrica.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
@@ -1232,48 +1234,39 @@ void MainWindow::closePictureInPicture(int window)
     }
 }
 
-void MainWindow::SetScreenVideo()
+void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
+                                        const QString &refusal)
 {
-    if (screenUserName.isEmpty()) {
-        showInformation(QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+    if (sharer.isEmpty()) {
+        showInformation(refusal);
         return;
     }
     char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, screenUserName);
-    QLabel *window = videoWindow(kScreenPipWindow);
-    if (isScreenPIP) {
-        closePictureInPicture(kScreenPipWindow);
+    GbkText::writeField(name, Wire::kNameSize, sharer);
+    QLabel *window = videoWindow(pipWindow);
+    if (*pipFlag) {
+        closePictureInPicture(pipWindow);
         window->hide();
-        isScreenPIP = false;
+        *pipFlag = false;
     } else {
         window->show();
-        zembrica.OpenVideoPlayer(name, kScreenPipWindow);
-        window->setGeometry(screenShareLabel()->width() - 200, screenShareLabel()->height() - 200, 200, 200);
-        isScreenPIP = true;
+        zembrica.OpenVideoPlayer(name, pipWindow);
+        window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
+        *pipFlag = true;
     }
     zembrica.postToMainWindow(ZEvent::UserListChanged);
 }
 
+void MainWindow::SetScreenVideo()
+{
+    togglePictureInPicture(screenUserName, kScreenPipWindow, &isScreenPIP, screenShareLabel(),
+                           QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+}
+
 void MainWindow::SetFileVideo()
 {
-    if (fileUserName.isEmpty()) {
-        showInformation(QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
-        return;
-    }
-    char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, fileUserName);
-    QLabel *window = videoWindow(kDocumentPipWindow);
-    if (isFilePIP) {
-        closePictureInPicture(kDocumentPipWindow);
-        window->hide();
-        isFilePIP = false;
-    } else {
-        window->show();
-        zembrica.OpenVideoPlayer(name, kDocumentPipWindow);
-        window->setGeometry(documentShareLabel()->width() - 200, documentShareLabel()->height() - 200, 200, 200);
-        isFilePIP = true;
-    }
-    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    togglePictureInPicture(fileUserName, kDocumentPipWindow, &isFilePIP, documentShareLabel(),
+                           QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
 }
 
 // ---------------------------------------------------------------------------

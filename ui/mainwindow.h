@@ -204,6 +204,8 @@ private:
     void showDocumentPage();
     bool showDocumentPicture();
     void closePictureInPicture(int window);
+    void togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
+                                const QString &refusal);
     void showImportantNotice(const QString &text);
     void resizeTileDrawing(QLabel *tile);
 

@@ -35,6 +35,13 @@ QString McuSimProcess::programPath()
 
 bool McuSimProcess::start(const QString &config, const QString &script)
 {
+    // A restarted server writes its record anew.
+    stop();
+    recordOffset_ = 0;
+    received_.clear();
+    delivered_.clear();
+    events_.clear();
+    output_.clear();
     if (!dir_.isValid()) {
         error_ = QStringLiteral("no temporary folder");
         return false;
@@ -100,47 +107,62 @@ void McuSimProcess::sendFrame(int type, const QByteArray &payload, int connectio
     command(prefix + QStringLiteral("send %1 %2").arg(type).arg(QString::fromLatin1(payload.toHex())));
 }
 
-namespace {
-template <typename Visit>
-void readRecordFile(const QString &path, Visit visit)
+void McuSimProcess::readRecord() const
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only the lines added since the last call are parsed: media tests make
+    // the record large and the waits poll it often.
+    QFile file(dir_.filePath(QStringLiteral("frames.txt")));
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(recordOffset_))
         return;
     while (!file.atEnd()) {
         const QByteArray line = file.readLine();
         if (!line.endsWith('\n'))
-            break; // being written
-        visit(line.trimmed().split(' '));
+            break; // still being written: read again next time
+        recordOffset_ += line.size();
+        const QList<QByteArray> words = line.trimmed().split(' ');
+        if (words.size() < 3)
+            continue;
+        bool isFrame = false;
+        words[2].toInt(&isFrame);
+        if (isFrame && words.size() >= 4) {
+            Frame frame;
+            frame.ms = words[0].toLongLong();
+            frame.connection = words[1].toInt();
+            frame.type = words[2].toInt();
+            frame.totalLength = words[3].toInt();
+            if (words.size() > 4)
+                frame.payload = QByteArray::fromHex(words[4]);
+            received_.push_back(frame);
+        } else if (words[2] == "to" && words.size() >= 5) {
+            Frame frame;
+            frame.ms = words[0].toLongLong();
+            frame.connection = words[1].toInt();
+            frame.type = words[3].toInt();
+            frame.totalLength = words[4].toInt();
+            if (words.size() > 5)
+                frame.payload = QByteArray::fromHex(words[5]);
+            delivered_.push_back(frame);
+        } else if (!isFrame) {
+            Event event;
+            event.ms = words[0].toLongLong();
+            event.connection = words[1].toInt();
+            event.what = QString::fromLatin1(words.mid(2).join(' '));
+            events_.push_back(event);
+        }
     }
 }
-} // namespace
 
 std::vector<McuSimProcess::Frame> McuSimProcess::frames() const
 {
-    std::vector<Frame> result;
-    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&result](const QList<QByteArray> &words) {
-        bool isFrame = false;
-        if (words.size() >= 4)
-            words[2].toInt(&isFrame);
-        if (!isFrame)
-            return;
-        Frame frame;
-        frame.ms = words[0].toLongLong();
-        frame.connection = words[1].toInt();
-        frame.type = words[2].toInt();
-        frame.totalLength = words[3].toInt();
-        if (words.size() > 4)
-            frame.payload = QByteArray::fromHex(words[4]);
-        result.push_back(frame);
-    });
-    return result;
+    readRecord();
+    return received_;
 }
 
 std::vector<McuSimProcess::Frame> McuSimProcess::frames(int type) const
 {
+    readRecord();
     std::vector<Frame> result;
-    for (const Frame &frame : frames()) {
+    for (const Frame &frame : received_) {
         if (frame.type == type)
             result.push_back(frame);
     }
@@ -149,37 +171,18 @@ std::vector<McuSimProcess::Frame> McuSimProcess::frames(int type) const
 
 std::vector<McuSimProcess::Event> McuSimProcess::events() const
 {
-    std::vector<Event> result;
-    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&result](const QList<QByteArray> &words) {
-        bool isFrame = false;
-        if (words.size() >= 3)
-            words[2].toInt(&isFrame);
-        if (isFrame || words.size() < 3 || words[2] == "to")
-            return;
-        Event event;
-        event.ms = words[0].toLongLong();
-        event.connection = words[1].toInt();
-        event.what = QString::fromLatin1(words.mid(2).join(' '));
-        result.push_back(event);
-    });
-    return result;
+    readRecord();
+    return events_;
 }
 
 std::vector<McuSimProcess::Frame> McuSimProcess::delivered(int type) const
 {
+    readRecord();
     std::vector<Frame> result;
-    readRecordFile(dir_.filePath(QStringLiteral("frames.txt")), [&](const QList<QByteArray> &words) {
-        if (words.size() < 5 || words[2] != "to" || words[3].toInt() != type)
-            return;
-        Frame frame;
-        frame.ms = words[0].toLongLong();
-        frame.connection = words[1].toInt();
-        frame.type = type;
-        frame.totalLength = words[4].toInt();
-        if (words.size() > 5)
-            frame.payload = QByteArray::fromHex(words[5]);
-        result.push_back(frame);
-    });
+    for (const Frame &frame : delivered_) {
+        if (frame.type == type)
+            result.push_back(frame);
+    }
     return result;
 }
 

@@ -81,9 +81,16 @@ public:
     QString output();
 
 private:
+    void readRecord() const;
+
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
     QString error_;
     QByteArray output_;
+    // What the record file held so far, parsed once.
+    mutable qint64 recordOffset_ = 0;
+    mutable std::vector<Frame> received_;
+    mutable std::vector<Frame> delivered_;
+    mutable std::vector<Event> events_;
 };
