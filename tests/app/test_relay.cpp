@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 struct Name {
@@ -30,9 +32,10 @@ protected:
     }
     void TearDown() override { zembrica.loginDialog.clear(&loginDialog); }
 
-    void enterRoom(const QString &role)
+    void enterRoom(const QString &role, const QString &extraConfig = QString())
     {
-        ASSERT_TRUE(server.start(QStringLiteral("keepalive 0\nuser alice secret\nroom 1 大厅\nonline bob 1\n")))
+        ASSERT_TRUE(server.start(QStringLiteral("keepalive 0\nuser alice secret\nroom 1 大厅\nonline bob 1\n")
+                                 + extraConfig))
             << server.errorText().toStdString();
         zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), role);
@@ -139,5 +142,48 @@ TEST_F(InRoom, RelayedLinesCarryTheLoggedInSender)
     EXPECT_EQ(GbkText::readField(message.secondName, Wire::kNameSize), QByteArray("alice"));
     EXPECT_EQ(message.byte1, 1);
     EXPECT_EQ(message.byte3, 0);
+}
+
+TEST_F(InRoom, SpeakRequestReachesTheChairmenAndTheAnswerItsAddressee)
+{
+    enterRoom(QStringLiteral("0"), QStringLiteral("online carol 1 chairman\n"));
+    // An answer from an audience member is not relayed (sent first: once the
+    // request is through, the server has handled it).
+    CShortRequest answer{};
+    answer.answer = 1;
+    std::memcpy(answer.userName, bob.field, Wire::kNameSize);
+    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    CShortRequest request{};
+    request.roomIdLow = 1;
+    GbkText::writeField(request.userName, Wire::kNameSize, QStringLiteral("mallory"));
+    zembrica.SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), Wire::SpeakRequest);
+
+    const auto requests = waitForDelivered(Wire::SpeakRequest);
+    ASSERT_EQ(requests.size(), 1u) << "carol only, not bob";
+    ASSERT_EQ(requests[0].totalLength, 9 + 40);
+    const auto relayed = Wire::readRecord<CShortRequest>(requests[0].payload.constData(), requests[0].payload.size());
+    EXPECT_EQ(GbkText::readField(relayed.userName, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_TRUE(server.delivered(Wire::SpeakAnswer).empty());
+}
+
+TEST_F(InRoom, ChairmansSpeakAnswerReachesTheRequester)
+{
+    enterRoom(QStringLiteral("1"));
+    CShortRequest answer{};
+    answer.answer = 1;
+    std::memcpy(answer.userName, bob.field, Wire::kNameSize);
+    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    const auto answers = waitForDelivered(Wire::SpeakAnswer);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].payload[3], 1);
+}
+} // namespace
+
+namespace {
+TEST(McuSimConfiguration, AMistakeKeepsTheServerFromStarting)
+{
+    McuSimProcess server;
+    EXPECT_FALSE(server.start(QStringLiteral("user alice secret\nroom one 大厅\n")));
+    EXPECT_FALSE(server.start(QStringLiteral("user alice secret\n"), QStringLiteral("on type 18 explode\n")));
 }
 } // namespace

@@ -82,10 +82,14 @@ bool SimConfig::parse(const QString &text, QString *error)
             if (!toInt(words[1], &chairmanControl) || !toInt(words[2], &recordingPermission)
                 || !toInt(words[3], &chatSound))
                 return fail(QStringLiteral("mode CHAIRMAN RECORDING SOUND"));
-        } else if (key == QLatin1String("online") && (words.size() == 2 || words.size() == 3)) {
-            if (words.size() == 3 && !toInt(words[2], &number))
-                return fail(QStringLiteral("online NAME [ROOMID]"));
-            online.emplace_back(GbkText::fromUnicode(words[1]), words.size() == 3 ? number : 0);
+        } else if (key == QLatin1String("online") && words.size() >= 2 && words.size() <= 4) {
+            SimParticipant participant;
+            participant.name = GbkText::fromUnicode(words[1]);
+            if ((words.size() >= 3 && !toInt(words[2], &participant.roomId))
+                || (words.size() == 4 && words[3] != QLatin1String("chairman")))
+                return fail(QStringLiteral("online NAME [ROOMID] [chairman]"));
+            participant.chairman = words.size() == 4;
+            online.push_back(participant);
         } else if ((key == QLatin1String("on") || key == QLatin1String("after")) && words.size() >= 3) {
             SimTrigger trigger;
             const bool before = key == QLatin1String("on");

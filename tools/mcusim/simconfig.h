@@ -11,8 +11,8 @@
 //   keepalive MS                send our own 72 every MS milliseconds (0: never)
 //   answer-delay MS             wait MS milliseconds before handling each frame
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
-//   online NAME [ROOMID]        a participant without a connection, logged in
-//                               (and in that room): others see it in user lists
+//   online NAME [ROOMID] [chairman]   a participant without a connection, logged
+//                               in (and in that room): others see it in user lists
 //
 // Fault script: a trigger followed by an action.
 //   on frame N ACTION           before the Nth frame of a connection is handled
@@ -55,6 +55,13 @@ struct SimRoom {
     QByteArray password; // GBK, empty: none
 };
 
+// A participant without a connection.
+struct SimParticipant {
+    QByteArray name; // GBK
+    int roomId = 0;  // 0: in no room
+    bool chairman = false;
+};
+
 struct SimAction {
     QString verb;
     QStringList arguments;
@@ -78,7 +85,7 @@ struct SimConfig {
     int recordingPermission = 1;
     int chatSound = 0;
     std::vector<SimTrigger> triggers;
-    std::vector<std::pair<QByteArray, int>> online; // GBK name, room id (0: none)
+    std::vector<SimParticipant> online;
 
     // The demo: what `mcusim --port 7300` offers without a configuration.
     static SimConfig demo();

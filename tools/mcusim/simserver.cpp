@@ -95,8 +95,8 @@ SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     for (const SimRoom &room : config_.rooms)
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
     Outbox nobody;
-    for (const auto &[name, roomId] : config_.online)
-        addParticipant(name, roomId, nobody);
+    for (const SimParticipant &participant : config_.online)
+        addParticipant(participant.name, participant.roomId, nobody, participant.chairman);
 }
 
 bool SimServer::listen(int port)
@@ -416,6 +416,10 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::ChairmanClose:
             chairmanSelection(connection, type, payload, out);
             break;
+        case Wire::SpeakRequest:
+        case Wire::SpeakAnswer:
+            relaySpeak(connection, type, payload, out);
+            break;
         case Wire::InterfaceState:
         case Wire::RoomModeChange:
         case Wire::CaptionLine:
@@ -633,6 +637,24 @@ void SimServer::relayControl(const ConnectionPtr &c, int type, const QByteArray 
         toNamed(c, message.firstName, relayed, out);
 }
 
+void SimServer::relaySpeak(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->roomId)
+        return;
+    CShortRequest request = Wire::readRecord<CShortRequest>(payload.constData(), payload.size());
+    if (type == Wire::SpeakRequest) {
+        // The requester is who logged in on this connection; the room's chairmen get it.
+        GbkText::writeFieldBytes(request.userName, Wire::kNameSize, c->name);
+        const std::vector<char> relayed = frame(type, bytesOf(&request, sizeof(request)));
+        for (const ConnectionPtr &member : inRoom(c->roomId)) {
+            if (member != c && member->chairman)
+                out.push_back({member, relayed});
+        }
+    } else if (c->chairman) {
+        toNamed(c, request.userName, frame(type, payload), out);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Room state
 
@@ -653,7 +675,7 @@ void SimServer::toNamed(const ConnectionPtr &c, const char *name, const std::vec
     }
 }
 
-void SimServer::addParticipant(const QByteArray &name, int roomId, Outbox &out)
+void SimServer::addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman)
 {
     // A participant without a connection: never open, so nothing is sent to it.
     auto participant = std::make_shared<Connection>();
@@ -662,6 +684,7 @@ void SimServer::addParticipant(const QByteArray &name, int roomId, Outbox &out)
     participant->loggedIn = true;
     participant->name = name;
     participant->userId = nextUserId_++;
+    participant->chairman = chairman;
     connections_.push_back(participant);
     if (!findRoom(roomId))
         return;
