@@ -1,5 +1,9 @@
 #pragma once
 
+#include "eventtarget.h"
+#include "sign.h"
+#include "voteInfo.h"
+
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -7,6 +11,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 class QObject;
 
@@ -102,4 +109,72 @@ public:
     virtual QSize videoPageSize() { return QSize(); }
     virtual std::uint64_t screenPageWindowId() { return 0; }
     // ---- end of video ----
+
+    // ---- dialog receivers ----
+    // The dialogs the dispatcher posts events to. A dialog registers itself
+    // in its constructor (`set(this)`) and clears itself in its destructor
+    // (`clear(this)`); while none is registered an event for it is dropped,
+    // so a deleted dialog never receives one. Safe from any thread.
+    EventTarget passwordDialog;      // own login password: 1125 changed, 1126 refused
+    EventTarget confSettingDialog;   // 1127 (reads confContent below)
+    EventTarget fileShareDialog;     // file store: 1123 list complete, 1124 progress
+    EventTarget fileUserDialog;      // file recipients: 1136
+    EventTarget enterPWDialog;       // management password: 1142 refused, 1143 accepted
+    EventTarget adminUserPage;       // 1139
+    EventTarget adminDeptPage;       // 1138
+    EventTarget adminRoomPage;       // 1140
+    EventTarget adminRoomAccessPage; // 1141
+    EventTarget adminPasswordPage;   // super-manager password: 1125, 1126
+    EventTarget signHistoryDialog;   // 1137
+    EventTarget noteDialog;          // 1145 (reads the session's noteText)
+    EventTarget voteListDialog;      // 1146
+    EventTarget votingDialog;        // 1147 to 1150
+    EventTarget voteResultDialog;    // 1151
+    // ---- end of dialog receivers ----
+
+    // ---- records the dispatcher fills ----
+    // Written by the receive thread just before the event that announces
+    // them, read by the dialogs on the GUI thread; all under recordsMutex.
+    struct ConfContentFields {
+        std::string roomName, content, isPW, roomPW, type, limitVideo, limitFile, beginTime, endTime, attendNum,
+            roomDeptID, roomDeptShow;
+    };
+    // The running download of the file store dialog. The window sets it up
+    // with startDownload; the dispatcher appends what the server sends.
+    struct FileStoreState {
+        bool downloading = false;
+        QString localPath;
+        QString progressText; // "12.34%"
+    };
+    mutable std::mutex recordsMutex;
+    std::vector<CSignData> signHistoryList;      // type 74, event 1137
+    std::vector<CVoteMSG> voteList;              // type 92, event 1146 (the chairman's list)
+    std::vector<CVoteMSG> votingList;            // type 102, event 1147 (votes open to this user)
+    std::vector<CVoteMSGResult> voteResultList;  // type 101, event 1151
+    ConfContentFields confContent;               // type 57, event 1127
+    FileStoreState fileStore;                    // types 52 and 54, event 1124
+
+    // Starts a download into path: the file is emptied first, since the
+    // data of the download are appended to it. False when it cannot be
+    // written; nothing is downloading then.
+    bool startDownload(const QString &path);
+    // ---- end of records the dispatcher fills ----
+
+    // ---- speaking and shares (dispatcher) ----
+    // Set while the local user holds the floor.
+    std::atomic<bool> isSpeaking{false};
+    // What the own request to speak asked for (set by the speak-request dialog).
+    std::atomic<bool> askCamera{false};
+    std::atomic<bool> askScreen{false};
+    std::atomic<bool> askDocument{false};
+    // Widget changes the dispatcher asks for (GUI thread only).
+    // Document page: embedded office panel (1) or the remote document label (0).
+    virtual void SetWPSVisable(int visible) {}
+    // Empties the picture of the screen-share (1) or document-share (2) label.
+    virtual void clearSharePicture(int tabIndex) {}
+    // The caption of the "申请发言" button.
+    virtual void setSpeakButtonText(const QString &text) {}
+    // Answers a movie stream acceptance of that participant (30-byte GBK name).
+    virtual void SendReturnMovieSetting(const char *gbkName) {}
+    // ---- end of speaking and shares ----
 };

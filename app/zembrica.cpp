@@ -1,6 +1,7 @@
 #include "zembrica.h"
 
 #include "ffmpeglink.h"
+#include "framereader.h"
 #include "gbktext.h"
 #include "udpblast.h"
 
@@ -252,53 +253,29 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
 int Zembrica::ProcessMsg()
 {
     const int socket = g_sClient;
-    char head[Wire::kHeadSize];
-    for (;;) {
-        if (!running)
-            return 0;
-        if (!recvExactly(socket, head, Wire::kHeadSize)) {
-            if (!exit)
-                lostConnection();
-            return 0;
+    FrameReader reader(receiveBuffer_, Wire::kMaxFrameSize);
+    const FrameReader::End end = reader.run(
+        [this, socket](char *buffer, int length) { return recvExactly(socket, buffer, length); },
+        [this](char *payload, int length, std::uint8_t type) { DealTCPData(payload, length, static_cast<char>(type)); },
+        [this] { return running != 0; });
+    switch (end) {
+    case FrameReader::End::Stopped:
+        break;
+    case FrameReader::End::StreamEnded:
+        if (!exit)
+            lostConnection();
+        break;
+    case FrameReader::End::BadHead:
+        // Give the connection up and let the reconnection start clean.
+        std::fprintf(stderr, "bad frame head (marker %08x, length %d): closing connection\n",
+                     static_cast<unsigned>(reader.badMarker()), reader.badLength());
+        if (!exit) {
+            lostConnection();
+            UDT::close(socket);
         }
-        CMsgHead frame;
-        std::memcpy(&frame, head, sizeof(frame));
-        if (frame.marker != Wire::kMarker || frame.totalLength < Wire::kHeadSize) {
-            // Without a valid head the stream's framing is lost; reading on
-            // would take body bytes for heads. Give the connection up and let
-            // the reconnection start clean.
-            std::fprintf(stderr, "bad frame head (marker %08x, length %d): closing connection\n",
-                         static_cast<unsigned>(frame.marker), frame.totalLength);
-            if (!exit) {
-                lostConnection();
-                UDT::close(socket);
-            }
-            return 0;
-        }
-        if (frame.totalLength > Wire::kMaxFrameSize) {
-            // Too large to dispatch: read the body and drop it so the next
-            // head is read where it really starts.
-            int remaining = frame.totalLength - Wire::kHeadSize;
-            bool ok = true;
-            while (ok && remaining > 0) {
-                const int chunk = std::min<int>(remaining, static_cast<int>(receiveBuffer_.size()));
-                ok = recvExactly(socket, receiveBuffer_.data(), chunk);
-                remaining -= chunk;
-            }
-            if (!ok) {
-                if (!exit)
-                    lostConnection();
-                return 0;
-            }
-            continue;
-        }
-        if (ReceiveAllData(socket, receiveBuffer_.data(), frame.totalLength - Wire::kHeadSize,
-                           static_cast<char>(frame.type)) < 0) {
-            if (!exit)
-                lostConnection();
-            return 0;
-        }
+        break;
     }
+    return 0;
 }
 
 int Zembrica::ReceiveAllData(int socket, char *buffer, int length, char type)
@@ -317,6 +294,8 @@ int Zembrica::ReceiveAllData(int socket, char *buffer, int length, char type)
 
 int Zembrica::sendFrame(const char *data, int size)
 {
+    if (frameSender)
+        return frameSender(data, size);
     if (!connected || !data || size <= 0)
         return 0;
     std::lock_guard<std::mutex> lock(sendMutex_);

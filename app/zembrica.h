@@ -139,10 +139,46 @@ public:
     // Takes the oldest waiting line; false when none waits (main window, event 1103).
     bool takeNotice(QString *line);
 
-    // ---- chairman list (the rest of the play lists come with the dispatcher) ----
+    // ---- play lists and has-no lists ----
+    // Stream kinds of selectPlayer/unSelectPlayer: 0 video, 1 audio,
+    // 2 document area, 3 screen (the selection record's numbering).
+    void selectPlayer(const char *name, int kind);
+    void selectPlayer();
+    void newSelectPlay(int kind);
+    void deliverScreenSetting();
+    void deliverFileSetting();
+    void unSelectPlayer(const char *name, int kind);
+    // kind: "audio", "video", "file" or "screen".
+    void SendUserListData(const char *name, const QString &kind, int on);
+    void AddAudioPlay(const char *name);
     void AddChairManPlay(const char *name);
+    void AddFilePlay(const char *name);
+    void AddScreenPlay(const char *name);
+    void DeleteAudioPlay(const char *name);
     void DeleteChairManPlay(const char *name);
-    bool isHasChairManPlay(const char *name);
+    void DeleteFilePlay(const char *name);
+    void DeleteScreenPlay(const char *name);
+    void DeleteHasNoVideo(const char *name);
+    void DeleteHasNoAudio(const char *name);
+    void DeleteHasNoScreen(const char *name);
+    void DeleteHasNoFile(const char *name);
+    bool isHasAudioPlay(const char *name) const;
+    bool isHasFilePlay(const char *name) const;
+    bool isHasScreenPlay(const char *name) const;
+    bool isHasChairManPlay(const char *name) const;
+    bool isHasNoVideo(const char *name) const;
+    bool isHasNoAudio(const char *name) const;
+    bool isHasNoScreen(const char *name) const;
+    bool isHasNoFile(const char *name) const;
+    // The GBK name at that position of the sorted user list; empty past its end.
+    QByteArray returnPlayerName(int index) const;
+    // ---- end of play lists and has-no lists ----
+
+    // ---- dispatcher ----
+    // Where framed messages go: the UDT socket unless a test or the fuzzer
+    // puts something else here (before anything is sent).
+    std::function<int(const char *, int)> frameSender;
+    // ---- end of dispatcher ----
 
     // ---- windows ----
     // Publishes the meeting window once its constructor has returned.
@@ -363,6 +399,18 @@ private:
     void dealChatLine(const char *payload, int length);
     void dealRoomMode(const char *payload, int length);
     void dealRoomAssigned(const char *payload, int length);
+    void dealChairmanSelection(const char *payload, int length);
+    void dealPictureChunk(const char *payload, int length);
+    void dealChairmanCloseWindow(const char *payload, int length);
+    void dealSpeakAnswer(const char *payload, int length);
+    void dealFileList(const char *payload, int length);
+    void dealDownloadData(const char *payload, int length);
+    void dealDownloadAborted();
+    void dealRotation(const char *payload, int length);
+    void dealStreamAnnouncement(const char *payload, int length);
+    void dealFileNotice(const char *payload, int length);
+    void dealXmlRecords(std::uint8_t type, const char *payload, int length);
+    void postToDialog(EventTarget SessionWindow::*target, int eventType);
     void announceMissingStreams(const char *addressee);
     void insertSortedUser(const CPlayerData &record);
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
@@ -385,6 +433,9 @@ private:
     std::condition_variable graceWake_;
 
     std::vector<char> receiveBuffer_;
+    // A picture that outgrew its buffer: its remaining chunks are skipped
+    // up to its last one (receive thread only).
+    bool pictureDropped_ = false;
 };
 
 extern Zembrica zembrica;

@@ -2,6 +2,7 @@
 // thread; windows learn of changes through posted events and queued calls.
 #include "zembrica.h"
 
+#include "ffmpeglink.h"
 #include "gbktext.h"
 
 #include <algorithm>
@@ -14,24 +15,14 @@ int userSortKey(const CPlayerData &record)
     // else counts as 0.
     return GbkText::readFieldUnicode(record.userName, Wire::kNameSize).left(3).toInt();
 }
-
-bool sameName(const QByteArray &a, const char *field)
-{
-    return GbkText::toUnicode(a) == GbkText::readFieldUnicode(field, Wire::kNameSize);
-}
-
-void removeName(std::deque<QByteArray> &list, const char *field)
-{
-    list.erase(std::remove_if(list.begin(), list.end(), [field](const QByteArray &n) { return sameName(n, field); }),
-               list.end());
-}
 } // namespace
 
 int Zembrica::DealTCPData(char *payload, int length, char type)
 {
     if (!payload || length < 0)
         return 1;
-    switch (static_cast<std::uint8_t>(type)) {
+    const auto messageType = static_cast<std::uint8_t>(type);
+    switch (messageType) {
     case Wire::RoomRecord:
         dealRoomRecord(payload, length);
         break;
@@ -70,12 +61,174 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::Screen:
     case Wire::Document:
-        dealShareFrame(payload, length, static_cast<std::uint8_t>(type));
+        dealShareFrame(payload, length, messageType);
         break;
+
+    // The server's send gates of the own streams.
+    case Wire::CameraAllowed:
+    case Wire::CameraStopped:
+        if (videoLink)
+            videoLink->sendVideo = messageType == Wire::CameraAllowed ? 1 : 0;
+        break;
+    case Wire::AudioAllowed:
+    case Wire::AudioStopped:
+        if (videoLink)
+            videoLink->sendAudio = messageType == Wire::AudioAllowed ? 1 : 0;
+        break;
+    case Wire::DocumentAllowed:
+    case Wire::DocumentStopped:
+        if (fileLink)
+            fileLink->sendDocument = messageType == Wire::DocumentAllowed ? 1 : 0;
+        break;
+    case Wire::ScreenAllowed:
+    case Wire::ScreenStopped:
+        if (screenLink)
+            screenLink->sendScreen = messageType == Wire::ScreenAllowed ? 1 : 0;
+        postToMainWindow(messageType == Wire::ScreenAllowed ? ZEvent::OwnScreenShared : ZEvent::OwnScreenUnshared);
+        break;
+
+    case Wire::ChairmanSelect:
+    case Wire::ChairmanSelectNewcomer:
+        dealChairmanSelection(payload, length);
+        break;
+    case Wire::PictureChunk:
+        dealPictureChunk(payload, length);
+        break;
+    case Wire::ChairmanClose:
+        dealChairmanCloseWindow(payload, length);
+        break;
+    case Wire::InterfaceState:
+        // A longer payload keeps only its first 48 bytes.
+        interfaceState = Wire::readRecord<CInterfaceState>(payload, length);
+        postToMainWindow(ZEvent::ApplyInterfaceState);
+        break;
+    case Wire::SpeakRequest:
+        if (chairman) {
+            const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
+            Wire::copyName(speakRequester, request.userName);
+            postToMainWindow(ZEvent::SpeakRequest);
+        }
+        break;
+    case Wire::SpeakAnswer:
+        dealSpeakAnswer(payload, length);
+        break;
+    case Wire::CaptionLine: {
+        const CControlMessage message = Wire::readRecord<CControlMessage>(payload, length);
+        if (message.byte1 <= Wire::kLastVideoWindow)
+            ReceiveTextLine(message.byte1, message.byte3 != 0);
+        break;
+    }
+
+    case Wire::FileList:
+        dealFileList(payload, length);
+        break;
+    case Wire::FileDownload:
+        dealDownloadData(payload, length);
+        break;
+    case Wire::FileCancel:
+        dealDownloadAborted();
+        break;
+    case Wire::FileNotice:
+    case Wire::FileOffer:
+        dealFileNotice(payload, length);
+        if (messageType == Wire::FileOffer)
+            postToMainWindow(ZEvent::FileOffered);
+        break;
+
+    case Wire::LoginPassword:
+    case Wire::SuperPassword: {
+        // int32 at bytes 4-7: non-zero when the password was changed.
+        struct Result {
+            std::int32_t unused;
+            std::int32_t done;
+        };
+        const Result result = Wire::readRecord<Result>(payload, length);
+        const int event = result.done != 0 ? ZEvent::PasswordChanged : ZEvent::PasswordRefused;
+        postToDialog(messageType == Wire::LoginPassword ? &SessionWindow::passwordDialog
+                                                        : &SessionWindow::adminPasswordPage,
+                     event);
+        break;
+    }
+    case Wire::ManagementPassword:
+        if (length > 0 && payload[0] == '1') {
+            postToDialog(&SessionWindow::enterPWDialog, ZEvent::ManagementAccepted);
+            postToMainWindow(ZEvent::OpenAdministration);
+        } else {
+            postToDialog(&SessionWindow::enterPWDialog, ZEvent::ManagementRefused);
+        }
+        break;
+    case Wire::DepartmentList:
+    case Wire::AdminUserList:
+    case Wire::AdminRoomList:
+    case Wire::RoomAccess:
+    case Wire::ConferenceContent:
+    case Wire::SignRecords:
+    case Wire::Notes:
+    case Wire::VoteList:
+    case Wire::VoteResult:
+    case Wire::VoteInformation:
+        dealXmlRecords(messageType, payload, length);
+        break;
+    case Wire::VoteNotice97:
+        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1148);
+        break;
+    case Wire::VoteNotice98:
+        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1150);
+        break;
+    case Wire::VoteNotice100:
+        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1149);
+        break;
+
+    case Wire::VideoRotation:
+        dealRotation(payload, length);
+        break;
+    case Wire::StreamAnnouncement:
+        dealStreamAnnouncement(payload, length);
+        break;
+    case Wire::CloseAllVideo:
+        postToMainWindow(ZEvent::CloseAllVideo);
+        break;
+    case Wire::MovieRequest: {
+        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
+        Wire::copyName(movieRequester, request.userName);
+        postToMainWindow(ZEvent::MovieRequest);
+        break;
+    }
+    case Wire::MovieAnswer: {
+        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
+        const QByteArray member(request.userName, Wire::kNameSize);
+        queueToMainWindow([member](SessionWindow *window) { window->SendReturnMovieSetting(member.constData()); });
+        break;
+    }
+    case Wire::MovieSettings: {
+        // The settings block follows the 40-byte request record; its third
+        // int32 is the audio sample rate.
+        struct Settings {
+            CShortRequest request;
+            std::int32_t codecId;
+            std::int32_t bitRate;
+            std::int32_t sampleRate;
+        };
+        const Settings settings = Wire::readRecord<Settings>(payload, length);
+        if (settings.sampleRate > 0)
+            movieSampleRate = settings.sampleRate;
+        // The movie receiver opens its decoders here once it exists.
+        postToMainWindow(ZEvent::MovieSettings);
+        break;
+    }
+    case Wire::MovieVideo:
+    case Wire::MovieAudio:
+        break; // for the movie receiver, which this build does not have yet
     default:
         break; // not handled: dropped
     }
     return 1;
+}
+
+void Zembrica::postToDialog(EventTarget SessionWindow::*target, int eventType)
+{
+    if (SessionWindow *window = mainWindowState())
+        (window->*target).post(eventType);
 }
 
 void Zembrica::dealRoomRecord(const char *payload, int length)
@@ -150,10 +303,15 @@ void Zembrica::dealPresence(const char *payload, int length)
     if (found && record.flag == 0) {
         SetMsg(record.userName, 0);
         std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-        for (auto *list : {&audioPlayList, &filePlayList, &screenPlayList, &chairManPlayList, &hasNoVideoList,
-                           &hasNoAudioList, &hasNoScreenList, &hasNoFileList})
-            removeName(*list, record.userName);
-        // video: the user's decoder bindings are released with the play lists.
+        DeleteAudioPlay(record.userName);
+        DeleteVideoPlay(record.userName);
+        DeleteFilePlay(record.userName);
+        DeleteScreenPlay(record.userName);
+        DeleteChairManPlay(record.userName);
+        DeleteHasNoVideo(record.userName);
+        DeleteHasNoAudio(record.userName);
+        DeleteHasNoScreen(record.userName);
+        DeleteHasNoFile(record.userName);
     } else if (!found && record.flag == 1) {
         insertSortedUser(record);
         SetMsg(record.userName, 1);
@@ -199,30 +357,4 @@ void Zembrica::dealRoomAssigned(const char *payload, int length)
     roomName = GbkText::readFieldUnicode(record.roomName, sizeof(record.roomName));
     ownUserId = record.userId;
     loginDialog.post(ZEvent::RoomAssigned);
-}
-
-// ---------------------------------------------------------------------------
-// Chairman list: at most one name, two while the local user is chairman.
-
-void Zembrica::AddChairManPlay(const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    const std::size_t limit = chairman ? 2 : 1;
-    if (chairManPlayList.size() >= limit)
-        return;
-    if (!isHasChairManPlay(name))
-        chairManPlayList.push_back(GbkText::readField(name, Wire::kNameSize));
-}
-
-void Zembrica::DeleteChairManPlay(const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeName(chairManPlayList, name);
-}
-
-bool Zembrica::isHasChairManPlay(const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    return std::any_of(chairManPlayList.begin(), chairManPlayList.end(),
-                       [name](const QByteArray &n) { return sameName(n, name); });
 }

@@ -261,6 +261,14 @@ std::unique_ptr<CVideoData> copyFrame(const char *data, int size)
 }
 } // namespace
 
+namespace {
+// The sender's counter wraps round; the last value must not overflow here.
+bool isNextSequence(int last, int seq)
+{
+    return static_cast<std::uint32_t>(seq) == static_cast<std::uint32_t>(last) + 1u;
+}
+} // namespace
+
 int CFFmpgLink::HandleVideoFrame(const char *data, int size, std::atomic<std::int64_t> &lostCount,
                                  std::atomic<std::int64_t> &overflowCount, int seq, int key, int codec,
                                  std::atomic<std::int64_t> &lostInterval)
@@ -277,7 +285,7 @@ int CFFmpgLink::HandleVideoFrame(const char *data, int size, std::atomic<std::in
         lastSeq = seq;
         waitKeyFrame = false;
     }
-    if (!(seq == lastSeq + 1 || seq == -1 || key)) {
+    if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
         std::printf("lost video frame\n");
         ++lostCount;
         ++lostInterval;
@@ -305,7 +313,7 @@ int CFFmpgLink::HandleScreenFrame(const char *data, int size, int seq, int key, 
         if (!key)
             return 0;
         waitKeyFrame = false;
-    } else if (!(seq == lastSeq + 1 || seq == -1 || key)) {
+    } else if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
         lastSeq = seq;
         waitKeyFrame = true;
         return 0;

@@ -17,3 +17,6 @@ start_headless_audio
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+# The dispatcher's fuzz target: its own clang build, one minute of fuzzing.
+bash "$here/scripts/fuzz.sh" 60

@@ -188,6 +188,10 @@ MainWindow::MainWindow(QWidget *parent)
     userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
     connect(this, &MainWindow::requestSetPixmap, this, &MainWindow::handleSetPixmap, Qt::QueuedConnection);
     userList_->viewport()->installEventFilter(this);
+
+    // Notices of the room entry (who is in the room) were posted while no
+    // window was there to take them: they are shown now.
+    showNotices();
 }
 
 MainWindow::~MainWindow()
@@ -773,6 +777,8 @@ void MainWindow::FinishSplash()
     setVisible(true);
     setWindowTitle(zembrica.titleText + QStringLiteral("(") + zembrica.roomName + QStringLiteral(")"));
     zembrica.mainWindowReady = 1;
+    // Lines added between construction and publication had nobody to tell.
+    showNotices();
 
     StartCapScreen();
     StartCapFile();

@@ -432,6 +432,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *w) { EXPECT_TRUE(w->isVisible()); }}),
     [](const ::testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
 
+TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
+{
+    zembrica.ShowMessage(QStringLiteral("李四 已经登陆  ")); // posted while no window exists
+    MainWindow *window = open();
+    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")));
+}
+
 TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
 {
     {

@@ -1,8 +1,12 @@
-// A received camera stream drawn by SDL into the meeting window's tiles.
-// Needs an X server: CI runs ctest under xvfb-run, so the case uses X
-// whenever a display is there and is skipped otherwise. It leaves
-// "tilevideo.png", a picture of the meeting window, in its working folder.
+// Camera streams received from the simulated server, drawn by SDL into the
+// meeting window's tiles. Needs an X server: CI runs ctest under xvfb-run, so
+// the case uses X whenever a display is there and is skipped otherwise. It
+// leaves "tilevideo.png" and "tilevideo_one.png", pictures of the meeting
+// window, in its working folder.
 #include "apppaths.h"
+#include "eventrecorder.h"
+#include "freeport.h"
+#include "mcusimprocess.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -15,11 +19,13 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTextEdit>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -59,11 +65,13 @@ std::vector<std::uint8_t> colourBars(int width, int height, int n, int hueShift)
     return picture;
 }
 
-// Encodes frames as one participant and hands each message to the dispatcher,
-// the way the receive thread would.
-void sendCameraFrames(const QString &sender, int count, int hueShift)
+// Encodes frames as one participant and has the server send each message to
+// the client, as the room relays a participant's camera.
+void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, int hueShift)
 {
-    setName(zembrica.userNameData.userName, sender);
+    char ownName[Wire::kNameSize];
+    std::memcpy(ownName, zembrica.userNameData.userName, Wire::kNameSize);
+    setName(zembrica.userNameData.userName, sender); // the encoder signs with it
     CFFmpgLink encoder;
     std::vector<std::vector<char>> messages;
     encoder.sender = [&messages](const char *data, int size) {
@@ -76,9 +84,10 @@ void sendCameraFrames(const QString &sender, int count, int hueShift)
         const auto picture = colourBars(352, 288, n, hueShift);
         encoder.encode_video_v4l2(picture.data());
     }
+    std::memcpy(zembrica.userNameData.userName, ownName, Wire::kNameSize);
     for (std::vector<char> &message : messages)
-        zembrica.DealTCPData(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize,
-                             static_cast<char>(message[8]));
+        server.sendFrame(static_cast<std::uint8_t>(message[8]),
+                         QByteArray(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize));
 }
 
 // How many distinct grey levels a tile shows on screen: the no-video
@@ -112,14 +121,20 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     QTemporaryDir folder;
     AppPaths::setApplicationFolder(folder.path());
     AppPaths::setDataFolder(folder.path());
+    Zembrica::setSingleInstancePort(freeTcpPort());
+    McuSimProcess server;
+    ASSERT_TRUE(server.start(QStringLiteral("user 张三 secret\nroom 1 第一会议室\nkeepalive 0\n"
+                                            "online 李四 1\nonline 王五 1\n")))
+        << server.errorText().toStdString();
+    EventRecorder loginDialog;
+    zembrica.loginDialog.set(&loginDialog);
+    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("张三"),
+                             QStringLiteral("secret"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    zembrica.loginDialog.clear(&loginDialog);
     zembrica.roomName = QStringLiteral("第一会议室");
-    setName(zembrica.userName, QStringLiteral("张三"));
-    for (const char *name : {"张三", "李四", "王五"}) {
-        CPlayerData user{};
-        setName(user.userName, QString::fromUtf8(name));
-        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-        zembrica.userList.push_back(user);
-    }
+    zembrica.sendSelRoomID(1);
+    ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
 
     auto window = std::make_unique<MainWindow>();
     zembrica.publishMainWindow(window.get());
@@ -136,9 +151,13 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     setName(wangwu, QStringLiteral("王五"));
     zembrica.OpenVideoPlayer(lisi, 0);
     zembrica.OpenVideoPlayer(wangwu, 3);
-    sendCameraFrames(QStringLiteral("李四"), 8, 0);
-    sendCameraFrames(QStringLiteral("王五"), 8, 60);
+    // Binding a tile asks the server for that participant's camera.
+    ASSERT_TRUE(server.waitForFrames(Wire::SelectStream, 2));
+    sendCameraFrames(server, QStringLiteral("李四"), 8, 0);
+    sendCameraFrames(server, QStringLiteral("王五"), 8, 60);
 
+    // The room's "already logged in" notices came before the window existed.
+    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")));
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0)) > emptyLevels + 2; }, 10s))
         << "tile 1 shows no decoded picture";
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(3)) > emptyLevels + 2; }, 10s))
@@ -151,7 +170,7 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     // In another layout the same tile, now larger, shows its stream over
     // all of it, not just where the smaller tile was.
     window->OpenOneVideo();
-    sendCameraFrames(QStringLiteral("李四"), 8, 0);
+    sendCameraFrames(server, QStringLiteral("李四"), 8, 0);
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0), true) > emptyLevels + 2; }, 10s))
         << "the enlarged tile is drawn at its old size";
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_one.png"));

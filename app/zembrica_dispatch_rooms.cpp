@@ -1,0 +1,495 @@
+// The dispatcher's handlers of the chairman's orders, the speak answer, the
+// picture chunks, the file store and the XML records. Receive thread only;
+// windows learn of changes through posted events and queued calls.
+#include "zembrica.h"
+
+#include "CConferenceManager.h"
+#include "ConfContent.h"
+#include "Note.h"
+#include "ffmpeglink.h"
+#include "gbktext.h"
+#include "sign.h"
+#include "voteInfo.h"
+#include "xmldocument.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+// Incoming chairman kinds (bytes 0-3 of the selection record).
+enum ChairmanKind : std::int32_t {
+    AudioKind = 0,
+    VideoWindowKind = 1,
+    DocumentKind = 3,
+    ScreenKind = 4,
+    ChairmanAnnounced = 5,
+    ChairmanAnswered = 6,
+};
+
+constexpr int kPictureDataOffset = 76;
+constexpr int kPictureMargin = 9;
+constexpr int kLastClosableWindow = 24;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Chairman's selections (types 29 and 30)
+
+void Zembrica::dealChairmanSelection(const char *payload, int length)
+{
+    const CChairmanSelection selection = Wire::readRecord<CChairmanSelection>(payload, length);
+    char name[Wire::kNameSize];
+    Wire::copyName(name, selection.userName);
+    const bool on = selection.on != 0;
+    const bool ownName = GbkText::readFieldUnicode(name, Wire::kNameSize) == ownNameUnicode();
+
+    switch (selection.kind) {
+    case AudioKind:
+        if (on) {
+            AddAudioPlay(name);
+        } else if (isHasAudioPlay(name)) {
+            unSelectPlayer(name, Wire::KindAudio);
+            DeleteAudioPlay(name);
+        }
+        break;
+    case VideoWindowKind:
+        if (on) {
+            if (selection.window > Wire::kLastVideoWindow)
+                return; // no such window: the whole message is ignored
+            WindowOrder order{};
+            Wire::copyName(order.userName, name);
+            order.windowIndex = selection.window;
+            {
+                std::lock_guard<std::mutex> lock(windowOrderMutex);
+                windowOrders.push_back(order);
+            }
+            postToMainWindow(ZEvent::ChairmanOpensVideo);
+        } else {
+            unSelectPlayer(name, Wire::KindVideo);
+        }
+        break;
+    case DocumentKind:
+        if (on) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+                if (!isHasFilePlay(name))
+                    filePlayList.push_back(GbkText::readField(name, Wire::kNameSize));
+            }
+            if (!ownName) {
+                if (fileLink)
+                    fileLink->showEnabled = 1;
+                queueToMainWindow([](SessionWindow *window) { window->SetWPSVisable(0); });
+            }
+        } else if (isHasFilePlay(name)) {
+            unSelectPlayer(name, Wire::KindDocument);
+            DeleteFilePlay(name); // also clears the document-share label
+            if (fileLink)
+                fileLink->showEnabled = 0;
+        }
+        break;
+    case ScreenKind:
+        if (on) {
+            QByteArray previous;
+            {
+                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+                if (!screenPlayList.empty())
+                    previous = screenPlayList.front();
+            }
+            if (!previous.isEmpty() && GbkText::toUnicode(previous) != GbkText::readFieldUnicode(name, Wire::kNameSize)) {
+                char previousName[Wire::kNameSize];
+                GbkText::writeFieldBytes(previousName, Wire::kNameSize, previous);
+                DeleteScreenPlay(previousName);
+                unSelectPlayer(previousName, Wire::KindScreen);
+                if (chairman)
+                    SendChairmanSelUserData(previousName, 4, 0, Wire::kNoWindow);
+            }
+            {
+                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+                if (!isHasScreenPlay(name))
+                    screenPlayList.push_back(GbkText::readField(name, Wire::kNameSize));
+            }
+            if (screenLink)
+                screenLink->showEnabled = 1;
+        } else if (isHasScreenPlay(name)) {
+            unSelectPlayer(name, Wire::KindScreen);
+            DeleteScreenPlay(name); // also clears the screen-share label
+            if (screenLink)
+                screenLink->showEnabled = 0;
+        }
+        break;
+    case ChairmanAnnounced:
+        AddChairManPlay(name);
+        if (!on && chairman) {
+            // One chairman per room: the one announced before us stays.
+            SendChairmanSelUserData(userName, 6, 0, Wire::kNoWindow);
+            chairman = 0;
+            DeleteChairManPlay(userName);
+            queueToMainWindow([](SessionWindow *window) { window->SetUserStatus(); });
+            ShowMessage(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众"));
+        }
+        break;
+    case ChairmanAnswered:
+        if (on)
+            AddChairManPlay(name);
+        else
+            DeleteChairManPlay(name);
+        break;
+    default:
+        break;
+    }
+    postToMainWindow(ZEvent::UserListChanged);
+    selectPlayer();
+}
+
+// ---------------------------------------------------------------------------
+// The chairman closes a video window (type 40)
+
+void Zembrica::dealChairmanCloseWindow(const char *payload, int length)
+{
+    const CChairmanSelection selection = Wire::readRecord<CChairmanSelection>(payload, length);
+    if (selection.kind != VideoWindowKind || selection.on != 0 || selection.window > kLastClosableWindow)
+        return;
+    SessionWindow *window = mainWindowState();
+    if (!window)
+        return;
+    std::string name;
+    {
+        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
+        const auto found = windowToDecoder.find(window->videoWinIds[selection.window].load());
+        if (found == windowToDecoder.end())
+            return;
+        CFFmpgLink *decoder = found->second;
+        for (auto it = nameToDecoder.begin(); it != nameToDecoder.end(); ++it) {
+            if (it->second == decoder) {
+                name = it->first;
+                nameToDecoder.erase(it);
+                decoder->drawEnabled = false;
+                DisplayNoVideo(decoder);
+                break;
+            }
+        }
+    }
+    if (name.empty())
+        return;
+    char field[Wire::kNameSize];
+    GbkText::writeFieldBytes(field, Wire::kNameSize, QByteArray(name.data(), static_cast<int>(name.size())));
+    if (!isHasVideoPlay(field)) {
+        unSelectPlayer(field, Wire::KindVideo);
+        postToMainWindow(ZEvent::UserListChanged);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Answer to the own request to speak (type 45)
+
+void Zembrica::dealSpeakAnswer(const char *payload, int length)
+{
+    const CShortRequest answer = Wire::readRecord<CShortRequest>(payload, length);
+    if (!answer.answer) {
+        ShowMessage(QStringLiteral("您的发言申请，主席不同意\n"));
+        return;
+    }
+    SessionWindow *window = mainWindowState();
+    QString notice;
+    if (!(window && window->isSpeaking)) {
+        notice = roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
+                          : QStringLiteral("自由模式下，您的发言申请主席自动同意，您取得发言权");
+        SendUserListData(userName, QStringLiteral("audio"), 1);
+        SendChairmanSelUserData(userName, 1, 1, Wire::kNoWindow);
+        if (window && window->askCamera) {
+            const int tiles = window->wallTilesShown();
+            ownWindowIndex = ownWindowIndex % tiles;
+            SendChairmanSelUserData(userName, 0, 1, ownWindowIndex);
+            SendUserListData(userName, QStringLiteral("video"), 1);
+        }
+        if (window && window->askScreen) {
+            SendUserListData(userName, QStringLiteral("screen"), 1);
+            SendChairmanSelUserData(userName, 4, 1, Wire::kNoWindow);
+        }
+        if (window && window->askDocument) {
+            SendUserListData(userName, QStringLiteral("file"), 1);
+            SendChairmanSelUserData(userName, 3, 1, Wire::kNoWindow);
+        }
+        postToMainWindow(ZEvent::UserListChanged);
+    }
+    if (window)
+        window->isSpeaking = true;
+    queueToMainWindow([](SessionWindow *w) { w->setSpeakButtonText(QStringLiteral("取消发言")); });
+    if (!notice.isEmpty())
+        ShowMessage(notice);
+}
+
+// ---------------------------------------------------------------------------
+// Picture chunks (type 31)
+
+void Zembrica::dealPictureChunk(const char *payload, int length)
+{
+    const bool last = length > 0 && payload[0] != 0;
+    const int dataLength = std::max(0, length - kPictureDataOffset);
+    const char *data = payload + std::min(length, kPictureDataOffset);
+    if (!last)
+        queueToMainWindow([](SessionWindow *window) { window->showShareTab(2); });
+
+    // The picture never grows past the buffer's bound: one that would is
+    // dropped whole, with the rest of its chunks.
+    if (!pictureDropped_) {
+        if (static_cast<int>(pictureBuffer.size()) + dataLength > Wire::kMaxFrameSize) {
+            pictureDropped_ = true;
+            pictureBuffer.clear();
+        } else {
+            pictureBuffer.insert(pictureBuffer.end(), data, data + dataLength);
+        }
+    }
+    if (!last)
+        return;
+
+    const bool dropped = pictureDropped_;
+    pictureDropped_ = false;
+    QImage image;
+    if (!dropped && !pictureBuffer.empty())
+        image.loadFromData(reinterpret_cast<const uchar *>(pictureBuffer.data()), static_cast<int>(pictureBuffer.size()));
+    pictureBuffer.clear();
+    if (image.isNull())
+        return;
+    if (SessionWindow *window = mainWindowState()) {
+        // documentPicture* is the label less 5 pixels each way.
+        const int width = window->documentPictureWidth - (kPictureMargin - 5);
+        const int height = window->documentPictureHeight - (kPictureMargin - 5);
+        if (width > 0 && height > 0)
+            image = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
+    // The picture is handed over on the GUI thread, which alone reads it;
+    // the queued call runs before the event posted after it.
+    queueToMainWindow([this, image](SessionWindow *) { picture = image; });
+    postToMainWindow(ZEvent::DocumentPageAssembled);
+}
+
+// ---------------------------------------------------------------------------
+// File store (types 50, 52, 54) and file notices (69, 71)
+
+void Zembrica::dealFileList(const char *payload, int length)
+{
+    const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
+    switch (head.status) {
+    case 0: {
+        std::lock_guard<std::mutex> lock(fileListMutex);
+        fileList.clear();
+        break;
+    }
+    case 1: {
+        CFileProperty entry;
+        entry.fileName = GbkText::readFieldUnicode(head.fileName, sizeof(head.fileName));
+        entry.fileSize = QString::number(head.fileSize / 1000.0, 'g', 6) + QStringLiteral("KB");
+        entry.text1 = GbkText::readFieldUnicode(head.text1, sizeof(head.text1));
+        entry.text2 = GbkText::readFieldUnicode(head.text2, sizeof(head.text2));
+        std::lock_guard<std::mutex> lock(fileListMutex);
+        fileList.push_back(entry);
+        break;
+    }
+    case 2:
+        postToDialog(&SessionWindow::fileShareDialog, ZEvent::FileListComplete);
+        break;
+    default:
+        break;
+    }
+}
+
+void Zembrica::dealDownloadData(const char *payload, int length)
+{
+    SessionWindow *window = mainWindowState();
+    if (!window || !window->fileShareDialog.exists())
+        return;
+    const int headSize = static_cast<int>(sizeof(CFileShareDataPacketHead));
+    const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
+
+    QString notice;
+    bool progressed = false;
+    {
+        std::lock_guard<std::mutex> lock(window->recordsMutex);
+        SessionWindow::FileStoreState &store = window->fileStore;
+        if (!store.downloading || store.localPath.isEmpty())
+            return;
+        if (head.status != 1) {
+            // The failed download's partial file is ours to remove, no other.
+            QFile::remove(store.localPath);
+            store.downloading = false;
+            return;
+        }
+        if (head.fileSize <= 0)
+            return; // no size to complete or to show progress against
+        QFile file(store.localPath);
+        if (!file.open(QIODevice::Append))
+            return;
+        const qint64 room = std::max<qint64>(0, head.fileSize - file.size());
+        const qint64 count = std::min<qint64>(room, std::max(0, length - headSize));
+        if (count > 0)
+            file.write(payload + headSize, count);
+        const qint64 size = file.size();
+        file.close();
+        store.progressText = QString::number(size * 100.0 / head.fileSize, 'f', 2) + QLatin1Char('%');
+        progressed = true;
+        if (size == head.fileSize) {
+            store.downloading = false;
+            notice = store.localPath + QStringLiteral(" 已成功下载");
+        }
+    }
+    if (progressed)
+        window->fileShareDialog.post(ZEvent::DownloadProgress);
+    if (!notice.isEmpty())
+        ShowMessage(notice);
+}
+
+void Zembrica::dealDownloadAborted()
+{
+    SessionWindow *window = mainWindowState();
+    if (!window || !window->fileShareDialog.exists())
+        return;
+    std::lock_guard<std::mutex> lock(window->recordsMutex);
+    SessionWindow::FileStoreState &store = window->fileStore;
+    // Only the partial file of the running download; a finished one stays.
+    if (store.downloading && !store.localPath.isEmpty()) {
+        QFile::remove(store.localPath);
+        store.downloading = false;
+    }
+}
+
+void Zembrica::dealFileNotice(const char *payload, int length)
+{
+    const CFileDataPacketHead head = Wire::readRecord<CFileDataPacketHead>(payload, length);
+    const QString name = GbkText::readFieldUnicode(head.fileName, sizeof(head.fileName));
+    std::lock_guard<std::mutex> lock(downloadQueueMutex);
+    downloadQueue.push_back(name);
+}
+
+// ---------------------------------------------------------------------------
+// Chairman's video rotation (type 60)
+
+void Zembrica::dealRotation(const char *payload, int length)
+{
+    const CControlMessage message = Wire::readRecord<CControlMessage>(payload, length);
+    char name[Wire::kNameSize];
+    Wire::copyName(name, message.firstName);
+    if (message.byte0 != 0) {
+        OpenTurnVideoPlayer(name, 0, false);
+        selectPlayer(name, Wire::KindAudio);
+    } else {
+        unSelectPlayer(name, Wire::KindVideo);
+        unSelectPlayer(name, Wire::KindAudio);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// XML records
+
+void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length)
+{
+    const std::string text = XmlDocument::payloadText(payload, length);
+    SessionWindow *window = mainWindowState();
+    switch (type) {
+    case Wire::DepartmentList: {
+        {
+            std::lock_guard<std::mutex> lock(adminListsMutex);
+            deptManagerList.clear();
+            CConferenceMangerMessage().GetDeptInfo(text, deptManagerList);
+        }
+        postToDialog(&SessionWindow::adminDeptPage, ZEvent::DepartmentList);
+        break;
+    }
+    case Wire::AdminUserList: {
+        {
+            std::lock_guard<std::mutex> lock(adminListsMutex);
+            userManagerList.clear();
+            CConferenceMangerMessage().GetUserInfo(text, userManagerList);
+        }
+        postToDialog(&SessionWindow::fileUserDialog, ZEvent::FileUserList);
+        postToDialog(&SessionWindow::adminUserPage, ZEvent::AdminUserList);
+        break;
+    }
+    case Wire::AdminRoomList: {
+        {
+            std::lock_guard<std::mutex> lock(adminListsMutex);
+            confManagerList.clear();
+            CConferenceMangerMessage().GetConfInfo(text, confManagerList);
+        }
+        postToDialog(&SessionWindow::adminRoomPage, ZEvent::AdminRoomList);
+        break;
+    }
+    case Wire::RoomAccess: {
+        {
+            std::lock_guard<std::mutex> lock(adminListsMutex);
+            userEnterRoomList.clear();
+            CConferenceMangerMessage().GetUserEnterRoomSetting(text, userEnterRoomList);
+        }
+        postToDialog(&SessionWindow::adminRoomAccessPage, ZEvent::RoomAccessList);
+        break;
+    }
+    case Wire::ConferenceContent: {
+        // Read only for an open settings dialog; the fields are its own.
+        if (!window || !window->confSettingDialog.exists())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            SessionWindow::ConfContentFields &f = window->confContent;
+            CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
+                                              f.limitFile, f.beginTime, f.endTime, f.attendNum, f.roomDeptID,
+                                              f.roomDeptShow);
+        }
+        window->confSettingDialog.post(ZEvent::ConferenceContent);
+        break;
+    }
+    case Wire::SignRecords: {
+        if (!window)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            window->signHistoryList.clear();
+            CSignDataMessage().GetSignInfo(text, window->signHistoryList);
+        }
+        window->signHistoryDialog.post(ZEvent::SignRecords);
+        break;
+    }
+    case Wire::Notes: {
+        std::string roomID, name, content;
+        CNote().GetNoteInfo(text, roomID, name, content);
+        if (!window || !window->noteDialog.exists())
+            return;
+        {
+            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            noteText = content;
+        }
+        window->noteDialog.post(ZEvent::Notes);
+        break;
+    }
+    case Wire::VoteList:
+    case Wire::VoteInformation: {
+        if (!window)
+            return;
+        const bool chairmanList = type == Wire::VoteList;
+        {
+            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            std::vector<CVoteMSG> &list = chairmanList ? window->voteList : window->votingList;
+            list.clear();
+            CVoteMessage().GetVoteInfo(text, list);
+        }
+        if (chairmanList)
+            window->voteListDialog.post(ZEvent::VoteList);
+        else
+            window->votingDialog.post(ZEvent::VoteInformation);
+        break;
+    }
+    case Wire::VoteResult: {
+        if (!window)
+            return;
+        {
+            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            window->voteResultList.clear();
+            CVoteMessage().GetVoteInfoResult(text, window->voteResultList);
+        }
+        window->voteResultDialog.post(ZEvent::VoteResult);
+        break;
+    }
+    default:
+        break;
+    }
+}

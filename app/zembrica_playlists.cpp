@@ -1,0 +1,408 @@
+// Play lists (whose audio, document area and screen the local user receives,
+// who is chairman) and has-no lists (who announced having no such stream).
+// Video is tracked by the decoder bindings (zembrica_videobinding.cpp).
+//
+// The lists hold GBK names (the bytes up to the first NUL of a 30-byte field)
+// and compare them as Unicode. Every operation takes playListsMutex (a
+// recursive one: the switch below calls the single operations). Messages go
+// out through the senders, widget changes are queued to the GUI thread.
+#include "zembrica.h"
+
+#include "ffmpeglink.h"
+#include "gbktext.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+QByteArray nameOf(const char *name)
+{
+    return name ? GbkText::readField(name, Wire::kNameSize) : QByteArray();
+}
+
+// A list entry as the 30-byte field the senders copy from.
+struct NameField {
+    explicit NameField(const QByteArray &gbk) { GbkText::writeFieldBytes(bytes, Wire::kNameSize, gbk); }
+    char bytes[Wire::kNameSize] = {};
+};
+
+bool contains(const std::deque<QByteArray> &list, const QByteArray &gbk)
+{
+    const QString wanted = GbkText::toUnicode(gbk);
+    return std::any_of(list.begin(), list.end(), [&wanted](const QByteArray &n) { return GbkText::toUnicode(n) == wanted; });
+}
+
+bool removeFrom(std::deque<QByteArray> &list, const QByteArray &gbk)
+{
+    const QString wanted = GbkText::toUnicode(gbk);
+    const auto end = std::remove_if(list.begin(), list.end(),
+                                    [&wanted](const QByteArray &n) { return GbkText::toUnicode(n) == wanted; });
+    const bool removed = end != list.end();
+    list.erase(end, list.end());
+    return removed;
+}
+
+CUserLoginData selectionRecord(int roomId, const QByteArray &gbk, int kind)
+{
+    CUserLoginData record;
+    std::memset(&record, 0, sizeof(record));
+    record.roomId = roomId;
+    GbkText::writeFieldBytes(record.userName, Wire::kNameSize, gbk);
+    record.kind = static_cast<std::uint8_t>(kind);
+    return record;
+}
+
+// Outgoing chairman kinds of the four streams.
+constexpr int kChairmanVideo = 0;
+constexpr int kChairmanAudio = 1;
+constexpr int kChairmanDocument = 3;
+constexpr int kChairmanScreen = 4;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Selecting and unselecting one stream
+
+void Zembrica::selectPlayer(const char *name, int kind)
+{
+    const QByteArray gbk = nameOf(name);
+    if (gbk.isEmpty() || kind < Wire::KindVideo || kind > Wire::KindScreen)
+        return;
+    if (kind == Wire::KindDocument || kind == Wire::KindScreen) {
+        if (SessionWindow *window = mainWindowState()) {
+            char *field = kind == Wire::KindDocument ? window->fileUserGBK : window->screenUserGBK;
+            {
+                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+                GbkText::writeFieldBytes(field, sizeof(window->fileUserGBK), gbk);
+            }
+            postToMainWindow(kind == Wire::KindDocument ? ZEvent::WatchingDocument : ZEvent::WatchingScreen);
+        }
+    }
+    SendLoginUserData(0, selectionRecord(roomId, gbk, kind));
+}
+
+void Zembrica::selectPlayer()
+{
+    std::deque<QByteArray> audio, document, screen;
+    {
+        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        audio = audioPlayList;
+        document = filePlayList;
+        screen = screenPlayList;
+    }
+    for (const QByteArray &name : audio)
+        selectPlayer(NameField(name).bytes, Wire::KindAudio);
+    for (const QByteArray &name : document) {
+        selectPlayer(NameField(name).bytes, Wire::KindDocument);
+        newSelectPlay(Wire::KindDocument);
+    }
+    for (const QByteArray &name : screen) {
+        selectPlayer(NameField(name).bytes, Wire::KindScreen);
+        newSelectPlay(Wire::KindScreen);
+    }
+}
+
+void Zembrica::newSelectPlay(int kind)
+{
+    std::deque<QByteArray> names;
+    {
+        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        if (kind == Wire::KindAudio)
+            names = audioPlayList;
+        else if (kind == Wire::KindDocument)
+            names = filePlayList;
+        else if (kind == Wire::KindScreen)
+            names = screenPlayList;
+    }
+    for (const QByteArray &name : names) {
+        if (kind == Wire::KindDocument)
+            deliverFileSetting();
+        else if (kind == Wire::KindScreen)
+            deliverScreenSetting();
+        selectPlayer(NameField(name).bytes, kind);
+    }
+}
+
+void Zembrica::deliverScreenSetting()
+{
+    prepareShareDecoder(screenLink, false);
+}
+
+void Zembrica::deliverFileSetting()
+{
+    prepareShareDecoder(fileLink, true);
+}
+
+void Zembrica::unSelectPlayer(const char *name, int kind)
+{
+    const QByteArray gbk = nameOf(name);
+    if (gbk.isEmpty())
+        return;
+    switch (kind) {
+    case Wire::KindVideo:
+        // Releases every binding of the name and sends the type 39.
+        stopUserVideo(NameField(gbk).bytes);
+        break;
+    case Wire::KindAudio:
+        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        break;
+    case Wire::KindDocument:
+        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        postToMainWindow(ZEvent::DocumentEnded);
+        break;
+    case Wire::KindScreen:
+        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        postToMainWindow(ZEvent::ScreenEnded);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The central switch
+
+void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
+{
+    const QByteArray gbk = nameOf(name);
+    if (gbk.isEmpty())
+        return;
+    const NameField field(gbk);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    if (kind == QLatin1String("audio")) {
+        if (isHasAudioPlay(field.bytes)) {
+            // Already heard: on changes no list but still selects everyone again.
+            if (!on) {
+                DeleteAudioPlay(field.bytes);
+                unSelectPlayer(field.bytes, Wire::KindAudio);
+            }
+        } else {
+            if (!on)
+                return;
+            AddAudioPlay(field.bytes);
+        }
+        newSelectPlay(Wire::KindAudio);
+        if (chairman)
+            SendChairmanSelUserData(field.bytes, kChairmanAudio, on ? 1 : 0, Wire::kNoWindow);
+    } else if (kind == QLatin1String("video")) {
+        if (isHasVideoPlay(field.bytes)) {
+            if (on)
+                return;
+            unSelectPlayer(field.bytes, Wire::KindVideo);
+            if (chairman)
+                SendChairmanSelUserData(field.bytes, kChairmanVideo, 0, Wire::kNoWindow);
+        } else {
+            if (!on)
+                return;
+            SessionWindow *window = mainWindowState();
+            // curVideoNum holds 100 in the split-screen state: use the tiles shown.
+            const int tiles = window ? window->wallTilesShown() : 1;
+            const int videoWindow = SearchWindowID(ownWindowIndex, tiles);
+            OpenVideoPlayer(field.bytes, videoWindow);
+            ownWindowIndex = (videoWindow + 1) % tiles;
+            if (chairman)
+                SendChairmanSelUserData(field.bytes, kChairmanVideo, 1, videoWindow);
+        }
+    } else if (kind == QLatin1String("file") || kind == QLatin1String("screen")) {
+        const bool document = kind == QLatin1String("file");
+        const int selection = document ? Wire::KindDocument : Wire::KindScreen;
+        const int chairmanKind = document ? kChairmanDocument : kChairmanScreen;
+        const bool listed = document ? isHasFilePlay(field.bytes) : isHasScreenPlay(field.bytes);
+        if (listed) {
+            if (on)
+                return;
+            if (document)
+                DeleteFilePlay(field.bytes);
+            else
+                DeleteScreenPlay(field.bytes);
+            unSelectPlayer(field.bytes, selection);
+            newSelectPlay(selection);
+            if (chairman)
+                SendChairmanSelUserData(field.bytes, chairmanKind, 0, Wire::kNoWindow);
+            const int tab = document ? 2 : 1;
+            queueToMainWindow([tab](SessionWindow *window) { window->clearSharePicture(tab); });
+        } else {
+            if (!on)
+                return;
+            if (document)
+                AddFilePlay(field.bytes);
+            else
+                AddScreenPlay(field.bytes);
+            newSelectPlay(selection);
+            if (chairman)
+                SendChairmanSelUserData(field.bytes, chairmanKind, 1, Wire::kNoWindow);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Adding
+
+void Zembrica::AddAudioPlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    if (!gbk.isEmpty() && !contains(audioPlayList, gbk))
+        audioPlayList.push_back(gbk);
+}
+
+void Zembrica::AddChairManPlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    // The own name and one more while chairman, else only one.
+    const std::size_t limit = chairman ? 2 : 1;
+    if (gbk.isEmpty() || chairManPlayList.size() >= limit)
+        return;
+    if (!contains(chairManPlayList, gbk))
+        chairManPlayList.push_back(gbk);
+}
+
+void Zembrica::AddFilePlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    if (gbk.isEmpty() || contains(filePlayList, gbk))
+        return;
+    if (filePlayList.empty()) {
+        filePlayList.push_back(gbk);
+        return;
+    }
+    // One document at a time: the one watched so far is stopped.
+    const NameField previous(filePlayList.front());
+    DeleteFilePlay(previous.bytes);
+    unSelectPlayer(previous.bytes, Wire::KindDocument);
+    if (chairman)
+        SendChairmanSelUserData(previous.bytes, kChairmanDocument, 0, Wire::kNoWindow);
+    filePlayList.push_back(gbk);
+    postToMainWindow(ZEvent::UserListChanged);
+}
+
+void Zembrica::AddScreenPlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    if (gbk.isEmpty() || contains(screenPlayList, gbk))
+        return;
+    if (screenPlayList.empty()) {
+        screenPlayList.push_back(gbk);
+        return;
+    }
+    const NameField previous(screenPlayList.front());
+    DeleteScreenPlay(previous.bytes);
+    unSelectPlayer(previous.bytes, Wire::KindScreen);
+    if (chairman)
+        SendChairmanSelUserData(previous.bytes, kChairmanScreen, 0, Wire::kNoWindow);
+    screenPlayList.push_back(gbk);
+    postToMainWindow(ZEvent::UserListChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Removing
+
+void Zembrica::DeleteAudioPlay(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(audioPlayList, nameOf(name));
+}
+
+void Zembrica::DeleteChairManPlay(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(chairManPlayList, nameOf(name));
+}
+
+void Zembrica::DeleteFilePlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    SessionWindow *window = mainWindowState();
+    if (window && !gbk.isEmpty()
+        && GbkText::readFieldUnicode(window->fileUserGBK, sizeof(window->fileUserGBK)) == GbkText::toUnicode(gbk))
+        postToMainWindow(ZEvent::DocumentEnded);
+    if (removeFrom(filePlayList, gbk))
+        queueToMainWindow([](SessionWindow *w) { w->clearSharePicture(2); });
+}
+
+void Zembrica::DeleteScreenPlay(const char *name)
+{
+    const QByteArray gbk = nameOf(name);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    SessionWindow *window = mainWindowState();
+    if (window && !gbk.isEmpty()
+        && GbkText::readFieldUnicode(window->screenUserGBK, sizeof(window->screenUserGBK)) == GbkText::toUnicode(gbk))
+        postToMainWindow(ZEvent::ScreenEnded);
+    if (removeFrom(screenPlayList, gbk))
+        queueToMainWindow([](SessionWindow *w) { w->clearSharePicture(1); });
+}
+
+void Zembrica::DeleteHasNoVideo(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(hasNoVideoList, nameOf(name));
+}
+
+void Zembrica::DeleteHasNoAudio(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(hasNoAudioList, nameOf(name));
+}
+
+void Zembrica::DeleteHasNoScreen(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(hasNoScreenList, nameOf(name));
+}
+
+void Zembrica::DeleteHasNoFile(const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    removeFrom(hasNoFileList, nameOf(name));
+}
+
+// ---------------------------------------------------------------------------
+// Membership
+
+#define ZEMBRICA_MEMBERSHIP(function, list)                                                                            \
+    bool Zembrica::function(const char *name) const                                                                    \
+    {                                                                                                                  \
+        std::lock_guard<std::recursive_mutex> lock(playListsMutex);                                                    \
+        return contains(list, nameOf(name));                                                                           \
+    }
+
+ZEMBRICA_MEMBERSHIP(isHasAudioPlay, audioPlayList)
+ZEMBRICA_MEMBERSHIP(isHasFilePlay, filePlayList)
+ZEMBRICA_MEMBERSHIP(isHasScreenPlay, screenPlayList)
+ZEMBRICA_MEMBERSHIP(isHasChairManPlay, chairManPlayList)
+ZEMBRICA_MEMBERSHIP(isHasNoVideo, hasNoVideoList)
+ZEMBRICA_MEMBERSHIP(isHasNoAudio, hasNoAudioList)
+ZEMBRICA_MEMBERSHIP(isHasNoScreen, hasNoScreenList)
+ZEMBRICA_MEMBERSHIP(isHasNoFile, hasNoFileList)
+
+#undef ZEMBRICA_MEMBERSHIP
+
+QByteArray Zembrica::returnPlayerName(int index) const
+{
+    std::lock_guard<std::mutex> lock(listsMutex);
+    if (index < 0 || index >= static_cast<int>(userList.size()))
+        return QByteArray();
+    return GbkText::readField(userList[static_cast<std::size_t>(index)].userName, Wire::kNameSize);
+}
+
+// ---------------------------------------------------------------------------
+// Own-stream announcements of the others (type 61)
+
+void Zembrica::dealStreamAnnouncement(const char *payload, int length)
+{
+    const CControlMessage message = Wire::readRecord<CControlMessage>(payload, length);
+    const QByteArray sender = nameOf(message.secondName);
+    std::deque<QByteArray> *lists[] = {&hasNoVideoList, &hasNoAudioList, &hasNoScreenList, &hasNoFileList};
+    if (message.byte1 < 4 && !sender.isEmpty()) {
+        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        std::deque<QByteArray> &list = *lists[message.byte1];
+        if (message.byte3)
+            removeFrom(list, sender);
+        else if (!contains(list, sender))
+            list.push_back(sender);
+    }
+    postToMainWindow(ZEvent::UserListChanged);
+}

@@ -1,0 +1,216 @@
+#pragma once
+
+// The session in a test state for the dispatcher's tests: a stand-in main
+// window and a stand-in for every dialog receiver, each logging the events
+// posted to it as "receiver:number"; the frames the session sends are kept
+// instead of going to a socket. Messages are fed straight into DealTCPData
+// on the test thread, and drain() then runs the posted events and the calls
+// queued to the GUI thread.
+
+#include "ffmpeglink.h"
+#include "gbktext.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dispatchtest {
+
+using Log = std::vector<std::string>;
+
+class EventLogger : public QObject
+{
+public:
+    EventLogger(std::string name, Log *log) : name_(std::move(name)), log_(log) {}
+    bool event(QEvent *event) override
+    {
+        if (event->type() >= 1100 && event->type() < 1400) {
+            log_->push_back(name_ + ":" + std::to_string(static_cast<int>(event->type())));
+            return true;
+        }
+        return QObject::event(event);
+    }
+
+private:
+    std::string name_;
+    Log *log_;
+};
+
+class TestWindow : public EventLogger, public SessionWindow
+{
+public:
+    explicit TestWindow(Log *log) : EventLogger("main", log) {}
+    QObject *windowObject() override { return this; }
+    void showInformation(const QString &text) override { calls.push_back("information " + text.toStdString()); }
+    bool askYesNo(const QString &, const QString &) override { return true; }
+    void setModeActions(bool) override {}
+    void setRoomModeLabel(const QString &text) override { calls.push_back("mode " + text.toStdString()); }
+    void SetUserStatus() override { calls.push_back("SetUserStatus"); }
+    void OnPlaySound() override {}
+    void showShareTab(int tab) override { calls.push_back("tab " + std::to_string(tab)); }
+    void SetWPSVisable(int visible) override { calls.push_back("wps " + std::to_string(visible)); }
+    void clearSharePicture(int tab) override { calls.push_back("clear " + std::to_string(tab)); }
+    void setSpeakButtonText(const QString &text) override { calls.push_back("speak " + text.toStdString()); }
+    void SendReturnMovieSetting(const char *name) override
+    {
+        calls.push_back("movie " + GbkText::readField(name, Wire::kNameSize).toStdString());
+    }
+
+    std::vector<std::string> calls;
+};
+
+// "14 alice k1" for selections, "29 alice k3 on0 w255" for control
+// messages, the bare type for the rest.
+inline std::string describe(const std::vector<char> &frame)
+{
+    CMsgHead head{};
+    std::memcpy(&head, frame.data(), sizeof(head));
+    const char *payload = frame.data() + Wire::kHeadSize;
+    const int length = static_cast<int>(frame.size()) - Wire::kHeadSize;
+    std::string text = std::to_string(head.type);
+    switch (head.type) {
+    case Wire::SelectStream:
+    case Wire::UnselectStream:
+    case Wire::CloseVideo: {
+        const auto record = Wire::readRecord<CUserLoginData>(payload, length);
+        text += " " + GbkText::readField(record.userName, Wire::kNameSize).toStdString() + " k"
+                + std::to_string(record.kind);
+        break;
+    }
+    case Wire::ChairmanSelect:
+    case Wire::ChairmanClose: {
+        const auto message = Wire::readRecord<CControlMessage>(payload, length);
+        text += " " + GbkText::readField(message.firstName, Wire::kNameSize).toStdString() + " k"
+                + std::to_string(message.byte2) + " on" + std::to_string(message.byte3) + " w"
+                + std::to_string(message.byte1);
+        break;
+    }
+    default:
+        break;
+    }
+    return text;
+}
+
+inline std::vector<char> bytes(const std::string &text)
+{
+    return std::vector<char>(text.begin(), text.end());
+}
+
+template <typename Record>
+std::vector<char> bytesOf(const Record &record)
+{
+    const char *p = reinterpret_cast<const char *>(&record);
+    return std::vector<char>(p, p + sizeof(Record));
+}
+
+inline void setName(char *field, const char *name)
+{
+    std::memset(field, 0, Wire::kNameSize);
+    std::strncpy(field, name, Wire::kNameSize);
+}
+
+class DispatchFixture
+{
+public:
+    DispatchFixture()
+        : window(&events), passwordDialog("passwordDialog", &events), confSettingDialog("confSettingDialog", &events),
+          fileShareDialog("fileShareDialog", &events), fileUserDialog("fileUserDialog", &events),
+          enterPWDialog("enterPWDialog", &events), adminUserPage("adminUserPage", &events),
+          adminDeptPage("adminDeptPage", &events), adminRoomPage("adminRoomPage", &events),
+          adminRoomAccessPage("adminRoomAccessPage", &events), adminPasswordPage("adminPasswordPage", &events),
+          signHistoryDialog("signHistoryDialog", &events), noteDialog("noteDialog", &events),
+          voteListDialog("voteListDialog", &events), votingDialog("votingDialog", &events),
+          voteResultDialog("voteResultDialog", &events)
+    {
+        zembrica.frameSender = [this](const char *data, int size) {
+            sent.emplace_back(data, data + size);
+            return size;
+        };
+        setName(zembrica.userName, "me");
+        zembrica.roomId = 7;
+        zembrica.ownUserId = 5;
+        window.passwordDialog.set(&passwordDialog);
+        window.confSettingDialog.set(&confSettingDialog);
+        window.fileShareDialog.set(&fileShareDialog);
+        window.fileUserDialog.set(&fileUserDialog);
+        window.enterPWDialog.set(&enterPWDialog);
+        window.adminUserPage.set(&adminUserPage);
+        window.adminDeptPage.set(&adminDeptPage);
+        window.adminRoomPage.set(&adminRoomPage);
+        window.adminRoomAccessPage.set(&adminRoomAccessPage);
+        window.adminPasswordPage.set(&adminPasswordPage);
+        window.signHistoryDialog.set(&signHistoryDialog);
+        window.noteDialog.set(&noteDialog);
+        window.voteListDialog.set(&voteListDialog);
+        window.votingDialog.set(&votingDialog);
+        window.voteResultDialog.set(&voteResultDialog);
+        zembrica.publishMainWindow(&window);
+    }
+
+    ~DispatchFixture()
+    {
+        zembrica.withdrawMainWindow(&window);
+        zembrica.frameSender = nullptr;
+    }
+
+    void dispatch(int type, std::vector<char> payload)
+    {
+        // An exact-size copy: a read past the payload shows up under ASan.
+        std::unique_ptr<char[]> copy(new char[payload.size() + 1]);
+        std::memcpy(copy.get(), payload.data(), payload.size());
+        zembrica.DealTCPData(copy.get(), static_cast<int>(payload.size()), static_cast<char>(type));
+        drain();
+    }
+
+    static void drain()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::sendPostedEvents();
+    }
+
+    std::vector<std::string> sentText() const
+    {
+        std::vector<std::string> texts;
+        for (const auto &frame : sent)
+            texts.push_back(describe(frame));
+        return texts;
+    }
+
+    // A decoder bound to name in video window index, as the binding code
+    // leaves it (no display thread: nothing is drawn in these tests).
+    CFFmpgLink *bindFakeDecoder(const char *name, int index, std::uint64_t nativeId)
+    {
+        window.videoWinIds[index] = nativeId;
+        auto *decoder = new CFFmpgLink;
+        decoder->SetWindowID(nativeId);
+        decoder->drawEnabled = true;
+        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+        zembrica.windowToDecoder.emplace(nativeId, decoder);
+        zembrica.nameToDecoder.emplace(name, decoder);
+        return decoder;
+    }
+
+    Log events;
+    std::vector<std::vector<char>> sent;
+    TestWindow window;
+    EventLogger passwordDialog, confSettingDialog, fileShareDialog, fileUserDialog, enterPWDialog, adminUserPage,
+        adminDeptPage, adminRoomPage, adminRoomAccessPage, adminPasswordPage, signHistoryDialog, noteDialog,
+        voteListDialog, votingDialog, voteResultDialog;
+};
+
+inline std::vector<QByteArray> list(const std::deque<QByteArray> &names)
+{
+    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
+    return std::vector<QByteArray>(names.begin(), names.end());
+}
+
+} // namespace dispatchtest

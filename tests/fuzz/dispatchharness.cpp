@@ -1,0 +1,161 @@
+#include "dispatchharness.h"
+
+#include "ffmpeglink.h"
+#include "framereader.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QObject>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace dispatchfuzz {
+namespace {
+
+class Sink : public QObject
+{
+public:
+    bool event(QEvent *event) override
+    {
+        if (event->type() >= 1100)
+            return true;
+        return QObject::event(event);
+    }
+};
+
+class FuzzWindow : public Sink, public SessionWindow
+{
+public:
+    QObject *windowObject() override { return this; }
+    void showInformation(const QString &) override {}
+    bool askYesNo(const QString &, const QString &) override { return true; }
+    void setModeActions(bool) override {}
+    void setRoomModeLabel(const QString &) override {}
+    void SetUserStatus() override {}
+    void OnPlaySound() override {}
+};
+
+FuzzWindow *window = nullptr;
+Sink *dialogs = nullptr;
+std::vector<char> *receiveBuffer = nullptr;
+QString downloadPath;
+
+void resetSession()
+{
+    {
+        std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
+        for (auto *list : {&zembrica.audioPlayList, &zembrica.filePlayList, &zembrica.screenPlayList,
+                           &zembrica.chairManPlayList, &zembrica.hasNoVideoList, &zembrica.hasNoAudioList,
+                           &zembrica.hasNoScreenList, &zembrica.hasNoFileList})
+            list->clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
+        zembrica.roomList.clear();
+        zembrica.userList.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
+        zembrica.windowOrders.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(zembrica.fileListMutex);
+        zembrica.fileList.clear();
+    }
+    {
+        std::lock_guard<std::mutex> lock(zembrica.downloadQueueMutex);
+        zembrica.downloadQueue.clear();
+    }
+    QString line;
+    while (zembrica.takeNotice(&line)) {
+    }
+    zembrica.pictureBuffer.clear();
+    zembrica.ownWindowIndex = 0;
+}
+
+} // namespace
+
+void initialise()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    zembrica.frameSender = [](const char *, int size) { return size; };
+    std::strcpy(zembrica.userName, "me");
+    zembrica.roomId = 7;
+    zembrica.ownUserId = 5;
+
+    window = new FuzzWindow;
+    dialogs = new Sink;
+    for (EventTarget *target :
+         {&window->passwordDialog, &window->confSettingDialog, &window->fileShareDialog, &window->fileUserDialog,
+          &window->enterPWDialog, &window->adminUserPage, &window->adminDeptPage, &window->adminRoomPage,
+          &window->adminRoomAccessPage, &window->adminPasswordPage, &window->signHistoryDialog, &window->noteDialog,
+          &window->voteListDialog, &window->votingDialog, &window->voteResultDialog})
+        target->set(dialogs);
+    zembrica.loginDialog.set(dialogs);
+    // Every video window has its decoder already: binding only rebinds, and
+    // no display thread or drawing surface is made.
+    for (int index = 0; index < SessionWindow::kVideoWindowCount; ++index) {
+        const std::uint64_t id = 1000 + static_cast<std::uint64_t>(index);
+        window->videoWinIds[index] = id;
+        auto *decoder = new CFFmpgLink;
+        decoder->SetWindowID(id);
+        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
+        zembrica.windowToDecoder.emplace(id, decoder);
+    }
+    window->curVideoNum = 9;
+    window->documentPictureWidth = 200;
+    window->documentPictureHeight = 100;
+    downloadPath = QDir::temp().filePath(QStringLiteral("zembrica-fuzz-download-%1.bin")
+                                              .arg(QCoreApplication::applicationPid()));
+    receiveBuffer = new std::vector<char>(Wire::kMaxFrameSize);
+}
+
+void runInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return;
+    const std::uint8_t state = data[0];
+    zembrica.chairman = state & 1;
+    zembrica.roomMode = (state >> 1) & 1;
+    if (state & 4)
+        zembrica.withdrawMainWindow(window);
+    else
+        zembrica.publishMainWindow(window);
+    window->isSpeaking = false;
+    window->askCamera = (state >> 3) & 1;
+    window->askScreen = (state >> 4) & 1;
+    window->askDocument = (state >> 5) & 1;
+    window->startDownload(downloadPath);
+
+    std::size_t position = 1;
+    FrameReader reader(*receiveBuffer, Wire::kMaxFrameSize);
+    reader.run(
+        [&](char *buffer, int length) {
+            if (length < 0 || static_cast<std::size_t>(length) > size - position)
+                return false;
+            std::memcpy(buffer, data + position, static_cast<std::size_t>(length));
+            position += static_cast<std::size_t>(length);
+            return true;
+        },
+        [](char *payload, int length, std::uint8_t type) {
+            // An exact-size copy, so that a read past the payload is caught.
+            std::unique_ptr<char[]> copy(new char[static_cast<std::size_t>(length) + 1]);
+            std::memcpy(copy.get(), payload, static_cast<std::size_t>(length));
+            zembrica.DealTCPData(copy.get(), length, static_cast<char>(type));
+        },
+        [] { return true; });
+
+    // The queued calls and events of this input run now, as the GUI thread would.
+    QCoreApplication::sendPostedEvents();
+    resetSession();
+}
+
+} // namespace dispatchfuzz
