@@ -6,10 +6,13 @@
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
+#include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QTabWidget>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -125,4 +128,54 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
     EXPECT_EQ(record.answer, 1);
     EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("100bob"));
+}
+
+TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+
+    // The chairman's interface state: the sixteen-tile wall.
+    CInterfaceState state{};
+    state.roomId = 1;
+    state.tileCount = 16;
+    state.page = 0;
+    server_.sendFrame(Wire::InterfaceState, QByteArray(reinterpret_cast<const char *>(&state), sizeof(state)));
+    EXPECT_TRUE(waitFor([window] { return window->curVideoNum == 16; }, 5s));
+    EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频十六分屏"));
+
+    // The room passes to chairman control.
+    CRoomModeData mode{};
+    mode.chairmanControl = 1;
+    mode.recordingPermission = 1;
+    server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
+    EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, 5s));
+    EXPECT_FALSE(window->freeModeAction()->isChecked());
+    EXPECT_TRUE(waitFor([window] { return window->statusLabel(2)->text() == QStringLiteral("主席控制模式"); }, 5s));
+
+    // Somebody enters: the list grows and the notice says so.
+    server_.command(QStringLiteral("join 300dave 1"));
+    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
+    EXPECT_TRUE(waitFor(
+        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
+}
+
+TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRefusal)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    zembrica.roomMode = 1;
+    GbkText::writeField(zembrica.speakRequester, Wire::kNameSize, QStringLiteral("<b>100bob</b>"));
+    ModalWatcher watcher(QStringLiteral("否"));
+    zembrica.postToMainWindow(ZEvent::SpeakRequest);
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
+    ASSERT_EQ(watcher.titles(), QStringList{QStringLiteral("发言申请")});
+    // The requester's name is shown as it is, never as markup.
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 <b>100bob</b> 的发言申请")});
+    const auto answer = server_.frames(Wire::SpeakAnswer).front();
+    const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
+    EXPECT_EQ(record.answer, 0);
 }
