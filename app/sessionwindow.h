@@ -134,7 +134,8 @@ public:
 
     // ---- records the dispatcher fills ----
     // Written by the receive thread just before the event that announces
-    // them, read by the dialogs on the GUI thread; all under recordsMutex.
+    // them, read by the dialogs on the GUI thread; all under recordsMutex
+    // (the session's noteText, written for the notes dialog, too).
     struct ConfContentFields {
         std::string roomName, content, isPW, roomPW, type, limitVideo, limitFile, beginTime, endTime, attendNum,
             roomDeptID, roomDeptShow;

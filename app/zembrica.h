@@ -408,6 +408,8 @@ private:
     void dealDownloadAborted();
     void dealRotation(const char *payload, int length);
     void dealStreamAnnouncement(const char *payload, int length);
+    void addSharePlay(bool document, const char *name);
+    void deleteSharePlay(bool document, const char *name);
     void dealFileNotice(const char *payload, int length);
     void dealXmlRecords(std::uint8_t type, const char *payload, int length);
     void postToDialog(EventTarget SessionWindow::*target, int eventType);

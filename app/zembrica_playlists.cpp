@@ -42,6 +42,18 @@ bool removeFrom(std::deque<QByteArray> &list, const QByteArray &gbk)
     return removed;
 }
 
+void removeLocked(std::recursive_mutex &mutex, std::deque<QByteArray> &list, const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    removeFrom(list, nameOf(name));
+}
+
+bool containsLocked(std::recursive_mutex &mutex, const std::deque<QByteArray> &list, const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(mutex);
+    return contains(list, nameOf(name));
+}
+
 CUserLoginData selectionRecord(int roomId, const QByteArray &gbk, int kind)
 {
     CUserLoginData record;
@@ -259,40 +271,32 @@ void Zembrica::AddChairManPlay(const char *name)
 
 void Zembrica::AddFilePlay(const char *name)
 {
-    const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    if (gbk.isEmpty() || contains(filePlayList, gbk))
-        return;
-    if (filePlayList.empty()) {
-        filePlayList.push_back(gbk);
-        return;
-    }
-    // One document at a time: the one watched so far is stopped.
-    const NameField previous(filePlayList.front());
-    DeleteFilePlay(previous.bytes);
-    unSelectPlayer(previous.bytes, Wire::KindDocument);
-    if (chairman)
-        SendChairmanSelUserData(previous.bytes, kChairmanDocument, 0, Wire::kNoWindow);
-    filePlayList.push_back(gbk);
-    postToMainWindow(ZEvent::UserListChanged);
+    addSharePlay(true, name);
 }
 
 void Zembrica::AddScreenPlay(const char *name)
 {
+    addSharePlay(false, name);
+}
+
+void Zembrica::addSharePlay(bool document, const char *name)
+{
     const QByteArray gbk = nameOf(name);
     std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    if (gbk.isEmpty() || contains(screenPlayList, gbk))
+    std::deque<QByteArray> &list = document ? filePlayList : screenPlayList;
+    if (gbk.isEmpty() || contains(list, gbk))
         return;
-    if (screenPlayList.empty()) {
-        screenPlayList.push_back(gbk);
+    if (list.empty()) {
+        list.push_back(gbk);
         return;
     }
-    const NameField previous(screenPlayList.front());
-    DeleteScreenPlay(previous.bytes);
-    unSelectPlayer(previous.bytes, Wire::KindScreen);
+    // One document area, one screen at a time: the one watched so far is stopped.
+    const NameField previous(list.front());
+    deleteSharePlay(document, previous.bytes);
+    unSelectPlayer(previous.bytes, document ? Wire::KindDocument : Wire::KindScreen);
     if (chairman)
-        SendChairmanSelUserData(previous.bytes, kChairmanScreen, 0, Wire::kNoWindow);
-    screenPlayList.push_back(gbk);
+        SendChairmanSelUserData(previous.bytes, document ? kChairmanDocument : kChairmanScreen, 0, Wire::kNoWindow);
+    list.push_back(gbk);
     postToMainWindow(ZEvent::UserListChanged);
 }
 
@@ -301,84 +305,70 @@ void Zembrica::AddScreenPlay(const char *name)
 
 void Zembrica::DeleteAudioPlay(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(audioPlayList, nameOf(name));
+    removeLocked(playListsMutex, audioPlayList, name);
 }
 
 void Zembrica::DeleteChairManPlay(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(chairManPlayList, nameOf(name));
+    removeLocked(playListsMutex, chairManPlayList, name);
 }
 
 void Zembrica::DeleteFilePlay(const char *name)
 {
-    const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    SessionWindow *window = mainWindowState();
-    if (window && !gbk.isEmpty()
-        && GbkText::readFieldUnicode(window->fileUserGBK, sizeof(window->fileUserGBK)) == GbkText::toUnicode(gbk))
-        postToMainWindow(ZEvent::DocumentEnded);
-    if (removeFrom(filePlayList, gbk))
-        queueToMainWindow([](SessionWindow *w) { w->clearSharePicture(2); });
+    deleteSharePlay(true, name);
 }
 
 void Zembrica::DeleteScreenPlay(const char *name)
 {
+    deleteSharePlay(false, name);
+}
+
+void Zembrica::deleteSharePlay(bool document, const char *name)
+{
     const QByteArray gbk = nameOf(name);
     std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    SessionWindow *window = mainWindowState();
-    if (window && !gbk.isEmpty()
-        && GbkText::readFieldUnicode(window->screenUserGBK, sizeof(window->screenUserGBK)) == GbkText::toUnicode(gbk))
-        postToMainWindow(ZEvent::ScreenEnded);
-    if (removeFrom(screenPlayList, gbk))
-        queueToMainWindow([](SessionWindow *w) { w->clearSharePicture(1); });
+    // The user being watched ends his share in the main window.
+    if (SessionWindow *window = mainWindowState()) {
+        const char *watched = document ? window->fileUserGBK : window->screenUserGBK;
+        if (!gbk.isEmpty() && GbkText::readFieldUnicode(watched, sizeof(window->fileUserGBK)) == GbkText::toUnicode(gbk))
+            postToMainWindow(document ? ZEvent::DocumentEnded : ZEvent::ScreenEnded);
+    }
+    const int tab = document ? 2 : 1;
+    if (removeFrom(document ? filePlayList : screenPlayList, gbk))
+        queueToMainWindow([tab](SessionWindow *w) { w->clearSharePicture(tab); });
 }
 
 void Zembrica::DeleteHasNoVideo(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(hasNoVideoList, nameOf(name));
+    removeLocked(playListsMutex, hasNoVideoList, name);
 }
 
 void Zembrica::DeleteHasNoAudio(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(hasNoAudioList, nameOf(name));
+    removeLocked(playListsMutex, hasNoAudioList, name);
 }
 
 void Zembrica::DeleteHasNoScreen(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(hasNoScreenList, nameOf(name));
+    removeLocked(playListsMutex, hasNoScreenList, name);
 }
 
 void Zembrica::DeleteHasNoFile(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    removeFrom(hasNoFileList, nameOf(name));
+    removeLocked(playListsMutex, hasNoFileList, name);
 }
 
 // ---------------------------------------------------------------------------
 // Membership
 
-#define ZEMBRICA_MEMBERSHIP(function, list)                                                                            \
-    bool Zembrica::function(const char *name) const                                                                    \
-    {                                                                                                                  \
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);                                                    \
-        return contains(list, nameOf(name));                                                                           \
-    }
-
-ZEMBRICA_MEMBERSHIP(isHasAudioPlay, audioPlayList)
-ZEMBRICA_MEMBERSHIP(isHasFilePlay, filePlayList)
-ZEMBRICA_MEMBERSHIP(isHasScreenPlay, screenPlayList)
-ZEMBRICA_MEMBERSHIP(isHasChairManPlay, chairManPlayList)
-ZEMBRICA_MEMBERSHIP(isHasNoVideo, hasNoVideoList)
-ZEMBRICA_MEMBERSHIP(isHasNoAudio, hasNoAudioList)
-ZEMBRICA_MEMBERSHIP(isHasNoScreen, hasNoScreenList)
-ZEMBRICA_MEMBERSHIP(isHasNoFile, hasNoFileList)
-
-#undef ZEMBRICA_MEMBERSHIP
+bool Zembrica::isHasAudioPlay(const char *name) const { return containsLocked(playListsMutex, audioPlayList, name); }
+bool Zembrica::isHasFilePlay(const char *name) const { return containsLocked(playListsMutex, filePlayList, name); }
+bool Zembrica::isHasScreenPlay(const char *name) const { return containsLocked(playListsMutex, screenPlayList, name); }
+bool Zembrica::isHasChairManPlay(const char *name) const { return containsLocked(playListsMutex, chairManPlayList, name); }
+bool Zembrica::isHasNoVideo(const char *name) const { return containsLocked(playListsMutex, hasNoVideoList, name); }
+bool Zembrica::isHasNoAudio(const char *name) const { return containsLocked(playListsMutex, hasNoAudioList, name); }
+bool Zembrica::isHasNoScreen(const char *name) const { return containsLocked(playListsMutex, hasNoScreenList, name); }
+bool Zembrica::isHasNoFile(const char *name) const { return containsLocked(playListsMutex, hasNoFileList, name); }
 
 QByteArray Zembrica::returnPlayerName(int index) const
 {

@@ -207,6 +207,20 @@ public:
         voteListDialog, votingDialog, voteResultDialog;
 };
 
+inline void addTo(std::deque<QByteArray> &names, const char *name)
+{
+    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
+    names.push_back(name);
+}
+
+inline std::vector<QByteArray> names(std::initializer_list<const char *> items)
+{
+    std::vector<QByteArray> out;
+    for (const char *item : items)
+        out.emplace_back(item);
+    return out;
+}
+
 inline std::vector<QByteArray> list(const std::deque<QByteArray> &names)
 {
     std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);

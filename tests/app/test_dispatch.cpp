@@ -75,20 +75,6 @@ std::vector<char> truncated(std::vector<char> payload, std::size_t size)
     return payload;
 }
 
-void addTo(std::deque<QByteArray> &names, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
-    names.push_back(name);
-}
-
-std::vector<QByteArray> names(std::initializer_list<const char *> items)
-{
-    std::vector<QByteArray> out;
-    for (const char *item : items)
-        out.emplace_back(item);
-    return out;
-}
-
 using Step = std::function<void(DispatchFixture &)>;
 
 struct Row {
@@ -603,6 +589,27 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     f.dispatch(31, pictureChunk(true, QByteArray("not a picture")));
     EXPECT_TRUE(zembrica.picture.isNull());
     EXPECT_TRUE(zembrica.pictureBuffer.empty());
+}
+
+// ---- file store: a new download starts from an empty file ----
+
+TEST(DispatchDownload, StartingADownloadEmptiesItsTarget)
+{
+    DispatchFixture f;
+    const QString path = QString::fromStdString(downloadPath());
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("an earlier, longer download");
+    }
+    ASSERT_TRUE(f.window.startDownload(path));
+    f.dispatch(52, fileShare("f", 4, 1, "ab"));
+    f.dispatch(52, fileShare("f", 4, 1, "cd"));
+    EXPECT_EQ(downloaded(), QByteArray("abcd"));
+    EXPECT_FALSE(f.window.fileStore.downloading);
+    EXPECT_EQ(f.events, (Log{"fileShareDialog:1124", "fileShareDialog:1124", "main:1103"}));
+    EXPECT_FALSE(f.window.startDownload(QStringLiteral("/nonexistent-folder/x.bin")));
+    EXPECT_FALSE(f.window.fileStore.downloading);
 }
 
 // ---- receivers that do not exist get nothing ----

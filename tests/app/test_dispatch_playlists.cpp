@@ -8,20 +8,6 @@ using namespace dispatchtest;
 
 namespace {
 
-void addTo(std::deque<QByteArray> &names, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
-    names.push_back(name);
-}
-
-std::vector<QByteArray> names(std::initializer_list<const char *> items)
-{
-    std::vector<QByteArray> out;
-    for (const char *item : items)
-        out.emplace_back(item);
-    return out;
-}
-
 using Step = std::function<void(DispatchFixture &)>;
 
 struct SwitchRow {
@@ -62,6 +48,8 @@ const SwitchRow kSwitchRows[] = {
          zembrica.ownWindowIndex = 24;
      },
      "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 1); }},
+    {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { f.window.curVideoNum = 0; }, "alice", "video", 1,
+     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 0); }},
     {"VideoOnAlreadyWatched", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video",
      1, {}, nullptr},
     {"VideoOffChairman", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video", 0,
