@@ -1133,6 +1133,20 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
 // ---------------------------------------------------------------------------
 // Screen and document display
 
+void MainWindow::SetWPSVisable(int visible)
+{
+    // The embedded office panel, once there is one, takes the label's place.
+    documentShareLabel()->setVisible(visible == 0);
+}
+
+void MainWindow::clearSharePicture(int tabIndex)
+{
+    if (tabIndex == 1)
+        screenShareLabel()->clear();
+    else if (tabIndex == 2)
+        documentShareLabel()->clear();
+}
+
 void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 {
     if (QLabel *label = videoWindow(window))

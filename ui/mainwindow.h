@@ -66,6 +66,8 @@ public:
     std::uint64_t videoPageWindowId() override;
     QSize videoPageSize() override;
     std::uint64_t screenPageWindowId() override;
+    void SetWPSVisable(int visible) override;
+    void clearSharePicture(int tabIndex) override;
 
     // Stops the timers and the window's threads, then closes the socket.
     // Safe to call more than once.

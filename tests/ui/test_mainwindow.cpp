@@ -700,3 +700,20 @@ TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
     ASSERT_FALSE(shot.isNull());
     EXPECT_TRUE(shot.save(QStringLiteral("mainwindow.png")));
 }
+
+TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
+{
+    MainWindow *window = openShown();
+    window->SetWPSVisable(1);
+    EXPECT_TRUE(window->documentShareLabel()->isHidden());
+    window->SetWPSVisable(0);
+    EXPECT_FALSE(window->documentShareLabel()->isHidden());
+
+    QPixmap picture(16, 16);
+    picture.fill(Qt::green);
+    window->documentShareLabel()->setPixmap(picture);
+    window->screenShareLabel()->setPixmap(picture);
+    window->clearSharePicture(2);
+    EXPECT_TRUE(window->documentShareLabel()->pixmap() == nullptr || window->documentShareLabel()->pixmap()->isNull());
+    EXPECT_FALSE(window->screenShareLabel()->pixmap() == nullptr || window->screenShareLabel()->pixmap()->isNull());
+}

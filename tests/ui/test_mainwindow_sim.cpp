@@ -1,6 +1,7 @@
 // The meeting window on a room of the simulated server: the title, the user
 // list, the keep-alive on the wire, notices from the room and the speak request.
 #include "apppaths.h"
+#include "config.h"
 #include "customevents.h"
 #include "eventrecorder.h"
 #include "gbktext.h"
@@ -178,4 +179,28 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
     const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
     EXPECT_EQ(record.answer, 0);
+}
+
+TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseconds)
+{
+    {
+        Config config;
+        config.Set(QStringLiteral("isTestVideo"), 1);
+    }
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVideoOpen);
+    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 20, 5s));
+    const auto frames = server_.frames(Wire::Video);
+    EXPECT_EQ(frames.front().totalLength, 2049);
+    const QByteArray &payload = frames.front().payload;
+    ASSERT_EQ(payload.size(), 2040);
+    EXPECT_EQ(payload[0], 3);  // media head marker
+    EXPECT_EQ(payload[1], 1);  // stream kind
+    EXPECT_EQ(payload[2], 1);  // H.264
+    EXPECT_EQ(GbkText::readField(payload.constData() + 8, Wire::kNameSize), QByteArray("alice"));
+    EXPECT_EQ(payload.mid(40), QByteArray(2000, '\x01'));
+    const double averageMs = double(frames[19].ms - frames[0].ms) / 19.0;
+    EXPECT_GE(averageMs, 25.0);
+    EXPECT_LE(averageMs, 60.0);
 }
