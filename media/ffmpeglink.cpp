@@ -679,13 +679,11 @@ void CFFmpgLink::SetWindowID(std::uint64_t id)
 
 void CFFmpgLink::ResizeDrawing(int width, int height)
 {
-    if (width <= 0 || height <= 0)
-        return;
-    std::lock_guard<std::mutex> lock(drawMutex_);
-    // SDL only learns a foreign window's size when told; its software
-    // renderer then makes its surface anew at that size.
-    if (sdlWindow_)
-        SDL_SetWindowSize(sdlWindow_, width, height);
+    // SDL does not learn a foreign window's new size by itself. The display
+    // thread owns the SDL objects, so it makes them anew at its next picture
+    // (then at the window's current size); no SDL call from this thread.
+    if (width > 0 && height > 0)
+        drawingStale_ = true;
 }
 
 void CFFmpgLink::destroyDrawing()

@@ -130,15 +130,12 @@ public:
     void decode_init(int codec);
     void SetWindowID(std::uint64_t id);
     // The native window was resized (GUI thread, under the layout lock):
-    // SDL draws at the new size from the next picture on.
+    // the next draw makes the SDL window, renderer and texture anew, so SDL
+    // draws over the whole new size. Safe from any thread.
     void ResizeDrawing(int width, int height);
     std::uint64_t windowID() const { return windowId.load(); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height);
-    // The native window changed size: the next draw makes its SDL window,
-    // renderer and texture anew. Any thread (the main window calls it under
-    // the layout lock's write side).
-    void drawingWindowResized() { drawingStale_ = true; }
     int DrawV4L2Data(const std::uint8_t *yuv, int width, int height);
     int queuedFrames() const;
     // Stops the display thread (waits for it), then frees the codecs. The

@@ -627,6 +627,7 @@ void MainWindow::CreateMenu()
     if (hasCaptionModel_) {
         QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
         captions->setCheckable(true);
+        captions->setChecked(zembrica.captionClient.load() != nullptr);
     }
     for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
         addPendingAction(dataMenu, QString::fromUtf8(text));
@@ -636,11 +637,19 @@ void MainWindow::CreateMenu()
     addPendingAction(movieMenu, QStringLiteral("远程连接流媒体"));
 
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
-    for (const char *title : {"全屏录制", "本地视频录制"}) {
-        QMenu *sub = addMenu(recordMenu, QString::fromUtf8(title), 150);
-        addPendingAction(sub, QStringLiteral("开始录制"));
-        addPendingAction(sub, QStringLiteral("停止录制"))->setVisible(false);
-    }
+    // Each submenu offers either the start or the stop, by the channel's state.
+    QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
+    startScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("开始录制"));
+    stopScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("停止录制"));
+    QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
+    startVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("开始录制"));
+    stopVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("停止录制"));
+    const bool screenRecording = zembrica.screenLink && zembrica.screenLink->recordScreen;
+    const bool videoRecording = zembrica.videoLink && zembrica.videoLink->recordVideo;
+    startScreenRecordAction_->setVisible(!screenRecording);
+    stopScreenRecordAction_->setVisible(screenRecording);
+    startVideoRecordAction_->setVisible(!videoRecording);
+    stopVideoRecordAction_->setVisible(videoRecording);
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
     addPendingAction(helpMenu, QStringLiteral("公司网址"));

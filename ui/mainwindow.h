@@ -253,6 +253,10 @@ private:
     QAction *freeModeAction_ = nullptr;
     QAction *chairmanModeAction_ = nullptr;
     QAction *inputMethodAction_ = nullptr;
+    QAction *startScreenRecordAction_ = nullptr;
+    QAction *stopScreenRecordAction_ = nullptr;
+    QAction *startVideoRecordAction_ = nullptr;
+    QAction *stopVideoRecordAction_ = nullptr;
 
     QSplashScreen *splash_ = nullptr;
     QTimer *splashTimer_ = nullptr;

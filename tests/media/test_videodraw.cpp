@@ -13,6 +13,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,15 +47,20 @@ protected:
         }
     }
 
-    // Share of the window's pixels whose colour is near (r, g, b).
+    // Share of the pixels of a kWidth x kHeight area whose colour is near
+    // (r, g, b); what lies outside a smaller window counts as not near.
     double shareNear(int r, int g, int b)
     {
-        XImage *image = XGetImage(display_, window_, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display_, window_, &attributes);
+        const int width = std::min(attributes.width, kWidth);
+        const int height = std::min(attributes.height, kHeight);
+        XImage *image = XGetImage(display_, window_, 0, 0, width, height, AllPlanes, ZPixmap);
         if (!image)
             return 0;
         int near = 0;
-        for (int y = 0; y < kHeight; y += 4) {
-            for (int x = 0; x < kWidth; x += 4) {
+        for (int y = 0; y < height; y += 4) {
+            for (int x = 0; x < width; x += 4) {
                 const unsigned long pixel = XGetPixel(image, x, y);
                 const int pr = static_cast<int>((pixel >> 16) & 0xFF);
                 const int pg = static_cast<int>((pixel >> 8) & 0xFF);
@@ -94,6 +100,25 @@ TEST_F(XWindowDrawing, PreviewFillsTheNativeWindow)
                         std::chrono::milliseconds(3000)))
         << "the small picture is stretched over the whole window " << shareNear(255, 0, 0) << " black "
         << shareNear(0, 0, 0);
+    link.Close();
+}
+
+TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
+{
+    CFFmpgLink link;
+    link.SetWindowID(window_);
+    XResizeWindow(display_, window_, kWidth / 2, kHeight / 2);
+    XSync(display_, False);
+    const auto red = solidYuv(176, 144, 81, 90, 240);
+    ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.2; },
+                        std::chrono::milliseconds(3000)));
+    // The tile grows (a layout change); the main window tells the channel.
+    XResizeWindow(display_, window_, kWidth, kHeight);
+    XSync(display_, False);
+    link.ResizeDrawing(kWidth, kHeight);
+    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.9; },
+                        std::chrono::milliseconds(3000)))
+        << "only the old size was drawn";
     link.Close();
 }
 

@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "config.h"
 #include "customevents.h"
+#include "ffmpeglink.h"
 #include "gbktext.h"
 #include "layoutlock.h"
 #include "mainwindow.h"
@@ -624,6 +625,42 @@ TEST_F(MainWindowTest, DataMenuListsCaptionsOnlyWithTheSpeechModel)
     EXPECT_EQ(texts, (QStringList{QStringLiteral("点对点视频连线"), QStringLiteral("会议室设置"), QStringLiteral("投票管理"),
                                   QStringLiteral("在线投票"), QStringLiteral("文件共享"), QStringLiteral("历史消息"),
                                   QStringLiteral("会议签到")}));
+}
+
+QStringList visibleEntries(QMenu *menu)
+{
+    QStringList texts;
+    for (QAction *action : menu->actions()) {
+        if (action->isVisible())
+            texts << action->text();
+    }
+    return texts;
+}
+
+QMenu *submenu(QMenuBar *bar, const QString &menuTitle, const QString &title)
+{
+    for (QAction *top : bar->actions()) {
+        if (top->text() != menuTitle)
+            continue;
+        for (QAction *action : top->menu()->actions()) {
+            if (action->menu() && action->text() == title)
+                return action->menu();
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
+{
+    zembrica.screenLink->recordScreen = true;
+    MainWindow *window = open();
+    QMenu *screen = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("全屏录制"));
+    QMenu *camera = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("本地视频录制"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(visibleEntries(screen), QStringList{QStringLiteral("停止录制")});
+    EXPECT_EQ(visibleEntries(camera), QStringList{QStringLiteral("开始录制")});
+    zembrica.screenLink->recordScreen = false;
 }
 
 TEST_F(MainWindowTest, MenuBarHasTheNineMenus)
