@@ -33,7 +33,7 @@ QString McuSimProcess::programPath()
     return QStringLiteral(MCUSIM_PATH);
 }
 
-bool McuSimProcess::start(const QString &config, const QString &script)
+bool McuSimProcess::start(const QString &config, const QString &script, int port)
 {
     // A restarted server writes its record anew.
     stop();
@@ -46,7 +46,7 @@ bool McuSimProcess::start(const QString &config, const QString &script)
         error_ = QStringLiteral("no temporary folder");
         return false;
     }
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--record"),
+    QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--record"),
                           dir_.filePath(QStringLiteral("frames.txt"))};
     if (!config.isEmpty()) {
         const QString path = dir_.filePath(QStringLiteral("config.txt"));

@@ -47,10 +47,12 @@ public:
     McuSimProcess(const McuSimProcess &) = delete;
     McuSimProcess &operator=(const McuSimProcess &) = delete;
 
-    // Starts the server on an ephemeral port of 127.0.0.1 and waits for its
-    // port. An empty config means the demo configuration. False (with the
-    // reason in errorText()) when it does not come up.
-    bool start(const QString &config = QString(), const QString &script = QString());
+    // Starts the server on 127.0.0.1 and waits for its port: an ephemeral one
+    // unless a port is given (the login dialog always dials 7300; such tests
+    // hold the ctest resource lock "port7300"). An empty config means the demo
+    // configuration. False (with the reason in errorText()) when it does not
+    // come up.
+    bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);
     void stop();
 
     int port() const { return port_; }
