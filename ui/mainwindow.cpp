@@ -45,6 +45,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 #include <cstring>
 
 namespace {
@@ -201,8 +202,10 @@ MainWindow::~MainWindow()
     stopThreads();
     // The decoders draw into this window's tiles: they stop before the
     // native windows go.
-    if (!isShutDown_)
+    if (!isShutDown_) {
         zembrica.closeMediaChannels();
+        releaseAudioDevices();
+    }
 }
 
 void MainWindow::readTitle()
@@ -946,6 +949,20 @@ void MainWindow::shutdown()
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
     zembrica.closeMediaChannels();
+    releaseAudioDevices();
+}
+
+void MainWindow::releaseAudioDevices()
+{
+    // The devices are stopped here, on the GUI thread that made them, and not
+    // left to the audio system's teardown at exit. The microphone's capture
+    // runs on this thread; the speech outputs are written by the mixing
+    // thread, so they go only once it has ended (closing the socket ends it).
+    delete std::exchange(zembrica.microphoneInput, nullptr);
+    if (zembrica.audioThread_.joinable())
+        return;
+    for (int i = 0; i < 2; ++i)
+        delete std::exchange(zembrica.audioOutput[i], nullptr);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -217,6 +217,7 @@ private:
 
     void isFinishPlayer();
     void stopThreads();
+    void releaseAudioDevices();
     void testThread();
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
 

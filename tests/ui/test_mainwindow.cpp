@@ -7,6 +7,7 @@
 #include "gbktext.h"
 #include "layoutlock.h"
 #include "mainwindow.h"
+#include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -753,4 +754,25 @@ TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
     window->clearSharePicture(2);
     EXPECT_TRUE(window->documentShareLabel()->pixmap() == nullptr || window->documentShareLabel()->pixmap()->isNull());
     EXPECT_FALSE(window->screenShareLabel()->pixmap() == nullptr || window->screenShareLabel()->pixmap()->isNull());
+}
+
+TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
+{
+    zembrica.isInput = 0;
+    MainWindow *window = open();
+    QAction *keyboard = nullptr;
+    for (QAction *top : window->menuBar()->actions()) {
+        for (QAction *action : top->menu()->actions()) {
+            if (action->text() == QStringLiteral("触摸屏中文输入法"))
+                keyboard = action;
+        }
+    }
+    ASSERT_NE(keyboard, nullptr);
+    ModalWatcher watcher(QStringLiteral("否"));
+    keyboard->trigger();
+    EXPECT_EQ(watcher.texts(),
+              QStringList{QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备")});
+    EXPECT_FALSE(keyboard->isChecked());
+    EXPECT_EQ(zembrica.isInput.load(), 0);
+    EXPECT_FALSE(Config().Get(QStringLiteral("isInput")).isValid());
 }

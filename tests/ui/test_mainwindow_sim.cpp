@@ -204,3 +204,33 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     EXPECT_GE(averageMs, 25.0);
     EXPECT_LE(averageMs, 60.0);
 }
+
+TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanControl)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+
+    // An audience member's changes stay local.
+    zembrica.chairman = 0;
+    zembrica.roomMode = 1;
+    window->OpenFourVideo();
+    window->tabWidget()->setCurrentIndex(1);
+
+    zembrica.chairman = 1;
+    window->tabWidget()->setCurrentIndex(2);
+    window->OpenSixteenVideo(); // brings the wall forward: a tab change, then the layout
+    ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, 5s));
+    const auto states = server_.frames(Wire::InterfaceState);
+    ASSERT_EQ(states.size(), 3u) << "the audience member announced something";
+    auto read = [](const McuSimProcess::Frame &frame) {
+        return Wire::readRecord<CInterfaceState>(frame.payload.constData(), frame.payload.size());
+    };
+    EXPECT_EQ(states[0].totalLength, 9 + static_cast<int>(sizeof(CInterfaceState)));
+    EXPECT_EQ(read(states[0]).page, 2);
+    EXPECT_EQ(read(states[0]).tileCount, 4);
+    EXPECT_EQ(read(states[1]).page, 0);
+    EXPECT_EQ(read(states[2]).page, 0);
+    EXPECT_EQ(read(states[2]).tileCount, 16);
+    EXPECT_EQ(read(states[2]).fullScreen, 0);
+}
