@@ -14,7 +14,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -662,6 +664,24 @@ TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
     EXPECT_EQ(visibleEntries(screen), QStringList{QStringLiteral("停止录制")});
     EXPECT_EQ(visibleEntries(camera), QStringList{QStringLiteral("开始录制")});
     zembrica.screenLink->recordScreen = false;
+}
+
+TEST_F(MainWindowTest, DataMenuOffersCaptionsWhenTheSpeechModelIsThere)
+{
+    ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("ASRModel")));
+    QFile model(folder_.filePath(QStringLiteral("ASRModel/model.md")));
+    ASSERT_TRUE(model.open(QIODevice::WriteOnly));
+    model.close();
+    MainWindow *window = open();
+    QStringList texts;
+    for (QAction *top : window->menuBar()->actions()) {
+        if (top->text() == QStringLiteral("数据功能")) {
+            for (QAction *action : top->menu()->actions())
+                texts << action->text();
+        }
+    }
+    ASSERT_EQ(texts.size(), 8);
+    EXPECT_EQ(texts[1], QStringLiteral("实时语音转文字"));
 }
 
 TEST_F(MainWindowTest, MenuBarHasTheNineMenus)
