@@ -114,14 +114,19 @@ MainWindow::MainWindow(QWidget *parent)
     documentGrabber_ = std::make_unique<fileCap>();
 
     Config config;
-    zembrica.releaseEchoCancellers();
     zembrica.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
-    if (zembrica.aecModel != 0) {
-        zembrica.aecm = new CAECM();
-        qDebug() << "AECM开始";
-    } else {
-        zembrica.aec = new CAEC();
-        qDebug() << "AEC开始";
+    {
+        // The mixing thread may already use a canceller: one made earlier stays.
+        std::lock_guard<std::mutex> lock(zembrica.echoCancellerMutex);
+        if (!zembrica.aec && !zembrica.aecm) {
+            if (zembrica.aecModel != 0) {
+                zembrica.aecm = new CAECM();
+                qDebug() << "AECM开始";
+            } else {
+                zembrica.aec = new CAEC();
+                qDebug() << "AEC开始";
+            }
+        }
     }
 
     hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
