@@ -6,6 +6,7 @@
 #include "audiooutput.h"
 #include "eventrecorder.h"
 #include "ffmpeglink.h"
+#include "freeport.h"
 #include "mcusimprocess.h"
 #include "pcmconverter.h"
 #include "waitfor.h"
@@ -13,9 +14,7 @@
 
 #include <QAudioDeviceInfo>
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -23,13 +22,6 @@
 #include <vector>
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
 {

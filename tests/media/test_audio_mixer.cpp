@@ -17,6 +17,15 @@
 
 namespace {
 
+// The session's rings outlive a test case; each case starts without any.
+void clearSpeakerRings()
+{
+    std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
+    for (auto &entry : zembrica.remoteAudio)
+        delete entry.second;
+    zembrica.remoteAudio.clear();
+}
+
 std::vector<std::int16_t> frameOf(std::int16_t value)
 {
     return std::vector<std::int16_t>(AudioFormat::kFrameSamples, value);
@@ -111,13 +120,7 @@ protected:
         zembrica.receiveAudio = 1;
         encoder.init();
     }
-    void TearDown() override
-    {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        for (auto &entry : zembrica.remoteAudio)
-            delete entry.second;
-        zembrica.remoteAudio.clear();
-    }
+    void TearDown() override { clearSpeakerRings(); }
     std::vector<char> payloadFrom(int userId)
     {
         std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
@@ -196,13 +199,7 @@ protected:
         });
         info.start();
     }
-    void TearDown() override
-    {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        for (auto &entry : zembrica.remoteAudio)
-            delete entry.second;
-        zembrica.remoteAudio.clear();
-    }
+    void TearDown() override { clearSpeakerRings(); }
     void feed(const std::vector<std::int16_t> &samples, int chunkBytes)
     {
         const char *data = reinterpret_cast<const char *>(samples.data());
@@ -342,10 +339,7 @@ protected:
     {
         link->sender = nullptr;
         link->sendAudio = 0;
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        for (auto &entry : zembrica.remoteAudio)
-            delete entry.second;
-        zembrica.remoteAudio.clear();
+        clearSpeakerRings();
     }
     void speakOneFrame()
     {
