@@ -589,7 +589,7 @@ void MainWindow::CreateMenu()
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
     addPendingAction(userMenu, QStringLiteral("申请发言"));
-    addPendingAction(userMenu, QStringLiteral("修改密码"));
+    userMenu->addAction(QStringLiteral("修改密码"), this, &MainWindow::OpenAlterPassWord);
     addPendingAction(userMenu, QStringLiteral("会议管理"));
 
     QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
@@ -668,7 +668,7 @@ void MainWindow::CreateMenu()
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
     addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
     addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
-    addPendingAction(helpMenu, QStringLiteral("关于软件"));
+    helpMenu->addAction(QStringLiteral("关于软件"), this, &MainWindow::OpenAbout);
 }
 
 // ---------------------------------------------------------------------------

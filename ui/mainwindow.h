@@ -140,6 +140,8 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
+    void OpenAlterPassWord();
+    void OpenAbout();
 
     void SetTableData();
 

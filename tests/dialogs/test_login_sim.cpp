@@ -56,7 +56,11 @@ protected:
 
     void startServer(const QString &config, const QString &script = QString())
     {
-        ASSERT_TRUE(server.start(config, script, 7300)) << server.errorText().toStdString();
+        // The lock keeps this ctest run's tests apart; another run on the same
+        // machine may still hold the port for a moment.
+        bool started = false;
+        waitFor([&] { return started = server.start(config, script, 7300); }, std::chrono::milliseconds(20000));
+        ASSERT_TRUE(started) << server.errorText().toStdString();
     }
 
     LoginDialog *openLogin(const QString &name, const QString &password)

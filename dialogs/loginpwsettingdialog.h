@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class LoginPWSettingDialog;
+}
+
+// Changes the logged-in user's own password on the server. The answer comes
+// back as an event (changed or refused) while the main window keeps this
+// dialog as its newest password dialog.
+class LoginPWSettingDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit LoginPWSettingDialog(QWidget *parent = nullptr);
+    ~LoginPWSettingDialog() override;
+
+protected:
+    bool event(QEvent *event) override;
+
+private slots:
+    void on_alterPushButton_clicked();
+    void on_canclePushButton_clicked();
+
+private:
+    void stopReceivingAnswers();
+
+    std::unique_ptr<Ui::LoginPWSettingDialog> ui;
+    QString requestedPassword; // the new password of the request under way
+};
