@@ -391,8 +391,7 @@ INSTANTIATE_TEST_SUITE_P(
                       zembrica.picture.fill(Qt::red);
                   },
                   [](MainWindow *w) {
-                      ASSERT_NE(w->documentShareLabel()->pixmap(), nullptr);
-                      EXPECT_EQ(w->documentShareLabel()->pixmap()->size(), QSize(64, 48));
+                      EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(64, 48));
                   }},
         EventCase{"ChairmanOrderForPictureInPictureIsTakenAndIgnored", ZEvent::ChairmanOpensVideo,
                   [](MainWindow *) {
@@ -706,7 +705,7 @@ TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
     window->screenShareLabel()->setPixmap(picture);
     window->OpenScreenRGBYUV(1);
     EXPECT_EQ(zembrica.screenPictureMode.load(), 1);
-    EXPECT_TRUE(window->screenShareLabel()->pixmap() == nullptr || window->screenShareLabel()->pixmap()->isNull());
+    EXPECT_TRUE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     window->OpenScreenRGBYUV(0);
     EXPECT_EQ(zembrica.screenPictureMode.load(), 0);
 }
@@ -772,8 +771,8 @@ TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
     window->documentShareLabel()->setPixmap(picture);
     window->screenShareLabel()->setPixmap(picture);
     window->clearSharePicture(2);
-    EXPECT_TRUE(window->documentShareLabel()->pixmap() == nullptr || window->documentShareLabel()->pixmap()->isNull());
-    EXPECT_FALSE(window->screenShareLabel()->pixmap() == nullptr || window->screenShareLabel()->pixmap()->isNull());
+    EXPECT_TRUE(window->documentShareLabel()->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_FALSE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
 TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
