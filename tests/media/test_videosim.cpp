@@ -4,6 +4,7 @@
 // draws bob's camera into a real X window (Xvfb in CI); skipped without one.
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "freeport.h"
 #include "mcusimprocess.h"
 #include "mediatestsupport.h"
 #include "waitfor.h"
@@ -137,6 +138,8 @@ class ThroughTheServer : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Keep the single-instance guard off the fixed port its own tests use.
+        Zembrica::setSingleInstancePort(freeTcpPort());
         if (!std::getenv("DISPLAY"))
             GTEST_SKIP() << "no X display (run under xvfb-run)";
         display_ = XOpenDisplay(nullptr);
