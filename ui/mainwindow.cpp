@@ -204,6 +204,8 @@ MainWindow::~MainWindow()
 {
     // Nothing may post to or queue calls on this window any more.
     zembrica.withdrawMainWindow(this);
+    // Display threads draw only while the window is shown.
+    zembrica.mainWindowReady = 0;
     stopThreads();
     // The decoders draw into this window's tiles: they stop before the
     // native windows go.
