@@ -178,4 +178,22 @@ public:
     // Answers a movie stream acceptance of that participant (30-byte GBK name).
     virtual void SendReturnMovieSetting(const char *gbkName) {}
     // ---- end of speaking and shares ----
+
+    // ---- sign-in ----
+    // The running sign-in (attendance check). The window starts and ends it
+    // on the GUI thread; the receive thread adds whoever logs in while it
+    // runs. The record takes its own lock.
+    SessionWindow() { signRecord_.setRefreshFlag(&signChanged); }
+    // -1 no sign-in running, 1 running.
+    std::atomic<int> signState{-1};
+    // Raised by the record when it changes, cleared by the record view.
+    std::atomic<int> signChanged{0};
+    CSignData &signRecord() { return signRecord_; }
+    bool isSignRunning() const { return signState.load() == 1; }
+
+private:
+    CSignData signRecord_;
+
+public:
+    // ---- end of sign-in ----
 };

@@ -32,9 +32,13 @@ void Zembrica::ShowMessage(const QString &notice)
 void Zembrica::SetMsg(const char *name, int flag)
 {
     const QString who = GbkText::readFieldUnicode(name, Wire::kNameSize);
-    if (flag == 1)
+    if (flag == 1) {
         ShowMessage(who + QStringLiteral(" 已经登陆  "));
-    else
+        // Whoever comes in while a sign-in runs is signed in.
+        SessionWindow *window = mainWindowState();
+        if (window && window->isSignRunning())
+            window->signRecord().AddUser(GbkText::readField(name, Wire::kNameSize).toStdString(), 0);
+    } else
         ShowMessage(who + QStringLiteral(" 已经退出  "));
 }
 

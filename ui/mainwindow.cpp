@@ -387,6 +387,7 @@ void MainWindow::buildDocks()
     controlGrid->setSpacing(1);
     userControlWidget_->setMaximumWidth(250);
     userControlWidget_->setFixedHeight(static_cast<int>(unit * 3.5));
+    buildLevelBars(controlGrid);
     userControlDock_->setWidget(userControlWidget_);
     userControlDock_->setStyleSheet(dockStyle);
 
@@ -811,6 +812,10 @@ void MainWindow::FinishSplash()
     connect(pingTimer_, &QTimer::timeout, this, &MainWindow::OnLinePing);
     pingTimer_->start(1000);
 
+    soundTimer_ = new QTimer(this);
+    connect(soundTimer_, &QTimer::timeout, this, &MainWindow::OnSoundValue);
+    soundTimer_->start(300);
+
     statusLabel(3)->setText(QStringLiteral("已连接"));
     splashFinished_ = true;
 }
@@ -851,6 +856,7 @@ void MainWindow::FinishMainWindows()
     zembrica.aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
         zembrica.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+    showAudioErrors();
     if (zembrica.videoLink)
         zembrica.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     // Remote screens are drawn into the screen-share label in efficiency mode.
@@ -987,6 +993,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // A running sign-in is uploaded as it stands; it is not ended.
+    if (signState == 1)
+        UpdateSignData();
     shutdown();
     event->accept();
 }

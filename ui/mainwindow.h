@@ -19,6 +19,7 @@
 #include <QString>
 
 #include <atomic>
+#include <string>
 #include <memory>
 #include <condition_variable>
 #include <functional>
@@ -35,6 +36,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QProgressBar;
 class QPushButton;
 class QSplashScreen;
 class QTabWidget;
@@ -103,6 +105,19 @@ public:
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
     bool isSplashFinished() const { return splashFinished_; }
+    QProgressBar *microphoneLevelBar() const { return microphoneLevelBar_; }
+    QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
+
+    // The sign-in the chairman runs (GUI thread; the sign-in pages read and
+    // write these directly). The running flag and the record are the
+    // session-visible signState and signRecord().
+    // Seconds it lasts: 60, 300, 900, or -1 without limit.
+    int signDuration = 60;
+    // Non-zero: everybody present at the start is signed in at once.
+    int signAutomatic = 1;
+    int signElapsed = 0;
+    // GBK text of the last sign-in started with content.
+    std::string signContent;
 
     QList<QLabel *> screenLabels;
     QList<QLabel *> fileLabels;
@@ -151,6 +166,13 @@ public slots:
     void FinishMainWindows();
     void OnLinePing();
     void onTabCurrentChanged(int index);
+    void OnSoundValue();
+
+    void StartSign();
+    void OnTimeSetValue();
+    void OnTimeValue();
+    void CloseSignTimer();
+    void UpdateSignData();
 
 protected:
     bool event(QEvent *event) override;
@@ -184,6 +206,8 @@ private:
     void readBannerSettings();
     void capScreen();
     void capFile();
+    void buildLevelBars(QGridLayout *controlGrid);
+    void showAudioErrors();
 
     // Layouts.
     void hide_video_all();
@@ -267,6 +291,10 @@ private:
     QTimer *lossTimer_ = nullptr;
     QTimer *settleTimer_ = nullptr;
     QTimer *pingTimer_ = nullptr;
+    QTimer *soundTimer_ = nullptr;
+    QTimer *signTimer_ = nullptr;
+    QProgressBar *microphoneLevelBar_ = nullptr;
+    QProgressBar *speakerLevelBar_ = nullptr;
     screenCap *screenGrabber_ = nullptr;
     std::unique_ptr<fileCap> documentGrabber_;
     QTimer *capScreenTimer_ = nullptr;

@@ -234,3 +234,41 @@ TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanContr
     EXPECT_EQ(read(states[2]).tileCount, 16);
     EXPECT_EQ(read(states[2]).fullScreen, 0);
 }
+
+TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTimeIsUp)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+
+    // What the start dialog does for a sign-in of two seconds.
+    window->signDuration = 2;
+    window->StartSign();
+    window->signState = 1;
+    server_.command(QStringLiteral("join 300dave 1"));
+    ASSERT_TRUE(waitFor([window] { return window->signRecord().number() == 3; }, 5s));
+    window->OnTimeSetValue();
+
+    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, 5s));
+    std::vector<CSignData> records;
+    CSignDataMessage().GetSignInfo(server_.frames(Wire::SignUpload).front().payload.toStdString(), records);
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].roomID(), 1);
+    EXPECT_EQ(records[0].number(), 3);
+    EXPECT_EQ(records[0].userNames(), GbkText::fromUnicode(QStringLiteral("alice(主席),100bob,300dave")).toStdString());
+    EXPECT_EQ(window->signState.load(), -1);
+
+    // A second sign-in gets a fresh timer and counts once a second again;
+    // the first one's timer is gone and uploads nothing more.
+    const long long firstEndMs = server_.frames(Wire::SignUpload).front().ms;
+    window->signDuration = 1;
+    window->StartSign();
+    window->signState = 1;
+    window->OnTimeSetValue();
+    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, 5s));
+    const auto uploads = server_.frames(Wire::SignUpload);
+    EXPECT_GE(uploads[1].ms - firstEndMs, 800);
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(server_.frames(Wire::KeepAlive).size()) + 2, 5s));
+    EXPECT_EQ(server_.frames(Wire::SignUpload).size(), 2u);
+}

@@ -1,0 +1,147 @@
+// The meeting window's sign-in (the running attendance check, its
+// one-second count and its upload) and the 300 ms level refresh of the
+// microphone and loudspeaker bars.
+#include "mainwindow.h"
+
+#include "audioinput.h"
+#include "audiooutput.h"
+#include "gbktext.h"
+#include "sign.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QGridLayout>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QTimer>
+
+namespace {
+
+// Sample peaks below the lower end are noise; the upper end is a third of
+// full scale, which a normal voice reaches.
+constexpr int kLevelMinimum = 30;
+constexpr int kLevelMaximum = 10922;
+
+QProgressBar *makeLevelBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(kLevelMinimum, kLevelMaximum);
+    bar->setTextVisible(false);
+    bar->setAlignment(Qt::AlignVCenter);
+    bar->setFixedHeight(12);
+    return bar;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Level bars
+
+void MainWindow::buildLevelBars(QGridLayout *controlGrid)
+{
+    // Rows 4 and 5 of the user control dock, beside the microphone and
+    // playback sliders.
+    microphoneLevelBar_ = makeLevelBar(userControlWidget_);
+    speakerLevelBar_ = makeLevelBar(userControlWidget_);
+    controlGrid->addWidget(microphoneLevelBar_, 3, 1, 1, 4);
+    controlGrid->addWidget(speakerLevelBar_, 4, 1, 1, 4);
+}
+
+void MainWindow::OnSoundValue()
+{
+    // A value outside the bar's range leaves the bar as it is: silence does
+    // not empty it, only switching the device off does.
+    int microphonePeak = 0;
+    if (zembrica.microphoneInput && zembrica.microphoneInput->audioInfo())
+        microphonePeak = zembrica.microphoneInput->audioInfo()->level.load();
+    microphoneLevelBar_->setValue(microphonePeak);
+    int speakerPeak = 0;
+    if (zembrica.audioOutput[0])
+        speakerPeak = zembrica.audioOutput[0]->level.load();
+    speakerLevelBar_->setValue(speakerPeak);
+}
+
+void MainWindow::showAudioErrors()
+{
+    // Why the microphone or a speech output cannot be used, once per reason
+    // (both speech outputs use the same device).
+    QStringList reasons;
+    if (zembrica.microphoneInput)
+        reasons << zembrica.microphoneInput->errorText();
+    for (int i = 0; i < 2; ++i) {
+        if (zembrica.audioOutput[i])
+            reasons << zembrica.audioOutput[i]->errorText();
+    }
+    reasons.removeAll(QString());
+    reasons.removeDuplicates();
+    for (const QString &reason : reasons)
+        zembrica.ShowMessage(QStringLiteral("提示：") + reason + QLatin1Char(' '));
+}
+
+// ---------------------------------------------------------------------------
+// Sign-in
+
+void MainWindow::StartSign()
+{
+    CSignData &record = signRecord();
+    record.Clear();
+    record.BeginSign();
+    record.AddUser(GbkText::readField(zembrica.userName, Wire::kNameSize).toStdString(), 1);
+    record.setRoomID(zembrica.roomId);
+    if (signAutomatic == 0)
+        return;
+    const QString own = zembrica.ownNameUnicode();
+    for (const CPlayerData &user : zembrica.userListSnapshot()) {
+        if (GbkText::readFieldUnicode(user.userName, Wire::kNameSize) == own)
+            continue;
+        record.AddUser(GbkText::readField(user.userName, Wire::kNameSize).toStdString(), 0);
+    }
+}
+
+void MainWindow::OnTimeSetValue()
+{
+    // A fresh timer per sign-in: the previous one was released at its end,
+    // so a second sign-in still counts once a second.
+    if (!signTimer_) {
+        signTimer_ = new QTimer(this);
+        connect(signTimer_, &QTimer::timeout, this, &MainWindow::OnTimeValue);
+    }
+    signTimer_->start(1000);
+}
+
+void MainWindow::OnTimeValue()
+{
+    // Without limit (-1) the count never matches: the chairman ends it.
+    ++signElapsed;
+    if (signElapsed == signDuration)
+        CloseSignTimer();
+}
+
+void MainWindow::CloseSignTimer()
+{
+    if (signTimer_) {
+        signTimer_->stop();
+        signTimer_->deleteLater();
+        signTimer_ = nullptr;
+    }
+    // Nobody is added once it is over.
+    signState = -1;
+    signRecord().FinishSign();
+    signDuration = 60;
+    signAutomatic = 1;
+    signElapsed = 0;
+    UpdateSignData();
+
+    // No nested event loop: the GUI thread goes on while the box is open.
+    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("签到结束 "),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
+void MainWindow::UpdateSignData()
+{
+    const std::string text = CSignDataMessage::UploadDocument(signRecord());
+    zembrica.SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
+}
