@@ -47,12 +47,7 @@ Zembrica::Zembrica()
 
 Zembrica::~Zembrica()
 {
-    exit = 1;
-    running = 0;
-    graceWake_.notify_all();
-    const int socket = g_sClient.exchange(0);
-    if (socket)
-        UDT::close(socket);
+    stopConnection();
     // The mixing thread must not outlive the session it reads.
     releaseEchoCancellers();
     std::lock_guard<std::mutex> lock(threadsMutex_);
@@ -319,16 +314,22 @@ int Zembrica::sendFrame(const char *data, int size)
     return size;
 }
 
-int Zembrica::CloseSocket()
+void Zembrica::stopConnection()
 {
-    if (screenLink)
-        screenLink->CloseRecord();
+    // The exit flag first: the reader's failing recv then ends it quietly.
     exit = 1;
     running = 0;
     graceWake_.notify_all();
     const int socket = g_sClient.exchange(0);
     if (socket)
         UDT::close(socket);
+}
+
+int Zembrica::CloseSocket()
+{
+    if (screenLink)
+        screenLink->CloseRecord();
+    stopConnection();
     UDT::cleanup();
     releaseEchoCancellers();
     qDebug() << "close socket ";

@@ -416,9 +416,11 @@ private:
     void announceMissingStreams(const char *addressee);
     void insertSortedUser(const CPlayerData &record);
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
+    void sendChairmanSelection(std::uint8_t type, const char *name, int kind, int on, int window);
     void sendInterfaceState(const char *addressee, int tileCount, int fullScreen, int page);
     void startThread(std::thread &slot, void (*body)(void *));
     void lostConnection();
+    void stopConnection();
     bool recvExactly(int socket, char *buffer, int length);
 
     std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket

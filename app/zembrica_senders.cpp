@@ -61,7 +61,7 @@ void Zembrica::sendControlMessage(std::uint8_t type, const CControlMessage &mess
     SendDataType(reinterpret_cast<const char *>(&message), sizeof(message), type);
 }
 
-void Zembrica::SendChairmanSelUserData(const char *name, int kind, int on, int window)
+void Zembrica::sendChairmanSelection(std::uint8_t type, const char *name, int kind, int on, int window)
 {
     CControlMessage message{};
     message.byte1 = static_cast<std::uint8_t>(window);
@@ -69,18 +69,17 @@ void Zembrica::SendChairmanSelUserData(const char *name, int kind, int on, int w
     message.byte3 = static_cast<std::uint8_t>(on);
     message.roomId = roomId;
     copyNameField(message.firstName, name);
-    sendControlMessage(Wire::ChairmanSelect, message);
+    sendControlMessage(type, message);
+}
+
+void Zembrica::SendChairmanSelUserData(const char *name, int kind, int on, int window)
+{
+    sendChairmanSelection(Wire::ChairmanSelect, name, kind, on, window);
 }
 
 void Zembrica::SendChairmanCloseSelUserData(const char *name, int kind, int on, int window)
 {
-    CControlMessage message{};
-    message.byte1 = static_cast<std::uint8_t>(window);
-    message.byte2 = static_cast<std::uint8_t>(kind);
-    message.byte3 = static_cast<std::uint8_t>(on);
-    message.roomId = roomId;
-    copyNameField(message.firstName, name);
-    sendControlMessage(Wire::ChairmanClose, message);
+    sendChairmanSelection(Wire::ChairmanClose, name, kind, on, window);
 }
 
 void Zembrica::SendHasVideo(int kind, int has, const char *ownName, const char *addressee)

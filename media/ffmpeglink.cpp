@@ -553,6 +553,34 @@ void CFFmpgLink::decode_video(const std::uint8_t *data, int size, int codec)
     }
 }
 
+// Converts the decoded share picture into outFrame_ in the given format,
+// turned upright; on a new size or format the share tab comes forward and the
+// buffer is prepared anew. False when there is no picture to show.
+bool CFFmpgLink::convertDecodedPicture(AVPixelFormat format, int tab, int orientation)
+{
+    const int width = decodedFrame_->width;
+    const int height = decodedFrame_->height;
+    if (width != outWidth || height != outHeight || outSourceFormat_ != format) {
+        zembrica.queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
+        outWidth = width;
+        outHeight = height;
+        outSourceFormat_ = format;
+        pictureReady = preparePictureBuffer(width, height, format, outFrame_);
+    }
+    if (!pictureReady)
+        return false;
+    const std::uint8_t *source[4];
+    int stride[4];
+    pictureSource(decodedFrame_, orientation != kOrientationUpright, source, stride);
+    pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height,
+                                          static_cast<AVPixelFormat>(decodedFrame_->format), width, height, format,
+                                          SWS_POINT, nullptr, nullptr, nullptr);
+    if (!pictureScaler_)
+        return false;
+    sws_scale(pictureScaler_, source, stride, 0, height, outFrame_->data, outFrame_->linesize);
+    return true;
+}
+
 void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientation, bool document)
 {
     if (!showEnabled) {
@@ -575,42 +603,25 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
         }
         const int width = decodedFrame_->width;
         const int height = decodedFrame_->height;
-        if (width != outWidth || height != outHeight || outSourceFormat_ != AV_PIX_FMT_RGB24) {
-            const int tab = document ? 2 : 1;
-            zembrica.queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
-            outWidth = width;
-            outHeight = height;
-            outSourceFormat_ = AV_PIX_FMT_RGB24;
-            pictureReady = preparePictureBuffer(width, height, AV_PIX_FMT_RGB24, outFrame_);
-        }
-        if (pictureReady) {
-            const std::uint8_t *source[4];
-            int stride[4];
-            pictureSource(decodedFrame_, orientation != kOrientationUpright, source, stride);
-            pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height,
-                                                  static_cast<AVPixelFormat>(decodedFrame_->format), width, height,
-                                                  AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
-            if (pictureScaler_) {
-                sws_scale(pictureScaler_, source, stride, 0, height, outFrame_->data, outFrame_->linesize);
-                const QImage picture(outFrame_->data[0], width, height, outFrame_->linesize[0], QImage::Format_RGB888);
-                QSize target;
-                if (SessionWindow *window = zembrica.mainWindowState()) {
-                    target = document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
-                                      : QSize(window->screenPictureWidth, window->screenPictureHeight);
+        if (convertDecodedPicture(AV_PIX_FMT_RGB24, document ? 2 : 1, orientation)) {
+            const QImage picture(outFrame_->data[0], width, height, outFrame_->linesize[0], QImage::Format_RGB888);
+            QSize target;
+            if (SessionWindow *window = zembrica.mainWindowState()) {
+                target = document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
+                                  : QSize(window->screenPictureWidth, window->screenPictureHeight);
+            }
+            // A copy either way: the buffer is reused by the next picture.
+            const QImage shown = target.width() > 0 && target.height() > 0
+                                     ? picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                     : picture.copy();
+            if (document) {
+                {
+                    std::lock_guard<std::mutex> lock(documentMutex_);
+                    documentPicture_ = shown;
                 }
-                // A copy either way: the buffer is reused by the next picture.
-                const QImage shown = target.width() > 0 && target.height() > 0
-                                         ? picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                                         : picture.copy();
-                if (document) {
-                    {
-                        std::lock_guard<std::mutex> lock(documentMutex_);
-                        documentPicture_ = shown;
-                    }
-                    zembrica.postToMainWindow(ZEvent::DocumentPictureReady);
-                } else {
-                    zembrica.queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
-                }
+                zembrica.postToMainWindow(ZEvent::DocumentPictureReady);
+            } else {
+                zembrica.queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
             }
         }
         av_frame_unref(decodedFrame_);
@@ -636,27 +647,8 @@ void CFFmpgLink::decode_screenYUV(const std::uint8_t *data, int size, int orient
             av_frame_unref(decodedFrame_);
             continue;
         }
-        const int width = decodedFrame_->width;
-        const int height = decodedFrame_->height;
-        if (width != outWidth || height != outHeight || outSourceFormat_ != AV_PIX_FMT_YUV420P) {
-            zembrica.queueToMainWindow([](SessionWindow *window) { window->showShareTab(1); });
-            outWidth = width;
-            outHeight = height;
-            outSourceFormat_ = AV_PIX_FMT_YUV420P;
-            pictureReady = preparePictureBuffer(width, height, AV_PIX_FMT_YUV420P, outFrame_);
-        }
-        if (pictureReady) {
-            const std::uint8_t *source[4];
-            int stride[4];
-            pictureSource(decodedFrame_, orientation != kOrientationUpright, source, stride);
-            pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height,
-                                                  static_cast<AVPixelFormat>(decodedFrame_->format), width, height,
-                                                  AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
-            if (pictureScaler_) {
-                sws_scale(pictureScaler_, source, stride, 0, height, outFrame_->data, outFrame_->linesize);
-                DrawData(outFrame_, width, height);
-            }
-        }
+        if (convertDecodedPicture(AV_PIX_FMT_YUV420P, 1, orientation))
+            DrawData(outFrame_, decodedFrame_->width, decodedFrame_->height);
         av_frame_unref(decodedFrame_);
     }
 }

@@ -217,6 +217,7 @@ private:
     void decode_screenYUV(const std::uint8_t *data, int size, int orientation);
     bool decodePacket(const std::uint8_t *data, int size);
     bool preparePictureBuffer(int width, int height, AVPixelFormat format, AVFrame *target);
+    bool convertDecodedPicture(AVPixelFormat format, int tab, int orientation);
     void destroyDrawing();
     void freeDecoders();
     bool enqueue(std::unique_ptr<CVideoData> item, int limit);

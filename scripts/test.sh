@@ -11,12 +11,13 @@ bash "$here/scripts/setup.sh" "$build_dir"
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" --parallel "$(nproc)"
 
+# The dispatcher's fuzz target: its own clang build, one minute of fuzzing.
+# It runs first so that ctest's summary is the run's last word.
+bash "$here/scripts/fuzz.sh" 60
+
 source "$here/scripts/headless.sh"
 start_headless_audio
 
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600
-
-# The dispatcher's fuzz target: its own clang build, one minute of fuzzing.
-bash "$here/scripts/fuzz.sh" 60
