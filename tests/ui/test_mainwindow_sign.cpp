@@ -197,6 +197,9 @@ TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
     AudioInfo *microphone = zembrica.microphoneInput ? zembrica.microphoneInput->audioInfo() : nullptr;
     ASSERT_NE(microphone, nullptr);
     ASSERT_NE(zembrica.audioOutput[0], nullptr);
+    // The capture device (a null sink's monitor) would keep writing its own
+    // level: close the microphone's sink so only this test sets it.
+    microphone->stop();
     microphone->level = 2000;
     zembrica.audioOutput[0]->level = 5000;
     EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
