@@ -65,6 +65,17 @@ bool isBound(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFF
     return std::any_of(bindings.begin(), bindings.end(), [decoder](const auto &entry) { return entry.second == decoder; });
 }
 
+// A decoder of its own for a window that has none yet, its display thread running.
+CFFmpgLink *createWindowDecoder(std::map<std::uint64_t, CFFmpgLink *> &windows, std::uint64_t id)
+{
+    auto *decoder = new CFFmpgLink;
+    decoder->SetWindowID(id);
+    windows.emplace(id, decoder);
+    decoder->decode_init_videoCodec();
+    decoder->CreateDisplayThread();
+    return decoder;
+}
+
 CUserLoginData selectionRecord(int roomId, const char *name, std::uint8_t kind)
 {
     CUserLoginData record;
@@ -140,11 +151,7 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
             eraseBindingsOf(nameToDecoder, decoder);
             rebound = true;
         } else {
-            decoder = new CFFmpgLink;
-            decoder->SetWindowID(id);
-            windowToDecoder.emplace(id, decoder);
-            decoder->decode_init_videoCodec();
-            decoder->CreateDisplayThread();
+            decoder = createWindowDecoder(windowToDecoder, id);
         }
         nameToDecoder.emplace(nameKey(name), decoder);
         decoder->setSenderName(name);
@@ -180,11 +187,7 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
             eraseBindingsOf(nameToDecoder, decoder, &previous);
             previousUnwatched = !previous.empty() && previous != nameKey(name) && nameToDecoder.count(previous) == 0;
         } else {
-            decoder = new CFFmpgLink;
-            decoder->SetWindowID(id);
-            windowToDecoder.emplace(id, decoder);
-            decoder->decode_init_videoCodec();
-            decoder->CreateDisplayThread();
+            decoder = createWindowDecoder(windowToDecoder, id);
         }
         nameToDecoder.emplace(nameKey(name), decoder);
         decoder->setSenderName(name);
