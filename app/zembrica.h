@@ -327,6 +327,9 @@ public:
     // Video layout lock: written while tiles are rearranged, read around every draw.
     mutable std::shared_mutex layoutLock;
 
+    // The last interface state (41) and requesters (44, 63): written by the
+    // receive thread, read on the GUI thread, both under receivedRecordsMutex.
+    mutable std::mutex receivedRecordsMutex;
     CInterfaceState interfaceState{};
     std::atomic<int> roomMode{0};
     std::atomic<int> recordingPermission{1};

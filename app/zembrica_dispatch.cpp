@@ -99,13 +99,19 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::InterfaceState:
         // A longer payload keeps only its first 48 bytes.
-        interfaceState = Wire::readRecord<CInterfaceState>(payload, length);
+        {
+            std::lock_guard<std::mutex> lock(receivedRecordsMutex);
+            interfaceState = Wire::readRecord<CInterfaceState>(payload, length);
+        }
         postToMainWindow(ZEvent::ApplyInterfaceState);
         break;
     case Wire::SpeakRequest:
         if (chairman) {
             const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-            Wire::copyName(speakRequester, request.userName);
+            {
+                std::lock_guard<std::mutex> lock(receivedRecordsMutex);
+                Wire::copyName(speakRequester, request.userName);
+            }
             postToMainWindow(ZEvent::SpeakRequest);
         }
         break;
@@ -190,7 +196,10 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::MovieRequest: {
         const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-        Wire::copyName(movieRequester, request.userName);
+        {
+            std::lock_guard<std::mutex> lock(receivedRecordsMutex);
+            Wire::copyName(movieRequester, request.userName);
+        }
         postToMainWindow(ZEvent::MovieRequest);
         break;
     }

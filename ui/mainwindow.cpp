@@ -1497,7 +1497,11 @@ void MainWindow::showNotices()
 
 void MainWindow::applyInterfaceState()
 {
-    const CInterfaceState state = zembrica.interfaceState;
+    CInterfaceState state;
+    {
+        std::lock_guard<std::mutex> lock(zembrica.receivedRecordsMutex);
+        state = zembrica.interfaceState;
+    }
     const int page = state.page;
     const int count = state.tileCount;
     const bool fullScreen = state.fullScreen != 0;
@@ -1542,7 +1546,10 @@ void MainWindow::applyInterfaceState()
 void MainWindow::answerSpeakRequest()
 {
     char requester[Wire::kNameSize];
-    std::memcpy(requester, zembrica.speakRequester, Wire::kNameSize);
+    {
+        std::lock_guard<std::mutex> lock(zembrica.receivedRecordsMutex);
+        std::memcpy(requester, zembrica.speakRequester, Wire::kNameSize);
+    }
     if (!zembrica.roomMode) {
         SendReturnAskTalk(true, requester);
         return;
