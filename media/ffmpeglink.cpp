@@ -236,30 +236,28 @@ void CFFmpgLink::ReleaseOpusAudio()
 // ---------------------------------------------------------------------------
 // Receive queues
 
-bool CFFmpgLink::enqueue(std::unique_ptr<CVideoData> item, int limit)
+bool CFFmpgLink::enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit)
 {
     // Called with queueMutex_ held.
     if (static_cast<int>(frameQueue.size()) > limit) {
+        // lastSeq stays: the next frame counts as a gap.
         std::printf("video queue full: frame dropped\n");
         return false;
     }
-    frameQueue.push_back(std::move(item));
-    queueWake_.notify_one();
-    return true;
-}
-
-namespace {
-std::unique_ptr<CVideoData> copyFrame(const char *data, int size)
-{
     auto item = std::make_unique<CVideoData>();
     item->size = size;
     // Decoders read a few bytes past the end of a packet.
     item->data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     if (size > 0)
         std::memcpy(item->data.data(), data, static_cast<std::size_t>(size));
-    return item;
+    item->codec = codec;
+    item->sequence = seq;
+    item->key = key != 0;
+    frameQueue.push_back(std::move(item));
+    lastSeq = seq;
+    queueWake_.notify_one();
+    return true;
 }
-} // namespace
 
 namespace {
 // The sender's counter wraps round; the last value must not overflow here.
@@ -293,14 +291,8 @@ int CFFmpgLink::HandleVideoFrame(const char *data, int size, std::atomic<std::in
         waitKeyFrame = true;
         return 0;
     }
-    auto item = copyFrame(data, size);
-    item->codec = codec;
-    item->sequence = seq;
-    item->key = key != 0;
-    if (enqueue(std::move(item), kCameraQueueLimit))
-        lastSeq = seq;
-    else
-        ++overflowCount; // lastSeq stays: the next frame is a gap
+    if (!enqueueFrame(data, size, seq, key, codec, kCameraQueueLimit))
+        ++overflowCount;
     return 1;
 }
 
@@ -318,12 +310,7 @@ int CFFmpgLink::HandleScreenFrame(const char *data, int size, int seq, int key, 
         waitKeyFrame = true;
         return 0;
     }
-    auto item = copyFrame(data, size);
-    item->codec = orientation;
-    item->sequence = seq;
-    item->key = key != 0;
-    if (enqueue(std::move(item), kShareQueueLimit))
-        lastSeq = seq;
+    enqueueFrame(data, size, seq, key, orientation, kShareQueueLimit);
     return 1;
 }
 

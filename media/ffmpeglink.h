@@ -220,7 +220,9 @@ private:
     bool convertDecodedPicture(AVPixelFormat format, int tab, int orientation);
     void destroyDrawing();
     void freeDecoders();
-    bool enqueue(std::unique_ptr<CVideoData> item, int limit);
+    // Queues a copy of a received packet unless the queue is over its limit;
+    // a queued packet becomes the last sequence number seen.
+    bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
 
     int buildFilter(AVCodecContext *context, AVFrame *frame, const QByteArray &description);
     void freeFilter();
