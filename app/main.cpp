@@ -38,7 +38,10 @@ int main(int argc, char *argv[])
     font.setPixelSize(14);
     QApplication::setFont(font);
 
-    zembrica.isInput = isInput;
+    // The session lives inside the application object's lifetime: freed
+    // before QApplication, after every window and thread it serves.
+    Zembrica session;
+    session.isInput = isInput;
 
     // The login dialog registers itself with the session; it deletes itself
     // once the room choice or the meeting window takes over.

@@ -24,11 +24,11 @@
 #include <cstdio>
 #include <cstring>
 
-Zembrica zembrica;
+Zembrica *zembrica = nullptr;
 
 int UDTSendData(const char *data, int size)
 {
-    return zembrica.sendFrame(data, size);
+    return zembrica ? zembrica->sendFrame(data, size) : 0;
 }
 
 Zembrica::Zembrica()
@@ -43,6 +43,8 @@ Zembrica::Zembrica()
     videoLink->InitOpusAudio();
     videoLink->encode_init_audio();
     screenLink->encode_init_audio();
+    Q_ASSERT(!zembrica);
+    zembrica = this;
 }
 
 Zembrica::~Zembrica()
@@ -57,6 +59,8 @@ Zembrica::~Zembrica()
     }
     // The receive thread has ended: nothing routes frames to the decoders any more.
     closeMediaChannels();
+    if (zembrica == this)
+        zembrica = nullptr;
 }
 
 void Zembrica::startThread(std::thread &slot, void (*body)(void *))

@@ -445,4 +445,7 @@ private:
     bool pictureDropped_ = false;
 };
 
-extern Zembrica zembrica;
+// The program's one session. main() owns it (built after the QApplication,
+// freed before it) and the constructor publishes it here; nothing may reach
+// it before it is built or after it is freed.
+extern Zembrica *zembrica;

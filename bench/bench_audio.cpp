@@ -224,19 +224,19 @@ void measuredOutputQueue()
         std::printf("  (no output device: the output queue is not measured)\n");
         return;
     }
-    zembrica.aecModel = 0;
-    zembrica.isAEC = 0;
-    zembrica.ownUserId = 1;
+    zembrica->aecModel = 0;
+    zembrica->isAEC = 0;
+    zembrica->ownUserId = 1;
     audiooutput speaker;
     speaker.initializeAudio();
-    zembrica.audioOutput[0] = &speaker;
+    zembrica->audioOutput[0] = &speaker;
     auto *ring = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
     {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        zembrica.remoteAudio[2] = ring;
+        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+        zembrica->remoteAudio[2] = ring;
     }
     const auto speech = voice(AudioFormat::kFrameSamples, 3);
-    zembrica.InitPlayer();
+    zembrica->InitPlayer();
     QElapsedTimer timer;
     timer.start();
     double sumMs = 0.0, maxMs = 0.0;
@@ -253,8 +253,8 @@ void measuredOutputQueue()
         }
         QThread::msleep(5);
     }
-    zembrica.CloseSocket();
-    zembrica.audioOutput[0] = nullptr;
+    zembrica->CloseSocket();
+    zembrica->audioOutput[0] = nullptr;
     std::printf("  measured speech output queue (buffer %d bytes): mean %.1f ms, max %.1f ms\n",
                 speaker.bufferSizeBytes(), samples ? sumMs / samples : 0.0, maxMs);
 }
@@ -264,6 +264,7 @@ void measuredOutputQueue()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Zembrica session;
     benchMixing();
     const Costs costs = benchProcessing();
     latency(costs);

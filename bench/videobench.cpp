@@ -241,8 +241,9 @@ ReceiveResult bareDecode(const std::vector<Encoded> &packets, int rounds)
 
 int main()
 {
+    Zembrica session;
     std::printf("Video channel benchmark (same synthetic pictures for both columns; ms per frame, best of 3)\n\n");
-    GbkText::writeField(zembrica.userNameData.userName, Wire::kNameSize, QStringLiteral("bench"));
+    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("bench"));
 
     struct Size {
         int width, height, frames;
@@ -280,8 +281,8 @@ int main()
         tile = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 384, 288, 0, 0, 0);
         XMapWindow(display, tile);
         XSync(display, False);
-        zembrica.publishMainWindow(&window);
-        zembrica.mainWindowReady = 1;
+        zembrica->publishMainWindow(&window);
+        zembrica->mainWindowReady = 1;
     }
 
     std::printf("\n%-28s %12s %12s %8s   %s\n", "receive (CPU ms per frame)", "ours", "bare", "ratio",
@@ -333,7 +334,7 @@ int main()
     std::printf("\nTargets: ours within 1.15x of bare; 25 tiles of 352x288 at 20 fps within 50%% of one core.\n");
 
     if (tile) {
-        zembrica.withdrawMainWindow(&window);
+        zembrica->withdrawMainWindow(&window);
         XDestroyWindow(display, tile);
     }
     if (display)

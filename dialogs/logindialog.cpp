@@ -36,7 +36,7 @@ LoginDialog::LoginDialog(QWidget *parent)
 
     const QString title = QStringLiteral("Zembrica多媒体视频会议系统V")
                           + settings.GetString(QStringLiteral("version"), QStringLiteral("2.10"));
-    zembrica.titleText = title;
+    zembrica->titleText = title;
     setWindowTitle(title);
 
     QFont checkFont = QApplication::font();
@@ -60,12 +60,12 @@ LoginDialog::LoginDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui->login->setFocus();
 
-    zembrica.loginDialog.set(this);
+    zembrica->loginDialog.set(this);
 }
 
 LoginDialog::~LoginDialog()
 {
-    zembrica.loginDialog.clear(this);
+    zembrica->loginDialog.clear(this);
 }
 
 QString LoginDialog::toXOREncryptUncrypt(const QString &text, QChar key)
@@ -120,7 +120,7 @@ void LoginDialog::on_login_clicked()
         refuse(QStringLiteral("密码不能超过30个字符    "));
         return;
     }
-    zembrica.loginPassword = password;
+    zembrica->loginPassword = password;
     if (userName.isEmpty()) {
         refuse(QStringLiteral("用户名不能为空    "));
         return;
@@ -142,15 +142,15 @@ void LoginDialog::on_login_clicked()
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
     settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
     settings.sync();
-    zembrica.chairman = isChairman ? 1 : 0;
+    zembrica->chairman = isChairman ? 1 : 0;
 
-    zembrica.interfaceSetEnv(serverAddress, QStringLiteral("7300"), userName, password,
+    zembrica->interfaceSetEnv(serverAddress, QStringLiteral("7300"), userName, password,
                              isChairman ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void LoginDialog::on_cancel_clicked()
 {
-    zembrica.CloseSocket();
+    zembrica->CloseSocket();
     QCoreApplication::exit(0);
 }
 
@@ -162,7 +162,7 @@ bool LoginDialog::event(QEvent *event)
         auto *rooms = new selRoomDialog();
         rooms->setAttribute(Qt::WA_DeleteOnClose, false);
         rooms->show();
-        zembrica.loginDialog.clear(this);
+        zembrica->loginDialog.clear(this);
         deleteLater();
         return true;
     }
@@ -180,7 +180,7 @@ bool LoginDialog::event(QEvent *event)
         return true;
     case ZEvent::RoomAssigned:
         hide();
-        zembrica.loginDialog.clear(this);
+        zembrica->loginDialog.clear(this);
         MeetingEntry::createMeetingWindow();
         MeetingEntry::startMeeting(MeetingEntry::HiddenUntilSplash);
         deleteLater();

@@ -20,7 +20,7 @@ LoginPWSettingDialog::~LoginPWSettingDialog()
 
 void LoginPWSettingDialog::stopReceivingAnswers()
 {
-    if (SessionWindow *window = zembrica.mainWindowState())
+    if (SessionWindow *window = zembrica->mainWindowState())
         window->passwordDialog.clear(this);
 }
 
@@ -40,7 +40,7 @@ void LoginPWSettingDialog::on_alterPushButton_clicked()
     message.FininshAdd();
     const std::string text = message.GetDoc();
     requestedPassword = newPassword;
-    zembrica.SendDataType(text.data(), static_cast<int>(text.size()), Wire::LoginPassword);
+    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::LoginPassword);
 }
 
 void LoginPWSettingDialog::on_canclePushButton_clicked()
@@ -55,10 +55,10 @@ bool LoginPWSettingDialog::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case ZEvent::PasswordChanged: {
         // Reconnection logs in again with the stored password: keep it current.
-        zembrica.loginPassword = requestedPassword;
+        zembrica->loginPassword = requestedPassword;
         QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("修改密码成功 "), QMessageBox::Ok);
         const char zero = 0;
-        zembrica.SendDataType(&zero, 1, Wire::AdminUserList);
+        zembrica->SendDataType(&zero, 1, Wire::AdminUserList);
         return true;
     }
     case ZEvent::PasswordRefused:

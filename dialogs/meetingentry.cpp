@@ -13,15 +13,15 @@ void createMeetingWindow()
     auto *window = new MainWindow(nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     // Only now that the constructor has returned may other threads reach it.
-    zembrica.publishMainWindow(window);
+    zembrica->publishMainWindow(window);
 }
 
 void startMeeting(Visibility visibility)
 {
-    zembrica.InitPlayer();
-    if (zembrica.chairman)
-        zembrica.AddChairManPlay(zembrica.userName);
-    auto *window = static_cast<MainWindow *>(zembrica.mainWindowState());
+    zembrica->InitPlayer();
+    if (zembrica->chairman)
+        zembrica->AddChairManPlay(zembrica->userName);
+    auto *window = static_cast<MainWindow *>(zembrica->mainWindowState());
     if (!window)
         return;
     window->showMaximized();

@@ -37,7 +37,7 @@ selRoomDialog::selRoomDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
 
     selectRow(-1);
-    const std::vector<CRoomData> rooms = zembrica.roomListSnapshot();
+    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(3);
     table->setHorizontalHeaderLabels({QStringLiteral("会议室ID"), QStringLiteral("会议室名称"), QStringLiteral("会议室人数")});
@@ -66,7 +66,7 @@ selRoomDialog::~selRoomDialog() = default;
 void selRoomDialog::selectRow(int row)
 {
     selectedRow = row;
-    zembrica.selectedRoomRow = row;
+    zembrica->selectedRoomRow = row;
 }
 
 void selRoomDialog::on_tableWidget_clicked(const QModelIndex &index)
@@ -82,7 +82,7 @@ void selRoomDialog::onCurrentRowChanged(const QModelIndex &current, const QModel
 
 void selRoomDialog::on_pushButton_2_clicked()
 {
-    zembrica.CloseSocket();
+    zembrica->CloseSocket();
     QCoreApplication::exit(0);
 }
 
@@ -95,7 +95,7 @@ void selRoomDialog::keyPressEvent(QKeyEvent *event)
 
 void selRoomDialog::on_selButton_clicked()
 {
-    const std::vector<CRoomData> rooms = zembrica.roomListSnapshot();
+    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
     if (selectedRow < 0 || selectedRow >= static_cast<int>(rooms.size())) {
         QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请选择会议室    "), QMessageBox::Ok);
         return;
@@ -110,8 +110,8 @@ void selRoomDialog::on_selButton_clicked()
 
     hide();
     MeetingEntry::createMeetingWindow();
-    zembrica.sendSelRoomID(room.roomId);
-    zembrica.roomName = GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName));
+    zembrica->sendSelRoomID(room.roomId);
+    zembrica->roomName = GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName));
     MeetingEntry::startMeeting(MeetingEntry::checkKernelVersion() ? MeetingEntry::VisibleDuringSplash
                                                                       : MeetingEntry::HiddenUntilSplash);
     deleteLater();

@@ -98,7 +98,7 @@ private:
 
 void showCaptionNotice(const QString &text)
 {
-    zembrica.ShowMessage(QStringLiteral("【实时语音识别文字】: ") + text);
+    zembrica->ShowMessage(QStringLiteral("【实时语音识别文字】: ") + text);
 }
 
 } // namespace

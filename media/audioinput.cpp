@@ -32,7 +32,7 @@ qint64 AudioInfo::writeData(const char *data, qint64 len)
 {
     if (len <= 0 || !data)
         return len;
-    if (!zembrica.sendAudio)
+    if (!zembrica->sendAudio)
         return len;
     const int n = static_cast<int>(std::min<qint64>(len, 1 << 24));
     if (converter_) {
@@ -71,13 +71,13 @@ void AudioInfo::appendSamples(const std::int16_t *samples, int count)
 
 void AudioInfo::processFrame()
 {
-    CAECM *mobile = zembrica.aecm;
-    CAEC *full = zembrica.aec;
-    if (!zembrica.isAEC) {
+    CAECM *mobile = zembrica->aecm;
+    CAEC *full = zembrica->aec;
+    if (!zembrica->isAEC) {
         std::memcpy(processed_, frame, sizeof(processed_));
-    } else if (zembrica.aecModel != 0 && mobile) {
-        mobile->Echo_capture_M(frame, processed_, zembrica.aecLength);
-    } else if (zembrica.aecModel == 0 && full) {
+    } else if (zembrica->aecModel != 0 && mobile) {
+        mobile->Echo_capture_M(frame, processed_, zembrica->aecLength);
+    } else if (zembrica->aecModel == 0 && full) {
         for (int k = 0; k < 6; ++k)
             full->Echo_capture(frame + k * AudioFormat::kBlockSamples, processed_ + k * AudioFormat::kBlockSamples);
     } else {
@@ -88,16 +88,16 @@ void AudioInfo::processFrame()
     level = GetMaxWaveIn(frame);
 
     if (monitor) {
-        if (audiooutput *out = zembrica.audioOutput[1])
+        if (audiooutput *out = zembrica->audioOutput[1])
             out->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
     }
 
-    const int ownId = zembrica.ownUserId;
+    const int ownId = zembrica->ownUserId;
     if (ownId != -1) {
         CAudioBuffer *ring = nullptr;
         {
-            std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-            CAudioBuffer *&slot = zembrica.remoteAudio[ownId];
+            std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+            CAudioBuffer *&slot = zembrica->remoteAudio[ownId];
             if (!slot)
                 slot = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
             ring = slot;
@@ -114,7 +114,7 @@ void AudioInfo::sendFrame(const std::int16_t *processed)
         sender_(processed, opusScratch);
         return;
     }
-    zembrica.sendMicrophoneFrame(processed, opusScratch);
+    zembrica->sendMicrophoneFrame(processed, opusScratch);
 }
 
 // ---------------------------------------------------------------------------

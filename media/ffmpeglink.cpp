@@ -137,14 +137,14 @@ int CFFmpgLink::encodeAndSend(AVFrame *frame, std::uint8_t type, std::uint8_t ki
         packetSeq = sequence;
         const std::vector<char> message = MediaHead::buildVideoMessage(
             type, kind, orientation, (encodePacket_->flags & AV_PKT_FLAG_KEY) != 0, sequence,
-            zembrica.userNameData.userName, encoder_->width, encodePacket_->data, encodePacket_->size);
+            zembrica->userNameData.userName, encoder_->width, encodePacket_->data, encodePacket_->size);
         result = sendMessage(message);
 
-        if (SessionWindow *window = zembrica.mainWindowState()) {
+        if (SessionWindow *window = zembrica->mainWindowState()) {
             const auto bytes = static_cast<std::int64_t>(message.size());
             if (!cameraCounter)
                 window->screenSendBytes += bytes;
-            else if (zembrica.connected)
+            else if (zembrica->connected)
                 window->videoSendBytes += bytes;
         }
         if (recording && writeVideoPacket(encodePacket_, type == Wire::Screen))
@@ -421,15 +421,15 @@ void CFFmpgLink::displayLoop()
             decode_video(item->data.data(), item->size, item->codec);
             break;
         case DisplayKind::Screen: {
-            std::lock_guard<std::mutex> display(zembrica.displayMutex);
-            if (zembrica.screenPictureMode)
+            std::lock_guard<std::mutex> display(zembrica->displayMutex);
+            if (zembrica->screenPictureMode)
                 decode_screenYUV(item->data.data(), item->size, item->codec);
             else
                 decode_share(item->data.data(), item->size, item->codec, false);
             break;
         }
         case DisplayKind::Document: {
-            std::lock_guard<std::mutex> display(zembrica.displayMutex);
+            std::lock_guard<std::mutex> display(zembrica->displayMutex);
             decode_share(item->data.data(), item->size, item->codec, true);
             break;
         }
@@ -533,7 +533,7 @@ void CFFmpgLink::decode_video(const std::uint8_t *data, int size, int codec)
             }
             if (pictureObserver)
                 pictureObserver(outFrame_);
-            if (drawEnabled && zembrica.hasMainWindow())
+            if (drawEnabled && zembrica->hasMainWindow())
                 DrawData(outFrame_, width, height);
         }
         av_frame_unref(decodedFrame_);
@@ -548,7 +548,7 @@ bool CFFmpgLink::convertDecodedPicture(AVPixelFormat format, int tab, int orient
     const int width = decodedFrame_->width;
     const int height = decodedFrame_->height;
     if (width != outWidth || height != outHeight || outSourceFormat_ != format) {
-        zembrica.queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
+        zembrica->queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
         outWidth = width;
         outHeight = height;
         outSourceFormat_ = format;
@@ -593,7 +593,7 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
         if (convertDecodedPicture(AV_PIX_FMT_RGB24, document ? 2 : 1, orientation)) {
             const QImage picture(outFrame_->data[0], width, height, outFrame_->linesize[0], QImage::Format_RGB888);
             QSize target;
-            if (SessionWindow *window = zembrica.mainWindowState()) {
+            if (SessionWindow *window = zembrica->mainWindowState()) {
                 target = document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
                                   : QSize(window->screenPictureWidth, window->screenPictureHeight);
             }
@@ -606,9 +606,9 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
                     std::lock_guard<std::mutex> lock(documentMutex_);
                     documentPicture_ = shown;
                 }
-                zembrica.postToMainWindow(ZEvent::DocumentPictureReady);
+                zembrica->postToMainWindow(ZEvent::DocumentPictureReady);
             } else {
-                zembrica.queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
+                zembrica->queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
             }
         }
         av_frame_unref(decodedFrame_);
@@ -688,9 +688,9 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
     if (!frame || width <= 0 || height <= 0)
         return 0;
     const std::uint64_t id = windowId;
-    if (!id || !zembrica.mainWindowReady)
+    if (!id || !zembrica->mainWindowReady)
         return 0;
-    LayoutReadLocker layout(zembrica.layoutLock);
+    LayoutReadLocker layout(zembrica->layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
     if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
         // Rebound to another native window, or the window was resized: start

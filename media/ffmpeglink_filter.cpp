@@ -284,7 +284,7 @@ int CFFmpgLink::VideoFilter(AVCodecContext *context, AVFrame *frame)
 
 int CFFmpgLink::VideoEncodeFilter(AVCodecContext *context, AVFrame *frame)
 {
-    const bool mirror = zembrica.isMirrorVideo != 0;
+    const bool mirror = zembrica->isMirrorVideo != 0;
     if (!frame || (!textLineOn && !mirror))
         return 0;
     const bool stale = filterStale_.exchange(false);

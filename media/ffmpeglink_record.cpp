@@ -81,7 +81,7 @@ int CFFmpgLink::encode_init_audio()
 
 bool CFFmpgLink::RecordLocalVideo(const std::function<QString(const QString &)> &askFileName, QString *message)
 {
-    const QString suggested = suggestedRecordName(RecordKind::Camera, zembrica.roomName, QDateTime::currentDateTime());
+    const QString suggested = suggestedRecordName(RecordKind::Camera, zembrica->roomName, QDateTime::currentDateTime());
     // The camera encoder runs (and sends) while the recording runs; a
     // cancelled or failed start puts the gate back as it was.
     const int previousGate = sendVideo.exchange(1);
@@ -96,7 +96,7 @@ bool CFFmpgLink::RecordLocalVideo(const std::function<QString(const QString &)> 
 bool CFFmpgLink::RecordLocalScreen(const std::function<QString(const QString &)> &askFileName, QString *message)
 {
     const int previousGate = sendScreen.exchange(1);
-    const QString suggested = suggestedRecordName(RecordKind::Screen, zembrica.roomName, QDateTime::currentDateTime());
+    const QString suggested = suggestedRecordName(RecordKind::Screen, zembrica->roomName, QDateTime::currentDateTime());
     const QString fileName = askFileName ? askFileName(suggested) : QString();
     if (fileName.isEmpty() || !startRecording(RecordKind::Screen, fileName, message)) {
         sendScreen = previousGate;

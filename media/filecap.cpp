@@ -11,10 +11,10 @@
 
 void fileCap::fileCapData()
 {
-    CFFmpgLink *channel = zembrica.fileLink;
+    CFFmpgLink *channel = zembrica->fileLink;
     if (!channel || !channel->sendDocument)
         return;
-    SessionWindow *window = zembrica.mainWindowState();
+    SessionWindow *window = zembrica->mainWindowState();
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!window || !screen)
         return;

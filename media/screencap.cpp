@@ -46,14 +46,14 @@ bool screenCap::wholeDesktop() const
 
 void screenCap::screenCapData()
 {
-    CFFmpgLink *channel = zembrica.screenLink;
+    CFFmpgLink *channel = zembrica->screenLink;
     if (!channel || !channel->sendScreen)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    SessionWindow *window = zembrica.mainWindowState();
+    SessionWindow *window = zembrica->mainWindowState();
     QPixmap grab;
     QSize size;
     if (wholeDesktop_) {
@@ -80,7 +80,7 @@ void screenCap::screenCapData()
     if (image.width() != lastWidth || image.height() != lastHeight) {
         lastWidth = image.width();
         lastHeight = image.height();
-        channel->encode_init(lastWidth, lastHeight, zembrica.screenFrameRate, zembrica.screenQuality);
+        channel->encode_init(lastWidth, lastHeight, zembrica->screenFrameRate, zembrica->screenQuality);
     }
     if (window && !window->stopSendingScreen)
         channel->encode_screen(image.constBits());

@@ -108,22 +108,22 @@ QString plainName(const char *gbk)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    keepAliveSender_ = [] { zembrica.SendKeepAlive(); };
-    socketCloser_ = [] { zembrica.CloseSocket(); };
+    keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
+    socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(this);
     documentGrabber_ = std::make_unique<fileCap>();
 
     Config config;
-    zembrica.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    zembrica->aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
     {
         // The mixing thread may already use a canceller: one made earlier stays.
-        std::lock_guard<std::mutex> lock(zembrica.echoCancellerMutex);
-        if (!zembrica.aec && !zembrica.aecm) {
-            if (zembrica.aecModel != 0) {
-                zembrica.aecm = new CAECM();
+        std::lock_guard<std::mutex> lock(zembrica->echoCancellerMutex);
+        if (!zembrica->aec && !zembrica->aecm) {
+            if (zembrica->aecModel != 0) {
+                zembrica->aecm = new CAECM();
                 qDebug() << "AECM开始";
             } else {
-                zembrica.aec = new CAEC();
+                zembrica->aec = new CAEC();
                 qDebug() << "AEC开始";
             }
         }
@@ -147,15 +147,15 @@ MainWindow::MainWindow(QWidget *parent)
     // The audio objects belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
     auto *microphone = new auidoinput();
-    zembrica.microphoneInput = microphone;
+    zembrica->microphoneInput = microphone;
     isAudioOpen = microphone->initializeAudio() == 1;
     for (int i = 0; i < 2; ++i) {
         auto *output = new audiooutput();
-        zembrica.audioOutput[i] = output;
+        zembrica->audioOutput[i] = output;
         output->initializeAudio();
     }
 
-    setWindowTitle(zembrica.titleText);
+    setWindowTitle(zembrica->titleText);
 
     buildTabs();
     buildDocks();
@@ -185,8 +185,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica.chatHistory.Init();
-    zembrica.chatHistory.SetUser(zembrica.ownNameUnicode().toUtf8().toStdString());
+    zembrica->chatHistory.Init();
+    zembrica->chatHistory.SetUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -203,14 +203,14 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     // Nothing may post to or queue calls on this window any more.
-    zembrica.withdrawMainWindow(this);
+    zembrica->withdrawMainWindow(this);
     // Display threads draw only while the window is shown.
-    zembrica.mainWindowReady = 0;
+    zembrica->mainWindowReady = 0;
     stopThreads();
     // The decoders draw into this window's tiles: they stop before the
     // native windows go.
     if (!isShutDown_) {
-        zembrica.closeMediaChannels();
+        zembrica->closeMediaChannels();
         releaseAudioDevices();
     }
 }
@@ -219,7 +219,7 @@ void MainWindow::readTitle()
 {
     Config config;
     const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
-    zembrica.titleText = QString::fromUtf8(kTitlePrefix) + version;
+    zembrica->titleText = QString::fromUtf8(kTitlePrefix) + version;
 }
 
 void MainWindow::buildTabs()
@@ -446,9 +446,9 @@ void MainWindow::readBannerSettings()
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    zembrica.isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    if (zembrica.videoLink) {
-        zembrica.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+    zembrica->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    if (zembrica->videoLink) {
+        zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                       config.GetInt(QStringLiteral("boxSite"), 0),
                                       config.GetInt(QStringLiteral("textSite"), 0),
                                       config.GetInt(QStringLiteral("boxColor"), 0),
@@ -460,11 +460,11 @@ void MainWindow::readBannerSettings()
 void MainWindow::readMediaSettings()
 {
     Config config;
-    zembrica.mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    zembrica->mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
 
     const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
     if (limitStep >= 0 && limitStep <= 9)
-        zembrica.cameraBitrateLimitKbps = limitStep * 200;
+        zembrica->cameraBitrateLimitKbps = limitStep * 200;
 
     cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
     const QString quality = config.Get(QStringLiteral("quality")).toString();
@@ -475,7 +475,7 @@ void MainWindow::readMediaSettings()
     else
         cameraQuality_ = 5;
     cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
-    zembrica.cameraFrameRate = cameraFrameRate_;
+    zembrica->cameraFrameRate = cameraFrameRate_;
 
     const QString size = config.Get(QStringLiteral("fb")).toString();
     const QStringList sizes = {QStringLiteral("352*288"), QStringLiteral("640*480"), QStringLiteral("720*576"),
@@ -487,8 +487,8 @@ void MainWindow::readMediaSettings()
     cameraHeight_ = chosen.section(QLatin1Char('*'), 1, 1).toInt();
 
     const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    zembrica.screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    zembrica.screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    zembrica->screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
+    zembrica->screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -603,7 +603,7 @@ void MainWindow::CreateMenu()
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, &MainWindow::OpenModelSetting);
     }
-    setModeActions(zembrica.roomMode != 0);
+    setModeActions(zembrica->roomMode != 0);
 
     QMenu *layoutMenu = addMenu(bar, QStringLiteral("会议布局"), 150);
     const struct {
@@ -638,7 +638,7 @@ void MainWindow::CreateMenu()
     if (hasCaptionModel_) {
         QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
         captions->setCheckable(true);
-        captions->setChecked(zembrica.captionClient.load() != nullptr);
+        captions->setChecked(zembrica->captionClient.load() != nullptr);
     }
     for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
         addPendingAction(dataMenu, QString::fromUtf8(text));
@@ -655,8 +655,8 @@ void MainWindow::CreateMenu()
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
     startVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("开始录制"));
     stopVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("停止录制"));
-    const bool screenRecording = zembrica.screenLink && zembrica.screenLink->recordScreen;
-    const bool videoRecording = zembrica.videoLink && zembrica.videoLink->recordVideo;
+    const bool screenRecording = zembrica->screenLink && zembrica->screenLink->recordScreen;
+    const bool videoRecording = zembrica->videoLink && zembrica->videoLink->recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
     stopScreenRecordAction_->setVisible(screenRecording);
     startVideoRecordAction_->setVisible(!videoRecording);
@@ -666,7 +666,7 @@ void MainWindow::CreateMenu()
     addPendingAction(helpMenu, QStringLiteral("公司网址"));
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
-    inputMethodAction_->setChecked(zembrica.isInput != 0);
+    inputMethodAction_->setChecked(zembrica->isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
     addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
@@ -699,9 +699,9 @@ QLabel *MainWindow::statusLabel(int position) const
 
 void MainWindow::SetUserStatus()
 {
-    const QString role = zembrica.chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
-    statusLabel(1)->setText(QStringLiteral("用户：") + zembrica.ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(zembrica.roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    const QString role = zembrica->chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
+    statusLabel(1)->setText(QStringLiteral("用户：") + zembrica->ownNameUnicode() + QStringLiteral("(") + role);
+    statusLabel(2)->setText(zembrica->roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
 }
 
 void MainWindow::setRoomModeLabel(const QString &text)
@@ -742,8 +742,8 @@ void MainWindow::Fbs()
 
 void MainWindow::RealLost()
 {
-    const std::int64_t received = zembrica.statusReceivedFrames.exchange(0);
-    const std::int64_t lost = zembrica.statusLostFrames.exchange(0);
+    const std::int64_t received = zembrica->statusReceivedFrames.exchange(0);
+    const std::int64_t lost = zembrica->statusLostFrames.exchange(0);
     statusLabel(10)->setText(lossText(received, lost));
 }
 
@@ -795,8 +795,8 @@ void MainWindow::FinishSplash()
     show();
     setWindowState(Qt::WindowMaximized);
     setVisible(true);
-    setWindowTitle(zembrica.titleText + QStringLiteral("(") + zembrica.roomName + QStringLiteral(")"));
-    zembrica.mainWindowReady = 1;
+    setWindowTitle(zembrica->titleText + QStringLiteral("(") + zembrica->roomName + QStringLiteral(")"));
+    zembrica->mainWindowReady = 1;
     // Lines added between construction and publication had nobody to tell.
     showNotices();
 
@@ -826,7 +826,7 @@ void MainWindow::StartCapScreen()
     // next start. The grabber itself decides whether sharing is on.
     capScreenTimer_ = new QTimer(this);
     connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
-    capScreenTimer_->start(screenCaptureIntervalMs(zembrica.screenFrameRate));
+    capScreenTimer_->start(screenCaptureIntervalMs(zembrica->screenFrameRate));
 }
 
 void MainWindow::StartCapFile()
@@ -851,17 +851,17 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    zembrica.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    zembrica->isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    zembrica.aecLength = aecLength != 0 ? aecLength : 100;
+    zembrica->aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
-        zembrica.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+        zembrica->ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    if (zembrica.videoLink)
-        zembrica.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    if (zembrica->videoLink)
+        zembrica->videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     // Remote screens are drawn into the screen-share label in efficiency mode.
-    if (zembrica.screenLink)
-        zembrica.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
+    if (zembrica->screenLink)
+        zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!isVideoOpen);
 }
@@ -876,7 +876,7 @@ void MainWindow::onTabCurrentChanged(int index)
 {
     currentTabIndex = index;
     const char noName[Wire::kNameSize] = {};
-    zembrica.SendChairmanInterfaceSelUserData(noName);
+    zembrica->SendChairmanInterfaceSelUserData(noName);
 }
 
 // ---------------------------------------------------------------------------
@@ -897,15 +897,15 @@ void MainWindow::isFinishPlayer()
 {
     // The user list may be complete before the window exists; the event is
     // posted once, after both the list and the published window are there.
-    while (!zembrica.userListComplete) {
+    while (!zembrica->userListComplete) {
         if (!sleepUnlessStopping(std::chrono::seconds(1)))
             return;
     }
-    while (!zembrica.hasMainWindow()) {
+    while (!zembrica->hasMainWindow()) {
         if (!sleepUnlessStopping(std::chrono::milliseconds(100)))
             return;
     }
-    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    zembrica->postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::startTestVideoThread()
@@ -925,11 +925,11 @@ void MainWindow::testThread()
     frame[9] = 3;  // media head marker
     frame[10] = 1; // stream kind
     frame[11] = 1; // H.264
-    std::memcpy(frame.data() + 17, zembrica.userNameData.userName, Wire::kNameSize);
+    std::memcpy(frame.data() + 17, zembrica->userNameData.userName, Wire::kNameSize);
     std::memset(frame.data() + 49, 1, 2000);
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
-        if (zembrica.connected && zembrica.hasMainWindow())
+        if (zembrica->connected && zembrica->hasMainWindow())
             videoSendBytes += kFrameSize;
     }
 }
@@ -961,7 +961,7 @@ void MainWindow::shutdown()
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
-    zembrica.closeMediaChannels();
+    zembrica->closeMediaChannels();
     releaseAudioDevices();
 }
 
@@ -971,11 +971,11 @@ void MainWindow::releaseAudioDevices()
     // left to the audio system's teardown at exit. The microphone's capture
     // runs on this thread; the speech outputs are written by the mixing
     // thread, so they go only once it has ended (closing the socket ends it).
-    delete std::exchange(zembrica.microphoneInput, nullptr);
-    if (zembrica.audioThread_.joinable())
+    delete std::exchange(zembrica->microphoneInput, nullptr);
+    if (zembrica->audioThread_.joinable())
         return;
     for (int i = 0; i < 2; ++i)
-        delete std::exchange(zembrica.audioOutput[i], nullptr);
+        delete std::exchange(zembrica->audioOutput[i], nullptr);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -1109,7 +1109,7 @@ void MainWindow::openLayout(PlaceFunction place)
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
         // resize handler takes the same lock: the guard makes that nesting safe.
-        LayoutWriteLocker lock(zembrica.layoutLock);
+        LayoutWriteLocker lock(zembrica->layoutLock);
         for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
             dock->show();
         menuBar()->show();
@@ -1119,7 +1119,7 @@ void MainWindow::openLayout(PlaceFunction place)
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
     const char noName[Wire::kNameSize] = {};
-    zembrica.SendChairmanInterfaceSelUserData(noName);
+    zembrica->SendChairmanInterfaceSelUserData(noName);
 }
 
 void MainWindow::OpenOneVideo() { openLayout(&MainWindow::SetOneVideo); }
@@ -1164,10 +1164,10 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     // The decoder's drawing window follows the tile; no display thread may
     // draw meanwhile. This runs inside openLayout's write lock as well as on
     // its own (a window resize), hence the nesting-safe guard.
-    LayoutWriteLocker lock(zembrica.layoutLock);
-    std::shared_lock<std::shared_mutex> maps(zembrica.decoderMapLock);
-    const auto bound = zembrica.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
-    if (bound == zembrica.windowToDecoder.end() || !bound->second)
+    LayoutWriteLocker lock(zembrica->layoutLock);
+    std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
+    const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
+    if (bound == zembrica->windowToDecoder.end() || !bound->second)
         return;
     bound->second->ResizeDrawing(tile->width(), tile->height());
 }
@@ -1232,21 +1232,21 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!zembrica.screenLink || !zembrica.screenLink->showEnabled || zembrica.screenPictureMode != 0)
+    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenPictureMode != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    std::lock_guard<std::mutex> lock(zembrica.displayMutex);
-    zembrica.screenPictureMode = 0;
+    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
+    zembrica->screenPictureMode = 0;
 }
 
 void MainWindow::SetScreenYUV()
 {
-    std::lock_guard<std::mutex> lock(zembrica.displayMutex);
-    zembrica.screenPictureMode = 1;
+    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
+    zembrica->screenPictureMode = 1;
     screenShareLabel()->clear();
 }
 
@@ -1266,16 +1266,16 @@ void MainWindow::closePictureInPicture(int window)
     QByteArray user;
     bool wasBound = false;
     {
-        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-        const auto found = zembrica.windowToDecoder.find(id);
-        if (found == zembrica.windowToDecoder.end())
+        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        const auto found = zembrica->windowToDecoder.find(id);
+        if (found == zembrica->windowToDecoder.end())
             return;
         CFFmpgLink *decoder = found->second;
-        for (auto it = zembrica.nameToDecoder.begin(); it != zembrica.nameToDecoder.end();) {
+        for (auto it = zembrica->nameToDecoder.begin(); it != zembrica->nameToDecoder.end();) {
             if (it->second == decoder) {
                 user = QByteArray::fromStdString(it->first);
                 wasBound = true;
-                it = zembrica.nameToDecoder.erase(it);
+                it = zembrica->nameToDecoder.erase(it);
             } else {
                 ++it;
             }
@@ -1287,12 +1287,12 @@ void MainWindow::closePictureInPicture(int window)
         return;
     char name[Wire::kNameSize];
     GbkText::writeFieldBytes(name, Wire::kNameSize, user);
-    if (zembrica.chairman)
-        zembrica.SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
-    if (!zembrica.isHasVideoPlay(name)) {
-        zembrica.stopUserVideo(name);
-        if (zembrica.chairman)
-            zembrica.SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
+    if (zembrica->chairman)
+        zembrica->SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
+    if (!zembrica->isHasVideoPlay(name)) {
+        zembrica->stopUserVideo(name);
+        if (zembrica->chairman)
+            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
     }
 }
 
@@ -1312,11 +1312,11 @@ void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bo
         *pipFlag = false;
     } else {
         window->show();
-        zembrica.OpenVideoPlayer(name, pipWindow);
+        zembrica->OpenVideoPlayer(name, pipWindow);
         window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
         *pipFlag = true;
     }
-    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    zembrica->postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::SetScreenVideo()
@@ -1368,21 +1368,21 @@ void MainWindow::OnPlaySound()
 
 void MainWindow::OpenModelSetting()
 {
-    zembrica.SetRoomModel();
+    zembrica->SetRoomModel();
 }
 
 void MainWindow::OpenInputModelSetting()
 {
     Config config;
-    if (zembrica.isInput) {
-        zembrica.isInput = 0;
+    if (zembrica->isInput) {
+        zembrica->isInput = 0;
         config.Set(QStringLiteral("isInput"), 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
-        zembrica.isInput = 1;
+        zembrica->isInput = 1;
         config.Set(QStringLiteral("isInput"), 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
@@ -1396,7 +1396,7 @@ void MainWindow::SetTableData()
     // Names only, as plain list items; the stream icons come with the user
     // list commands.
     userList_->clear();
-    for (const CPlayerData &user : zembrica.userListSnapshot())
+    for (const CPlayerData &user : zembrica->userListSnapshot())
         userList_->addItem(plainName(user.userName));
 }
 
@@ -1418,7 +1418,7 @@ bool MainWindow::event(QEvent *event)
         applyInterfaceState();
         return true;
     case ZEvent::RoomModeChanged:
-        setModeActions(zembrica.roomMode != 0);
+        setModeActions(zembrica->roomMode != 0);
         return true;
     case ZEvent::SpeakRequest:
         answerSpeakRequest();
@@ -1447,8 +1447,8 @@ bool MainWindow::event(QEvent *event)
         statusLabel(3)->setText(QStringLiteral("已连接"));
         return true;
     case ZEvent::CloseAllVideo:
-        zembrica.CloseAllVideo();
-        zembrica.postToMainWindow(ZEvent::UserListChanged);
+        zembrica->CloseAllVideo();
+        zembrica->postToMainWindow(ZEvent::UserListChanged);
         return true;
     case ZEvent::MovieOverBitrate:
         showImportantNotice(QStringLiteral(
@@ -1485,13 +1485,13 @@ void MainWindow::showNotices()
     // left waiting for an event that was already handled.
     QString line;
     bool changed = false;
-    while (zembrica.takeNotice(&line)) {
-        zembrica.messageAreaText += line;
+    while (zembrica->takeNotice(&line)) {
+        zembrica->messageAreaText += line;
         changed = true;
     }
     if (!changed)
         return;
-    noticeArea_->setPlainText(zembrica.messageAreaText);
+    noticeArea_->setPlainText(zembrica->messageAreaText);
     noticeArea_->moveCursor(QTextCursor::End);
 }
 
@@ -1499,8 +1499,8 @@ void MainWindow::applyInterfaceState()
 {
     CInterfaceState state;
     {
-        std::lock_guard<std::mutex> lock(zembrica.receivedRecordsMutex);
-        state = zembrica.interfaceState;
+        std::lock_guard<std::mutex> lock(zembrica->receivedRecordsMutex);
+        state = zembrica->interfaceState;
     }
     const int page = state.page;
     const int count = state.tileCount;
@@ -1547,10 +1547,10 @@ void MainWindow::answerSpeakRequest()
 {
     char requester[Wire::kNameSize];
     {
-        std::lock_guard<std::mutex> lock(zembrica.receivedRecordsMutex);
-        std::memcpy(requester, zembrica.speakRequester, Wire::kNameSize);
+        std::lock_guard<std::mutex> lock(zembrica->receivedRecordsMutex);
+        std::memcpy(requester, zembrica->speakRequester, Wire::kNameSize);
     }
-    if (!zembrica.roomMode) {
+    if (!zembrica->roomMode) {
         SendReturnAskTalk(true, requester);
         return;
     }
@@ -1563,27 +1563,27 @@ void MainWindow::answerSpeakRequest()
 void MainWindow::SendReturnAskTalk(bool granted, const char *name)
 {
     CShortRequest answer{};
-    answer.roomIdLow = static_cast<std::uint8_t>(zembrica.roomId & 0xFF);
+    answer.roomIdLow = static_cast<std::uint8_t>(zembrica->roomId & 0xFF);
     answer.answer = granted ? 1 : 0;
     std::memcpy(answer.userName, name, Wire::kNameSize);
-    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    zembrica->SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
 }
 
 void MainWindow::takeWindowOrder()
 {
     WindowOrder order{};
     {
-        std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
-        if (zembrica.windowOrders.empty())
+        std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
+        if (zembrica->windowOrders.empty())
             return;
-        order = zembrica.windowOrders.front();
-        zembrica.windowOrders.pop_front();
+        order = zembrica->windowOrders.front();
+        zembrica->windowOrders.pop_front();
     }
     // Windows 27 and 28 belong to the picture-in-picture commands; anything
     // outside 0-28 names no window at all.
     if (order.windowIndex < 0 || order.windowIndex >= kScreenPipWindow)
         return;
-    zembrica.OpenVideoPlayer(order.userName, order.windowIndex);
+    zembrica->OpenVideoPlayer(order.userName, order.windowIndex);
 }
 
 void MainWindow::showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember)
@@ -1606,7 +1606,7 @@ void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field
 
 bool MainWindow::showDocumentPicture()
 {
-    CFFmpgLink *channel = zembrica.fileLink;
+    CFFmpgLink *channel = zembrica->fileLink;
     if (!channel || !channel->showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
@@ -1618,9 +1618,9 @@ bool MainWindow::showDocumentPicture()
 
 void MainWindow::showDocumentPage()
 {
-    if (zembrica.picture.isNull())
+    if (zembrica->picture.isNull())
         return;
-    documentShareLabel()->setPixmap(QPixmap::fromImage(zembrica.picture));
+    documentShareLabel()->setPixmap(QPixmap::fromImage(zembrica->picture));
 }
 
 void MainWindow::showImportantNotice(const QString &text)

@@ -53,12 +53,12 @@ void MainWindow::OnSoundValue()
     // A value outside the bar's range leaves the bar as it is: silence does
     // not empty it, only switching the device off does.
     int microphonePeak = 0;
-    if (zembrica.microphoneInput && zembrica.microphoneInput->audioInfo())
-        microphonePeak = zembrica.microphoneInput->audioInfo()->level.load();
+    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
+        microphonePeak = zembrica->microphoneInput->audioInfo()->level.load();
     microphoneLevelBar_->setValue(microphonePeak);
     int speakerPeak = 0;
-    if (zembrica.audioOutput[0])
-        speakerPeak = zembrica.audioOutput[0]->level.load();
+    if (zembrica->audioOutput[0])
+        speakerPeak = zembrica->audioOutput[0]->level.load();
     speakerLevelBar_->setValue(speakerPeak);
 }
 
@@ -67,16 +67,16 @@ void MainWindow::showAudioErrors()
     // Why the microphone or a speech output cannot be used, once per reason
     // (both speech outputs use the same device).
     QStringList reasons;
-    if (zembrica.microphoneInput)
-        reasons << zembrica.microphoneInput->errorText();
+    if (zembrica->microphoneInput)
+        reasons << zembrica->microphoneInput->errorText();
     for (int i = 0; i < 2; ++i) {
-        if (zembrica.audioOutput[i])
-            reasons << zembrica.audioOutput[i]->errorText();
+        if (zembrica->audioOutput[i])
+            reasons << zembrica->audioOutput[i]->errorText();
     }
     reasons.removeAll(QString());
     reasons.removeDuplicates();
     for (const QString &reason : reasons)
-        zembrica.ShowMessage(QStringLiteral("提示：") + reason + QLatin1Char(' '));
+        zembrica->ShowMessage(QStringLiteral("提示：") + reason + QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------------------
@@ -87,12 +87,12 @@ void MainWindow::StartSign()
     CSignData &record = signRecord();
     record.Clear();
     record.BeginSign();
-    record.AddUser(GbkText::readField(zembrica.userName, Wire::kNameSize).toStdString(), 1);
-    record.setRoomID(zembrica.roomId);
+    record.AddUser(GbkText::readField(zembrica->userName, Wire::kNameSize).toStdString(), 1);
+    record.setRoomID(zembrica->roomId);
     if (signAutomatic == 0)
         return;
-    const QString own = zembrica.ownNameUnicode();
-    for (const CPlayerData &user : zembrica.userListSnapshot()) {
+    const QString own = zembrica->ownNameUnicode();
+    for (const CPlayerData &user : zembrica->userListSnapshot()) {
         if (GbkText::readFieldUnicode(user.userName, Wire::kNameSize) == own)
             continue;
         record.AddUser(GbkText::readField(user.userName, Wire::kNameSize).toStdString(), 0);
@@ -143,5 +143,5 @@ void MainWindow::CloseSignTimer()
 void MainWindow::UpdateSignData()
 {
     const std::string text = CSignDataMessage::UploadDocument(signRecord());
-    zembrica.SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
+    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
 }

@@ -131,13 +131,13 @@ public:
           voteListDialog("voteListDialog", &events), votingDialog("votingDialog", &events),
           voteResultDialog("voteResultDialog", &events)
     {
-        zembrica.frameSender = [this](const char *data, int size) {
+        zembrica->frameSender = [this](const char *data, int size) {
             sent.emplace_back(data, data + size);
             return size;
         };
-        setName(zembrica.userName, "me");
-        zembrica.roomId = 7;
-        zembrica.ownUserId = 5;
+        setName(zembrica->userName, "me");
+        zembrica->roomId = 7;
+        zembrica->ownUserId = 5;
         window.passwordDialog.set(&passwordDialog);
         window.confSettingDialog.set(&confSettingDialog);
         window.fileShareDialog.set(&fileShareDialog);
@@ -153,13 +153,13 @@ public:
         window.voteListDialog.set(&voteListDialog);
         window.votingDialog.set(&votingDialog);
         window.voteResultDialog.set(&voteResultDialog);
-        zembrica.publishMainWindow(&window);
+        zembrica->publishMainWindow(&window);
     }
 
     ~DispatchFixture()
     {
-        zembrica.withdrawMainWindow(&window);
-        zembrica.frameSender = nullptr;
+        zembrica->withdrawMainWindow(&window);
+        zembrica->frameSender = nullptr;
     }
 
     void dispatch(int type, std::vector<char> payload)
@@ -167,7 +167,7 @@ public:
         // An exact-size copy: a read past the payload shows up under ASan.
         std::unique_ptr<char[]> copy(new char[payload.size() + 1]);
         std::memcpy(copy.get(), payload.data(), payload.size());
-        zembrica.DealTCPData(copy.get(), static_cast<int>(payload.size()), static_cast<char>(type));
+        zembrica->DealTCPData(copy.get(), static_cast<int>(payload.size()), static_cast<char>(type));
         drain();
     }
 
@@ -193,9 +193,9 @@ public:
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(nativeId);
         decoder->drawEnabled = true;
-        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-        zembrica.windowToDecoder.emplace(nativeId, decoder);
-        zembrica.nameToDecoder.emplace(name, decoder);
+        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        zembrica->windowToDecoder.emplace(nativeId, decoder);
+        zembrica->nameToDecoder.emplace(name, decoder);
         return decoder;
     }
 
@@ -209,7 +209,7 @@ public:
 
 inline void addTo(std::deque<QByteArray> &names, const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
+    std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
     names.push_back(name);
 }
 
@@ -223,7 +223,7 @@ inline std::vector<QByteArray> names(std::initializer_list<const char *> items)
 
 inline std::vector<QByteArray> list(const std::deque<QByteArray> &names)
 {
-    std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
+    std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
     return std::vector<QByteArray>(names.begin(), names.end());
 }
 

@@ -297,14 +297,14 @@ TEST_F(ChatHistory, TwoThreadsAddingLinesLoseNone)
 
 TEST_F(ChatHistory, SessionNoticesAndChatLinesReachTheHistory)
 {
-    zembrica.chatHistory.Init();
-    zembrica.chatHistory.SetUser("me");
-    zembrica.ShowMessage(QStringLiteral("a 已经登陆  "));
+    zembrica->chatHistory.Init();
+    zembrica->chatHistory.SetUser("me");
+    zembrica->ShowMessage(QStringLiteral("a 已经登陆  "));
     char sender[Wire::kNameSize] = "b";
     char text[] = "hello";
-    zembrica.ReceiveRemoteMSG(sender, text, 5);
+    zembrica->ReceiveRemoteMSG(sender, text, 5);
     std::set<std::string> lines;
-    for (const std::string &stored : zembrica.chatHistory.GetData())
+    for (const std::string &stored : zembrica->chatHistory.GetData())
         lines.insert(lineOf(stored));
     EXPECT_EQ(lines, (std::set<std::string>{"a 已经登陆  ", "b   \nhello"}));
 }

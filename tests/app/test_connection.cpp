@@ -36,13 +36,13 @@ protected:
     {
         // The guard's fixed port belongs to the guard's own tests.
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica.loginDialog.set(&loginDialog);
+        zembrica->loginDialog.set(&loginDialog);
     }
 
     void TearDown() override
     {
-        zembrica.withdrawMainWindow(&window);
-        zembrica.loginDialog.clear(&loginDialog);
+        zembrica->withdrawMainWindow(&window);
+        zembrica->loginDialog.clear(&loginDialog);
     }
 
     void startServer(const QString &config = kBaseConfig, const QString &script = QString())
@@ -53,7 +53,7 @@ protected:
     void login(const QString &name = QStringLiteral("alice"), const QString &password = QStringLiteral("secret"),
                const QString &role = QStringLiteral("0"))
     {
-        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), name, password, role);
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), name, password, role);
     }
 
     void loginAndWaitForRooms()
@@ -67,7 +67,7 @@ protected:
     {
         QStringList lines;
         QString line;
-        while (zembrica.takeNotice(&line))
+        while (zembrica->takeNotice(&line))
             lines << line;
         return lines;
     }
@@ -82,15 +82,15 @@ TEST_F(Connection, LoginIsAnsweredByTheRoomListAndTheAssignedUserId)
     startServer();
     loginAndWaitForRooms();
 
-    const std::vector<CRoomData> rooms = zembrica.roomListSnapshot();
+    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
     ASSERT_EQ(rooms.size(), 3u);
     EXPECT_EQ(rooms[0].roomId, 1);
     EXPECT_EQ(GbkText::readFieldUnicode(rooms[0].roomName, Wire::kNameSize), QStringLiteral("第一会议室"));
     EXPECT_EQ(GbkText::readField(rooms[0].passwordMarker, Wire::kNameSize), QByteArray("0"));
     EXPECT_EQ(GbkText::readField(rooms[2].passwordMarker, Wire::kNameSize), QByteArray("1"));
     EXPECT_EQ(GbkText::readField(rooms[2].password, Wire::kNameSize), QByteArray("8888"));
-    EXPECT_EQ(zembrica.ownUserId, 1001);
-    EXPECT_EQ(zembrica.connected, 1);
+    EXPECT_EQ(zembrica->ownUserId, 1001);
+    EXPECT_EQ(zembrica->connected, 1);
 
     const auto logins = server.frames(Wire::Login);
     ASSERT_EQ(logins.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(Connection, FullThirtyByteNameTravelsWithoutTerminator)
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].payload.left(Wire::kNameSize), gbk);
     EXPECT_EQ(logins[0].payload[60], '1');
-    EXPECT_EQ(zembrica.ownNameUnicode(), name);
+    EXPECT_EQ(zembrica->ownNameUnicode(), name);
 }
 
 struct Refusal {
@@ -133,7 +133,7 @@ TEST_P(LoginRefusal, PostsItsEventToTheLoginDialog)
     ASSERT_TRUE(loginDialog.waitForEvent(GetParam().expectedEvent));
     EXPECT_FALSE(loginDialog.has(ZEvent::RoomListComplete));
     // The connection stays: the dialog may try again on it.
-    EXPECT_EQ(zembrica.connected, 1);
+    EXPECT_EQ(zembrica->connected, 1);
 
     // A corrected login on the same connection is accepted.
     if (GetParam().expectedEvent == ZEvent::WrongPassword) {
@@ -155,35 +155,35 @@ TEST_F(Connection, RoomAssignedAtOnceEntersTheRoom)
     startServer(kBaseConfig + QStringLiteral("assign 2\n"));
     login();
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomAssigned));
-    EXPECT_EQ(zembrica.roomName, QStringLiteral("第二会议室"));
-    EXPECT_EQ(zembrica.ownUserId, 1001);
+    EXPECT_EQ(zembrica->roomName, QStringLiteral("第二会议室"));
+    EXPECT_EQ(zembrica->ownUserId, 1001);
 
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
     const auto entries = server.frames(Wire::EnterRoom);
     EXPECT_EQ(Wire::readRecord<CSelRoomData>(entries[0].payload.constData(), entries[0].payload.size()).roomId, 2);
-    EXPECT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+    EXPECT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
 }
 
 TEST_F(Connection, ChosenRoomSendsItsUserListAndPresenceChanges)
 {
     startServer(kBaseConfig + QStringLiteral("online 100bob 1\nonline 200carol 2\n"));
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
-    EXPECT_EQ(zembrica.roomListSnapshot()[0].userCountOrUserId, 1); // bob is in room 1
+    EXPECT_EQ(zembrica->roomListSnapshot()[0].userCountOrUserId, 1); // bob is in room 1
 
-    zembrica.sendSelRoomID(1);
-    ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
-    std::vector<CPlayerData> users = zembrica.userListSnapshot();
+    zembrica->sendSelRoomID(1);
+    ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+    std::vector<CPlayerData> users = zembrica->userListSnapshot();
     ASSERT_EQ(users.size(), 2u);
     // Sorted by the number the names start with: alice (0) before 100bob.
     EXPECT_EQ(GbkText::readField(users[0].userName, Wire::kNameSize), QByteArray("alice"));
     EXPECT_EQ(GbkText::readField(users[1].userName, Wire::kNameSize), QByteArray("100bob"));
 
     server.command(QStringLiteral("join 300dave 1"));
-    ASSERT_TRUE(waitFor([] { return zembrica.userListSnapshot().size() == 3; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->userListSnapshot().size() == 3; }));
     server.command(QStringLiteral("leave 100bob"));
-    ASSERT_TRUE(waitFor([] { return zembrica.userListSnapshot().size() == 2; }));
-    users = zembrica.userListSnapshot();
+    ASSERT_TRUE(waitFor([] { return zembrica->userListSnapshot().size() == 2; }));
+    users = zembrica->userListSnapshot();
     EXPECT_EQ(GbkText::readField(users[1].userName, Wire::kNameSize), QByteArray("300dave"));
     EXPECT_TRUE(window.waitForEvent(ZEvent::UserListChanged, 2));
     EXPECT_TRUE(takeNotices().filter(QStringLiteral("100bob 已经退出")).size() == 1);
@@ -192,7 +192,7 @@ TEST_F(Connection, ChosenRoomSendsItsUserListAndPresenceChanges)
 TEST_F(Connection, ServerKeepAliveIsAnsweredExactlyOnce)
 {
     startServer(kBaseConfig, QStringLiteral("on login keepalive\n"));
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
     ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive));
 
@@ -200,7 +200,7 @@ TEST_F(Connection, ServerKeepAliveIsAnsweredExactlyOnce)
     // gone on: anything received before it was already recorded.
     char nobody[Wire::kNameSize] = {};
     GbkText::writeField(nobody, Wire::kNameSize, QStringLiteral("全部"));
-    zembrica.SendMsgData(nobody, "mark", 4, zembrica.userName, 0);
+    zembrica->SendMsgData(nobody, "mark", 4, zembrica->userName, 0);
     ASSERT_TRUE(server.waitForFrames(Wire::Chat));
     const auto keepAlives = server.frames(Wire::KeepAlive);
     ASSERT_EQ(keepAlives.size(), 1u);
@@ -220,7 +220,7 @@ TEST_F(Connection, SecondLoginWhileConnectedSendsOnlyTheLoginRecord)
     EXPECT_EQ(frames.back().type, Wire::Login);
     EXPECT_EQ(server.events().size(), 1u) << "still the first connection";
     // The list was emptied when the login started: no duplicates.
-    EXPECT_EQ(zembrica.roomListSnapshot().size(), 3u);
+    EXPECT_EQ(zembrica->roomListSnapshot().size(), 3u);
 }
 
 TEST_F(Connection, TwoQuickLoginsOpenOneConnection)
@@ -233,35 +233,35 @@ TEST_F(Connection, TwoQuickLoginsOpenOneConnection)
     // up, it never starts a second connect thread.
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("connect")));
     EXPECT_EQ(server.events().size(), 1u);
-    EXPECT_EQ(zembrica.roomListSnapshot().size(), 3u);
+    EXPECT_EQ(zembrica->roomListSnapshot().size(), 3u);
 }
 
 TEST_F(Connection, FailedSendIsALostConnectionNotASuccess)
 {
     startServer();
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
 
     // A socket id UDT does not know makes the send fail.
-    const int realSocket = zembrica.g_sClient.exchange(123456789);
+    const int realSocket = zembrica->g_sClient.exchange(123456789);
     const std::vector<char> frame = Wire::buildFrame(Wire::KeepAlive, "", 1);
     EXPECT_EQ(UDTSendData(frame.data(), static_cast<int>(frame.size())), 0);
-    zembrica.g_sClient = realSocket;
-    EXPECT_EQ(zembrica.connected, 0);
+    zembrica->g_sClient = realSocket;
+    EXPECT_EQ(zembrica->connected, 0);
     EXPECT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
 }
 
 TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
 {
     startServer(kBaseConfig, QStringLiteral("on type 18 drop\n"));
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
 
-    zembrica.sendSelRoomID(1);
+    zembrica->sendSelRoomID(1);
     ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
-    EXPECT_EQ(zembrica.connected, 0);
+    EXPECT_EQ(zembrica->connected, 0);
     // The chain ends after its grace period, then a new login may connect.
-    ASSERT_TRUE(waitFor([] { return zembrica.running == 0; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->running == 0; }, 5s));
     EXPECT_EQ(window.count(ZEvent::ConnectionLost), 1);
     EXPECT_EQ(UDTSendData("x", 1), 0) << "nothing is sent without a connection";
 
@@ -273,12 +273,12 @@ TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
 TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
 {
     startServer();
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
 
-    EXPECT_EQ(zembrica.CloseSocket(), 1);
+    EXPECT_EQ(zembrica->CloseSocket(), 1);
     // The receive thread ends its chain at once at shutdown (no grace period).
-    ASSERT_TRUE(waitFor([] { return zembrica.running == 0; }, 1500ms));
+    ASSERT_TRUE(waitFor([] { return zembrica->running == 0; }, 1500ms));
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
@@ -292,11 +292,11 @@ TEST_F(Connection, ConnectingToAClosedPortTellsTheLoginDialog)
         ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
         closedPort = probe.localPort();
     }
-    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedPort), QStringLiteral("alice"),
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedPort), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
-    EXPECT_EQ(zembrica.connected, 0);
-    EXPECT_EQ(zembrica.running, 0);
+    EXPECT_EQ(zembrica->connected, 0);
+    EXPECT_EQ(zembrica->running, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +313,7 @@ class MalformedFrame : public Connection, public ::testing::WithParamInterface<M
 TEST_P(MalformedFrame, NeverReadsBodyBytesAsAHead)
 {
     startServer();
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
 
     server.command(QString::fromLatin1(GetParam().command));
@@ -323,11 +323,11 @@ TEST_P(MalformedFrame, NeverReadsBodyBytesAsAHead)
         const QStringList notices = takeNotices();
         ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nafter")));
-        EXPECT_EQ(zembrica.connected, 1);
+        EXPECT_EQ(zembrica->connected, 1);
         EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
     } else {
         ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
-        EXPECT_EQ(zembrica.connected, 0);
+        EXPECT_EQ(zembrica->connected, 0);
         EXPECT_TRUE(takeNotices().isEmpty()) << "nothing after the broken head was read";
     }
 }
@@ -346,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Connection, ChatTextLongerThanItsFrameIsCutToTheBytesReceived)
 {
     startServer();
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     loginAndWaitForRooms();
 
     CChatHead head{};
@@ -358,6 +358,6 @@ TEST_F(Connection, ChatTextLongerThanItsFrameIsCutToTheBytesReceived)
     const QStringList notices = takeNotices();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nhello")));
-    EXPECT_EQ(zembrica.connected, 1);
+    EXPECT_EQ(zembrica->connected, 1);
 }
 } // namespace

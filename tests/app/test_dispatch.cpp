@@ -107,22 +107,22 @@ QByteArray downloaded()
 const Row kRows[] = {
     // ---- the server's gates of the own streams ----
     {"CameraAllowed", 20, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.videoLink->sendVideo, 1); }},
-    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica.videoLink->sendVideo = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica.videoLink->sendVideo, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 1); }},
+    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendVideo = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 0); }},
     {"AudioAllowed", 22, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.videoLink->sendAudio, 1); }},
-    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica.videoLink->sendAudio = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica.videoLink->sendAudio, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 1); }},
+    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendAudio = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 0); }},
     {"DocumentAllowed", 34, [] { return std::vector<char>(3); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.fileLink->sendDocument, 1); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 1); }},
     {"DocumentStopped", 35, [] { return std::vector<char>(); },
-     [](DispatchFixture &) { zembrica.fileLink->sendDocument = 1; }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.fileLink->sendDocument, 0); }},
+     [](DispatchFixture &) { zembrica->fileLink->sendDocument = 1; }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 0); }},
     {"ScreenAllowed", 36, [] { return std::vector<char>(); }, nullptr, {"main:1133"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.screenLink->sendScreen, 1); }},
-    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica.screenLink->sendScreen = 1; },
-     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica.screenLink->sendScreen, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 1); }},
+    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->screenLink->sendScreen = 1; },
+     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 0); }},
 
     // ---- presence: a user who leaves is taken off every list ----
     {"PresenceLeftClearsLists", 24,
@@ -134,19 +134,19 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          CPlayerData alice{};
          setName(alice.userName, "alice");
-         zembrica.userList.push_back(alice);
-         for (auto *l : {&zembrica.audioPlayList, &zembrica.screenPlayList, &zembrica.hasNoVideoList,
-                         &zembrica.hasNoAudioList, &zembrica.hasNoScreenList, &zembrica.hasNoFileList})
+         zembrica->userList.push_back(alice);
+         for (auto *l : {&zembrica->audioPlayList, &zembrica->screenPlayList, &zembrica->hasNoVideoList,
+                         &zembrica->hasNoAudioList, &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
              addTo(*l, "alice");
          f.bindFakeDecoder("alice", 2, 4242);
      },
      {"main:1103", "main:1101"}, {},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(zembrica.userList.empty());
-         for (auto *l : {&zembrica.audioPlayList, &zembrica.screenPlayList, &zembrica.hasNoVideoList,
-                         &zembrica.hasNoAudioList, &zembrica.hasNoScreenList, &zembrica.hasNoFileList})
+         EXPECT_TRUE(zembrica->userList.empty());
+         for (auto *l : {&zembrica->audioPlayList, &zembrica->screenPlayList, &zembrica->hasNoVideoList,
+                         &zembrica->hasNoAudioList, &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
              EXPECT_TRUE(list(*l).empty());
-         EXPECT_FALSE(zembrica.isHasVideoPlay("alice"));
+         EXPECT_FALSE(zembrica->isHasVideoPlay("alice"));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
 
@@ -164,93 +164,93 @@ const Row kRows[] = {
      nullptr, {"main:1103"}, {},
      [](DispatchFixture &) {
          QString line;
-         ASSERT_TRUE(zembrica.takeNotice(&line));
+         ASSERT_TRUE(zembrica->takeNotice(&line));
          EXPECT_TRUE(line.endsWith(QStringLiteral("bob\nhello"))) << line.toStdString();
      }},
 
     // ---- chairman's selections (29, 30) ----
     {"AudioOn", 29, [] { return selection(0, "alice", 1); }, nullptr, {"main:1101"}, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
     {"AudioOnForNewcomer", 30, [] { return selection(0, "alice", 1); }, nullptr, {"main:1101"}, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
     {"AudioOff", 29, [] { return selection(0, "alice", 0); },
      [](DispatchFixture &) {
-         addTo(zembrica.audioPlayList, "alice");
-         addTo(zembrica.audioPlayList, "bob");
+         addTo(zembrica->audioPlayList, "alice");
+         addTo(zembrica->audioPlayList, "bob");
      },
      {"main:1101"}, {"26 alice k1", "14 bob k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"bob"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob"})); }},
     {"VideoWindowQueuesOrder", 29, [] { return selection(1, "alice", 1, 28); }, nullptr, {"main:1117", "main:1101"}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica.windowOrders.size(), 1u);
-         EXPECT_STREQ(zembrica.windowOrders.front().userName, "alice");
-         EXPECT_EQ(zembrica.windowOrders.front().windowIndex, 28);
+         ASSERT_EQ(zembrica->windowOrders.size(), 1u);
+         EXPECT_STREQ(zembrica->windowOrders.front().userName, "alice");
+         EXPECT_EQ(zembrica->windowOrders.front().windowIndex, 28);
      }},
     {"VideoWindow29Ignored", 29, [] { return selection(1, "alice", 1, 29); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.windowOrders.empty()); }},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->windowOrders.empty()); }},
     {"VideoOffStopsBindings", 29, [] { return selection(1, "alice", 0); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 1, 1001); }, {"main:1101"}, {"39 alice k0"},
-     [](DispatchFixture &) { EXPECT_FALSE(zembrica.isHasVideoPlay("alice")); }},
-    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica.fileLink->showEnabled = 0; },
+     [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
+    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->fileLink->showEnabled = 0; },
      {"main:1101", "main:1118", "main:1118"}, {"14 alice k2", "14 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica.filePlayList), names({"alice"}));
-         EXPECT_EQ(zembrica.fileLink->showEnabled, 1);
+         EXPECT_EQ(list(zembrica->filePlayList), names({"alice"}));
+         EXPECT_EQ(zembrica->fileLink->showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"wps 0"}));
          EXPECT_STREQ(f.window.fileUserGBK, "alice");
      }},
     {"DocumentOff", 29, [] { return selection(3, "alice", 0); },
      [](DispatchFixture &f) {
-         addTo(zembrica.filePlayList, "alice");
+         addTo(zembrica->filePlayList, "alice");
          setName(f.window.fileUserGBK, "alice");
      },
      {"main:1119", "main:1119", "main:1101"}, {"26 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(list(zembrica.filePlayList).empty());
-         EXPECT_EQ(zembrica.fileLink->showEnabled, 0);
+         EXPECT_TRUE(list(zembrica->filePlayList).empty());
+         EXPECT_EQ(zembrica->fileLink->showEnabled, 0);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
      }},
     {"ScreenOnReplacesPrevious", 29, [] { return selection(4, "bob", 1); },
      [](DispatchFixture &) {
-         zembrica.chairman = 1;
-         addTo(zembrica.screenPlayList, "alice");
+         zembrica->chairman = 1;
+         addTo(zembrica->screenPlayList, "alice");
      },
      {"main:1116", "main:1101", "main:1115", "main:1115"},
      {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "14 bob k3"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica.screenPlayList), names({"bob"}));
-         EXPECT_EQ(zembrica.screenLink->showEnabled, 1);
+         EXPECT_EQ(list(zembrica->screenPlayList), names({"bob"}));
+         EXPECT_EQ(zembrica->screenLink->showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
-    {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(zembrica.screenPlayList, "bob"); },
+    {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "bob"); },
      {"main:1116", "main:1101"}, {"26 bob k3"},
      [](DispatchFixture &) {
-         EXPECT_TRUE(list(zembrica.screenPlayList).empty());
-         EXPECT_EQ(zembrica.screenLink->showEnabled, 0);
+         EXPECT_TRUE(list(zembrica->screenPlayList).empty());
+         EXPECT_EQ(zembrica->screenLink->showEnabled, 0);
      }},
     {"ChairmanAnnounced", 29, [] { return selection(5, "boss", 1); }, nullptr, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.chairManPlayList), names({"boss"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->chairManPlayList), names({"boss"})); }},
     {"SecondChairmanMakesUsAudience", 29, [] { return selection(5, "boss", 0); },
      [](DispatchFixture &) {
-         zembrica.chairman = 1;
-         zembrica.AddChairManPlay(zembrica.userName);
+         zembrica->chairman = 1;
+         zembrica->AddChairManPlay(zembrica->userName);
      },
      {"main:1103", "main:1101"}, {"29 me k6 on0 w255"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(zembrica.chairman, 0);
-         EXPECT_EQ(list(zembrica.chairManPlayList), names({"boss"}));
+         EXPECT_EQ(zembrica->chairman, 0);
+         EXPECT_EQ(list(zembrica->chairManPlayList), names({"boss"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SetUserStatus"}));
          QString line;
-         ASSERT_TRUE(zembrica.takeNotice(&line));
+         ASSERT_TRUE(zembrica->takeNotice(&line));
          EXPECT_TRUE(line.contains(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众")));
      }},
     {"ChairmanAnswerOff", 29, [] { return selection(6, "boss", 0); },
-     [](DispatchFixture &) { addTo(zembrica.chairManPlayList, "boss"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica.chairManPlayList).empty()); }},
+     [](DispatchFixture &) { addTo(zembrica->chairManPlayList, "boss"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->chairManPlayList).empty()); }},
     {"SelectionReselectsAllLists", 29, [] { return selection(2, "x", 1); },
      [](DispatchFixture &) {
-         addTo(zembrica.audioPlayList, "a");
-         addTo(zembrica.screenPlayList, "s");
+         addTo(zembrica->audioPlayList, "a");
+         addTo(zembrica->screenPlayList, "s");
      },
      {"main:1101", "main:1115", "main:1115"}, {"14 a k1", "14 s k3", "14 s k3"}, nullptr},
     {"SelectionShortPayload", 29, [] { return std::vector<char>{1, 0}; }, nullptr, {"main:1101"}, {}, nullptr},
@@ -258,19 +258,19 @@ const Row kRows[] = {
     // ---- type 40: the chairman closes a window ----
     {"CloseWindowUnbinds", 40, [] { return selection(1, "alice", 0, 3); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {"main:1101"}, {"39 alice k0"},
-     [](DispatchFixture &) { EXPECT_FALSE(zembrica.isHasVideoPlay("alice")); }},
+     [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
     {"CloseWindowKeepsOtherBinding", 40, [] { return selection(1, "alice", 0, 3); },
      [](DispatchFixture &f) {
          f.bindFakeDecoder("alice", 3, 3003);
          f.bindFakeDecoder("alice", 4, 3004);
      },
-     {}, {}, [](DispatchFixture &) { EXPECT_TRUE(zembrica.isHasVideoPlay("alice")); }},
+     {}, {}, [](DispatchFixture &) { EXPECT_TRUE(zembrica->isHasVideoPlay("alice")); }},
     {"CloseWindow25Ignored", 40, [] { return selection(1, "alice", 0, 25); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 25, 3025); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.isHasVideoPlay("alice")); }},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->isHasVideoPlay("alice")); }},
     {"CloseWindowOnIgnored", 40, [] { return selection(1, "alice", 1, 3); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.isHasVideoPlay("alice")); }},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->isHasVideoPlay("alice")); }},
 
     // ---- interface state, speak requests, captions ----
     {"InterfaceStateOversize", 41,
@@ -284,12 +284,12 @@ const Row kRows[] = {
      },
      nullptr, {"main:1109"}, {},
      [](DispatchFixture &) {
-         EXPECT_EQ(zembrica.interfaceState.tileCount, 16);
-         EXPECT_EQ(zembrica.interfaceState.page, 2);
+         EXPECT_EQ(zembrica->interfaceState.tileCount, 16);
+         EXPECT_EQ(zembrica->interfaceState.page, 2);
      }},
     {"SpeakRequestToChairman", 44, [] { return shortRequest(0, "alice"); },
-     [](DispatchFixture &) { zembrica.chairman = 1; }, {"main:1111"}, {},
-     [](DispatchFixture &) { EXPECT_STREQ(zembrica.speakRequester, "alice"); }},
+     [](DispatchFixture &) { zembrica->chairman = 1; }, {"main:1111"}, {},
+     [](DispatchFixture &) { EXPECT_STREQ(zembrica->speakRequester, "alice"); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
      [](DispatchFixture &f) { EXPECT_FALSE(f.window.isSpeaking); }},
@@ -297,12 +297,12 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          f.window.askCamera = true;
          f.window.curVideoNum = 4;
-         zembrica.ownWindowIndex = 6;
+         zembrica->ownWindowIndex = 6;
      },
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
          EXPECT_TRUE(f.window.isSpeaking);
-         EXPECT_EQ(list(zembrica.audioPlayList), names({"me"}));
+         EXPECT_EQ(list(zembrica->audioPlayList), names({"me"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"}));
      }},
     {"SpeakGrantedWhileSpeaking", 45, [] { return shortRequest(1, "me"); },
@@ -311,27 +311,27 @@ const Row kRows[] = {
     {"CaptionLineWindow", 46, [] { return control(0, 3, 1, ""); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {}, {},
      [](DispatchFixture &) {
-         std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-         EXPECT_TRUE(zembrica.windowToDecoder.at(3003)->textLineOn);
+         std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+         EXPECT_TRUE(zembrica->windowToDecoder.at(3003)->textLineOn);
      }},
     {"CaptionLineWindow200Ignored", 46, [] { return control(0, 200, 1, ""); }, nullptr, {}, {}, nullptr},
 
     // ---- file store ----
     {"FileListClear", 50, [] { return fileShare("", 0, 0); },
-     [](DispatchFixture &) { zembrica.fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.fileList.empty()); }},
+     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
     {"FileListEntry", 50, [] { return fileShare("plan.doc", 12345, 1); }, nullptr, {}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica.fileList.size(), 1u);
-         EXPECT_EQ(zembrica.fileList[0].fileName, QStringLiteral("plan.doc"));
-         EXPECT_EQ(zembrica.fileList[0].fileSize, QStringLiteral("12.345KB"));
-         EXPECT_EQ(zembrica.fileList[0].text1, QStringLiteral("t1"));
-         EXPECT_EQ(zembrica.fileList[0].text2, QStringLiteral("t2"));
+         ASSERT_EQ(zembrica->fileList.size(), 1u);
+         EXPECT_EQ(zembrica->fileList[0].fileName, QStringLiteral("plan.doc"));
+         EXPECT_EQ(zembrica->fileList[0].fileSize, QStringLiteral("12.345KB"));
+         EXPECT_EQ(zembrica->fileList[0].text1, QStringLiteral("t1"));
+         EXPECT_EQ(zembrica->fileList[0].text2, QStringLiteral("t2"));
      }},
     {"FileListEnd", 50, [] { return fileShare("", 0, 2); }, nullptr, {"fileShareDialog:1123"}, {}, nullptr},
     {"FileListShort", 50, [] { return truncated(fileShare("x", 0, 1), 100); },
-     [](DispatchFixture &) { zembrica.fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.fileList.empty()); }},
+     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
@@ -374,11 +374,11 @@ const Row kRows[] = {
      },
      {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("ok")); }},
     {"FileNotice", 69, [] { return fileNotice("report.pdf"); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
     {"FileOffer", 71, [] { return fileNotice("report.pdf"); }, nullptr, {"main:1135"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
     {"FileOfferShort", 71, [] { return std::vector<char>{'\xff', 'a', 'b'}; }, nullptr, {"main:1135"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.downloadQueue, std::vector<QString>{QStringLiteral("ab")}); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("ab")}); }},
 
     // ---- password results ----
     {"LoginPasswordChanged", 55, [] { return result(1); }, nullptr, {"passwordDialog:1125"}, {}, nullptr},
@@ -394,32 +394,32 @@ const Row kRows[] = {
     // ---- XML records ----
     {"Departments", 56,
      [] { return bytes("<ConferenceManager><DeptManagerMessage deptID=\"3\" deptName=\"d\"/></ConferenceManager>"); },
-     [](DispatchFixture &) { zembrica.deptManagerList.resize(4); }, {"adminDeptPage:1138"}, {},
+     [](DispatchFixture &) { zembrica->deptManagerList.resize(4); }, {"adminDeptPage:1138"}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica.deptManagerList.size(), 1u);
-         EXPECT_EQ(zembrica.deptManagerList[0].deptID, "3");
+         ASSERT_EQ(zembrica->deptManagerList.size(), 1u);
+         EXPECT_EQ(zembrica->deptManagerList[0].deptID, "3");
      }},
     {"AdminUsers", 70,
      [] { return bytes("<ConferenceManager><UserManagerMessage userName=\"u\"/></ConferenceManager>"); }, nullptr,
      {"fileUserDialog:1136", "adminUserPage:1139"}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica.userManagerList.size(), 1u);
-         EXPECT_EQ(zembrica.userManagerList[0].userName, "u");
+         ASSERT_EQ(zembrica->userManagerList.size(), 1u);
+         EXPECT_EQ(zembrica->userManagerList[0].userName, "u");
      }},
     {"AdminRooms", 83,
      [] { return bytes("<ConferenceManager><ConfManagerMessage roomID=\"9\"/></ConferenceManager>"); }, nullptr,
      {"adminRoomPage:1140"}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica.confManagerList.size(), 1u);
-         EXPECT_EQ(zembrica.confManagerList[0].roomID, "9");
+         ASSERT_EQ(zembrica->confManagerList.size(), 1u);
+         EXPECT_EQ(zembrica->confManagerList[0].roomID, "9");
      }},
     {"RoomAccess", 88,
      [] { return bytes("<ConferenceManager><UserEnterRoomMessage roomID=\"9\" userName=\"u\"/></ConferenceManager>"); },
      nullptr, {"adminRoomAccessPage:1141"}, {},
-     [](DispatchFixture &) { ASSERT_EQ(zembrica.userEnterRoomList.size(), 1u); }},
+     [](DispatchFixture &) { ASSERT_EQ(zembrica->userEnterRoomList.size(), 1u); }},
     {"RoomAccessNotXml", 88, [] { return bytes("\x01\x02garbage"); },
-     [](DispatchFixture &) { zembrica.userEnterRoomList.resize(2); }, {"adminRoomAccessPage:1141"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica.userEnterRoomList.empty()); }},
+     [](DispatchFixture &) { zembrica->userEnterRoomList.resize(2); }, {"adminRoomAccessPage:1141"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->userEnterRoomList.empty()); }},
     {"ConferenceContent", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\" content=\"c\" attendNum=\"5\"/></ConfContent>"); },
      nullptr, {"confSettingDialog:1127"}, {},
@@ -439,10 +439,10 @@ const Row kRows[] = {
          EXPECT_EQ(f.window.signHistoryList[0].number(), 2);
      }},
     {"Notes", 90, [] { return bytes("<Note><NoteNode roomID=\"7\" userName=\"me\" content=\"memo\"/></Note>"); }, nullptr,
-     {"noteDialog:1145"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica.noteText, "memo"); }},
+     {"noteDialog:1145"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, "memo"); }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
      [](DispatchFixture &f) { f.window.noteDialog.clear(&f.noteDialog); }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.noteText, ""); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
      [](DispatchFixture &f) { f.window.voteList.resize(3); }, {"voteListDialog:1146"}, {},
      [](DispatchFixture &f) {
@@ -470,17 +470,17 @@ const Row kRows[] = {
     {"RotationOn", 60, [] { return control(1, 0, 0, "alice"); }, nullptr, {}, {"14 alice k1"}, nullptr},
     {"RotationOff", 60, [] { return control(0, 0, 0, "alice"); }, nullptr, {}, {"39 alice k0", "26 alice k1"}, nullptr},
     {"AnnounceNoVideo", 61, [] { return control(0, 0, 0, "", "alice"); }, nullptr, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.hasNoVideoList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->hasNoVideoList), names({"alice"})); }},
     {"AnnounceNoDocumentTwice", 61, [] { return control(0, 3, 0, "", "alice"); },
-     [](DispatchFixture &) { addTo(zembrica.hasNoFileList, "alice"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.hasNoFileList), names({"alice"})); }},
+     [](DispatchFixture &) { addTo(zembrica->hasNoFileList, "alice"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->hasNoFileList), names({"alice"})); }},
     {"AnnounceHasAudio", 61, [] { return control(0, 1, 1, "", "alice"); },
-     [](DispatchFixture &) { addTo(zembrica.hasNoAudioList, "alice"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica.hasNoAudioList).empty()); }},
+     [](DispatchFixture &) { addTo(zembrica->hasNoAudioList, "alice"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->hasNoAudioList).empty()); }},
     {"AnnounceUnknownKind", 61, [] { return control(0, 9, 0, "", "alice"); }, nullptr, {"main:1101"}, {}, nullptr},
     {"CloseAllVideo", 62, [] { return control(0, 0, 0, "boss"); }, nullptr, {"main:1128"}, {}, nullptr},
     {"MovieRequest", 63, [] { return shortRequest(0, "boss"); }, nullptr, {"main:1129"}, {},
-     [](DispatchFixture &) { EXPECT_STREQ(zembrica.movieRequester, "boss"); }},
+     [](DispatchFixture &) { EXPECT_STREQ(zembrica->movieRequester, "boss"); }},
     {"MovieAnswer", 64, [] { return shortRequest(1, "alice"); }, nullptr, {}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.window.calls, (std::vector<std::string>{"movie alice"})); }},
     {"MovieSettings", 65,
@@ -490,9 +490,9 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     nullptr, {"main:1130"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica.movieSampleRate, 44100); }},
+     nullptr, {"main:1130"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 44100); }},
     {"MovieSettingsShort", 65, [] { return std::vector<char>(40, 0); }, nullptr, {"main:1130"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica.movieSampleRate, 48000); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
     {"MovieVideoDropped", 66, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"MovieAudioDropped", 67, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"KeepAlive", 72, [] { return std::vector<char>(1); }, nullptr, {}, {"72"},
@@ -549,13 +549,13 @@ TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
 
     const int half = png.size() / 2;
     f.dispatch(31, pictureChunk(false, png.left(half)));
-    EXPECT_TRUE(zembrica.picture.isNull());
+    EXPECT_TRUE(zembrica->picture.isNull());
     f.dispatch(31, pictureChunk(true, png.mid(half)));
     EXPECT_EQ(f.events, (Log{"main:1120"}));
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"tab 2"}));
     // Label less 9 pixels each way, aspect ratio kept.
-    EXPECT_EQ(zembrica.picture.size(), QSize(41, 20));
-    EXPECT_TRUE(zembrica.pictureBuffer.empty());
+    EXPECT_EQ(zembrica->picture.size(), QSize(41, 20));
+    EXPECT_TRUE(zembrica->pictureBuffer.empty());
 }
 
 TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
@@ -564,10 +564,10 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     const QByteArray big(300000, 'x');
     f.dispatch(31, pictureChunk(false, big));
     f.dispatch(31, pictureChunk(false, big)); // 600000 bytes: over the bound
-    EXPECT_LE(zembrica.pictureBuffer.size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
+    EXPECT_LE(zembrica->pictureBuffer.size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
     f.dispatch(31, pictureChunk(true, QByteArray(10, 'y')));
-    EXPECT_TRUE(zembrica.pictureBuffer.empty());
-    EXPECT_TRUE(zembrica.picture.isNull());
+    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->picture.isNull());
     EXPECT_EQ(f.events, Log{});
 
     // The next picture starts clean.
@@ -578,7 +578,7 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     f.dispatch(31, pictureChunk(true, png));
-    EXPECT_EQ(zembrica.picture.size(), QSize(8, 8));
+    EXPECT_EQ(zembrica->picture.size(), QSize(8, 8));
 }
 
 TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
@@ -587,8 +587,8 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     f.dispatch(31, {});
     f.dispatch(31, {1});
     f.dispatch(31, pictureChunk(true, QByteArray("not a picture")));
-    EXPECT_TRUE(zembrica.picture.isNull());
-    EXPECT_TRUE(zembrica.pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->picture.isNull());
+    EXPECT_TRUE(zembrica->pictureBuffer.empty());
 }
 
 // ---- file store: a new download starts from an empty file ----
@@ -630,7 +630,7 @@ TEST(DispatchReceivers, NoEventReachesADeletedDialog)
 TEST(DispatchReceivers, WithoutMainWindowDialogEventsAndRecordsAreDropped)
 {
     DispatchFixture f;
-    zembrica.withdrawMainWindow(&f.window);
+    zembrica->withdrawMainWindow(&f.window);
     f.dispatch(55, result(1));
     f.dispatch(74, bytes("<SignData><SignMessage number=\"1\"/></SignData>"));
     f.dispatch(29, selection(1, "alice", 1, 2));

@@ -23,63 +23,63 @@ struct SwitchRow {
 
 const SwitchRow kSwitchRows[] = {
     {"AudioOn", false, nullptr, "alice", "audio", 1, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
     {"AudioOnAgainReselectsEveryone", false,
      [](DispatchFixture &) {
-         addTo(zembrica.audioPlayList, "bob");
-         addTo(zembrica.audioPlayList, "alice");
+         addTo(zembrica->audioPlayList, "bob");
+         addTo(zembrica->audioPlayList, "alice");
      },
      "alice", "audio", 1, {"14 bob k1", "14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"bob", "alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob", "alice"})); }},
     {"AudioOnChairman", true, nullptr, "alice", "audio", 1, {"14 alice k1", "29 alice k1 on1 w255"}, nullptr},
     {"AudioOffChairman", true,
      [](DispatchFixture &) {
-         addTo(zembrica.audioPlayList, "alice");
-         addTo(zembrica.audioPlayList, "bob");
+         addTo(zembrica->audioPlayList, "alice");
+         addTo(zembrica->audioPlayList, "bob");
      },
      "alice", "audio", 0, {"26 alice k1", "14 bob k1", "29 alice k1 on0 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.audioPlayList), names({"bob"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob"})); }},
     {"AudioOffUnknown", true, nullptr, "alice", "audio", 0, {}, nullptr},
     {"VideoOnPicksWindow", true, [](DispatchFixture &f) { f.window.curVideoNum = 4; }, "alice", "video", 1,
-     {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 1); }},
+     {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 1); }},
     {"VideoOnInSplitScreenState", false,
      [](DispatchFixture &f) {
          f.window.curVideoNum = 100;
-         zembrica.ownWindowIndex = 24;
+         zembrica->ownWindowIndex = 24;
      },
-     "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 1); }},
+     "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 1); }},
     {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { f.window.curVideoNum = 0; }, "alice", "video", 1,
-     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica.ownWindowIndex, 0); }},
+     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 0); }},
     {"VideoOnAlreadyWatched", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video",
      1, {}, nullptr},
     {"VideoOffChairman", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video", 0,
-     {"39 alice k0", "29 alice k0 on0 w255"}, [](DispatchFixture &) { EXPECT_FALSE(zembrica.isHasVideoPlay("alice")); }},
+     {"39 alice k0", "29 alice k0 on0 w255"}, [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
     {"VideoOffNotWatched", true, nullptr, "alice", "video", 0, {}, nullptr},
     {"FileOnChairman", true, nullptr, "alice", "file", 1, {"14 alice k2", "29 alice k3 on1 w255"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica.filePlayList), names({"alice"}));
+         EXPECT_EQ(list(zembrica->filePlayList), names({"alice"}));
          EXPECT_EQ(f.events, (Log{"main:1118"}));
      }},
-    {"SecondDocumentReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica.filePlayList, "alice"); }, "bob",
+    {"SecondDocumentReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica->filePlayList, "alice"); }, "bob",
      "file", 1, {"26 alice k2", "29 alice k3 on0 w255", "14 bob k2", "29 bob k3 on1 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.filePlayList), names({"bob"})); }},
-    {"FileOffAudience", false, [](DispatchFixture &) { addTo(zembrica.filePlayList, "alice"); }, "alice", "file", 0,
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->filePlayList), names({"bob"})); }},
+    {"FileOffAudience", false, [](DispatchFixture &) { addTo(zembrica->filePlayList, "alice"); }, "alice", "file", 0,
      {"26 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(list(zembrica.filePlayList).empty());
+         EXPECT_TRUE(list(zembrica->filePlayList).empty());
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2", "clear 2"}));
      }},
     {"ScreenOn", false, nullptr, "alice", "screen", 1, {"14 alice k3"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica.screenPlayList), names({"alice"}));
+         EXPECT_EQ(list(zembrica->screenPlayList), names({"alice"}));
          EXPECT_STREQ(f.window.screenUserGBK, "alice");
      }},
-    {"SecondScreenReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica.screenPlayList, "alice"); }, "bob",
+    {"SecondScreenReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "alice"); }, "bob",
      "screen", 1, {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "29 bob k4 on1 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica.screenPlayList), names({"bob"})); }},
-    {"ScreenOffChairman", true, [](DispatchFixture &) { addTo(zembrica.screenPlayList, "alice"); }, "alice", "screen",
+     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->screenPlayList), names({"bob"})); }},
+    {"ScreenOffChairman", true, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "alice"); }, "alice", "screen",
      0, {"26 alice k3", "29 alice k4 on0 w255"},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica.screenPlayList).empty()); }},
+     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->screenPlayList).empty()); }},
     {"UnknownKind", true, nullptr, "alice", "movie", 1, {}, nullptr},
 };
 
@@ -91,13 +91,13 @@ TEST_P(SwitchRowTest, ListsAndMessages)
 {
     const SwitchRow &row = GetParam();
     DispatchFixture f;
-    zembrica.chairman = row.chairman ? 1 : 0;
+    zembrica->chairman = row.chairman ? 1 : 0;
     if (row.setup)
         row.setup(f);
     f.sent.clear();
     char name[Wire::kNameSize];
     setName(name, row.name);
-    zembrica.SendUserListData(name, QString::fromLatin1(row.kind), row.on);
+    zembrica->SendUserListData(name, QString::fromLatin1(row.kind), row.on);
     f.drain();
     EXPECT_EQ(f.sentText(), row.sends);
     if (row.check)
@@ -110,16 +110,16 @@ INSTANTIATE_TEST_SUITE_P(Switch, SwitchRowTest, ::testing::ValuesIn(kSwitchRows)
 TEST(PlayLists, ChairmanListHoldsOneNameOrTwoForAChairman)
 {
     DispatchFixture f;
-    zembrica.AddChairManPlay("a");
-    zembrica.AddChairManPlay("b");
-    EXPECT_EQ(list(zembrica.chairManPlayList), names({"a"}));
-    zembrica.chairman = 1;
-    zembrica.AddChairManPlay("b");
-    zembrica.AddChairManPlay("c");
-    EXPECT_EQ(list(zembrica.chairManPlayList), names({"a", "b"}));
-    EXPECT_TRUE(zembrica.isHasChairManPlay("b"));
-    zembrica.DeleteChairManPlay("a");
-    EXPECT_FALSE(zembrica.isHasChairManPlay("a"));
+    zembrica->AddChairManPlay("a");
+    zembrica->AddChairManPlay("b");
+    EXPECT_EQ(list(zembrica->chairManPlayList), names({"a"}));
+    zembrica->chairman = 1;
+    zembrica->AddChairManPlay("b");
+    zembrica->AddChairManPlay("c");
+    EXPECT_EQ(list(zembrica->chairManPlayList), names({"a", "b"}));
+    EXPECT_TRUE(zembrica->isHasChairManPlay("b"));
+    zembrica->DeleteChairManPlay("a");
+    EXPECT_FALSE(zembrica->isHasChairManPlay("a"));
 }
 
 TEST(PlayLists, NamesCompareAsTextWholeFieldsIncluded)
@@ -128,27 +128,27 @@ TEST(PlayLists, NamesCompareAsTextWholeFieldsIncluded)
     // A name of exactly 30 GBK bytes has no NUL and is kept whole.
     char full[Wire::kNameSize];
     std::memset(full, 'x', sizeof(full));
-    zembrica.AddAudioPlay(full);
-    zembrica.AddAudioPlay(full);
-    ASSERT_EQ(list(zembrica.audioPlayList).size(), 1u);
-    EXPECT_EQ(list(zembrica.audioPlayList)[0].size(), Wire::kNameSize);
-    EXPECT_TRUE(zembrica.isHasAudioPlay(full));
-    EXPECT_FALSE(zembrica.isHasAudioPlay("xxxx"));
-    zembrica.DeleteAudioPlay(full);
-    EXPECT_TRUE(list(zembrica.audioPlayList).empty());
+    zembrica->AddAudioPlay(full);
+    zembrica->AddAudioPlay(full);
+    ASSERT_EQ(list(zembrica->audioPlayList).size(), 1u);
+    EXPECT_EQ(list(zembrica->audioPlayList)[0].size(), Wire::kNameSize);
+    EXPECT_TRUE(zembrica->isHasAudioPlay(full));
+    EXPECT_FALSE(zembrica->isHasAudioPlay("xxxx"));
+    zembrica->DeleteAudioPlay(full);
+    EXPECT_TRUE(list(zembrica->audioPlayList).empty());
 }
 
 TEST(PlayLists, WatchedDocumentEndsWhenItsSharerIsDeleted)
 {
     DispatchFixture f;
-    addTo(zembrica.filePlayList, "alice");
+    addTo(zembrica->filePlayList, "alice");
     setName(f.window.fileUserGBK, "alice");
-    zembrica.DeleteFilePlay("alice");
+    zembrica->DeleteFilePlay("alice");
     f.drain();
     EXPECT_EQ(f.events, (Log{"main:1119"}));
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
     f.events.clear();
-    zembrica.DeleteScreenPlay("nobody");
+    zembrica->DeleteScreenPlay("nobody");
     f.drain();
     EXPECT_EQ(f.events, Log{});
 }
@@ -159,10 +159,10 @@ TEST(PlayLists, ReturnPlayerNameByPosition)
     CPlayerData a{}, b{};
     setName(a.userName, "001a");
     setName(b.userName, "002b");
-    zembrica.userList = {a, b};
-    EXPECT_EQ(zembrica.returnPlayerName(1), QByteArray("002b"));
-    EXPECT_TRUE(zembrica.returnPlayerName(2).isNull());
-    EXPECT_TRUE(zembrica.returnPlayerName(-1).isNull());
+    zembrica->userList = {a, b};
+    EXPECT_EQ(zembrica->returnPlayerName(1), QByteArray("002b"));
+    EXPECT_TRUE(zembrica->returnPlayerName(2).isNull());
+    EXPECT_TRUE(zembrica->returnPlayerName(-1).isNull());
 }
 
 } // namespace

@@ -28,20 +28,20 @@ protected:
     void SetUp() override
     {
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica.loginDialog.set(&loginDialog);
+        zembrica->loginDialog.set(&loginDialog);
     }
-    void TearDown() override { zembrica.loginDialog.clear(&loginDialog); }
+    void TearDown() override { zembrica->loginDialog.clear(&loginDialog); }
 
     void enterRoom(const QString &role, const QString &extraConfig = QString())
     {
         ASSERT_TRUE(server.start(QStringLiteral("keepalive 0\nuser alice secret\nroom 1 大厅\nonline bob 1\n")
                                  + extraConfig))
             << server.errorText().toStdString();
-        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), role);
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-        zembrica.sendSelRoomID(1);
-        ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+        zembrica->sendSelRoomID(1);
+        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
     }
 
     std::vector<McuSimProcess::Frame> waitForDelivered(int type)
@@ -69,9 +69,9 @@ TEST_P(ChairmanSelection, ReachesTheOthersInTheIncomingNumbering)
     enterRoom(QStringLiteral("1"));
     const Selection &s = GetParam();
     if (s.type == Wire::ChairmanSelect)
-        zembrica.SendChairmanSelUserData(bob.field, s.outgoingKind, 1, 7);
+        zembrica->SendChairmanSelUserData(bob.field, s.outgoingKind, 1, 7);
     else
-        zembrica.SendChairmanCloseSelUserData(bob.field, s.outgoingKind, 1, 7);
+        zembrica->SendChairmanCloseSelUserData(bob.field, s.outgoingKind, 1, 7);
 
     const auto frames = waitForDelivered(s.type);
     ASSERT_EQ(frames.size(), 1u);
@@ -98,7 +98,7 @@ TEST_F(InRoom, SelectionForANewcomerReachesOnlyTheNewcomer)
 {
     enterRoom(QStringLiteral("1"));
     const Name alice(QStringLiteral("alice"));
-    zembrica.SendChairmanSelLoginUserData(alice.field, bob.field, 1 /* audio */, 1, Wire::kNoWindow);
+    zembrica->SendChairmanSelLoginUserData(alice.field, bob.field, 1 /* audio */, 1, Wire::kNoWindow);
 
     const auto frames = waitForDelivered(Wire::ChairmanSelectNewcomer);
     ASSERT_EQ(frames.size(), 1u);
@@ -111,10 +111,10 @@ TEST_F(InRoom, SelectionForANewcomerReachesOnlyTheNewcomer)
 TEST_F(InRoom, SelectionsOfAnAudienceMemberAreNotRelayed)
 {
     enterRoom(QStringLiteral("0"));
-    zembrica.SendChairmanSelUserData(bob.field, 0, 1, 3);
+    zembrica->SendChairmanSelUserData(bob.field, 0, 1, 3);
     // The chat line after it marks how far the server has read.
     const Name everybody(QStringLiteral("全部"));
-    zembrica.SendMsgData(everybody.field, "x", 1, zembrica.userName, 1);
+    zembrica->SendMsgData(everybody.field, "x", 1, zembrica->userName, 1);
     ASSERT_FALSE(waitForDelivered(Wire::Chat).empty());
     EXPECT_TRUE(server.delivered(Wire::ChairmanSelect).empty());
 }
@@ -125,8 +125,8 @@ TEST_F(InRoom, RelayedLinesCarryTheLoggedInSender)
     const Name everybody(QStringLiteral("全部"));
     const Name forged(QStringLiteral("mallory"));
     const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
-    zembrica.SendMsgData(everybody.field, text.constData(), text.size(), forged.field, 1);
-    zembrica.SendHasVideo(1, 0, forged.field, bob.field);
+    zembrica->SendMsgData(everybody.field, text.constData(), text.size(), forged.field, 1);
+    zembrica->SendHasVideo(1, 0, forged.field, bob.field);
 
     const auto chats = waitForDelivered(Wire::Chat);
     ASSERT_EQ(chats.size(), 1u);
@@ -152,11 +152,11 @@ TEST_F(InRoom, SpeakRequestReachesTheChairmenAndTheAnswerItsAddressee)
     CShortRequest answer{};
     answer.answer = 1;
     std::memcpy(answer.userName, bob.field, Wire::kNameSize);
-    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    zembrica->SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
     CShortRequest request{};
     request.roomIdLow = 1;
     GbkText::writeField(request.userName, Wire::kNameSize, QStringLiteral("mallory"));
-    zembrica.SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), Wire::SpeakRequest);
+    zembrica->SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), Wire::SpeakRequest);
 
     const auto requests = waitForDelivered(Wire::SpeakRequest);
     ASSERT_EQ(requests.size(), 1u) << "carol only, not bob";
@@ -172,7 +172,7 @@ TEST_F(InRoom, ChairmansSpeakAnswerReachesTheRequester)
     CShortRequest answer{};
     answer.answer = 1;
     std::memcpy(answer.userName, bob.field, Wire::kNameSize);
-    zembrica.SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    zembrica->SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
     const auto answers = waitForDelivered(Wire::SpeakAnswer);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].payload[3], 1);

@@ -19,10 +19,10 @@ class SingleInstance : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_EQ(Zembrica::singleInstancePortNumber(), 7308); }
-    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+    void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
     // The listener blocks in accept for the life of the process, as in the program.
-    void startListener() { std::thread(&Zembrica::OpenTCPMuliteExeThread, &zembrica).detach(); }
+    void startListener() { std::thread(&Zembrica::OpenTCPMuliteExeThread, zembrica).detach(); }
 
     StubSessionWindow window;
 };
@@ -34,7 +34,7 @@ TEST_F(SingleInstance, ProbeFindsNobodyWhenNoCopyRuns)
 
 TEST_F(SingleInstance, RunningCopyFailsTheProbeAndComesForward)
 {
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
     startListener();
     ASSERT_TRUE(waitFor([] { return !Zembrica::ConnectTCPMuliteExe(); }, 5s));
     EXPECT_TRUE(window.waitForEvent(ZEvent::BringForward));
@@ -48,7 +48,7 @@ TEST_F(SingleInstance, SecondListenerEndsAtOnce)
     auto ended = std::make_shared<std::promise<void>>();
     std::future<void> done = ended->get_future();
     std::thread second([ended] {
-        Zembrica::OpenTCPMuliteExeThread(&zembrica);
+        Zembrica::OpenTCPMuliteExeThread(zembrica);
         ended->set_value();
     });
     const bool endedAtOnce = done.wait_for(5s) == std::future_status::ready;

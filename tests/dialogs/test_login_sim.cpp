@@ -117,20 +117,20 @@ TEST_F(LoginRoad, RoomListFillsTheRoomChoiceAndTheLoginDialogGoes)
     dialog->findChild<QPushButton *>(QStringLiteral("login"))->click();
     ASSERT_TRUE(waitFor([] { return topLevel<selRoomDialog>() != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
-    EXPECT_FALSE(zembrica.loginDialog.exists());
+    EXPECT_FALSE(zembrica->loginDialog.exists());
 
     auto *table = topLevel<selRoomDialog>()->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("第一会议室"));
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("保密会议室"));
     EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("2"));
-    EXPECT_NE(zembrica.ownUserId.load(), -1);
+    EXPECT_NE(zembrica->ownUserId.load(), -1);
     // The login record carried the name in GBK and the audience role.
     const auto logins = server.frames(Wire::Login);
     ASSERT_EQ(logins.size(), 1u);
     EXPECT_EQ(logins[0].payload.left(6), QByteArray("\xd5\xc5\xc8\xfd\0\0", 6));
     EXPECT_EQ(logins[0].payload.at(60), '0');
-    zembrica.CloseSocket();
+    zembrica->CloseSocket();
 }
 
 TEST_F(LoginRoad, ProtectedRoomRefusesAWrongPasswordAndEntersWithTheRightOne)
@@ -159,9 +159,9 @@ TEST_F(LoginRoad, ProtectedRoomRefusesAWrongPasswordAndEntersWithTheRightOne)
     EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("会议室密码不正确   ")});
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom, 1));
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0c\0\0\0", 4));
-    EXPECT_TRUE(zembrica.hasMainWindow());
-    EXPECT_EQ(zembrica.roomName, QStringLiteral("保密会议室"));
-    zembrica.CloseSocket();
+    EXPECT_TRUE(zembrica->hasMainWindow());
+    EXPECT_EQ(zembrica->roomName, QStringLiteral("保密会议室"));
+    zembrica->CloseSocket();
 }
 
 TEST_F(LoginRoad, RoomAssignedAtOnceOpensTheMeetingWindow)
@@ -169,14 +169,14 @@ TEST_F(LoginRoad, RoomAssignedAtOnceOpensTheMeetingWindow)
     startServer(kConfig + QStringLiteral("assign 11\n"));
     QPointer<LoginDialog> dialog = openLogin(QStringLiteral("张三"), QStringLiteral("pw1"));
     dialog->findChild<QPushButton *>(QStringLiteral("login"))->click();
-    ASSERT_TRUE(waitFor([] { return zembrica.hasMainWindow(); }));
+    ASSERT_TRUE(waitFor([] { return zembrica->hasMainWindow(); }));
     EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
     EXPECT_EQ(topLevel<selRoomDialog>(), nullptr);
-    EXPECT_EQ(zembrica.roomName, QStringLiteral("第一会议室"));
+    EXPECT_EQ(zembrica->roomName, QStringLiteral("第一会议室"));
     // The client sends the assigned room back as its choice.
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom, 1));
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0b\0\0\0", 4));
-    zembrica.CloseSocket();
+    zembrica->CloseSocket();
 }
 
 } // namespace

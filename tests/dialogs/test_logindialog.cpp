@@ -116,7 +116,7 @@ TEST_P(LoginRefusals, ShowTheBoxAndEnableLoginAgain)
     makeDialog();
     child<QPushButton>("login")->setEnabled(false);
     ModalWatcher watcher;
-    ASSERT_TRUE(zembrica.loginDialog.post(GetParam().event));
+    ASSERT_TRUE(zembrica->loginDialog.post(GetParam().event));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), GetParam().message);
     EXPECT_EQ(watcher.titles().value(0), QStringLiteral("提示"));
@@ -135,7 +135,7 @@ TEST_F(LoginDialogTest, TitleCarriesTheVersionAndDefaultsTo210)
 {
     makeDialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
-    EXPECT_EQ(zembrica.titleText, dialog->windowTitle());
+    EXPECT_EQ(zembrica->titleText, dialog->windowTitle());
 }
 
 TEST_F(LoginDialogTest, AddressMovesToTheFrontWithoutDuplicatesOrEmptyEntries)

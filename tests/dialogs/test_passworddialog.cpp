@@ -22,12 +22,12 @@ class PasswordDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica.connected = 1; // frames go to the recorder below, not to a socket
-        zembrica.frameSender = [this](const char *data, int size) {
+        zembrica->connected = 1; // frames go to the recorder below, not to a socket
+        zembrica->frameSender = [this](const char *data, int size) {
             sent.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             return size;
         };
-        zembrica.publishMainWindow(&window);
+        zembrica->publishMainWindow(&window);
         dialog = new LoginPWSettingDialog;
         window.passwordDialog.set(dialog);
         dialog->show();
@@ -36,9 +36,9 @@ protected:
     void TearDown() override
     {
         delete dialog;
-        zembrica.withdrawMainWindow(&window);
-        zembrica.frameSender = nullptr;
-        zembrica.connected = 0;
+        zembrica->withdrawMainWindow(&window);
+        zembrica->frameSender = nullptr;
+        zembrica->connected = 0;
     }
 
     void type(const QString &oldPassword, const QString &newPassword, const QString &confirmation)
@@ -67,7 +67,7 @@ TEST_F(PasswordDialogTest, ConfirmationDifferingInCaseIsRefusedAndNothingSent)
 
 TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
 {
-    zembrica.loginPassword = QStringLiteral("旧密码");
+    zembrica->loginPassword = QStringLiteral("旧密码");
     type(QStringLiteral("旧密码"), QStringLiteral("新密码"), QStringLiteral("新密码"));
     click("alterPushButton");
     ASSERT_EQ(sent.size(), 1u);
@@ -83,19 +83,19 @@ TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
     EXPECT_EQ(sent[1].type, Wire::AdminUserList);
     EXPECT_EQ(sent[1].payload, QByteArray(1, '\0'));
     // A reconnection logs in with the new password.
-    EXPECT_EQ(zembrica.loginPassword, QStringLiteral("新密码"));
+    EXPECT_EQ(zembrica->loginPassword, QStringLiteral("新密码"));
 }
 
 TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
 {
-    zembrica.loginPassword = QStringLiteral("old");
+    zembrica->loginPassword = QStringLiteral("old");
     type(QStringLiteral("wrong"), QStringLiteral("n"), QStringLiteral("n"));
     click("alterPushButton");
     ModalWatcher watcher;
     ASSERT_TRUE(window.passwordDialog.post(ZEvent::PasswordRefused));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码错误 "));
-    EXPECT_EQ(zembrica.loginPassword, QStringLiteral("old"));
+    EXPECT_EQ(zembrica->loginPassword, QStringLiteral("old"));
 }
 
 TEST_F(PasswordDialogTest, AfterCancelALateAnswerIsNotDelivered)

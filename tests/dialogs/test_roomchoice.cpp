@@ -28,8 +28,8 @@ CRoomData room(int id, int people, const QString &name, const char *marker, cons
 
 void setRooms(std::initializer_list<CRoomData> rooms)
 {
-    std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-    zembrica.roomList.assign(rooms.begin(), rooms.end());
+    std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+    zembrica->roomList.assign(rooms.begin(), rooms.end());
 }
 
 TEST(RoomChoice, TableShowsPositionNameAndPeopleOfEveryRoom)
@@ -70,7 +70,7 @@ class RoomPassword : public ::testing::TestWithParam<PasswordCase> {};
 TEST_P(RoomPassword, AcceptsOnlyTheExactPassword)
 {
     setRooms({room(1, 0, QStringLiteral("a"), "1", GetParam().stored)});
-    zembrica.selectedRoomRow = 0;
+    zembrica->selectedRoomRow = 0;
     RoomPasswordDialog prompt;
     prompt.show();
     ModalWatcher watcher;

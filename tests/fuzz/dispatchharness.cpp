@@ -48,34 +48,34 @@ QString downloadPath;
 void resetSession()
 {
     {
-        std::lock_guard<std::recursive_mutex> lock(zembrica.playListsMutex);
-        for (auto *list : {&zembrica.audioPlayList, &zembrica.filePlayList, &zembrica.screenPlayList,
-                           &zembrica.chairManPlayList, &zembrica.hasNoVideoList, &zembrica.hasNoAudioList,
-                           &zembrica.hasNoScreenList, &zembrica.hasNoFileList})
+        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
+        for (auto *list : {&zembrica->audioPlayList, &zembrica->filePlayList, &zembrica->screenPlayList,
+                           &zembrica->chairManPlayList, &zembrica->hasNoVideoList, &zembrica->hasNoAudioList,
+                           &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
             list->clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-        zembrica.roomList.clear();
-        zembrica.userList.clear();
+        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+        zembrica->roomList.clear();
+        zembrica->userList.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
-        zembrica.windowOrders.clear();
+        std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
+        zembrica->windowOrders.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica.fileListMutex);
-        zembrica.fileList.clear();
+        std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
+        zembrica->fileList.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica.downloadQueueMutex);
-        zembrica.downloadQueue.clear();
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        zembrica->downloadQueue.clear();
     }
     QString line;
-    while (zembrica.takeNotice(&line)) {
+    while (zembrica->takeNotice(&line)) {
     }
-    zembrica.pictureBuffer.clear();
-    zembrica.ownWindowIndex = 0;
+    zembrica->pictureBuffer.clear();
+    zembrica->ownWindowIndex = 0;
 }
 
 } // namespace
@@ -86,10 +86,13 @@ void initialise()
     if (done)
         return;
     done = true;
-    zembrica.frameSender = [](const char *, int size) { return size; };
-    std::strcpy(zembrica.userName, "me");
-    zembrica.roomId = 7;
-    zembrica.ownUserId = 5;
+    // One session for the whole fuzzing run; resetSession() empties it
+    // after every input.
+    new Zembrica;
+    zembrica->frameSender = [](const char *, int size) { return size; };
+    std::strcpy(zembrica->userName, "me");
+    zembrica->roomId = 7;
+    zembrica->ownUserId = 5;
 
     window = new FuzzWindow;
     dialogs = new Sink;
@@ -99,7 +102,7 @@ void initialise()
           &window->adminRoomAccessPage, &window->adminPasswordPage, &window->signHistoryDialog, &window->noteDialog,
           &window->voteListDialog, &window->votingDialog, &window->voteResultDialog})
         target->set(dialogs);
-    zembrica.loginDialog.set(dialogs);
+    zembrica->loginDialog.set(dialogs);
     // Every video window has its decoder already: binding only rebinds, and
     // no display thread or drawing surface is made.
     for (int index = 0; index < SessionWindow::kVideoWindowCount; ++index) {
@@ -107,8 +110,8 @@ void initialise()
         window->videoWinIds[index] = id;
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(id);
-        std::unique_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-        zembrica.windowToDecoder.emplace(id, decoder);
+        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        zembrica->windowToDecoder.emplace(id, decoder);
     }
     window->curVideoNum = 9;
     window->documentPictureWidth = 200;
@@ -123,12 +126,12 @@ void runInput(const std::uint8_t *data, std::size_t size)
     if (size == 0)
         return;
     const std::uint8_t state = data[0];
-    zembrica.chairman = state & 1;
-    zembrica.roomMode = (state >> 1) & 1;
+    zembrica->chairman = state & 1;
+    zembrica->roomMode = (state >> 1) & 1;
     if (state & 4)
-        zembrica.withdrawMainWindow(window);
+        zembrica->withdrawMainWindow(window);
     else
-        zembrica.publishMainWindow(window);
+        zembrica->publishMainWindow(window);
     window->isSpeaking = false;
     window->askCamera = (state >> 3) & 1;
     window->askScreen = (state >> 4) & 1;
@@ -149,7 +152,7 @@ void runInput(const std::uint8_t *data, std::size_t size)
             // An exact-size copy, so that a read past the payload is caught.
             std::unique_ptr<char[]> copy(new char[static_cast<std::size_t>(length) + 1]);
             std::memcpy(copy.get(), payload, static_cast<std::size_t>(length));
-            zembrica.DealTCPData(copy.get(), length, static_cast<char>(type));
+            zembrica->DealTCPData(copy.get(), length, static_cast<char>(type));
         },
         [] { return true; });
 

@@ -22,6 +22,7 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    Zembrica session;
     if (argc < 6) {
         std::fprintf(stderr, "usage: audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT\n");
         return 2;
@@ -32,12 +33,12 @@ int main(int argc, char **argv)
     const double toneHz = std::atof(argv[4]);
     Zembrica::setSingleInstancePort(std::atoi(argv[5]));
 
-    zembrica.isAEC = 0;
-    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
+    zembrica->isAEC = 0;
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
 
     audiooutput speaker;
     speaker.initializeAudio();
-    zembrica.audioOutput[0] = &speaker;
+    zembrica->audioOutput[0] = &speaker;
     AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
@@ -48,12 +49,12 @@ int main(int argc, char **argv)
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         if (!entered) {
-            if (zembrica.roomListSnapshot().empty())
+            if (zembrica->roomListSnapshot().empty())
                 return;
-            zembrica.sendSelRoomID(1);
+            zembrica->sendSelRoomID(1);
             // The server's "start sending audio" request is not simulated.
-            zembrica.videoLink->sendAudio = 1;
-            zembrica.InitPlayer();
+            zembrica->videoLink->sendAudio = 1;
+            zembrica->InitPlayer();
             entered = true;
             std::printf("entered\n");
             std::fflush(stdout);
@@ -69,17 +70,17 @@ int main(int argc, char **argv)
     QObject::connect(&report, &QTimer::timeout, [&] {
         std::size_t rings = 0;
         {
-            std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-            for (const auto &entry : zembrica.remoteAudio)
-                rings += entry.first != zembrica.ownUserId ? 1 : 0;
+            std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+            for (const auto &entry : zembrica->remoteAudio)
+                rings += entry.first != zembrica->ownUserId ? 1 : 0;
         }
         std::printf("heard %d %zu\n", maxHeard, rings);
         std::fflush(stdout);
     });
     report.start(1000);
 
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica.CloseSocket(); });
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
     const int result = app.exec();
-    zembrica.audioOutput[0] = nullptr;
+    zembrica->audioOutput[0] = nullptr;
     return result;
 }

@@ -64,7 +64,7 @@ QStringList drainNotices()
 {
     QStringList lines;
     QString line;
-    while (zembrica.takeNotice(&line))
+    while (zembrica->takeNotice(&line))
         lines << line;
     return lines;
 }
@@ -167,16 +167,16 @@ TEST_F(CaptionClient, MixingThreadFeedsTheRoomAudioUntilTheClientIsWithdrawn)
 {
     startWith(nullptr);
     ASSERT_TRUE(waitFor([&] { return wrapper.isCaptionsActive(); }));
-    zembrica.ownUserId = 1;
-    zembrica.setCaptionClient(&wrapper);
-    zembrica.InitPlayer();
+    zembrica->ownUserId = 1;
+    zembrica->setCaptionClient(&wrapper);
+    zembrica->InitPlayer();
     EXPECT_TRUE(waitFor([&] { return wrapper.queuedBlocks() >= 3; }));
-    zembrica.setCaptionClient(nullptr);
+    zembrica->setCaptionClient(nullptr);
     const int queued = wrapper.queuedBlocks();
-    const auto periods = zembrica.audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= periods + 3; }));
+    const auto periods = zembrica->audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= periods + 3; }));
     EXPECT_EQ(wrapper.queuedBlocks(), queued);
-    zembrica.CloseSocket();
+    zembrica->CloseSocket();
 }
 
 TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)

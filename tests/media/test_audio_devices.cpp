@@ -39,7 +39,7 @@ TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
 {
     if (!haveOutputDevice())
         GTEST_SKIP() << "no audio output device";
-    zembrica.aecModel = GetParam().aecModel;
+    zembrica->aecModel = GetParam().aecModel;
     audiooutput output;
     output.initializeAudio();
     ASSERT_NE(output.device.load(), nullptr);
@@ -68,8 +68,8 @@ TEST(Microphone, CapturesWholeFramesFromTheDevice)
 {
     if (!haveInputDevice())
         GTEST_SKIP() << "no audio input device";
-    zembrica.sendAudio = 1;
-    zembrica.isAEC = 0;
+    zembrica->sendAudio = 1;
+    zembrica->isAEC = 0;
     auidoinput input;
     ASSERT_EQ(input.initializeAudio(), 1) << input.errorText().toStdString();
     int frames = 0;
@@ -79,18 +79,18 @@ TEST(Microphone, CapturesWholeFramesFromTheDevice)
 
 TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
 {
-    zembrica.aecModel = 0;
-    zembrica.isAEC = 1;
-    zembrica.aec = new CAEC;
-    zembrica.aecm = new CAECM;
-    zembrica.InitPlayer();
-    const auto start = zembrica.audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= start + 3; }));
-    zembrica.CloseSocket();
-    EXPECT_EQ(zembrica.aec.load(), nullptr);
-    EXPECT_EQ(zembrica.aecm.load(), nullptr);
-    const auto after = zembrica.audioPeriods.load();
-    EXPECT_FALSE(waitFor([&] { return zembrica.audioPeriods > after; }, std::chrono::milliseconds(200)));
+    zembrica->aecModel = 0;
+    zembrica->isAEC = 1;
+    zembrica->aec = new CAEC;
+    zembrica->aecm = new CAECM;
+    zembrica->InitPlayer();
+    const auto start = zembrica->audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 3; }));
+    zembrica->CloseSocket();
+    EXPECT_EQ(zembrica->aec.load(), nullptr);
+    EXPECT_EQ(zembrica->aecm.load(), nullptr);
+    const auto after = zembrica->audioPeriods.load();
+    EXPECT_FALSE(waitFor([&] { return zembrica->audioPeriods > after; }, std::chrono::milliseconds(200)));
 }
 
 TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
@@ -98,21 +98,21 @@ TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
     // The meeting window clears the cancellers before it makes its own; the
     // mixing thread may already run and must neither block that nor use a
     // freed canceller.
-    zembrica.aecModel = 0;
-    zembrica.isAEC = 1;
-    zembrica.aec = new CAEC;
-    zembrica.InitPlayer();
-    const auto start = zembrica.audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica.audioPeriods >= start + 2; }));
+    zembrica->aecModel = 0;
+    zembrica->isAEC = 1;
+    zembrica->aec = new CAEC;
+    zembrica->InitPlayer();
+    const auto start = zembrica->audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 2; }));
     for (int i = 0; i < 5; ++i) {
-        zembrica.releaseEchoCancellers();
-        EXPECT_EQ(zembrica.aec.load(), nullptr);
-        zembrica.aec = new CAEC;
+        zembrica->releaseEchoCancellers();
+        EXPECT_EQ(zembrica->aec.load(), nullptr);
+        zembrica->aec = new CAEC;
     }
-    const auto later = zembrica.audioPeriods.load();
-    EXPECT_TRUE(waitFor([&] { return zembrica.audioPeriods >= later + 2; }));
-    zembrica.CloseSocket();
-    EXPECT_EQ(zembrica.aec.load(), nullptr);
+    const auto later = zembrica->audioPeriods.load();
+    EXPECT_TRUE(waitFor([&] { return zembrica->audioPeriods >= later + 2; }));
+    zembrica->CloseSocket();
+    EXPECT_EQ(zembrica->aec.load(), nullptr);
 }
 
 TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
@@ -121,13 +121,13 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     // thread to the null sink and heard again on the sink's monitor.
     if (!haveOutputDevice() || !haveInputDevice())
         GTEST_SKIP() << "no audio devices";
-    zembrica.aecModel = 0;
-    zembrica.isAEC = 0;
-    zembrica.sendAudio = 1;
-    zembrica.ownUserId = 1;
+    zembrica->aecModel = 0;
+    zembrica->isAEC = 0;
+    zembrica->sendAudio = 1;
+    zembrica->ownUserId = 1;
     audiooutput speaker;
     speaker.initializeAudio();
-    zembrica.audioOutput[0] = &speaker;
+    zembrica->audioOutput[0] = &speaker;
     auidoinput monitor;
     ASSERT_EQ(monitor.initializeAudio(), 1);
     int loudestHeard = 0;
@@ -137,10 +137,10 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
 
     auto *ring = new CAudioBuffer(6);
     {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        zembrica.remoteAudio[2] = ring;
+        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+        zembrica->remoteAudio[2] = ring;
     }
-    zembrica.InitPlayer();
+    zembrica->InitPlayer();
     std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
     for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
         tone[i] = static_cast<std::int16_t>(10000 * std::sin(2.0 * M_PI * 440.0 * i / 16000.0));
@@ -151,8 +151,8 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     });
     EXPECT_TRUE(heard) << "loudest sample on the monitor: " << loudestHeard;
     EXPECT_GT(speaker.level, 9000);
-    zembrica.CloseSocket();
-    zembrica.audioOutput[0] = nullptr;
+    zembrica->CloseSocket();
+    zembrica->audioOutput[0] = nullptr;
 }
 
 } // namespace

@@ -34,19 +34,19 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     // This client: alice.
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
-    zembrica.loginDialog.set(&loginDialog);
-    zembrica.isAEC = 0;
-    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->isAEC = 0;
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("a"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica.sendSelRoomID(1);
+    zembrica->sendSelRoomID(1);
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
     // The server's "start sending audio" request is not part of this test.
-    zembrica.videoLink->sendAudio = 1;
+    zembrica->videoLink->sendAudio = 1;
     audiooutput speaker;
     speaker.initializeAudio();
-    zembrica.audioOutput[0] = &speaker;
-    zembrica.InitPlayer();
+    zembrica->audioOutput[0] = &speaker;
+    zembrica->InitPlayer();
     AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
@@ -100,9 +100,9 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
 
     peer.terminate();
     peer.waitForFinished(3000);
-    zembrica.CloseSocket();
-    zembrica.audioOutput[0] = nullptr;
-    zembrica.loginDialog.clear(&loginDialog);
+    zembrica->CloseSocket();
+    zembrica->audioOutput[0] = nullptr;
+    zembrica->loginDialog.clear(&loginDialog);
 }
 
 } // namespace

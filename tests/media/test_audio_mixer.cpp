@@ -20,10 +20,10 @@ namespace {
 // The session's rings outlive a test case; each case starts without any.
 void clearSpeakerRings()
 {
-    std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-    for (auto &entry : zembrica.remoteAudio)
+    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+    for (auto &entry : zembrica->remoteAudio)
         delete entry.second;
-    zembrica.remoteAudio.clear();
+    zembrica->remoteAudio.clear();
 }
 
 std::vector<std::int16_t> frameOf(std::int16_t value)
@@ -116,8 +116,8 @@ class IncomingAudio : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica.ownUserId = 10;
-        zembrica.receiveAudio = 1;
+        zembrica->ownUserId = 10;
+        zembrica->receiveAudio = 1;
         encoder.init();
     }
     void TearDown() override { clearSpeakerRings(); }
@@ -133,9 +133,9 @@ protected:
     }
     int queuedFor(int userId)
     {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        auto it = zembrica.remoteAudio.find(userId);
-        return it == zembrica.remoteAudio.end() ? -1 : it->second->queuedBytes();
+        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+        auto it = zembrica->remoteAudio.find(userId);
+        return it == zembrica->remoteAudio.end() ? -1 : it->second->queuedBytes();
     }
     COpusEncoder encoder;
 };
@@ -143,7 +143,7 @@ protected:
 TEST_F(IncomingAudio, FirstPacketCreatesTheRingAndQueuesOneFrame)
 {
     std::vector<char> payload = payloadFrom(4);
-    zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
+    zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
     EXPECT_EQ(queuedFor(4), AudioFormat::kFrameBytes);
 }
 
@@ -159,11 +159,11 @@ class IgnoredAudio : public IncomingAudio, public ::testing::WithParamInterface<
 TEST_P(IgnoredAudio, NothingIsQueued)
 {
     const IgnoredCase &c = GetParam();
-    zembrica.receiveAudio = c.receiveAudio;
+    zembrica->receiveAudio = c.receiveAudio;
     std::vector<char> payload = payloadFrom(c.senderId);
     if (c.truncateTo >= 0)
         payload.resize(static_cast<std::size_t>(c.truncateTo));
-    zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
+    zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
     EXPECT_LE(queuedFor(c.senderId), 0);
 }
 
@@ -179,7 +179,7 @@ TEST_F(IncomingAudio, UndecodablePacketQueuesNothing)
     std::vector<char> payload = payloadFrom(4);
     payload.resize(15);
     std::memset(payload.data() + 12, 0xFF, 3);
-    zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
+    zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Audio);
     EXPECT_EQ(queuedFor(4), 0);
 }
 
@@ -191,9 +191,9 @@ class Microphone : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica.sendAudio = 1;
-        zembrica.isAEC = 0;
-        zembrica.ownUserId = -1;
+        zembrica->sendAudio = 1;
+        zembrica->isAEC = 0;
+        zembrica->ownUserId = -1;
         info.setFrameSender([this](const std::int16_t *processed, unsigned char *) {
             sent.emplace_back(processed, processed + AudioFormat::kFrameSamples);
         });
@@ -247,7 +247,7 @@ TEST_F(Microphone, SwitchedOffProcessesNothingAndKeepsTheLevel)
     feed(ramp(960), 1920);
     const int level = info.level;
     EXPECT_EQ(level, 959);
-    zembrica.sendAudio = 0;
+    zembrica->sendAudio = 0;
     feed(std::vector<std::int16_t>(960, 20000), 1920);
     EXPECT_EQ(sent.size(), 1u);
     EXPECT_EQ(info.level, level);
@@ -258,14 +258,14 @@ TEST_F(Microphone, OwnVoiceIsStoredOnlyOnceTheUserIdIsKnown)
     feed(ramp(960), 1920);
     EXPECT_EQ(sent.size(), 1u);
     {
-        std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-        EXPECT_TRUE(zembrica.remoteAudio.empty());
+        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+        EXPECT_TRUE(zembrica->remoteAudio.empty());
     }
-    zembrica.ownUserId = 42;
+    zembrica->ownUserId = 42;
     feed(ramp(960), 1920);
-    std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-    ASSERT_EQ(zembrica.remoteAudio.count(42), 1u);
-    EXPECT_EQ(zembrica.remoteAudio[42]->queuedBytes(), AudioFormat::kFrameBytes);
+    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+    ASSERT_EQ(zembrica->remoteAudio.count(42), 1u);
+    EXPECT_EQ(zembrica->remoteAudio[42]->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 TEST_F(Microphone, WithoutEchoCancellationTheProcessedFrameIsTheRawFrame)
@@ -323,10 +323,10 @@ class MicrophoneSender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica.sendAudio = 1;
-        zembrica.isAEC = 0;
-        zembrica.ownUserId = 7;
-        link = zembrica.videoLink;
+        zembrica->sendAudio = 1;
+        zembrica->isAEC = 0;
+        zembrica->ownUserId = 7;
+        link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->opusEncoder, nullptr);
         link->sender = [this](const char *data, int size) {
@@ -378,9 +378,9 @@ TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
     link->sendAudio = 0;
     speakOneFrame();
     EXPECT_TRUE(messages.empty());
-    std::lock_guard<std::mutex> lock(zembrica.remoteAudioMutex);
-    ASSERT_EQ(zembrica.remoteAudio.count(7), 1u);
-    EXPECT_EQ(zembrica.remoteAudio[7]->queuedBytes(), AudioFormat::kFrameBytes);
+    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
+    ASSERT_EQ(zembrica->remoteAudio.count(7), 1u);
+    EXPECT_EQ(zembrica->remoteAudio[7]->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 } // namespace

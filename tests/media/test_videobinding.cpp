@@ -27,18 +27,18 @@ protected:
     {
         for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i)
             window.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
-        zembrica.publishMainWindow(&window);
-        GbkText::writeField(zembrica.userName, Wire::kNameSize, QStringLiteral("本人"));
+        zembrica->publishMainWindow(&window);
+        GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("本人"));
     }
-    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+    void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
     static bool boundTo(int windowIndex, const QByteArray &name)
     {
-        std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-        const auto decoder = zembrica.windowToDecoder.find(0x1000 + static_cast<std::uint64_t>(windowIndex));
-        if (decoder == zembrica.windowToDecoder.end())
+        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        const auto decoder = zembrica->windowToDecoder.find(0x1000 + static_cast<std::uint64_t>(windowIndex));
+        if (decoder == zembrica->windowToDecoder.end())
             return false;
-        const auto range = zembrica.nameToDecoder.equal_range(name.toStdString());
+        const auto range = zembrica->nameToDecoder.equal_range(name.toStdString());
         for (auto it = range.first; it != range.second; ++it) {
             if (it->second == decoder->second)
                 return true;
@@ -66,12 +66,12 @@ protected:
 
 TEST_F(VideoWindows, BindingASecondUserTakesTheWindowFromTheFirst)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
     EXPECT_TRUE(boundTo(0, gbk("甲")));
-    zembrica.deliverVideoSetting(gbk("乙").constData(), 0);
+    zembrica->deliverVideoSetting(gbk("乙").constData(), 0);
     EXPECT_TRUE(boundTo(0, gbk("乙")));
-    EXPECT_FALSE(zembrica.isHasVideoPlay(gbk("甲").constData()));
-    EXPECT_TRUE(zembrica.isHasVideoPlay(gbk("乙").constData()));
+    EXPECT_FALSE(zembrica->isHasVideoPlay(gbk("甲").constData()));
+    EXPECT_TRUE(zembrica->isHasVideoPlay(gbk("乙").constData()));
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(window.mutex);
         return !window.events.empty() && window.updatesChanged.size() == 2;
@@ -83,68 +83,68 @@ TEST_F(VideoWindows, BindingASecondUserTakesTheWindowFromTheFirst)
 
 TEST_F(VideoWindows, UserInTwoWindowsKeepsReceivingAfterOneIsRebound)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 1);
-    zembrica.deliverVideoSetting(gbk("乙").constData(), 1);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 1);
+    zembrica->deliverVideoSetting(gbk("乙").constData(), 1);
     EXPECT_TRUE(boundTo(0, gbk("甲")));
-    const auto before = zembrica.receivedVideoFrames.load();
+    const auto before = zembrica->receivedVideoFrames.load();
     auto payload = videoPayload(gbk("甲"), 1, 1);
-    zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
-    EXPECT_EQ(zembrica.receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
+    zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
+    EXPECT_EQ(zembrica->receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
     EXPECT_EQ(window.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
 }
 
 TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
     auto payload = videoPayload(gbk("甲"), 1, 1);
-    const auto before = zembrica.receivedVideoFrames.load();
-    zembrica.DealTCPData(payload.data(), 39, Wire::Video);
-    EXPECT_EQ(zembrica.receivedVideoFrames.load(), before);
+    const auto before = zembrica->receivedVideoFrames.load();
+    zembrica->DealTCPData(payload.data(), 39, Wire::Video);
+    EXPECT_EQ(zembrica->receivedVideoFrames.load(), before);
     EXPECT_EQ(window.videoReceiveBytes.load(), 0);
-    zembrica.DealTCPData(payload.data(), 39, Wire::Screen);
-    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 0);
+    zembrica->DealTCPData(payload.data(), 39, Wire::Screen);
+    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
 }
 
 TEST_F(VideoWindows, SharedScreenOfOthersIsQueuedOwnIsNot)
 {
     auto own = videoPayload(gbk("本人"), 1, 1);
-    zembrica.DealTCPData(own.data(), static_cast<int>(own.size()), Wire::Screen);
-    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 0);
+    zembrica->DealTCPData(own.data(), static_cast<int>(own.size()), Wire::Screen);
+    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
     auto other = videoPayload(gbk("甲"), 1, 1);
-    zembrica.DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Screen);
-    EXPECT_EQ(zembrica.screenLink->queuedFrames(), 1);
-    zembrica.DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
-    EXPECT_EQ(zembrica.fileLink->queuedFrames(), 1);
+    zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Screen);
+    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 1);
+    zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
+    EXPECT_EQ(zembrica->fileLink->queuedFrames(), 1);
     EXPECT_EQ(window.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
 }
 
 TEST_F(VideoWindows, SearchWindowIdFindsTheLowestFreeWindow)
 {
-    EXPECT_EQ(zembrica.SearchWindowID(5, 0), 0) << "no tiles: no division by zero";
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
-    zembrica.deliverVideoSetting(gbk("乙").constData(), 1);
-    EXPECT_EQ(zembrica.SearchWindowID(5, 9), 2);
+    EXPECT_EQ(zembrica->SearchWindowID(5, 0), 0) << "no tiles: no division by zero";
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica->deliverVideoSetting(gbk("乙").constData(), 1);
+    EXPECT_EQ(zembrica->SearchWindowID(5, 9), 2);
     for (int i = 2; i < 9; ++i)
-        zembrica.deliverVideoSetting(gbk("丙").constData(), i);
-    EXPECT_EQ(zembrica.SearchWindowID(5, 9), 5) << "all busy: the start";
-    EXPECT_EQ(zembrica.SearchWindowID(14, 9), 5);
+        zembrica->deliverVideoSetting(gbk("丙").constData(), i);
+    EXPECT_EQ(zembrica->SearchWindowID(5, 9), 5) << "all busy: the start";
+    EXPECT_EQ(zembrica->SearchWindowID(14, 9), 5);
 }
 
 TEST_F(VideoWindows, RotationIsNotAWatchedVideo)
 {
-    zembrica.OpenTurnVideoPlayer(gbk("丁").constData(), 0, true);
+    zembrica->OpenTurnVideoPlayer(gbk("丁").constData(), 0, true);
     EXPECT_TRUE(boundTo(0, gbk("丁")));
-    EXPECT_FALSE(zembrica.isHasVideoPlay(gbk("丁").constData()));
-    EXPECT_TRUE(zembrica.isHasVideo(0));
-    EXPECT_TRUE(zembrica.chairmanVideoSelections().empty()) << "rotation bindings are not the chairman's selections";
+    EXPECT_FALSE(zembrica->isHasVideoPlay(gbk("丁").constData()));
+    EXPECT_TRUE(zembrica->isHasVideo(0));
+    EXPECT_TRUE(zembrica->chairmanVideoSelections().empty()) << "rotation bindings are not the chairman's selections";
 }
 
 TEST_F(VideoWindows, ChairmanSelectionsInNameOrderWithWindowIndexes)
 {
-    zembrica.deliverVideoSetting("bob", 3);
-    zembrica.deliverVideoSetting("alice", 7);
-    const auto selections = zembrica.chairmanVideoSelections();
+    zembrica->deliverVideoSetting("bob", 3);
+    zembrica->deliverVideoSetting("alice", 7);
+    const auto selections = zembrica->chairmanVideoSelections();
     ASSERT_EQ(selections.size(), 2u);
     EXPECT_EQ(selections[0], std::make_pair(QByteArray("alice"), 7));
     EXPECT_EQ(selections[1], std::make_pair(QByteArray("bob"), 3));
@@ -152,11 +152,11 @@ TEST_F(VideoWindows, ChairmanSelectionsInNameOrderWithWindowIndexes)
 
 TEST_F(VideoWindows, DeleteVideoPlayShowsNoVideoInEveryWindowOfTheUser)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 2);
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 4);
-    zembrica.DeleteVideoPlay(gbk("甲").constData());
-    EXPECT_FALSE(zembrica.isHasVideo(2));
-    EXPECT_FALSE(zembrica.isHasVideo(4));
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 2);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 4);
+    zembrica->DeleteVideoPlay(gbk("甲").constData());
+    EXPECT_FALSE(zembrica->isHasVideo(2));
+    EXPECT_FALSE(zembrica->isHasVideo(4));
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(window.mutex);
         return window.noVideo.size() == 2;
@@ -165,24 +165,24 @@ TEST_F(VideoWindows, DeleteVideoPlayShowsNoVideoInEveryWindowOfTheUser)
 
 TEST_F(VideoWindows, CaptionLineOnlyForBoundWindowsInRange)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 1);
-    zembrica.ReceiveTextLine(29, true); // out of range: ignored
-    zembrica.ReceiveTextLine(0, true);  // nobody bound there
-    zembrica.ReceiveTextLine(1, true);
-    std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-    EXPECT_TRUE(zembrica.windowToDecoder.at(0x1001)->textLineOn);
-    EXPECT_EQ(zembrica.windowToDecoder.count(0x1000), 0u);
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 1);
+    zembrica->ReceiveTextLine(29, true); // out of range: ignored
+    zembrica->ReceiveTextLine(0, true);  // nobody bound there
+    zembrica->ReceiveTextLine(1, true);
+    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+    EXPECT_TRUE(zembrica->windowToDecoder.at(0x1001)->textLineOn);
+    EXPECT_EQ(zembrica->windowToDecoder.count(0x1000), 0u);
 }
 
 TEST_F(VideoWindows, StopUserVideoEndsEveryBinding)
 {
-    zembrica.deliverVideoSetting(gbk("甲").constData(), 0);
-    zembrica.OpenTurnVideoPlayer(gbk("甲").constData(), 1, false);
-    zembrica.stopUserVideo(gbk("甲").constData());
-    EXPECT_FALSE(zembrica.isHasVideo(0));
-    EXPECT_FALSE(zembrica.isHasVideo(1));
-    std::shared_lock<std::shared_mutex> lock(zembrica.decoderMapLock);
-    for (const auto &entry : zembrica.windowToDecoder) {
+    zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
+    zembrica->OpenTurnVideoPlayer(gbk("甲").constData(), 1, false);
+    zembrica->stopUserVideo(gbk("甲").constData());
+    EXPECT_FALSE(zembrica->isHasVideo(0));
+    EXPECT_FALSE(zembrica->isHasVideo(1));
+    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+    for (const auto &entry : zembrica->windowToDecoder) {
         EXPECT_FALSE(entry.second->drawEnabled);
         EXPECT_FALSE(entry.second->rotationBinding);
     }

@@ -25,7 +25,7 @@ class CameraRoundTrip : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GbkText::writeField(zembrica.userNameData.userName, Wire::kNameSize, QStringLiteral("张三"));
+        GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("张三"));
         sender.sender = recorder.sender();
         sender.sendVideo = 1;
         ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
@@ -260,8 +260,8 @@ TEST(ReceiveGate, NegativeSizeIsRefused)
 class SharedPicture : public ::testing::Test
 {
 protected:
-    void SetUp() override { zembrica.publishMainWindow(&window); }
-    void TearDown() override { zembrica.withdrawMainWindow(&window); }
+    void SetUp() override { zembrica->publishMainWindow(&window); }
+    void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
     // Encodes a white-over-black picture on one channel and feeds its
     // messages to another.
@@ -280,7 +280,7 @@ protected:
         EXPECT_EQ(messages[0].frame.type, document ? Wire::Document : Wire::Screen);
         EXPECT_EQ(messages[0].head.kind, 0x49);
         EXPECT_EQ(messages[0].head.codec, document ? 0 : 1) << "orientation byte";
-        zembrica.prepareShareDecoder(&receiver, document);
+        zembrica->prepareShareDecoder(&receiver, document);
         for (const SentMessage &m : messages)
             receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
                                        m.head.codec);
@@ -372,9 +372,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Grabbers, NothingIsGrabbedWhileTheGateIsOff)
 {
-    zembrica.screenLink->sendScreen = 0;
+    zembrica->screenLink->sendScreen = 0;
     screenCap grabber;
     grabber.screenCapData();
-    EXPECT_EQ(zembrica.screenLink->encoderWidth(), 0) << "no grab, no encoder";
+    EXPECT_EQ(zembrica->screenLink->encoderWidth(), 0) << "no grab, no encoder";
 }
 } // namespace

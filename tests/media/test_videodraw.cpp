@@ -36,7 +36,7 @@ protected:
         XMapWindow(display_, window_);
         XSync(display_, False);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        zembrica.mainWindowReady = 1;
+        zembrica->mainWindowReady = 1;
     }
 
     void TearDown() override
@@ -124,7 +124,7 @@ TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
 
 TEST_F(XWindowDrawing, NothingIsDrawnBeforeTheMainWindowIsReady)
 {
-    zembrica.mainWindowReady = 0;
+    zembrica->mainWindowReady = 0;
     CFFmpgLink link;
     link.SetWindowID(window_);
     const auto red = solidYuv(176, 144, 81, 90, 240);
@@ -135,25 +135,25 @@ TEST_F(XWindowDrawing, BoundTileShowsTheRemoteCamera)
 {
     FakeWindow window;
     window.videoWinIds[3] = window_;
-    zembrica.publishMainWindow(&window);
+    zembrica->publishMainWindow(&window);
 
     CFFmpgLink sender;
     MessageRecorder recorder;
     sender.sender = recorder.sender();
     sender.sendVideo = 1;
-    GbkText::writeField(zembrica.userNameData.userName, Wire::kNameSize, QStringLiteral("远端"));
+    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("远端"));
     ASSERT_EQ(sender.encode_init(352, 288, 25, 2), 1);
     const auto green = solidYuv(352, 288, 145, 54, 34); // BT.601 green
     for (int n = 0; n < 5; ++n)
         sender.encode_video_v4l2(green.data());
 
-    zembrica.deliverVideoSetting(GbkText::fromUnicode(QStringLiteral("远端")).constData(), 3);
+    zembrica->deliverVideoSetting(GbkText::fromUnicode(QStringLiteral("远端")).constData(), 3);
     for (const SentMessage &m : recorder.messages()) {
         std::vector<char> payload(m.raw.begin() + Wire::kHeadSize, m.raw.end());
-        zembrica.DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
+        zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
     }
     EXPECT_TRUE(waitFor([&] { return shareNear(0, 255, 0) > 0.9; }, std::chrono::milliseconds(5000)));
-    zembrica.withdrawMainWindow(&window);
+    zembrica->withdrawMainWindow(&window);
 }
 
 } // namespace

@@ -150,8 +150,8 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 
         window_.videoWinIds[0] = tile_;
-        zembrica.publishMainWindow(&window_);
-        zembrica.mainWindowReady = 1;
+        zembrica->publishMainWindow(&window_);
+        zembrica->mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
     }
 
@@ -160,9 +160,9 @@ protected:
         bob_.stop();
         if (display_) {
             // Every display thread ends before its X window goes away.
-            zembrica.closeMediaChannels();
-            zembrica.CloseSocket();
-            zembrica.withdrawMainWindow(&window_);
+            zembrica->closeMediaChannels();
+            zembrica->CloseSocket();
+            zembrica->withdrawMainWindow(&window_);
             XDestroyWindow(display_, tile_);
             XCloseDisplay(display_);
         }
@@ -170,10 +170,10 @@ protected:
 
     void enterRoom()
     {
-        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
                                  QStringLiteral("pw"), QStringLiteral("0"));
-        ASSERT_TRUE(waitFor([] { return zembrica.ownUserId.load() != -1; }));
-        zembrica.sendSelRoomID(1);
+        ASSERT_TRUE(waitFor([] { return zembrica->ownUserId.load() != -1; }));
+        zembrica->sendSelRoomID(1);
 
         ASSERT_TRUE(bob_.connect(server_.port()));
         CUserNameData login{};
@@ -228,7 +228,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     enterRoom();
 
     // Bob's camera, drawn into alice's tile 0.
-    zembrica.deliverVideoSetting("bob", 0);
+    zembrica->deliverVideoSetting("bob", 0);
     CFFmpgLink bobCamera;
     bobCamera.sender = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
     bobCamera.sendVideo = 1;
@@ -241,11 +241,11 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         },
         std::chrono::milliseconds(10000)))
         << "bob's camera is not shown in alice's tile";
-    EXPECT_GT(zembrica.receivedVideoFrames.load(), 0);
+    EXPECT_GT(zembrica->receivedVideoFrames.load(), 0);
 
     // Bob's screen and document area, shown upright in alice's share pages.
-    zembrica.prepareShareDecoder(zembrica.screenLink, false);
-    zembrica.prepareShareDecoder(zembrica.fileLink, true);
+    zembrica->prepareShareDecoder(zembrica->screenLink, false);
+    zembrica->prepareShareDecoder(zembrica->fileLink, true);
     CFFmpgLink bobScreen;
     CFFmpgLink bobDocument;
     for (CFFmpgLink *link : {&bobScreen, &bobDocument}) {
@@ -260,7 +260,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         [&] {
             bobScreen.encode_screen(page.data());
             bobDocument.encode_file(page.data());
-            const QImage taken = zembrica.fileLink->takeDocumentPicture();
+            const QImage taken = zembrica->fileLink->takeDocumentPicture();
             if (!taken.isNull())
                 document = taken;
             return window_.screenPictures.load() > 0 && !document.isNull();
@@ -278,11 +278,11 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     bob_.camera.pictureObserver = [&](const AVFrame *) { ++bobShown; };
     bob_.camera.decode_init_videoCodec();
     bob_.camera.CreateDisplayThread();
-    zembrica.videoLink->sendVideo = 1;
-    ASSERT_EQ(zembrica.videoLink->encode_init(352, 288, 25, 2), 1);
+    zembrica->videoLink->sendVideo = 1;
+    ASSERT_EQ(zembrica->videoLink->encode_init(352, 288, 25, 2), 1);
     EXPECT_TRUE(waitFor(
         [&] {
-            zembrica.videoLink->encode_video_v4l2(green.data());
+            zembrica->videoLink->encode_video_v4l2(green.data());
             return bobShown.load() >= 3;
         },
         std::chrono::milliseconds(10000)))
@@ -290,7 +290,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     const auto relayed = server_.frames(Wire::Video);
     ASSERT_FALSE(relayed.empty());
     EXPECT_EQ(GbkText::readFieldUnicode(relayed.front().payload.constData() + 8, Wire::kNameSize).isEmpty(), false);
-    zembrica.videoLink->sendVideo = 0;
+    zembrica->videoLink->sendVideo = 0;
     bob_.camera.Close();
 }
 

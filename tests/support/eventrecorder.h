@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in window that keeps the numbers of the custom events posted to it
-// (register it as zembrica.loginDialog, or use StubSessionWindow for the main
+// (register it as zembrica->loginDialog, or use StubSessionWindow for the main
 // window). Read it on the GUI thread, e.g. inside waitFor().
 
 #include <QObject>

@@ -6,7 +6,7 @@
 //
 //   McuSimProcess server;
 //   ASSERT_TRUE(server.start("user alice pw\nroom 1 大厅\n"));   // config text
-//   zembrica.interfaceSetEnv("127.0.0.1", server.portText(), "alice", "pw", "0");
+//   zembrica->interfaceSetEnv("127.0.0.1", server.portText(), "alice", "pw", "0");
 //   ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom, 1));
 //   server.command("chat 李四 你好");          // an action run at once
 //   server.sendFrame(Wire::Chat, payload);    // any frame, to every connection

@@ -1,7 +1,7 @@
 #pragma once
 
 // A main-window stand-in for session tests: records the posted events and
-// the hooks the session calls. Publish it with zembrica.publishMainWindow()
+// the hooks the session calls. Publish it with zembrica->publishMainWindow()
 // and withdraw it before it is destroyed.
 
 #include "eventrecorder.h"

@@ -57,8 +57,8 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
-        zembrica.roomName = QStringLiteral("第一会议室");
-        setName(zembrica.userName, QStringLiteral("张三"));
+        zembrica->roomName = QStringLiteral("第一会议室");
+        setName(zembrica->userName, QStringLiteral("张三"));
     }
 
     void TearDown() override
@@ -70,7 +70,7 @@ protected:
     MainWindow *open()
     {
         window_ = std::make_unique<MainWindow>();
-        zembrica.publishMainWindow(window_.get());
+        zembrica->publishMainWindow(window_.get());
         return window_.get();
     }
 
@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(第一会议室)"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(zembrica.mainWindowReady.load(), 1);
+    EXPECT_EQ(zembrica->mainWindowReady.load(), 1);
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
 }
 
@@ -204,7 +204,7 @@ TEST_P(LayoutTest, TilesResizeUnderTheHeldLayoutLockWithoutRetakingIt)
         int *count;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::Resize && layoutLockHeldByThisThread(zembrica.layoutLock))
+            if (event->type() == QEvent::Resize && layoutLockHeldByThisThread(zembrica->layoutLock))
                 ++*count;
             return false;
         }
@@ -214,9 +214,9 @@ TEST_P(LayoutTest, TilesResizeUnderTheHeldLayoutLockWithoutRetakingIt)
         window->videoWindow(i)->installEventFilter(&spy);
     (window->*layout.open)();
     EXPECT_GT(resizesUnderLock, 0);
-    EXPECT_FALSE(layoutLockHeldByThisThread(zembrica.layoutLock));
-    EXPECT_TRUE(zembrica.layoutLock.try_lock());
-    zembrica.layoutLock.unlock();
+    EXPECT_FALSE(layoutLockHeldByThisThread(zembrica->layoutLock));
+    EXPECT_TRUE(zembrica->layoutLock.try_lock());
+    zembrica->layoutLock.unlock();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,10 +264,10 @@ struct EventCase {
 
 void setInterfaceState(int page, int count, int fullScreen)
 {
-    zembrica.interfaceState = CInterfaceState{};
-    zembrica.interfaceState.page = page;
-    zembrica.interfaceState.tileCount = count;
-    zembrica.interfaceState.fullScreen = static_cast<std::uint8_t>(fullScreen);
+    zembrica->interfaceState = CInterfaceState{};
+    zembrica->interfaceState.page = page;
+    zembrica->interfaceState.tileCount = count;
+    zembrica->interfaceState.fullScreen = static_cast<std::uint8_t>(fullScreen);
 }
 
 class EventTest : public MainWindowTest, public ::testing::WithParamInterface<EventCase>
@@ -300,12 +300,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EventCase{"NoticesDrainInOrderAsPlainText", ZEvent::NoticeWaiting,
                   [](MainWindow *) {
-                      zembrica.ShowMessage(QStringLiteral("第一条"));
+                      zembrica->ShowMessage(QStringLiteral("第一条"));
                       const char text[] = "<b>bold</b><img src=x>";
                       char sender[Wire::kNameSize] = {};
                       setName(sender, QStringLiteral("<i>李四</i>"));
-                      zembrica.ReceiveRemoteMSG(sender, text, static_cast<int>(sizeof(text)));
-                      zembrica.ShowMessage(QStringLiteral("第三条"));
+                      zembrica->ReceiveRemoteMSG(sender, text, static_cast<int>(sizeof(text)));
+                      zembrica->ShowMessage(QStringLiteral("第三条"));
                   },
                   [](MainWindow *w) {
                       const QString shown = w->noticeArea()->toPlainText();
@@ -314,13 +314,13 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(shown.contains(QStringLiteral("<i>李四</i>")));
                       EXPECT_TRUE(shown.contains(QStringLiteral("<img src=x>")));
                       QString left;
-                      EXPECT_FALSE(zembrica.takeNotice(&left)) << "a notice was left waiting";
+                      EXPECT_FALSE(zembrica->takeNotice(&left)) << "a notice was left waiting";
                   }},
         EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState,
                   [](MainWindow *) { setInterfaceState(1, 100, 0); },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
-                      EXPECT_EQ(zembrica.screenPictureMode.load(), 1);
+                      EXPECT_EQ(zembrica->screenPictureMode.load(), 1);
                       EXPECT_EQ(w->curVideoNum.load(), 9);
                   }},
         EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState,
                   [](MainWindow *) { setInterfaceState(0, 7, 0); },
                   [](MainWindow *w) { EXPECT_EQ(w->curVideoNum.load(), 9); }},
-        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica.roomMode = 1; },
+        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());
                       EXPECT_FALSE(w->freeModeAction()->isChecked());
@@ -387,8 +387,8 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         EventCase{"DocumentPageShown", ZEvent::DocumentPageAssembled,
                   [](MainWindow *) {
-                      zembrica.picture = QImage(64, 48, QImage::Format_RGB32);
-                      zembrica.picture.fill(Qt::red);
+                      zembrica->picture = QImage(64, 48, QImage::Format_RGB32);
+                      zembrica->picture.fill(Qt::red);
                   },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(64, 48));
@@ -398,12 +398,12 @@ INSTANTIATE_TEST_SUITE_P(
                       WindowOrder order{};
                       setName(order.userName, QStringLiteral("王五"));
                       order.windowIndex = 27;
-                      std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
-                      zembrica.windowOrders.push_back(order);
+                      std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
+                      zembrica->windowOrders.push_back(order);
                   },
                   [](MainWindow *) {
-                      std::lock_guard<std::mutex> lock(zembrica.windowOrderMutex);
-                      EXPECT_TRUE(zembrica.windowOrders.empty());
+                      std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
+                      EXPECT_TRUE(zembrica->windowOrders.empty());
                   }},
         EventCase{"ReconnectedShowsConnected", ZEvent::Reconnected,
                   [](MainWindow *w) { w->statusLabel(3)->setText(QStringLiteral("未连接")); },
@@ -412,8 +412,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *) {
                       CPlayerData user{};
                       setName(user.userName, QStringLiteral("<b>钱七</b>"));
-                      std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-                      zembrica.userList.push_back(user);
+                      std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+                      zembrica->userList.push_back(user);
                   },
                   [](MainWindow *w) {
                       ASSERT_EQ(w->userListWidget()->count(), 1);
@@ -437,7 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
 {
-    zembrica.ShowMessage(QStringLiteral("李四 已经登陆  ")); // posted while no window exists
+    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  ")); // posted while no window exists
     MainWindow *window = open();
     EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")));
 }
@@ -447,10 +447,10 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
     {
         CPlayerData user{};
         setName(user.userName, QStringLiteral("孙八"));
-        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-        zembrica.userList.push_back(user);
+        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+        zembrica->userList.push_back(user);
     }
-    zembrica.userListComplete = 1; // the list arrived before the window existed
+    zembrica->userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
     EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
 }
@@ -522,7 +522,7 @@ TEST_F(MainWindowTest, StoredScreenRateBelowOneTakesTheDefault)
 {
     writeSetting(QStringLiteral("fps_screen"), 0);
     open();
-    EXPECT_EQ(zembrica.screenFrameRate.load(), 5);
+    EXPECT_EQ(zembrica->screenFrameRate.load(), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -591,19 +591,19 @@ TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
     EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
     EXPECT_EQ(window->videoSendBytes.load(), 0);
 
-    zembrica.statusReceivedFrames = 200;
-    zembrica.statusLostFrames = 3;
+    zembrica->statusReceivedFrames = 200;
+    zembrica->statusLostFrames = 3;
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral("视频丢包率：1.0%"));
-    EXPECT_EQ(zembrica.statusReceivedFrames.load(), 0);
+    EXPECT_EQ(zembrica->statusReceivedFrames.load(), 0);
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral(" "));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
 {
-    zembrica.chairman = 1;
-    zembrica.roomMode = 1;
+    zembrica->chairman = 1;
+    zembrica->roomMode = 1;
     MainWindow *window = open();
     EXPECT_EQ(window->statusLabel(1)->text(), QStringLiteral("用户：张三(主席)"));
     EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
@@ -654,7 +654,7 @@ QMenu *submenu(QMenuBar *bar, const QString &menuTitle, const QString &title)
 
 TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
 {
-    zembrica.screenLink->recordScreen = true;
+    zembrica->screenLink->recordScreen = true;
     MainWindow *window = open();
     QMenu *screen = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("全屏录制"));
     QMenu *camera = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("本地视频录制"));
@@ -662,7 +662,7 @@ TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(visibleEntries(screen), QStringList{QStringLiteral("停止录制")});
     EXPECT_EQ(visibleEntries(camera), QStringList{QStringLiteral("开始录制")});
-    zembrica.screenLink->recordScreen = false;
+    zembrica->screenLink->recordScreen = false;
 }
 
 TEST_F(MainWindowTest, DataMenuOffersCaptionsWhenTheSpeechModelIsThere)
@@ -704,10 +704,10 @@ TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
     picture.fill(Qt::blue);
     window->screenShareLabel()->setPixmap(picture);
     window->OpenScreenRGBYUV(1);
-    EXPECT_EQ(zembrica.screenPictureMode.load(), 1);
+    EXPECT_EQ(zembrica->screenPictureMode.load(), 1);
     EXPECT_TRUE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     window->OpenScreenRGBYUV(0);
-    EXPECT_EQ(zembrica.screenPictureMode.load(), 0);
+    EXPECT_EQ(zembrica->screenPictureMode.load(), 0);
 }
 
 TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
@@ -730,18 +730,18 @@ TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
 {
     if (QGuiApplication::platformName() != QStringLiteral("xcb"))
         GTEST_SKIP() << "needs an X server";
-    zembrica.chairman = 1;
+    zembrica->chairman = 1;
     for (const char *name : {"张三", "李四", "王五"}) {
         CPlayerData user{};
         setName(user.userName, QString::fromUtf8(name));
-        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-        zembrica.userList.push_back(user);
+        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+        zembrica->userList.push_back(user);
     }
     MainWindow *window = openShown();
     window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window->OpenFourVideo();
-    zembrica.ShowMessage(QStringLiteral("李四 已经登陆  "));
-    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
+    zembrica->postToMainWindow(ZEvent::UserListChanged);
     window->audioSendBytes = 4000;
     window->videoSendBytes = 60000;
     window->Fbs();
@@ -777,7 +777,7 @@ TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
 
 TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
 {
-    zembrica.isInput = 0;
+    zembrica->isInput = 0;
     MainWindow *window = open();
     QAction *keyboard = nullptr;
     for (QAction *top : window->menuBar()->actions()) {
@@ -792,6 +792,6 @@ TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
     EXPECT_EQ(watcher.texts(),
               QStringList{QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备")});
     EXPECT_FALSE(keyboard->isChecked());
-    EXPECT_EQ(zembrica.isInput.load(), 0);
+    EXPECT_EQ(zembrica->isInput.load(), 0);
     EXPECT_FALSE(Config().Get(QStringLiteral("isInput")).isValid());
 }

@@ -61,33 +61,33 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
-        zembrica.roomName = QStringLiteral("第一会议室");
-        zembrica.roomId = 7;
-        zembrica.chairman = 1;
-        GbkText::writeField(zembrica.userName, Wire::kNameSize, QStringLiteral("张三"));
+        zembrica->roomName = QStringLiteral("第一会议室");
+        zembrica->roomId = 7;
+        zembrica->chairman = 1;
+        GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("张三"));
         {
-            std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-            zembrica.userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
+            std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+            zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
                                  user(3, QStringLiteral("王五"))};
         }
-        zembrica.connected = 1;
-        zembrica.frameSender = [this](const char *data, int size) {
+        zembrica->connected = 1;
+        zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
             return size;
         };
         window_ = std::make_unique<MainWindow>();
-        zembrica.publishMainWindow(window_.get());
+        zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([] {});
     }
 
     void TearDown() override
     {
         window_.reset();
-        zembrica.frameSender = nullptr;
-        zembrica.connected = 0;
-        std::lock_guard<std::mutex> lock(zembrica.listsMutex);
-        zembrica.userList.clear();
+        zembrica->frameSender = nullptr;
+        zembrica->connected = 0;
+        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+        zembrica->userList.clear();
     }
 
     // What the start dialog does: the choices, the start, the running state.
@@ -159,8 +159,8 @@ TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
 
     char name[Wire::kNameSize] = {};
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("赵六"));
-    zembrica.SetMsg(name, 1);
-    zembrica.SetMsg(name, 1); // logged in twice: signed in once
+    zembrica->SetMsg(name, 1);
+    zembrica->SetMsg(name, 1); // logged in twice: signed in once
     EXPECT_EQ(window_->signChanged.load(), 1) << "the record views are not told";
     window_->CloseSignTimer();
     ASSERT_EQ(uploads_.size(), 1u);
@@ -168,7 +168,7 @@ TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
 
     // Once it is over nobody is added.
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("孙七"));
-    zembrica.SetMsg(name, 1);
+    zembrica->SetMsg(name, 1);
     EXPECT_EQ(window_->signRecord().number(), 2);
 }
 
@@ -194,20 +194,20 @@ TEST_F(SignInTest, ClosingTheWindowWithoutASignInUploadsNothing)
 TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
 {
     window_->FinishSplash(); // starts the 300 ms refresh
-    AudioInfo *microphone = zembrica.microphoneInput ? zembrica.microphoneInput->audioInfo() : nullptr;
+    AudioInfo *microphone = zembrica->microphoneInput ? zembrica->microphoneInput->audioInfo() : nullptr;
     ASSERT_NE(microphone, nullptr);
-    ASSERT_NE(zembrica.audioOutput[0], nullptr);
+    ASSERT_NE(zembrica->audioOutput[0], nullptr);
     // The capture device (a null sink's monitor) would keep writing its own
     // level: close the microphone's sink so only this test sets it.
     microphone->stop();
     microphone->level = 2000;
-    zembrica.audioOutput[0]->level = 5000;
+    zembrica->audioOutput[0]->level = 5000;
     EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
     EXPECT_TRUE(waitFor([this] { return window_->speakerLevelBar()->value() == 5000; }, 2s));
 
     // Silence (below the bar's range) and clipping (above it) leave the bars as they were.
     microphone->level = 0;
-    zembrica.audioOutput[0]->level = 30000;
+    zembrica->audioOutput[0]->level = 30000;
     window_->OnSoundValue();
     EXPECT_EQ(window_->microphoneLevelBar()->value(), 2000);
     EXPECT_EQ(window_->speakerLevelBar()->value(), 5000);

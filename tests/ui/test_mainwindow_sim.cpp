@@ -43,7 +43,7 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica.loginDialog.set(&loginDialog_);
+        zembrica->loginDialog.set(&loginDialog_);
         // The server's own keep-alives are off: every 72 it records is ours.
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
                                                  "room 1 大厅\nkeepalive 0\nonline 100bob 1\n")))
@@ -53,20 +53,20 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        zembrica.loginDialog.clear(&loginDialog_);
+        zembrica->loginDialog.clear(&loginDialog_);
     }
 
     // What the room choice does: enter the room, then build and publish the window.
     MainWindow *enterRoom()
     {
-        zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), QStringLiteral("0"));
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return nullptr;
-        zembrica.roomName = QStringLiteral("大厅");
-        zembrica.sendSelRoomID(1);
+        zembrica->roomName = QStringLiteral("大厅");
+        zembrica->sendSelRoomID(1);
         window_ = std::make_unique<MainWindow>();
-        zembrica.publishMainWindow(window_.get());
+        zembrica->publishMainWindow(window_.get());
         return window_.get();
     }
 
@@ -120,9 +120,9 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica.roomMode = 0;
-    GbkText::writeField(zembrica.speakRequester, Wire::kNameSize, QStringLiteral("100bob"));
-    zembrica.postToMainWindow(ZEvent::SpeakRequest);
+    zembrica->roomMode = 0;
+    GbkText::writeField(zembrica->speakRequester, Wire::kNameSize, QStringLiteral("100bob"));
+    zembrica->postToMainWindow(ZEvent::SpeakRequest);
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
     ASSERT_EQ(answer.totalLength, 49);
@@ -168,10 +168,10 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica.roomMode = 1;
-    GbkText::writeField(zembrica.speakRequester, Wire::kNameSize, QStringLiteral("<b>100bob</b>"));
+    zembrica->roomMode = 1;
+    GbkText::writeField(zembrica->speakRequester, Wire::kNameSize, QStringLiteral("<b>100bob</b>"));
     ModalWatcher watcher(QStringLiteral("否"));
-    zembrica.postToMainWindow(ZEvent::SpeakRequest);
+    zembrica->postToMainWindow(ZEvent::SpeakRequest);
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     ASSERT_EQ(watcher.titles(), QStringList{QStringLiteral("发言申请")});
     // The requester's name is shown as it is, never as markup.
@@ -212,12 +212,12 @@ TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanContr
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
 
     // An audience member's changes stay local.
-    zembrica.chairman = 0;
-    zembrica.roomMode = 1;
+    zembrica->chairman = 0;
+    zembrica->roomMode = 1;
     window->OpenFourVideo();
     window->tabWidget()->setCurrentIndex(1);
 
-    zembrica.chairman = 1;
+    zembrica->chairman = 1;
     window->tabWidget()->setCurrentIndex(2);
     window->OpenSixteenVideo(); // brings the wall forward: a tab change, then the layout
     ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, 5s));

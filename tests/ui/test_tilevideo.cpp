@@ -70,8 +70,8 @@ std::vector<std::uint8_t> colourBars(int width, int height, int n, int hueShift)
 void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, int hueShift)
 {
     char ownName[Wire::kNameSize];
-    std::memcpy(ownName, zembrica.userNameData.userName, Wire::kNameSize);
-    setName(zembrica.userNameData.userName, sender); // the encoder signs with it
+    std::memcpy(ownName, zembrica->userNameData.userName, Wire::kNameSize);
+    setName(zembrica->userNameData.userName, sender); // the encoder signs with it
     CFFmpgLink encoder;
     std::vector<std::vector<char>> messages;
     encoder.sender = [&messages](const char *data, int size) {
@@ -84,7 +84,7 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
         const auto picture = colourBars(352, 288, n, hueShift);
         encoder.encode_video_v4l2(picture.data());
     }
-    std::memcpy(zembrica.userNameData.userName, ownName, Wire::kNameSize);
+    std::memcpy(zembrica->userNameData.userName, ownName, Wire::kNameSize);
     for (std::vector<char> &message : messages)
         server.sendFrame(static_cast<std::uint8_t>(message[8]),
                          QByteArray(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize));
@@ -127,21 +127,21 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
                                             "online 李四 1\nonline 王五 1\n")))
         << server.errorText().toStdString();
     EventRecorder loginDialog;
-    zembrica.loginDialog.set(&loginDialog);
-    zembrica.interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("张三"),
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("张三"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica.loginDialog.clear(&loginDialog);
-    zembrica.roomName = QStringLiteral("第一会议室");
-    zembrica.sendSelRoomID(1);
-    ASSERT_TRUE(waitFor([] { return zembrica.userListComplete == 1; }));
+    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->roomName = QStringLiteral("第一会议室");
+    zembrica->sendSelRoomID(1);
+    ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
 
     auto window = std::make_unique<MainWindow>();
-    zembrica.publishMainWindow(window.get());
+    zembrica->publishMainWindow(window.get());
     window->FinishSplash();
     window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window->OpenFourVideo();
-    zembrica.postToMainWindow(ZEvent::UserListChanged);
+    zembrica->postToMainWindow(ZEvent::UserListChanged);
     // Mapped and painted: the no-video picture is on the tile.
     ASSERT_TRUE(waitFor([&] { return window->isVisible() && distinctLevels(window->videoWindow(0)) > 1; }, 5s));
     const int emptyLevels = distinctLevels(window->videoWindow(0));
@@ -149,8 +149,8 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     char wangwu[Wire::kNameSize];
     setName(lisi, QStringLiteral("李四"));
     setName(wangwu, QStringLiteral("王五"));
-    zembrica.OpenVideoPlayer(lisi, 0);
-    zembrica.OpenVideoPlayer(wangwu, 3);
+    zembrica->OpenVideoPlayer(lisi, 0);
+    zembrica->OpenVideoPlayer(wangwu, 3);
     // Binding a tile asks the server for that participant's camera.
     ASSERT_TRUE(server.waitForFrames(Wire::SelectStream, 2));
     sendCameraFrames(server, QStringLiteral("李四"), 8, 0);

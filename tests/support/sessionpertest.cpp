@@ -1,0 +1,35 @@
+// Every test of a binary that links the session core gets a session of its
+// own: built before the test's fixture, freed after it, so no test sees what
+// an earlier one left in the session and several tests can share a process.
+#include "zembrica.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class FreshSessionPerTest : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart(const ::testing::TestInfo &) override { session_ = std::make_unique<Zembrica>(); }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        session_.reset();
+        // Whatever the test queued for the GUI thread goes with it.
+        QCoreApplication::removePostedEvents(nullptr);
+    }
+
+private:
+    std::unique_ptr<Zembrica> session_;
+};
+
+const bool registered = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshSessionPerTest);
+    return true;
+}();
+
+} // namespace
