@@ -72,14 +72,6 @@ public:
     // The main window has a movie player (movie stream requests need one).
     std::atomic<bool> hasMoviePlayer{false};
 
-    // Transfer byte counters, taken and zeroed once a second by the status bar.
-    std::atomic<std::int64_t> videoSendBytes{0};
-    std::atomic<std::int64_t> videoReceiveBytes{0};
-    std::atomic<std::int64_t> audioSendBytes{0};
-    std::atomic<std::int64_t> audioReceiveBytes{0};
-    std::atomic<std::int64_t> screenSendBytes{0};
-    std::atomic<std::int64_t> screenReceiveBytes{0};
-
     // ---- video ----
     // Native window ids of the video windows 0-28 (0 while a window has none),
     // written by the window on the GUI thread, read by the binding code.

@@ -350,6 +350,18 @@ public:
     std::mutex fileListMutex;
     std::vector<CFileProperty> fileList;
 
+    // Bytes sent and received per stream: added to by whichever thread moves
+    // them, taken and zeroed once a second by the status bar.
+    struct TransferCounters {
+        std::atomic<std::int64_t> videoSendBytes{0};
+        std::atomic<std::int64_t> videoReceiveBytes{0};
+        std::atomic<std::int64_t> audioSendBytes{0};
+        std::atomic<std::int64_t> audioReceiveBytes{0};
+        std::atomic<std::int64_t> screenSendBytes{0};
+        std::atomic<std::int64_t> screenReceiveBytes{0};
+    };
+    TransferCounters transfer;
+
     // Receive statistics.
     std::atomic<std::int64_t> receivedVideoFrames{0};
     std::atomic<std::int64_t> lostInTransmission{0};

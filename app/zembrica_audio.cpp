@@ -161,8 +161,7 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
             remoteAudio.emplace(head.userId, ring);
         }
     }
-    if (SessionWindow *window = mainWindowState())
-        window->audioReceiveBytes += length;
+    transfer.audioReceiveBytes += length;
     if (!ring)
         return;
 

@@ -26,8 +26,7 @@ void Zembrica::dealVideoFrame(const char *payload, int length)
                                          video.head.sequence, video.head.key, video.head.codec, statusLostFrames);
         }
     }
-    if (SessionWindow *window = mainWindowState())
-        window->videoReceiveBytes += length;
+    transfer.videoReceiveBytes += length;
 }
 
 void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type)
@@ -42,6 +41,5 @@ void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type
     if (!channel)
         return;
     channel->HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
-    if (SessionWindow *window = mainWindowState())
-        window->screenReceiveBytes += length;
+    transfer.screenReceiveBytes += length;
 }

@@ -140,13 +140,11 @@ int CFFmpgLink::encodeAndSend(AVFrame *frame, std::uint8_t type, std::uint8_t ki
             zembrica->userNameData.userName, encoder_->width, encodePacket_->data, encodePacket_->size);
         result = sendMessage(message);
 
-        if (SessionWindow *window = zembrica->mainWindowState()) {
-            const auto bytes = static_cast<std::int64_t>(message.size());
-            if (!cameraCounter)
-                window->screenSendBytes += bytes;
-            else if (zembrica->connected)
-                window->videoSendBytes += bytes;
-        }
+        const auto bytes = static_cast<std::int64_t>(message.size());
+        if (!cameraCounter)
+            zembrica->transfer.screenSendBytes += bytes;
+        else if (zembrica->connected)
+            zembrica->transfer.videoSendBytes += bytes;
         if (recording && writeVideoPacket(encodePacket_, type == Wire::Screen))
             result = encodePacket_->size;
         av_packet_unref(encodePacket_);

@@ -31,9 +31,7 @@ int CFFmpgLink::EnCode(const std::int16_t *pcm, unsigned char *scratch)
     const std::vector<char> message = COpusEncoder::buildMessage(scratch, n, localUserId);
     const int size = static_cast<int>(message.size());
     const int result = sender ? sender(message.data(), size) : UDTSendData(message.data(), size);
-    if (zembrica->connected) {
-        if (SessionWindow *window = zembrica->mainWindowState())
-            window->audioSendBytes += n + 21;
-    }
+    if (zembrica->connected)
+        zembrica->transfer.audioSendBytes += n + 21;
     return result;
 }

@@ -732,9 +732,9 @@ void MainWindow::Fbs()
         const char *prefix;
         int label;
     } rates[] = {
-        {&audioSendBytes, "音频发送：", 4},  {&videoSendBytes, "视频发送：", 6},
-        {&screenSendBytes, "屏幕发送：", 8}, {&audioReceiveBytes, "音频接收：", 5},
-        {&videoReceiveBytes, "视频接收：", 7}, {&screenReceiveBytes, "屏幕接收：", 9},
+        {&zembrica->transfer.audioSendBytes, "音频发送：", 4},  {&zembrica->transfer.videoSendBytes, "视频发送：", 6},
+        {&zembrica->transfer.screenSendBytes, "屏幕发送：", 8}, {&zembrica->transfer.audioReceiveBytes, "音频接收：", 5},
+        {&zembrica->transfer.videoReceiveBytes, "视频接收：", 7}, {&zembrica->transfer.screenReceiveBytes, "屏幕接收：", 9},
     };
     for (const auto &rate : rates)
         statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
@@ -760,8 +760,8 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 
 void MainWindow::IncomingSplash()
 {
-    for (auto *counter : {&audioSendBytes, &videoSendBytes, &screenSendBytes, &audioReceiveBytes,
-                          &videoReceiveBytes, &screenReceiveBytes})
+    for (auto *counter : {&zembrica->transfer.audioSendBytes, &zembrica->transfer.videoSendBytes, &zembrica->transfer.screenSendBytes, &zembrica->transfer.audioReceiveBytes,
+                          &zembrica->transfer.videoReceiveBytes, &zembrica->transfer.screenReceiveBytes})
         counter->store(0);
 
     splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));
@@ -930,7 +930,7 @@ void MainWindow::testThread()
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
         if (zembrica->connected && zembrica->hasMainWindow())
-            videoSendBytes += kFrameSize;
+            zembrica->transfer.videoSendBytes += kFrameSize;
     }
 }
 

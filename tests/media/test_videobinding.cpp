@@ -91,7 +91,7 @@ TEST_F(VideoWindows, UserInTwoWindowsKeepsReceivingAfterOneIsRebound)
     auto payload = videoPayload(gbk("甲"), 1, 1);
     zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
     EXPECT_EQ(zembrica->receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
-    EXPECT_EQ(window.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(zembrica->transfer.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
 }
 
 TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
@@ -101,7 +101,7 @@ TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
     const auto before = zembrica->receivedVideoFrames.load();
     zembrica->DealTCPData(payload.data(), 39, Wire::Video);
     EXPECT_EQ(zembrica->receivedVideoFrames.load(), before);
-    EXPECT_EQ(window.videoReceiveBytes.load(), 0);
+    EXPECT_EQ(zembrica->transfer.videoReceiveBytes.load(), 0);
     zembrica->DealTCPData(payload.data(), 39, Wire::Screen);
     EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
 }
@@ -116,7 +116,7 @@ TEST_F(VideoWindows, SharedScreenOfOthersIsQueuedOwnIsNot)
     EXPECT_EQ(zembrica->screenLink->queuedFrames(), 1);
     zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
     EXPECT_EQ(zembrica->fileLink->queuedFrames(), 1);
-    EXPECT_EQ(window.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
+    EXPECT_EQ(zembrica->transfer.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
 }
 
 TEST_F(VideoWindows, SearchWindowIdFindsTheLowestFreeWindow)

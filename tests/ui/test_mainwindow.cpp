@@ -576,12 +576,12 @@ INSTANTIATE_TEST_SUITE_P(Loss, LossText,
 TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
 {
     MainWindow *window = open();
-    window->audioSendBytes = 1000;
-    window->audioReceiveBytes = 2000;
-    window->videoSendBytes = 12345;
-    window->videoReceiveBytes = 4000;
-    window->screenSendBytes = 5000;
-    window->screenReceiveBytes = 6000;
+    zembrica->transfer.audioSendBytes = 1000;
+    zembrica->transfer.audioReceiveBytes = 2000;
+    zembrica->transfer.videoSendBytes = 12345;
+    zembrica->transfer.videoReceiveBytes = 4000;
+    zembrica->transfer.screenSendBytes = 5000;
+    zembrica->transfer.screenReceiveBytes = 6000;
     window->Fbs();
     EXPECT_EQ(window->statusLabel(4)->text(), QStringLiteral("音频发送：8kb/s"));
     EXPECT_EQ(window->statusLabel(5)->text(), QStringLiteral("音频接收：16kb/s"));
@@ -589,7 +589,7 @@ TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
     EXPECT_EQ(window->statusLabel(7)->text(), QStringLiteral("视频接收：32kb/s"));
     EXPECT_EQ(window->statusLabel(8)->text(), QStringLiteral("屏幕发送：40kb/s"));
     EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
-    EXPECT_EQ(window->videoSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
 
     zembrica->statusReceivedFrames = 200;
     zembrica->statusLostFrames = 3;
@@ -742,8 +742,8 @@ TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
     window->OpenFourVideo();
     zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
     zembrica->postToMainWindow(ZEvent::UserListChanged);
-    window->audioSendBytes = 4000;
-    window->videoSendBytes = 60000;
+    zembrica->transfer.audioSendBytes = 4000;
+    zembrica->transfer.videoSendBytes = 60000;
     window->Fbs();
     ASSERT_TRUE(waitFor([window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
     // Painted: the first tile shows more than one colour (its no-video picture).
