@@ -1,7 +1,5 @@
 #include "audioinput.h"
 
-#include "CAEC.h"
-#include "CAECM.h"
 #include "audiooutput.h"
 #include "zembrica.h"
 
@@ -71,19 +69,7 @@ void AudioInfo::appendSamples(const std::int16_t *samples, int count)
 
 void AudioInfo::processFrame()
 {
-    CAECM *mobile = zembrica->aecm;
-    CAEC *full = zembrica->aec;
-    if (!zembrica->isAEC) {
-        std::memcpy(processed_, frame, sizeof(processed_));
-    } else if (zembrica->aecModel != 0 && mobile) {
-        mobile->Echo_capture_M(frame, processed_, zembrica->aecLength);
-    } else if (zembrica->aecModel == 0 && full) {
-        for (int k = 0; k < 6; ++k)
-            full->Echo_capture(frame + k * AudioFormat::kBlockSamples, processed_ + k * AudioFormat::kBlockSamples);
-    } else {
-        // No canceller (not made yet, or already released at shutdown).
-        std::memcpy(processed_, frame, sizeof(processed_));
-    }
+    zembrica->echoCancellers.capture(frame, processed_);
 
     level = GetMaxWaveIn(frame);
 
@@ -94,15 +80,8 @@ void AudioInfo::processFrame()
 
     const int ownId = zembrica->ownUserId;
     if (ownId != -1) {
-        CAudioBuffer *ring = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-            CAudioBuffer *&slot = zembrica->remoteAudio[ownId];
-            if (!slot)
-                slot = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
-            ring = slot;
-        }
-        ring->Write(reinterpret_cast<const char *>(processed_), AudioFormat::kFrameBytes);
+        if (CAudioBuffer *ring = zembrica->speakerRings.ring(ownId))
+            ring->Write(reinterpret_cast<const char *>(processed_), AudioFormat::kFrameBytes);
     }
 
     sendFrame(processed_);

@@ -6,6 +6,7 @@
 #include "ffmpeglink.h"
 #include "opusencoder.h"
 #include "pcmconverter.h"
+#include "speakerrings.h"
 #include "zembrica.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ namespace {
 // The session's rings outlive a test case; each case starts without any.
 void clearSpeakerRings()
 {
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    for (auto &entry : zembrica->remoteAudio)
-        delete entry.second;
-    zembrica->remoteAudio.clear();
+    zembrica->speakerRings.clear();
 }
 
 std::vector<std::int16_t> frameOf(std::int16_t value)
@@ -48,19 +46,11 @@ public:
 class MixingPeriod : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        for (auto &entry : rings)
-            delete entry.second;
-    }
     void addRing(int userId, std::int16_t value)
     {
-        auto *ring = new CAudioBuffer(6);
-        ring->Write(reinterpret_cast<const char *>(frameOf(value).data()), AudioFormat::kFrameBytes);
-        rings[userId] = ring;
+        rings.ring(userId)->Write(reinterpret_cast<const char *>(frameOf(value).data()), AudioFormat::kFrameBytes);
     }
-    std::map<int, CAudioBuffer *> rings;
-    std::mutex mutex;
+    SpeakerRings rings;
     std::int16_t mix[AudioFormat::kFrameSamples];
     RecordingSinks sinks;
 };
@@ -70,7 +60,7 @@ TEST_F(MixingPeriod, LoudspeakerHearsRemotesOnlyCaptionsAndRecordersAlsoTheOwnVo
     addRing(3, 100);
     addRing(7, 20);
     addRing(5, 4000); // the own microphone
-    mixAudioPeriod(rings, mutex, 5, mix, sinks);
+    mixAudioPeriod(rings, 5, mix, sinks);
     const std::vector<std::string> expected = {"echo 120", "play 120", "captions 4120", "record1 4120",
                                                "record0 4120"};
     EXPECT_EQ(sinks.calls, expected);
@@ -80,7 +70,7 @@ TEST_F(MixingPeriod, WithoutOwnIdEveryRingIsARemoteSpeaker)
 {
     addRing(-1, 50);
     addRing(2, 25);
-    mixAudioPeriod(rings, mutex, -1, mix, sinks);
+    mixAudioPeriod(rings, -1, mix, sinks);
     const std::vector<std::string> expected = {"echo 75", "play 75", "captions 75", "record1 75", "record0 75"};
     EXPECT_EQ(sinks.calls, expected);
 }
@@ -88,7 +78,7 @@ TEST_F(MixingPeriod, WithoutOwnIdEveryRingIsARemoteSpeaker)
 TEST_F(MixingPeriod, NoSpeakerGivesSilenceEveryPeriod)
 {
     for (int i = 0; i < 3; ++i)
-        mixAudioPeriod(rings, mutex, 1, mix, sinks);
+        mixAudioPeriod(rings, 1, mix, sinks);
     ASSERT_EQ(sinks.calls.size(), 15u);
     EXPECT_EQ(sinks.calls[1], "play 0");
     EXPECT_EQ(sinks.calls[6], "play 0");
@@ -102,10 +92,10 @@ TEST_F(MixingPeriod, SpeakersAreMixedInAscendingUserIdOrder)
     addRing(9, 30000);
     addRing(4, 30000);
     addRing(1, -30000);
-    mixAudioPeriod(rings, mutex, 0, mix, sinks);
+    mixAudioPeriod(rings, 0, mix, sinks);
     // -30000 (id 1) + 30000 (id 4) = 0, + 30000 (id 9) = 30000: nothing clips.
     EXPECT_EQ(mix[0], 30000);
-    EXPECT_DOUBLE_EQ(rings[9]->currentGain(), 1.0);
+    EXPECT_DOUBLE_EQ(rings.find(9)->currentGain(), 1.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,9 +123,8 @@ protected:
     }
     int queuedFor(int userId)
     {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        auto it = zembrica->remoteAudio.find(userId);
-        return it == zembrica->remoteAudio.end() ? -1 : it->second->queuedBytes();
+        CAudioBuffer *ring = zembrica->speakerRings.find(userId);
+        return ring ? ring->queuedBytes() : -1;
     }
     COpusEncoder encoder;
 };
@@ -192,7 +181,7 @@ protected:
     void SetUp() override
     {
         zembrica->sendAudio = 1;
-        zembrica->isAEC = 0;
+        zembrica->echoCancellers.isAEC = 0;
         zembrica->ownUserId = -1;
         info.setFrameSender([this](const std::int16_t *processed, unsigned char *) {
             sent.emplace_back(processed, processed + AudioFormat::kFrameSamples);
@@ -257,15 +246,12 @@ TEST_F(Microphone, OwnVoiceIsStoredOnlyOnceTheUserIdIsKnown)
 {
     feed(ramp(960), 1920);
     EXPECT_EQ(sent.size(), 1u);
-    {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        EXPECT_TRUE(zembrica->remoteAudio.empty());
-    }
+    EXPECT_EQ(zembrica->speakerRings.size(), 0u);
     zembrica->ownUserId = 42;
     feed(ramp(960), 1920);
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    ASSERT_EQ(zembrica->remoteAudio.count(42), 1u);
-    EXPECT_EQ(zembrica->remoteAudio[42]->queuedBytes(), AudioFormat::kFrameBytes);
+    CAudioBuffer *ring = zembrica->speakerRings.find(42);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 TEST_F(Microphone, WithoutEchoCancellationTheProcessedFrameIsTheRawFrame)
@@ -324,7 +310,7 @@ protected:
     void SetUp() override
     {
         zembrica->sendAudio = 1;
-        zembrica->isAEC = 0;
+        zembrica->echoCancellers.isAEC = 0;
         zembrica->ownUserId = 7;
         link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
@@ -378,9 +364,9 @@ TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
     link->sendAudio = 0;
     speakOneFrame();
     EXPECT_TRUE(messages.empty());
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    ASSERT_EQ(zembrica->remoteAudio.count(7), 1u);
-    EXPECT_EQ(zembrica->remoteAudio[7]->queuedBytes(), AudioFormat::kFrameBytes);
+    CAudioBuffer *ring = zembrica->speakerRings.find(7);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 } // namespace
