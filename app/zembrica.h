@@ -16,6 +16,7 @@
 #include "customevents.h"
 #include "echocancellers.h"
 #include "eventtarget.h"
+#include "sessionaudio.h"
 #include "sessionwindow.h"
 #include "speakerrings.h"
 #include "wire.h"
@@ -300,6 +301,8 @@ public:
     void dealAudioFrame(const char *payload, int length);
     // One processed microphone frame to channel 0's Opus sender.
     void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
+    // What the microphone's audio thread reaches of the session.
+    AudioSession &audioSession() { return audioSession_; }
 
     std::int16_t mixBuffer[960] = {};
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
@@ -442,6 +445,7 @@ private:
 
     std::mutex audioThreadMutex_;
     std::thread audioThread_;
+    SessionAudio audioSession_{*this};
 
     // Lets the receive thread's 2 s grace period end early at shutdown.
     std::mutex graceMutex_;

@@ -149,6 +149,37 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
         ring->Write(reinterpret_cast<const char *>(pcm), samples * 2);
 }
 
+bool SessionAudio::microphoneOn() const
+{
+    return session_.sendAudio != 0;
+}
+
+int SessionAudio::ownUserId() const
+{
+    return session_.ownUserId;
+}
+
+EchoCancellers &SessionAudio::echoCancellers()
+{
+    return session_.echoCancellers;
+}
+
+SpeakerRings &SessionAudio::speakerRings()
+{
+    return session_.speakerRings;
+}
+
+void SessionAudio::playMonitor(const std::int16_t *frame)
+{
+    if (audiooutput *out = session_.audioOutput[1])
+        out->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+}
+
+void SessionAudio::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
+{
+    session_.sendMicrophoneFrame(processed, scratch);
+}
+
 void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
 {
     if (!videoLink)

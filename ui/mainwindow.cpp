@@ -133,7 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The audio objects belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    auto *microphone = new auidoinput();
+    auto *microphone = new auidoinput(zembrica->audioSession());
     zembrica->microphoneInput = microphone;
     isAudioOpen = microphone->initializeAudio() == 1;
     for (int i = 0; i < 2; ++i) {

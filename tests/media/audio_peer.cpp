@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     audiooutput speaker;
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
-    AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
+    AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
     bool entered = false;

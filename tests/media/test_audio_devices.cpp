@@ -5,6 +5,7 @@
 #include "audiobuffer.h"
 #include "audioinput.h"
 #include "audiooutput.h"
+#include "fakeaudiosession.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -68,13 +69,10 @@ TEST(Microphone, CapturesWholeFramesFromTheDevice)
 {
     if (!haveInputDevice())
         GTEST_SKIP() << "no audio input device";
-    zembrica->sendAudio = 1;
-    zembrica->echoCancellers.isAEC = 0;
-    auidoinput input;
+    FakeAudioSession session;
+    auidoinput input(session);
     ASSERT_EQ(input.initializeAudio(), 1) << input.errorText().toStdString();
-    int frames = 0;
-    input.audioInfo()->setFrameSender([&frames](const std::int16_t *, unsigned char *) { ++frames; });
-    EXPECT_TRUE(waitFor([&] { return frames >= 3; }));
+    EXPECT_TRUE(waitFor([&session] { return session.sent().size() >= 3; }));
 }
 
 TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
@@ -126,12 +124,10 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     audiooutput speaker;
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
-    auidoinput monitor;
+    FakeAudioSession listener;
+    auidoinput monitor(listener);
     ASSERT_EQ(monitor.initializeAudio(), 1);
     int loudestHeard = 0;
-    monitor.audioInfo()->setFrameSender([&](const std::int16_t *frame, unsigned char *) {
-        loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame));
-    });
 
     CAudioBuffer *ring = zembrica->speakerRings.ring(2);
     zembrica->InitPlayer();
@@ -141,6 +137,8 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     const bool heard = waitFor([&] {
         if (ring->queuedBytes() < 2 * AudioFormat::kFrameBytes)
             ring->Write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        for (const auto &frame : listener.sent())
+            loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame.data()));
         return loudestHeard > 3000;
     });
     EXPECT_TRUE(heard) << "loudest sample on the monitor: " << loudestHeard;

@@ -47,7 +47,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
     zembrica->InitPlayer();
-    AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
+    AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
     // The other client: bob, in his own process.

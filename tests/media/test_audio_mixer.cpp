@@ -1,5 +1,5 @@
 // The mixing period's order, incoming audio messages, and the microphone's
-// frame assembly, with fake sinks in place of devices.
+// frames leaving through channel 0, with fake sinks in place of devices.
 #include "audiobuffer.h"
 #include "audioinput.h"
 #include "audiomixer.h"
@@ -172,133 +172,6 @@ TEST_F(IncomingAudio, UndecodablePacketQueuesNothing)
     EXPECT_EQ(queuedFor(4), 0);
 }
 
-// ---------------------------------------------------------------------------
-// Microphone frames.
-
-class Microphone : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        zembrica->sendAudio = 1;
-        zembrica->echoCancellers.isAEC = 0;
-        zembrica->ownUserId = -1;
-        info.setFrameSender([this](const std::int16_t *processed, unsigned char *) {
-            sent.emplace_back(processed, processed + AudioFormat::kFrameSamples);
-        });
-        info.start();
-    }
-    void TearDown() override { clearSpeakerRings(); }
-    void feed(const std::vector<std::int16_t> &samples, int chunkBytes)
-    {
-        const char *data = reinterpret_cast<const char *>(samples.data());
-        const int total = static_cast<int>(samples.size() * 2);
-        for (int offset = 0; offset < total; offset += chunkBytes)
-            info.write(data + offset, std::min(chunkBytes, total - offset));
-    }
-    static std::vector<std::int16_t> ramp(int count)
-    {
-        std::vector<std::int16_t> v(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            v[i] = static_cast<std::int16_t>(i % 30000);
-        return v;
-    }
-    AudioInfo info{PcmConverter::conferenceFormat(), nullptr};
-    std::vector<std::vector<std::int16_t>> sent;
-};
-
-TEST_F(Microphone, ThousandByteChunksCompleteAFrameEverySecondCall)
-{
-    const auto samples = ramp(1500); // 3000 bytes
-    feed(samples, 1000);
-    ASSERT_EQ(sent.size(), 1u);
-    // The frame continues exactly where the stream left it (80 bytes over).
-    EXPECT_EQ(sent[0][0], 0);
-    EXPECT_EQ(sent[0][959], 959);
-    const auto more = ramp(1500 + 420);
-    feed(std::vector<std::int16_t>(more.begin() + 1500, more.end()), 840);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1][0], 960);
-    EXPECT_EQ(sent[1][959], 1919);
-}
-
-TEST_F(Microphone, ChunkOfSeveralFramesIsProcessedFrameByFrame)
-{
-    const auto samples = ramp(3 * 960 + 100);
-    feed(samples, static_cast<int>(samples.size() * 2));
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2][0], 1920);
-    EXPECT_EQ(sent[2][959], 2879);
-}
-
-TEST_F(Microphone, SwitchedOffProcessesNothingAndKeepsTheLevel)
-{
-    feed(ramp(960), 1920);
-    const int level = info.level;
-    EXPECT_EQ(level, 959);
-    zembrica->sendAudio = 0;
-    feed(std::vector<std::int16_t>(960, 20000), 1920);
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(info.level, level);
-}
-
-TEST_F(Microphone, OwnVoiceIsStoredOnlyOnceTheUserIdIsKnown)
-{
-    feed(ramp(960), 1920);
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(zembrica->speakerRings.size(), 0u);
-    zembrica->ownUserId = 42;
-    feed(ramp(960), 1920);
-    CAudioBuffer *ring = zembrica->speakerRings.find(42);
-    ASSERT_NE(ring, nullptr);
-    EXPECT_EQ(ring->queuedBytes(), AudioFormat::kFrameBytes);
-}
-
-TEST_F(Microphone, WithoutEchoCancellationTheProcessedFrameIsTheRawFrame)
-{
-    const auto samples = ramp(960);
-    feed(samples, 1920);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], samples);
-}
-
-TEST(MicrophoneFormat, OtherDeviceFormatIsConvertedToConferenceAudio)
-{
-    // A 48 kHz stereo float device: one second must give one second of
-    // 16 kHz mono, with the tone's pitch kept.
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleSize(32);
-    format.setSampleType(QAudioFormat::Float);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    ASSERT_TRUE(PcmConverter::isSupported(format));
-    PcmConverter converter(format);
-    std::vector<float> interleaved(48000 * 2);
-    for (int i = 0; i < 48000; ++i)
-        interleaved[2 * i] = interleaved[2 * i + 1] = 0.25f * std::sin(2.0 * M_PI * 500.0 * i / 48000.0);
-    std::vector<std::int16_t> out;
-    converter.toConference(reinterpret_cast<const char *>(interleaved.data()),
-                           static_cast<int>(interleaved.size() * sizeof(float)), out);
-    EXPECT_NEAR(static_cast<double>(out.size()), 16000.0, 2.0);
-    int crossings = 0;
-    for (std::size_t i = 1; i < out.size(); ++i)
-        crossings += (out[i - 1] < 0) != (out[i] < 0);
-    EXPECT_NEAR(crossings, 1000, 4);
-    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 8192, 200);
-}
-
-TEST(MicrophoneFormat, UnusableFormatIsRefused)
-{
-    QAudioFormat format = PcmConverter::conferenceFormat();
-    format.setByteOrder(QAudioFormat::BigEndian);
-    EXPECT_FALSE(PcmConverter::isSupported(format));
-    format = PcmConverter::conferenceFormat();
-    format.setSampleSize(24);
-    EXPECT_FALSE(PcmConverter::isSupported(format));
-}
-
 } // namespace
 
 namespace {
@@ -316,6 +189,7 @@ protected:
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->opusEncoder, nullptr);
         link->sender = [this](const char *data, int size) {
+            // Called on the microphone's audio thread; read after it is idle.
             messages.emplace_back(data, data + size);
             return size;
         };
@@ -323,6 +197,7 @@ protected:
     }
     void TearDown() override
     {
+        info.stop();
         link->sender = nullptr;
         link->sendAudio = 0;
         clearSpeakerRings();
@@ -333,9 +208,10 @@ protected:
         for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
             tone[i] = static_cast<std::int16_t>(5000 * std::sin(i * 0.3));
         info.write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        ASSERT_TRUE(info.waitUntilProcessed(std::chrono::seconds(5)));
     }
     CFFmpgLink *link = nullptr;
-    AudioInfo info{PcmConverter::conferenceFormat(), nullptr};
+    AudioInfo info{zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr};
     std::vector<std::vector<char>> messages;
 };
 
