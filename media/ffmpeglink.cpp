@@ -4,7 +4,7 @@
 #include "ffmpeglink.h"
 
 #include "layoutlock.h"
-#include "zembrica.h"
+#include "wire.h"
 
 #include <SDL.h>
 #include <opus/opus.h>
@@ -16,6 +16,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 constexpr std::uint8_t kOrientationUpright = 1;
@@ -26,7 +27,10 @@ constexpr const char *kDecoderOpenErrors[3] = {"could not open mpeg4 codec\n", "
                                                "could not open 265 codec\n"};
 } // namespace
 
-CFFmpgLink::CFFmpgLink() = default;
+CFFmpgLink::CFFmpgLink(MediaSink *sink)
+    : sink_(sink ? *sink : NullMediaSink::instance())
+{
+}
 
 CFFmpgLink::~CFFmpgLink()
 {
@@ -112,12 +116,6 @@ int CFFmpgLink::encode_init(int width, int height, int fps, int quality)
     return 1;
 }
 
-int CFFmpgLink::sendMessage(const std::vector<char> &message)
-{
-    const int size = static_cast<int>(message.size());
-    return sender ? sender(message.data(), size) : UDTSendData(message.data(), size);
-}
-
 int CFFmpgLink::encodeAndSend(AVFrame *frame, std::uint8_t type, std::uint8_t kind, std::uint8_t orientation,
                               bool cameraCounter)
 {
@@ -131,20 +129,17 @@ int CFFmpgLink::encodeAndSend(AVFrame *frame, std::uint8_t type, std::uint8_t ki
     if (avcodec_send_frame(encoder_, frame) < 0)
         return 0;
 
+    const MediaSink::NameField senderName = sink_.senderName();
     int result = 0;
     while (avcodec_receive_packet(encoder_, encodePacket_) == 0) {
         const std::int32_t sequence = MediaHead::nextSequence(packetSeq.load());
         packetSeq = sequence;
         const std::vector<char> message = MediaHead::buildVideoMessage(
             type, kind, orientation, (encodePacket_->flags & AV_PKT_FLAG_KEY) != 0, sequence,
-            zembrica->userNameData.userName, encoder_->width, encodePacket_->data, encodePacket_->size);
-        result = sendMessage(message);
-
-        const auto bytes = static_cast<std::int64_t>(message.size());
-        if (!cameraCounter)
-            zembrica->transfer.screenSendBytes += bytes;
-        else if (zembrica->connected)
-            zembrica->transfer.videoSendBytes += bytes;
+            senderName.data(), encoder_->width, encodePacket_->data, encodePacket_->size);
+        result = sink_.sendMessage(message.data(), static_cast<int>(message.size()));
+        sink_.countBytes(cameraCounter ? MediaSink::Counter::VideoSent : MediaSink::Counter::ShareSent,
+                         static_cast<std::int64_t>(message.size()));
         if (recording && writeVideoPacket(encodePacket_, type == Wire::Screen))
             result = encodePacket_->size;
         av_packet_unref(encodePacket_);
@@ -418,19 +413,16 @@ void CFFmpgLink::displayLoop()
         case DisplayKind::Camera:
             decode_video(item->data.data(), item->size, item->codec);
             break;
-        case DisplayKind::Screen: {
-            std::lock_guard<std::mutex> display(zembrica->displayMutex);
-            if (zembrica->screenPictureMode)
+        case DisplayKind::Screen:
+            // The mode is looked at again when the picture is handed over.
+            if (screenPictureMode_)
                 decode_screenYUV(item->data.data(), item->size, item->codec);
             else
                 decode_share(item->data.data(), item->size, item->codec, false);
             break;
-        }
-        case DisplayKind::Document: {
-            std::lock_guard<std::mutex> display(zembrica->displayMutex);
+        case DisplayKind::Document:
             decode_share(item->data.data(), item->size, item->codec, true);
             break;
-        }
         case DisplayKind::None:
             break;
         }
@@ -531,7 +523,7 @@ void CFFmpgLink::decode_video(const std::uint8_t *data, int size, int codec)
             }
             if (pictureObserver)
                 pictureObserver(outFrame_);
-            if (drawEnabled && zembrica->hasMainWindow())
+            if (drawEnabled)
                 DrawData(outFrame_, width, height);
         }
         av_frame_unref(decodedFrame_);
@@ -546,7 +538,7 @@ bool CFFmpgLink::convertDecodedPicture(AVPixelFormat format, int tab, int orient
     const int width = decodedFrame_->width;
     const int height = decodedFrame_->height;
     if (width != outWidth || height != outHeight || outSourceFormat_ != format) {
-        zembrica->queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
+        sink_.showShareTab(static_cast<ShareKind>(tab));
         outWidth = width;
         outHeight = height;
         outSourceFormat_ = format;
@@ -590,11 +582,7 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
         const int height = decodedFrame_->height;
         if (convertDecodedPicture(AV_PIX_FMT_RGB24, document ? 2 : 1, orientation)) {
             const QImage picture(outFrame_->data[0], width, height, outFrame_->linesize[0], QImage::Format_RGB888);
-            QSize target;
-            if (SessionWindow *window = zembrica->mainWindowState()) {
-                target = document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
-                                  : QSize(window->screenPictureWidth, window->screenPictureHeight);
-            }
+            const QSize target = sink_.sharePictureSize(document ? ShareKind::Document : ShareKind::Screen);
             // A copy either way: the buffer is reused by the next picture.
             const QImage shown = target.width() > 0 && target.height() > 0
                                      ? picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
@@ -604,9 +592,13 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
                     std::lock_guard<std::mutex> lock(documentMutex_);
                     documentPicture_ = shown;
                 }
-                zembrica->postToMainWindow(ZEvent::DocumentPictureReady);
+                sink_.documentPictureReady();
             } else {
-                zembrica->queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
+                // Decoded and scaled without the lock; only the hand-off
+                // waits for a change of the display mode.
+                std::lock_guard<std::mutex> handOff(handOffMutex_);
+                if (screenPictureMode_ == 0)
+                    sink_.showScreenPicture(shown);
             }
         }
         av_frame_unref(decodedFrame_);
@@ -632,10 +624,19 @@ void CFFmpgLink::decode_screenYUV(const std::uint8_t *data, int size, int orient
             av_frame_unref(decodedFrame_);
             continue;
         }
-        if (convertDecodedPicture(AV_PIX_FMT_YUV420P, 1, orientation))
-            DrawData(outFrame_, decodedFrame_->width, decodedFrame_->height);
+        if (convertDecodedPicture(AV_PIX_FMT_YUV420P, 1, orientation)) {
+            std::lock_guard<std::mutex> handOff(handOffMutex_);
+            if (screenPictureMode_ != 0)
+                DrawData(outFrame_, decodedFrame_->width, decodedFrame_->height);
+        }
         av_frame_unref(decodedFrame_);
     }
+}
+
+void CFFmpgLink::SetScreenPictureMode(int mode)
+{
+    std::lock_guard<std::mutex> handOff(handOffMutex_);
+    screenPictureMode_ = mode != 0 ? 1 : 0;
 }
 
 QImage CFFmpgLink::takeDocumentPicture()
@@ -686,9 +687,12 @@ int CFFmpgLink::DrawData(const AVFrame *frame, int width, int height)
     if (!frame || width <= 0 || height <= 0)
         return 0;
     const std::uint64_t id = windowId;
-    if (!id || !zembrica->mainWindowReady)
+    if (!id || !sink_.drawingAllowed())
         return 0;
-    LayoutReadLocker layout(zembrica->layoutLock);
+    std::shared_mutex *layoutLock = sink_.videoLayoutLock();
+    std::optional<LayoutReadLocker> layout;
+    if (layoutLock)
+        layout.emplace(*layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
     if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
         // Rebound to another native window, or the window was resized: start

@@ -20,6 +20,7 @@
 // through calls queued to the GUI thread or a posted event.
 
 #include "mediahead.h"
+#include "mediasink.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -79,7 +80,9 @@ public:
     // Largest filter description, in bytes.
     static constexpr int kMaxFilterDescription = 299;
 
-    CFFmpgLink();
+    // sink: where the channel sends, counts and shows; it must outlive the
+    // channel. nullptr: nothing goes anywhere (a channel that only decodes).
+    explicit CFFmpgLink(MediaSink *sink = nullptr);
     ~CFFmpgLink();
     CFFmpgLink(const CFFmpgLink &) = delete;
     CFFmpgLink &operator=(const CFFmpgLink &) = delete;
@@ -101,10 +104,6 @@ public:
     int encoderWidth() const { return encoderWidth_.load(); }
     int encoderHeight() const { return encoderHeight_.load(); }
     std::int32_t packetSequence() const { return packetSeq.load(); }
-
-    // Where framed messages go: UDTSendData unless a test or benchmark puts
-    // something else here (before the channel is used).
-    std::function<int(const char *, int)> sender;
 
     // ---- Opus: see ffmpeglink_audio.cpp ----
     int InitOpusAudio();
@@ -147,6 +146,12 @@ public:
     std::atomic<int> showEnabled{1}; // screen and document channels decode only while set
     std::atomic<bool> rotationBinding{false}; // bound by the chairman's rotation
 
+    // A shared screen is either handed to the GUI as a picture (0) or drawn
+    // by SDL into the channel's window (1, the efficiency mode). The GUI
+    // thread switches it; a picture being handed over finishes first.
+    void SetScreenPictureMode(int mode);
+    int screenPictureMode() const { return screenPictureMode_.load(); }
+
     // The last decoded document picture (channel 2). The display thread
     // replaces it and posts event 1108; the main window takes it on the GUI
     // thread and makes its QPixmap there.
@@ -158,6 +163,7 @@ public:
 
     // ---- filters ----
     std::atomic<bool> textLineOn{false}; // receiving: name overlay; channel 0: banner switch
+    std::atomic<int> isMirrorVideo{0};   // channel 0: outgoing camera picture mirrored
     void setSenderName(const char *gbkName); // 30-byte GBK field or shorter C string
     QByteArray senderNameGbk() const;
     void SetBanner(bool show, int boxVisible, int boxSite, int textSite, int boxColor, int textColor,
@@ -186,8 +192,11 @@ public:
     // Starts the camera (channel 0) or screen (channel 1) recording. askFileName
     // gets the suggested name and returns the chosen one (empty: cancelled).
     // On failure message says why, in words for the user.
-    bool RecordLocalVideo(const std::function<QString(const QString &)> &askFileName, QString *message);
-    bool RecordLocalScreen(const std::function<QString(const QString &)> &askFileName, QString *message);
+    // roomName goes into the suggested name.
+    bool RecordLocalVideo(const QString &roomName, const std::function<QString(const QString &)> &askFileName,
+                          QString *message);
+    bool RecordLocalScreen(const QString &roomName, const std::function<QString(const QString &)> &askFileName,
+                           QString *message);
     bool startRecording(RecordKind kind, const QString &fileName, QString *message);
     void RecordAudio(const std::int16_t *frame, int samples); // 960 samples, 16 kHz mono
     void CloseRecord();
@@ -207,7 +216,6 @@ private:
     int encodeAndSend(AVFrame *frame, std::uint8_t type, std::uint8_t kind, std::uint8_t orientation,
                       bool cameraCounter);
     int encodeBgra(const std::uint8_t *bgra, bool upsideDown, std::uint8_t type, std::uint8_t orientation);
-    int sendMessage(const std::vector<char> &message);
     void freeEncoder();
 
     void startDisplayThread(DisplayKind kind);
@@ -230,6 +238,8 @@ private:
     bool writeVideoPacket(const AVPacket *packet, bool screen);
     void encode_audio(const std::int16_t *samples);
     void freeRecording();
+
+    MediaSink &sink_;
 
     // encoder
     mutable std::mutex encoderMutex_;
@@ -274,6 +284,9 @@ private:
     bool pictureReady = false;
     std::mutex documentMutex_;
     QImage documentPicture_;
+    // Held while a screen picture is handed over, and by SetScreenPictureMode.
+    std::mutex handOffMutex_;
+    std::atomic<int> screenPictureMode_{0};
 
     // drawing (display thread, or the caller of DrawV4L2Data)
     std::atomic<std::uint64_t> windowId{0};

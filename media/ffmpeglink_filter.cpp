@@ -9,7 +9,6 @@
 
 #include "apppaths.h"
 #include "gbktext.h"
-#include "zembrica.h"
 
 #include <QFileInfo>
 
@@ -20,6 +19,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char *const kColorNames[] = {"red", "yellow", "blue", "green", "white"};
@@ -284,7 +284,7 @@ int CFFmpgLink::VideoFilter(AVCodecContext *context, AVFrame *frame)
 
 int CFFmpgLink::VideoEncodeFilter(AVCodecContext *context, AVFrame *frame)
 {
-    const bool mirror = zembrica->isMirrorVideo != 0;
+    const bool mirror = isMirrorVideo != 0;
     if (!frame || (!textLineOn && !mirror))
         return 0;
     const bool stale = filterStale_.exchange(false);

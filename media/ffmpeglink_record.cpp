@@ -3,8 +3,6 @@
 // the file name asks for (".wmv": ASF).
 #include "ffmpeglink.h"
 
-#include "zembrica.h"
-
 #include <QDateTime>
 
 #include <cstdio>
@@ -79,9 +77,10 @@ int CFFmpgLink::encode_init_audio()
     return 1;
 }
 
-bool CFFmpgLink::RecordLocalVideo(const std::function<QString(const QString &)> &askFileName, QString *message)
+bool CFFmpgLink::RecordLocalVideo(const QString &roomName, const std::function<QString(const QString &)> &askFileName,
+                                  QString *message)
 {
-    const QString suggested = suggestedRecordName(RecordKind::Camera, zembrica->roomName, QDateTime::currentDateTime());
+    const QString suggested = suggestedRecordName(RecordKind::Camera, roomName, QDateTime::currentDateTime());
     // The camera encoder runs (and sends) while the recording runs; a
     // cancelled or failed start puts the gate back as it was.
     const int previousGate = sendVideo.exchange(1);
@@ -93,10 +92,11 @@ bool CFFmpgLink::RecordLocalVideo(const std::function<QString(const QString &)> 
     return true;
 }
 
-bool CFFmpgLink::RecordLocalScreen(const std::function<QString(const QString &)> &askFileName, QString *message)
+bool CFFmpgLink::RecordLocalScreen(const QString &roomName, const std::function<QString(const QString &)> &askFileName,
+                                   QString *message)
 {
     const int previousGate = sendScreen.exchange(1);
-    const QString suggested = suggestedRecordName(RecordKind::Screen, zembrica->roomName, QDateTime::currentDateTime());
+    const QString suggested = suggestedRecordName(RecordKind::Screen, roomName, QDateTime::currentDateTime());
     const QString fileName = askFileName ? askFileName(suggested) : QString();
     if (fileName.isEmpty() || !startRecording(RecordKind::Screen, fileName, message)) {
         sendScreen = previousGate;

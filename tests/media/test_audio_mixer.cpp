@@ -329,7 +329,7 @@ protected:
         link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->opusEncoder, nullptr);
-        link->sender = [this](const char *data, int size) {
+        zembrica->frameSender = [this](const char *data, int size) {
             messages.emplace_back(data, data + size);
             return size;
         };
@@ -337,7 +337,7 @@ protected:
     }
     void TearDown() override
     {
-        link->sender = nullptr;
+        zembrica->frameSender = nullptr;
         link->sendAudio = 0;
         clearSpeakerRings();
     }

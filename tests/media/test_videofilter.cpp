@@ -4,7 +4,6 @@
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mediatestsupport.h"
-#include "zembrica.h"
 
 #include <gtest/gtest.h>
 
@@ -196,9 +195,8 @@ TEST(BannerFilter, ChangingTheBannerWhileTheCameraRunsIsSafe)
 {
     // The capture thread rebuilds its graph itself; SetBanner from another
     // thread only marks it stale.
-    CFFmpgLink link;
-    mediatest::MessageRecorder recorder;
-    link.sender = recorder.sender();
+    mediatest::FakeMediaSink recorder;
+    CFFmpgLink link(&recorder);
     link.sendVideo = 1;
     ASSERT_EQ(link.encode_init(352, 288, 25, 2), 1);
     std::atomic<bool> done{false};
