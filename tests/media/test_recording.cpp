@@ -177,9 +177,9 @@ TEST_F(Recording, FileThatCannotBeCreatedFailsWithAMessage)
 TEST(RecordingName, RoomTimeAndKind)
 {
     const QDateTime time(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(CFFmpgLink::suggestedRecordName(CFFmpgLink::RecordKind::Camera, QStringLiteral("第一会议室"), time),
+    EXPECT_EQ(VideoRecorder::suggestedRecordName(VideoRecorder::Kind::Camera, QStringLiteral("第一会议室"), time),
               QStringLiteral("./第一会议室(本地音视频录像)20260304050607.wmv"));
-    EXPECT_EQ(CFFmpgLink::suggestedRecordName(CFFmpgLink::RecordKind::Screen, QStringLiteral("../etc/a"), time),
+    EXPECT_EQ(VideoRecorder::suggestedRecordName(VideoRecorder::Kind::Screen, QStringLiteral("../etc/a"), time),
               QStringLiteral("./.._etc_a(屏幕音视频录像)20260304050607.wmv"))
         << "a room name from the server stays inside the folder";
 }
@@ -190,7 +190,7 @@ TEST(RecordingAudio, EverySecondSampleMakes8kHz)
     std::int16_t target[480];
     for (int i = 0; i < 960; ++i)
         source[i] = static_cast<std::int16_t>(i);
-    CFFmpgLink::Turn16KTo8K(source, target);
+    VideoRecorder::Turn16KTo8K(source, target);
     EXPECT_EQ(target[0], 0);
     EXPECT_EQ(target[1], 2);
     EXPECT_EQ(target[479], 958);

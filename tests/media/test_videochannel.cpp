@@ -10,7 +10,10 @@
 #include <QColor>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace mediatest;
 
@@ -328,6 +331,122 @@ TEST_F(SharedPicture, NothingIsDecodedWhileNotWatched)
     EXPECT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }));
     EXPECT_FALSE(waitFor([&] { return sink.screenPictures.load() > 0; }, std::chrono::milliseconds(300)));
     receiver.Close();
+}
+
+// ---------------------------------------------------------------------------
+// The display thread against its owner
+
+// Encoded camera packets of one stream, for feeding receivers.
+std::vector<SentMessage> cameraStream(int frames)
+{
+    FakeMediaSink sink;
+    CFFmpgLink sender(&sink);
+    sender.sendVideo = 1;
+    sender.encode_init(352, 288, 25, 2);
+    for (int n = 0; n < frames; ++n) {
+        const auto picture = syntheticYuv(352, 288, n);
+        sender.encode_video_v4l2(picture.data());
+    }
+    return sink.messages();
+}
+
+TEST(DisplayThread, ChannelClosedWhileItDecodesStopsAndCanBeDeleted)
+{
+    const std::vector<SentMessage> stream = cameraStream(25);
+    for (int round = 0; round < 5; ++round) {
+        FakeMediaSink sink;
+        auto receiver = std::make_unique<CFFmpgLink>(&sink);
+        std::atomic<int> shown{0};
+        receiver->pictureObserver = [&](const AVFrame *) { ++shown; };
+        receiver->setSenderName("abc");
+        receiver->textLineOn = true; // the name overlay runs as well
+        receiver->decode_init_videoCodec();
+        receiver->CreateDisplayThread();
+        std::atomic<bool> feeding{true};
+        std::thread receive([&] {
+            // The receive thread goes on queueing while the channel closes.
+            std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+            for (int seq = 0; feeding; ++seq) {
+                const SentMessage &m = stream[static_cast<std::size_t>(seq) % stream.size()];
+                receiver->HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow, -1,
+                                           m.head.key, m.head.codec, interval);
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return shown.load() > 2; })) << "the thread was decoding";
+        receiver->Close();
+        const int shownAtClose = shown.load();
+        feeding = false;
+        receive.join();
+        EXPECT_EQ(shown.load(), shownAtClose) << "nothing is decoded after Close";
+        receiver.reset();
+    }
+}
+
+// An owner whose picture size answer waits until released: the display
+// thread is then held in the middle of a picture, before its hand-off.
+class HeldSink : public FakeMediaSink
+{
+public:
+    QSize sharePictureSize(ShareKind kind) const override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++entered_;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return released_; });
+        return FakeMediaSink::sharePictureSize(kind);
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_ > 0; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable wake_;
+    mutable int entered_ = 0;
+    bool released_ = false;
+};
+
+TEST(DisplayThread, SwitchingTheScreenModeNeverWaitsForAPictureInTheMaking)
+{
+    HeldSink sink;
+    CFFmpgLink receiver(&sink);
+    receiver.decode_init_videoCodec();
+    receiver.decode_init(1);
+    receiver.CreateScreenDisplayThread();
+    {
+        FakeMediaSink remote;
+        CFFmpgLink sender(&remote);
+        sender.sendScreen = 1;
+        ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
+        const auto picture = whiteOverBlackBgra(320, 240);
+        sender.encode_screen(picture.data());
+        const SentMessage m = remote.messages().at(0);
+        receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
+                                   m.head.codec);
+    }
+    ASSERT_TRUE(sink.waitUntilEntered()) << "the display thread is decoding and scaling";
+
+    // What the GUI thread does when the user picks the efficiency mode.
+    std::atomic<bool> switched{false};
+    std::thread gui([&] {
+        receiver.SetScreenPictureMode(1);
+        switched = true;
+    });
+    const bool returnedAtOnce = waitFor([&] { return switched.load(); }, std::chrono::milliseconds(3000));
+    sink.release();
+    gui.join();
+    EXPECT_TRUE(returnedAtOnce) << "the mode switch waited for the picture being made";
+    receiver.Close();
+    EXPECT_EQ(sink.screenPictures.load(), 0) << "a picture of the old mode is not handed over";
 }
 
 } // namespace
