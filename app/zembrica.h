@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZEMBRICA_MEDIA_LIBRARY
+#error "the media library reaches the session only through its MediaSink (mediasink.h)"
+#endif
+
 // The conference session: the one object of the client's meeting state.
 //
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
@@ -17,6 +21,7 @@
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "sessionaudio.h"
+#include "sessionmediasink.h"
 #include "sessionwindow.h"
 #include "speakerrings.h"
 #include "wire.h"
@@ -197,11 +202,12 @@ public:
     QString ownNameUnicode() const;
 
     // ---- codec channels (media engine) ----
+    // What every channel of the session sends, counts and shows goes
+    // through this sink; it lives as long as the session.
+    MediaSink *mediaSink() { return &mediaSink_; }
     CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
     CFFmpgLink *screenLink = nullptr; // channel 1: screen share
     CFFmpgLink *fileLink = nullptr;   // channel 2: document area
-    // Outgoing camera picture mirrored (setting "isMirrorVideo").
-    std::atomic<int> isMirrorVideo{0};
     // Stops and frees every codec channel (the three above and the decoders
     // of the video windows); at the end of the program.
     void closeMediaChannels();
@@ -334,8 +340,6 @@ public:
     char movieRequester[Wire::kNameSize] = {};
     std::atomic<int> sendAudio{1};
     std::atomic<int> receiveAudio{1};
-    std::atomic<int> screenPictureMode{0};
-    std::mutex displayMutex;
     std::atomic<int> screenFrameRate{5};
     std::atomic<int> screenQuality{2};
 
@@ -434,6 +438,7 @@ private:
     void stopConnection();
     bool recvExactly(int socket, char *buffer, int length);
 
+    SessionMediaSink mediaSink_{*this};
     std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket
     std::mutex noticeMutex_;  // notice list, last line and chat history
     std::deque<QString> noticeList_;

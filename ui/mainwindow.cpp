@@ -108,8 +108,17 @@ MainWindow::MainWindow(QWidget *parent)
 {
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
-    screenGrabber_ = new screenCap(this);
-    documentGrabber_ = std::make_unique<fileCap>();
+    screenGrabber_ = new screenCap(
+        *zembrica->screenLink,
+        [this]() -> std::optional<GrabPage> {
+            return GrabPage{videoPageWindowId(), videoPageSize(), stopSendingScreen != 0};
+        },
+        this);
+    // The three tab pages share one place: the current page is grabbed at
+    // the video page's size.
+    documentGrabber_ = std::make_unique<fileCap>(*zembrica->fileLink, [this]() -> std::optional<GrabPage> {
+        return GrabPage{screenPageWindowId(), videoPageSize(), stopSendingDocument != 0};
+    });
 
     Config config;
     zembrica->echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
@@ -433,7 +442,7 @@ void MainWindow::readBannerSettings()
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    zembrica->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    zembrica->videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
     if (zembrica->videoLink) {
         zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                       config.GetInt(QStringLiteral("boxSite"), 0),
@@ -811,6 +820,7 @@ void MainWindow::StartCapScreen()
 {
     // The interval is taken once: a later change of the rate applies at the
     // next start. The grabber itself decides whether sharing is on.
+    screenGrabber_->setEncoding(zembrica->screenFrameRate, zembrica->screenQuality);
     capScreenTimer_ = new QTimer(this);
     connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
     capScreenTimer_->start(screenCaptureIntervalMs(zembrica->screenFrameRate));
@@ -1219,21 +1229,19 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenPictureMode != 0)
+    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenLink->screenPictureMode() != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
-    zembrica->screenPictureMode = 0;
+    zembrica->screenLink->SetScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
-    zembrica->screenPictureMode = 1;
+    zembrica->screenLink->SetScreenPictureMode(1);
     screenShareLabel()->clear();
 }
 

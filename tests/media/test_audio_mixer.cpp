@@ -188,7 +188,7 @@ protected:
         link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->opusEncoder, nullptr);
-        link->sender = [this](const char *data, int size) {
+        zembrica->frameSender = [this](const char *data, int size) {
             // Called on the microphone's audio thread; read after it is idle.
             messages.emplace_back(data, data + size);
             return size;
@@ -198,7 +198,7 @@ protected:
     void TearDown() override
     {
         info.stop();
-        link->sender = nullptr;
+        zembrica->frameSender = nullptr;
         link->sendAudio = 0;
         clearSpeakerRings();
     }
