@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTextStream>
 
 #include <arpa/inet.h>
@@ -411,7 +410,15 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
 void Zembrica::publishMainWindow(SessionWindow *window)
 {
     mainWindow_ = window;
+    // Under the notice lock: the lines kept back go first, before any line
+    // added from now on.
+    std::lock_guard<std::mutex> lock(noticeMutex_);
     mainWindowEvents.set(window ? window->windowObject() : nullptr);
+    if (!window)
+        return;
+    for (const QString &line : noticeBacklog_)
+        mainWindowEvents.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
+    noticeBacklog_.clear();
 }
 
 void Zembrica::withdrawMainWindow(SessionWindow *window)
@@ -421,20 +428,9 @@ void Zembrica::withdrawMainWindow(SessionWindow *window)
         mainWindowEvents.clear(window->windowObject());
 }
 
-void Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn)
+bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
 {
-    QObject *receiver = mainWindowEvents.get();
-    if (!receiver)
-        return;
-    QPointer<QObject> guard(receiver);
-    QMetaObject::invokeMethod(
-        receiver,
-        [this, guard, fn = std::move(fn)] {
-            SessionWindow *window = mainWindow_.load();
-            if (guard && window && window->windowObject() == guard.data())
-                fn(window);
-        },
-        Qt::QueuedConnection);
+    return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
 std::vector<CRoomData> Zembrica::roomListSnapshot() const

@@ -600,11 +600,7 @@ void CFFmpgLink::decode_share(const std::uint8_t *data, int size, int orientatio
                                      ? picture.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                                      : picture.copy();
             if (document) {
-                {
-                    std::lock_guard<std::mutex> lock(documentMutex_);
-                    documentPicture_ = shown;
-                }
-                zembrica->postToMainWindow(ZEvent::DocumentPictureReady);
+                zembrica->postToMainWindow(ZEvent::DocumentPictureReady, shown);
             } else {
                 zembrica->queueToMainWindow([shown](SessionWindow *window) { window->handleSetPixmap(shown); });
             }
@@ -636,14 +632,6 @@ void CFFmpgLink::decode_screenYUV(const std::uint8_t *data, int size, int orient
             DrawData(outFrame_, decodedFrame_->width, decodedFrame_->height);
         av_frame_unref(decodedFrame_);
     }
-}
-
-QImage CFFmpgLink::takeDocumentPicture()
-{
-    std::lock_guard<std::mutex> lock(documentMutex_);
-    QImage picture = documentPicture_;
-    documentPicture_ = QImage();
-    return picture;
 }
 
 // ---------------------------------------------------------------------------

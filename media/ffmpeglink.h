@@ -147,11 +147,6 @@ public:
     std::atomic<int> showEnabled{1}; // screen and document channels decode only while set
     std::atomic<bool> rotationBinding{false}; // bound by the chairman's rotation
 
-    // The last decoded document picture (channel 2). The display thread
-    // replaces it and posts event 1108; the main window takes it on the GUI
-    // thread and makes its QPixmap there.
-    QImage takeDocumentPicture();
-
     // Called on the display thread with each decoded camera picture, after
     // the name overlay, before drawing (benchmarks and tests watch it).
     std::function<void(const AVFrame *)> pictureObserver;
@@ -272,8 +267,6 @@ private:
     int outHeight = 0;
     AVPixelFormat outSourceFormat_ = AV_PIX_FMT_NONE;
     bool pictureReady = false;
-    std::mutex documentMutex_;
-    QImage documentPicture_;
 
     // drawing (display thread, or the caller of DrawV4L2Data)
     std::atomic<std::uint64_t> windowId{0};

@@ -60,19 +60,12 @@ void resetSession()
         zembrica->userList.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
-        zembrica->windowOrders.clear();
-    }
-    {
         std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
         zembrica->fileList.clear();
     }
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
         zembrica->downloadQueue.clear();
-    }
-    QString line;
-    while (zembrica->takeNotice(&line)) {
     }
     zembrica->pictureBuffer.clear();
     zembrica->ownWindowIndex = 0;

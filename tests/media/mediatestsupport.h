@@ -3,6 +3,7 @@
 // Synthetic pictures, a message recorder standing in for the socket, and a
 // stand-in main window for the video channel's tests.
 
+#include "eventtarget.h"
 #include "ffmpeglink.h"
 #include "mediahead.h"
 #include "sessionwindow.h"
@@ -121,6 +122,8 @@ public:
         if (e->type() >= QEvent::User) {
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back(static_cast<int>(e->type()));
+            if (static_cast<int>(e->type()) == ZEvent::DocumentPictureReady)
+                documentPicture = ZEvent::payloadOf<QImage>(e);
             return true;
         }
         return QObject::event(e);
@@ -132,6 +135,7 @@ public:
     std::vector<int> events;
     std::atomic<int> lastTab{0};
     QImage screenPicture;
+    QImage documentPicture; // carried by the last event 1108
     bool pictureOnGuiThread = false;
     std::atomic<int> screenPictures{0};
 };

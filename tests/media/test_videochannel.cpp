@@ -304,9 +304,8 @@ TEST_F(SharedPicture, DocumentSentUpsideDownIsShownUpright)
     exchange(true, receiver);
     QImage picture;
     ASSERT_TRUE(waitFor([&] {
-        const QImage taken = receiver.takeDocumentPicture();
-        if (!taken.isNull())
-            picture = taken;
+        std::lock_guard<std::mutex> lock(window.mutex);
+        picture = window.documentPicture;
         return !picture.isNull();
     }));
     expectUpright(picture);
