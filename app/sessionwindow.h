@@ -27,9 +27,6 @@ class SessionWindow
 public:
     virtual ~SessionWindow() = default;
 
-    // The QObject that receives the window's custom events and queued calls.
-    virtual QObject *windowObject() = 0;
-
     // Widget changes the session asks for (GUI thread only).
     virtual void showInformation(const QString &text) = 0;
     virtual bool askYesNo(const QString &title, const QString &text) = 0;

@@ -407,13 +407,13 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
 // ---------------------------------------------------------------------------
 // Windows
 
-void Zembrica::publishMainWindow(SessionWindow *window)
+void Zembrica::publishMainWindow(QObject *window)
 {
-    mainWindow_ = window;
+    mainWindow_ = dynamic_cast<SessionWindow *>(window);
     // Under the notice lock: the lines kept back go first, before any line
     // added from now on.
     std::lock_guard<std::mutex> lock(noticeMutex_);
-    mainWindowEvents.set(window ? window->windowObject() : nullptr);
+    mainWindowEvents.set(window);
     if (!window)
         return;
     for (const QString &line : noticeBacklog_)
@@ -421,11 +421,11 @@ void Zembrica::publishMainWindow(SessionWindow *window)
     noticeBacklog_.clear();
 }
 
-void Zembrica::withdrawMainWindow(SessionWindow *window)
+void Zembrica::withdrawMainWindow(QObject *window)
 {
-    SessionWindow *expected = window;
-    if (mainWindow_.compare_exchange_strong(expected, nullptr))
-        mainWindowEvents.clear(window->windowObject());
+    SessionWindow *expected = dynamic_cast<SessionWindow *>(window);
+    mainWindow_.compare_exchange_strong(expected, nullptr);
+    mainWindowEvents.clear(window);
 }
 
 bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const

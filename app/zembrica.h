@@ -165,9 +165,10 @@ public:
     // ---- end of dispatcher ----
 
     // ---- windows ----
-    // Publishes the meeting window once its constructor has returned.
-    void publishMainWindow(SessionWindow *window);
-    void withdrawMainWindow(SessionWindow *window);
+    // Publishes the meeting window once its constructor has returned; the
+    // window withdraws itself in its destructor.
+    void publishMainWindow(QObject *window);
+    void withdrawMainWindow(QObject *window);
     SessionWindow *mainWindowState() const { return mainWindow_.load(); }
     bool hasMainWindow() const { return mainWindow_.load() != nullptr; }
     bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }

@@ -145,7 +145,6 @@ double bareEncode(int width, int height, const std::vector<std::vector<std::uint
 class BenchWindow : public QObject, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     void setModeActions(bool) override {}

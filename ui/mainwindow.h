@@ -56,7 +56,6 @@ public:
     ~MainWindow() override;
 
     // ---- SessionWindow ----
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     void setModeActions(bool chairmanControl) override;

@@ -87,7 +87,6 @@ class TestWindow : public EventLogger, public SessionWindow
 {
 public:
     explicit TestWindow(Received *received) : EventLogger("main", received) {}
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &text) override { calls.push_back("information " + text.toStdString()); }
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}

@@ -31,7 +31,6 @@ public:
 class FuzzWindow : public Sink, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}

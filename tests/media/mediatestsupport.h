@@ -90,7 +90,6 @@ private:
 class FakeWindow : public QObject, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     void setModeActions(bool) override {}
