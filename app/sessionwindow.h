@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef ZEMBRICA_MEDIA_LIBRARY
+#error "the media library reaches the session only through its MediaSink (mediasink.h)"
+#endif
+
 #include "eventtarget.h"
 #include "sign.h"
 #include "voteInfo.h"

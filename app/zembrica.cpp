@@ -36,9 +36,9 @@ Zembrica::Zembrica()
     pictureBuffer.reserve(Wire::kMaxFrameSize);
     // Codec channels of the local user's streams: 0 camera and microphone,
     // 1 screen, 2 document area; 0 and 1 can record.
-    videoLink = new CFFmpgLink;
-    screenLink = new CFFmpgLink;
-    fileLink = new CFFmpgLink;
+    videoLink = new CFFmpgLink(&mediaSink_);
+    screenLink = new CFFmpgLink(&mediaSink_);
+    fileLink = new CFFmpgLink(&mediaSink_);
     videoLink->InitOpusAudio();
     videoLink->encode_init_audio();
     screenLink->encode_init_audio();

@@ -66,9 +66,9 @@ bool isBound(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFF
 }
 
 // A decoder of its own for a window that has none yet, its display thread running.
-CFFmpgLink *createWindowDecoder(std::map<std::uint64_t, CFFmpgLink *> &windows, std::uint64_t id)
+CFFmpgLink *createWindowDecoder(std::map<std::uint64_t, CFFmpgLink *> &windows, std::uint64_t id, MediaSink *sink)
 {
-    auto *decoder = new CFFmpgLink;
+    auto *decoder = new CFFmpgLink(sink);
     decoder->SetWindowID(id);
     windows.emplace(id, decoder);
     decoder->decode_init_videoCodec();
@@ -151,7 +151,7 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
             eraseBindingsOf(nameToDecoder, decoder);
             rebound = true;
         } else {
-            decoder = createWindowDecoder(windowToDecoder, id);
+            decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
         decoder->setSenderName(name);
@@ -187,7 +187,7 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
             eraseBindingsOf(nameToDecoder, decoder, &previous);
             previousUnwatched = !previous.empty() && previous != nameKey(name) && nameToDecoder.count(previous) == 0;
         } else {
-            decoder = createWindowDecoder(windowToDecoder, id);
+            decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
         decoder->setSenderName(name);

@@ -11,10 +11,8 @@
 // Run it under xvfb-run to include drawing into a tile window.
 #include "ffmpeglink.h"
 #include "gbktext.h"
-#include "sessionwindow.h"
-#include "zembrica.h"
-
-#include <QObject>
+#include "mediasink.h"
+#include "wire.h"
 
 #include <SDL.h>
 #include <X11/Xlib.h>
@@ -22,6 +20,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 }
 
 #include <algorithm>
@@ -31,6 +30,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -76,13 +76,41 @@ struct Encoded {
     int seq;
 };
 
+// The channels' owner in the benchmark: messages go to a function, tiles
+// are drawn whenever there is a window.
+class BenchSink : public MediaSink
+{
+public:
+    std::function<int(const char *, int)> forward;
+    bool drawing = false;
+
+    int sendMessage(const char *data, int size) override { return forward ? forward(data, size) : size; }
+    void countBytes(Counter, std::int64_t) override {}
+    NameField senderName() const override
+    {
+        NameField name{};
+        GbkText::writeField(name.data(), Wire::kNameSize, QStringLiteral("bench"));
+        return name;
+    }
+    bool drawingAllowed() const override { return drawing; }
+    std::shared_mutex *videoLayoutLock() override { return &layoutLock_; }
+    QSize sharePictureSize(ShareKind) const override { return QSize(); }
+    void showShareTab(ShareKind) override {}
+    void showScreenPicture(const QImage &) override {}
+    void documentPictureReady() override {}
+
+private:
+    std::shared_mutex layoutLock_;
+};
+
 // ---- encode ----
 
 double ourEncode(int width, int height, const std::vector<std::vector<std::uint8_t>> &frames,
                  std::vector<Encoded> *packets)
 {
-    CFFmpgLink link;
-    link.sender = [packets](const char *data, int size) {
+    BenchSink sink;
+    CFFmpgLink link(&sink);
+    sink.forward = [packets](const char *data, int size) {
         if (packets) {
             CVideoHead head;
             std::memcpy(&head, data + Wire::kHeadSize, sizeof(head));
@@ -142,17 +170,6 @@ double bareEncode(int width, int height, const std::vector<std::vector<std::uint
 
 // ---- receive ----
 
-class BenchWindow : public QObject, public SessionWindow
-{
-public:
-    void showInformation(const QString &) override {}
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
-    void SetUserStatus() override {}
-    void OnPlaySound() override {}
-};
-
 struct ReceiveResult {
     double wallPerFrame = 0;
     double cpuPerFrame = 0;
@@ -160,7 +177,9 @@ struct ReceiveResult {
 
 ReceiveResult ourReceive(const std::vector<Encoded> &packets, int rounds, std::uint64_t tileWindow)
 {
-    CFFmpgLink link;
+    BenchSink sink;
+    sink.drawing = tileWindow != 0;
+    CFFmpgLink link(&sink);
     std::atomic<int> shown{0};
     // CPU time of the display thread itself (the feeding thread is not ours).
     std::atomic<double> firstCpu{0};
@@ -240,9 +259,9 @@ ReceiveResult bareDecode(const std::vector<Encoded> &packets, int rounds)
 
 int main()
 {
-    Zembrica session;
+    // x264 prints its statistics when an encoder closes: not between the results.
+    av_log_set_level(AV_LOG_ERROR);
     std::printf("Video channel benchmark (same synthetic pictures for both columns; ms per frame, best of 3)\n\n");
-    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("bench"));
 
     struct Size {
         int width, height, frames;
@@ -275,13 +294,10 @@ int main()
     // Tile windows under an X display: the receive path then draws as in the program.
     Display *display = std::getenv("DISPLAY") ? XOpenDisplay(nullptr) : nullptr;
     Window tile = 0;
-    BenchWindow window;
     if (display && SDL_Init(SDL_INIT_VIDEO) == 0) {
         tile = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 384, 288, 0, 0, 0);
         XMapWindow(display, tile);
         XSync(display, False);
-        zembrica->publishMainWindow(&window);
-        zembrica->mainWindowReady = 1;
     }
 
     std::printf("\n%-28s %12s %12s %8s   %s\n", "receive (CPU ms per frame)", "ours", "bare", "ratio",
@@ -332,10 +348,8 @@ int main()
     std::printf("%-28s %11.0f%% %11.0f%%\n", "  25 tiles use of one core", 25.0 / perCoreOurs * 100, 25.0 / perCoreBare * 100);
     std::printf("\nTargets: ours within 1.15x of bare; 25 tiles of 352x288 at 20 fps within 50%% of one core.\n");
 
-    if (tile) {
-        zembrica->withdrawMainWindow(&window);
+    if (tile)
         XDestroyWindow(display, tile);
-    }
     if (display)
         XCloseDisplay(display);
     return 0;

@@ -2,11 +2,8 @@
 #include "ffmpeglink.h"
 
 #include "opusencoder.h"
-#include "zembrica.h"
 
 #include <opus/opus.h>
-
-int UDTSendData(const char *data, int size);
 
 int CFFmpgLink::InitOpusAudio()
 {
@@ -29,9 +26,7 @@ int CFFmpgLink::EnCode(const std::int16_t *pcm, unsigned char *scratch)
     if (n < 0)
         return 0;
     const std::vector<char> message = COpusEncoder::buildMessage(scratch, n, localUserId);
-    const int size = static_cast<int>(message.size());
-    const int result = sender ? sender(message.data(), size) : UDTSendData(message.data(), size);
-    if (zembrica->connected)
-        zembrica->transfer.audioSendBytes += n + 21;
+    const int result = sink_.sendMessage(message.data(), static_cast<int>(message.size()));
+    sink_.countBytes(MediaSink::Counter::AudioSent, n + 21);
     return result;
 }

@@ -1,29 +1,30 @@
 #include "filecap.h"
 
 #include "ffmpeglink.h"
-#include "screencap.h"
-#include "zembrica.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
 
+fileCap::fileCap(CFFmpgLink &channel, GrabPageSource documentPage)
+    : channel_(channel)
+    , documentPage_(std::move(documentPage))
+{
+}
+
 void fileCap::fileCapData()
 {
-    CFFmpgLink *channel = zembrica->fileLink;
-    if (!channel || !channel->sendDocument)
+    if (!channel_.sendDocument)
         return;
-    SessionWindow *window = zembrica->mainWindowState();
+    const std::optional<GrabPage> page = documentPage_ ? documentPage_() : std::nullopt;
     QScreen *screen = QGuiApplication::primaryScreen();
-    if (!window || !screen)
+    if (!page || !screen)
         return;
-    // The three tab pages share one place and size: the video page's size,
-    // grabbed through the screen page's native window.
-    const QSize size = GrabSize::page(window->videoPageSize());
+    const QSize size = GrabSize::page(page->size);
     if (!GrabSize::usable(size))
         return;
-    QImage image = screen->grabWindow(static_cast<WId>(window->screenPageWindowId()), 0, 40, size.width(), size.height())
+    QImage image = screen->grabWindow(static_cast<WId>(page->windowId), 0, 40, size.width(), size.height())
                        .toImage()
                        .convertToFormat(QImage::Format_RGB32);
     const QSize grabbed = GrabSize::desktop(image.size());
@@ -34,8 +35,8 @@ void fileCap::fileCapData()
     if (image.width() != lastWidth || image.height() != lastHeight) {
         lastWidth = image.width();
         lastHeight = image.height();
-        channel->encode_init(lastWidth, lastHeight, 3, 2);
+        channel_.encode_init(lastWidth, lastHeight, 3, 2);
     }
-    if (!window->stopSendingDocument)
-        channel->encode_file(image.constBits());
+    if (!page->sendingStopped)
+        channel_.encode_file(image.constBits());
 }

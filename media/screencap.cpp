@@ -1,7 +1,6 @@
 #include "screencap.h"
 
 #include "ffmpeglink.h"
-#include "zembrica.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -27,9 +26,18 @@ bool usable(const QSize &size)
 
 } // namespace GrabSize
 
-screenCap::screenCap(QObject *parent)
+screenCap::screenCap(CFFmpgLink &channel, GrabPageSource videoPage, QObject *parent)
     : QObject(parent)
+    , channel_(channel)
+    , videoPage_(std::move(videoPage))
 {
+}
+
+void screenCap::setEncoding(int framesPerSecond, int quality)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    framesPerSecond_ = framesPerSecond;
+    quality_ = quality;
 }
 
 void screenCap::setWholeDesktop(bool whole)
@@ -46,14 +54,13 @@ bool screenCap::wholeDesktop() const
 
 void screenCap::screenCapData()
 {
-    CFFmpgLink *channel = zembrica->screenLink;
-    if (!channel || !channel->sendScreen)
+    if (!channel_.sendScreen)
         return;
     std::lock_guard<std::mutex> lock(mutex_);
     QScreen *screen = QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    SessionWindow *window = zembrica->mainWindowState();
+    const std::optional<GrabPage> page = videoPage_ ? videoPage_() : std::nullopt;
     QPixmap grab;
     QSize size;
     if (wholeDesktop_) {
@@ -62,13 +69,13 @@ void screenCap::screenCapData()
             return;
         grab = screen->grabWindow(0, 0, 0, size.width(), size.height());
     } else {
-        if (!window)
+        if (!page)
             return;
-        size = GrabSize::page(window->videoPageSize());
+        size = GrabSize::page(page->size);
         if (!GrabSize::usable(size))
             return;
         // The page's 40-pixel tool bar is left out.
-        grab = screen->grabWindow(static_cast<WId>(window->videoPageWindowId()), 0, 40, size.width(), size.height());
+        grab = screen->grabWindow(static_cast<WId>(page->windowId), 0, 40, size.width(), size.height());
     }
     QImage image = grab.toImage().convertToFormat(QImage::Format_RGB32); // BGRA in memory
     // The encoder takes exactly width * 4 bytes per row of a multiple-of-4 size.
@@ -80,8 +87,8 @@ void screenCap::screenCapData()
     if (image.width() != lastWidth || image.height() != lastHeight) {
         lastWidth = image.width();
         lastHeight = image.height();
-        channel->encode_init(lastWidth, lastHeight, zembrica->screenFrameRate, zembrica->screenQuality);
+        channel_.encode_init(lastWidth, lastHeight, framesPerSecond_, quality_);
     }
-    if (window && !window->stopSendingScreen)
-        channel->encode_screen(image.constBits());
+    if (page && !page->sendingStopped)
+        channel_.encode_screen(image.constBits());
 }

@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "CAEC.h"
-#include "CAECM.h"
 #include "apppaths.h"
 #include "audioinput.h"
 #include "audiooutput.h"
@@ -110,24 +108,22 @@ MainWindow::MainWindow(QWidget *parent)
 {
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
-    screenGrabber_ = new screenCap(this);
-    documentGrabber_ = std::make_unique<fileCap>();
+    screenGrabber_ = new screenCap(
+        *zembrica->screenLink,
+        [this]() -> std::optional<GrabPage> {
+            return GrabPage{videoPageWindowId(), videoPageSize(), stopSendingScreen != 0};
+        },
+        this);
+    // The three tab pages share one place: the current page is grabbed at
+    // the video page's size.
+    documentGrabber_ = std::make_unique<fileCap>(*zembrica->fileLink, [this]() -> std::optional<GrabPage> {
+        return GrabPage{screenPageWindowId(), videoPageSize(), stopSendingDocument != 0};
+    });
 
     Config config;
-    zembrica->aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
-    {
-        // The mixing thread may already use a canceller: one made earlier stays.
-        std::lock_guard<std::mutex> lock(zembrica->echoCancellerMutex);
-        if (!zembrica->aec && !zembrica->aecm) {
-            if (zembrica->aecModel != 0) {
-                zembrica->aecm = new CAECM();
-                qDebug() << "AECM开始";
-            } else {
-                zembrica->aec = new CAEC();
-                qDebug() << "AEC开始";
-            }
-        }
-    }
+    zembrica->echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    // The mixing thread may already use a canceller: one made earlier stays.
+    zembrica->echoCancellers.make();
 
     hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -146,7 +142,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The audio objects belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    auto *microphone = new auidoinput();
+    auto *microphone = new auidoinput(zembrica->audioSession());
     zembrica->microphoneInput = microphone;
     isAudioOpen = microphone->initializeAudio() == 1;
     for (int i = 0; i < 2; ++i) {
@@ -441,7 +437,7 @@ void MainWindow::readBannerSettings()
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    zembrica->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    zembrica->videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
     if (zembrica->videoLink) {
         zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                       config.GetInt(QStringLiteral("boxSite"), 0),
@@ -817,6 +813,7 @@ void MainWindow::StartCapScreen()
 {
     // The interval is taken once: a later change of the rate applies at the
     // next start. The grabber itself decides whether sharing is on.
+    screenGrabber_->setEncoding(zembrica->screenFrameRate, zembrica->screenQuality);
     capScreenTimer_ = new QTimer(this);
     connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
     capScreenTimer_->start(screenCaptureIntervalMs(zembrica->screenFrameRate));
@@ -844,9 +841,9 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    zembrica->isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    zembrica->echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    zembrica->aecLength = aecLength != 0 ? aecLength : 100;
+    zembrica->echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
         zembrica->ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
@@ -965,7 +962,7 @@ void MainWindow::releaseAudioDevices()
     // runs on this thread; the speech outputs are written by the mixing
     // thread, so they go only once it has ended (closing the socket ends it).
     delete std::exchange(zembrica->microphoneInput, nullptr);
-    if (zembrica->audioThread_.joinable())
+    if (zembrica->isMixingThreadRunning())
         return;
     for (int i = 0; i < 2; ++i)
         delete std::exchange(zembrica->audioOutput[i], nullptr);
@@ -1225,21 +1222,19 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenPictureMode != 0)
+    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenLink->screenPictureMode() != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
-    zembrica->screenPictureMode = 0;
+    zembrica->screenLink->SetScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    std::lock_guard<std::mutex> lock(zembrica->displayMutex);
-    zembrica->screenPictureMode = 1;
+    zembrica->screenLink->SetScreenPictureMode(1);
     screenShareLabel()->clear();
 }
 

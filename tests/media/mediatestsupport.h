@@ -1,21 +1,22 @@
 #pragma once
 
-// Synthetic pictures, a message recorder standing in for the socket, and a
-// stand-in main window for the video channel's tests.
+// Synthetic pictures and a media sink that records what a codec channel
+// sends and shows: the media library's tests need no session.
 
-#include "eventtarget.h"
 #include "ffmpeglink.h"
+#include "gbktext.h"
 #include "mediahead.h"
-#include "sessionwindow.h"
+#include "mediasink.h"
 #include "wire.h"
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QObject>
 #include <QThread>
 
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,16 @@ inline std::vector<std::uint8_t> whiteOverBlackBgra(int width, int height)
     return picture;
 }
 
+// A YUV 4:2:0 picture of one colour.
+inline std::vector<std::uint8_t> solidYuv(int width, int height, std::uint8_t y, std::uint8_t u, std::uint8_t v)
+{
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
+    std::memset(picture.data(), y, static_cast<std::size_t>(width * height));
+    std::memset(picture.data() + width * height, u, static_cast<std::size_t>(width * height / 4));
+    std::memset(picture.data() + width * height * 5 / 4, v, static_cast<std::size_t>(width * height / 4));
+    return picture;
+}
+
 // One sent message, split into frame head, video head and packet.
 struct SentMessage {
     CMsgHead frame;
@@ -52,23 +63,69 @@ struct SentMessage {
     std::vector<char> raw;
 };
 
-class MessageRecorder
+// The owner's side of a channel: records what it sends, counts and hands
+// over. Safe from any thread, as a sink must be.
+class FakeMediaSink : public MediaSink
 {
 public:
-    std::function<int(const char *, int)> sender()
+    // Sent messages go on here too when set (to a socket, another channel).
+    std::function<int(const char *, int)> forward;
+    std::atomic<bool> drawing{true};
+    std::shared_mutex layoutLock;
+
+    int sendMessage(const char *data, int size) override
     {
-        return [this](const char *data, int size) {
-            SentMessage message{};
-            message.raw.assign(data, data + size);
-            std::memcpy(&message.frame, data, sizeof(message.frame));
-            if (size >= Wire::kHeadSize + MediaHead::kVideoHeadSize) {
-                std::memcpy(&message.head, data + Wire::kHeadSize, sizeof(message.head));
-                message.packet.assign(data + Wire::kHeadSize + MediaHead::kVideoHeadSize, data + size);
-            }
+        SentMessage message{};
+        message.raw.assign(data, data + size);
+        std::memcpy(&message.frame, data, sizeof(message.frame));
+        if (size >= Wire::kHeadSize + MediaHead::kVideoHeadSize) {
+            std::memcpy(&message.head, data + Wire::kHeadSize, sizeof(message.head));
+            message.packet.assign(data + Wire::kHeadSize + MediaHead::kVideoHeadSize, data + size);
+        }
+        {
             std::lock_guard<std::mutex> lock(mutex_);
             messages_.push_back(std::move(message));
-            return size;
-        };
+        }
+        return forward ? forward(data, size) : size;
+    }
+    void countBytes(Counter counter, std::int64_t bytes) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        counted_[counter] += bytes;
+    }
+    NameField senderName() const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return name_;
+    }
+    bool drawingAllowed() const override { return drawing; }
+    std::shared_mutex *videoLayoutLock() override { return &layoutLock; }
+    QSize sharePictureSize(ShareKind kind) const override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return kind == ShareKind::Document ? documentSize_ : screenSize_;
+    }
+    void showShareTab(ShareKind kind) override { lastTab = static_cast<int>(kind); }
+    void showScreenPicture(const QImage &picture) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            screenPicture_ = picture;
+            screenPictureOnGuiThread_ = QThread::currentThread() == QCoreApplication::instance()->thread();
+        }
+        ++screenPictures;
+    }
+    void documentPictureReady() override { ++documentPictures; }
+
+    void setSenderName(const QString &name)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        GbkText::writeField(name_.data(), Wire::kNameSize, name);
+    }
+    void setPictureSize(ShareKind kind, QSize size)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        (kind == ShareKind::Document ? documentSize_ : screenSize_) = size;
     }
     std::vector<SentMessage> messages() const
     {
@@ -80,63 +137,36 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.clear();
     }
+    std::int64_t counted(Counter counter) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = counted_.find(counter);
+        return found == counted_.end() ? 0 : found->second;
+    }
+    QImage screenPicture() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return screenPicture_;
+    }
+    bool screenPictureOnGuiThread() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return screenPictureOnGuiThread_;
+    }
+
+    std::atomic<int> lastTab{0};
+    std::atomic<int> screenPictures{0};
+    std::atomic<int> documentPictures{0};
 
 private:
     mutable std::mutex mutex_;
     std::vector<SentMessage> messages_;
-};
-
-// The session's view of a main window, recording what the video channel asks of it.
-class FakeWindow : public QObject, public SessionWindow
-{
-public:
-    void showInformation(const QString &) override {}
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
-    void SetUserStatus() override {}
-    void OnPlaySound() override {}
-
-    void setVideoWindowUpdates(int window, bool enabled) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        updatesChanged.emplace_back(window, enabled);
-    }
-    void showNoVideoPicture(int window) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        noVideo.push_back(window);
-    }
-    void showShareTab(int tab) override { lastTab = tab; }
-    void handleSetPixmap(const QImage &picture) override
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        screenPicture = picture;
-        pictureOnGuiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
-        ++screenPictures;
-    }
-
-    bool event(QEvent *e) override
-    {
-        if (e->type() >= QEvent::User) {
-            std::lock_guard<std::mutex> lock(mutex);
-            events.push_back(static_cast<int>(e->type()));
-            if (static_cast<int>(e->type()) == ZEvent::DocumentPictureReady)
-                documentPicture = ZEvent::payloadOf<QImage>(e);
-            return true;
-        }
-        return QObject::event(e);
-    }
-
-    std::mutex mutex;
-    std::vector<std::pair<int, bool>> updatesChanged;
-    std::vector<int> noVideo;
-    std::vector<int> events;
-    std::atomic<int> lastTab{0};
-    QImage screenPicture;
-    QImage documentPicture; // carried by the last event 1108
-    bool pictureOnGuiThread = false;
-    std::atomic<int> screenPictures{0};
+    std::map<Counter, std::int64_t> counted_;
+    NameField name_{};
+    QSize screenSize_;
+    QSize documentSize_;
+    QImage screenPicture_;
+    bool screenPictureOnGuiThread_ = false;
 };
 
 } // namespace mediatest

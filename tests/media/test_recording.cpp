@@ -2,7 +2,6 @@
 // frames reopened with libavformat, the file name, and a file that cannot
 // be created.
 #include "mediatestsupport.h"
-#include "zembrica.h"
 
 #include <gtest/gtest.h>
 
@@ -82,20 +81,25 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder.isValid());
-        channel.sender = recorder.sender();
         ASSERT_EQ(channel.encode_init(352, 288, 25, 2), 1);
     }
 
     QTemporaryDir folder;
-    CFFmpgLink channel;
-    MessageRecorder recorder;
+    FakeMediaSink recorder;
+    CFFmpgLink channel{&recorder};
 };
 
 TEST_F(Recording, FiveSecondsReopenWithBothStreamsAndAudioNotAhead)
 {
     const QString path = folder.filePath(QStringLiteral("会议(本地音视频录像).WMV"));
     QString message;
-    ASSERT_TRUE(channel.RecordLocalVideo([&](const QString &) { return path; }, &message)) << message.toStdString();
+    QString suggested;
+    const auto askFileName = [&](const QString &name) {
+        suggested = name;
+        return path;
+    };
+    ASSERT_TRUE(channel.RecordLocalVideo(QStringLiteral("会议"), askFileName, &message)) << message.toStdString();
+    EXPECT_TRUE(suggested.startsWith(QStringLiteral("./会议(本地音视频录像)"))) << suggested.toStdString();
     EXPECT_TRUE(channel.recordVideo);
     EXPECT_EQ(channel.sendVideo.load(), 1) << "the camera runs while it records";
 
@@ -149,10 +153,10 @@ TEST_F(Recording, CancelledDialogPutsTheGateBack)
 {
     channel.sendScreen = 0;
     QString message;
-    EXPECT_FALSE(channel.RecordLocalScreen([](const QString &) { return QString(); }, &message));
+    EXPECT_FALSE(channel.RecordLocalScreen(QStringLiteral("会议"), [](const QString &) { return QString(); }, &message));
     EXPECT_EQ(channel.sendScreen.load(), 0);
     channel.sendVideo = 1; // the server asked for the camera before
-    EXPECT_FALSE(channel.RecordLocalVideo([](const QString &) { return QString(); }, &message));
+    EXPECT_FALSE(channel.RecordLocalVideo(QStringLiteral("会议"), [](const QString &) { return QString(); }, &message));
     EXPECT_EQ(channel.sendVideo.load(), 1) << "cancelling a recording must not stop the camera for the room";
 }
 
@@ -160,7 +164,7 @@ TEST_F(Recording, FileThatCannotBeCreatedFailsWithAMessage)
 {
     QString message;
     const QString path = folder.filePath(QStringLiteral("no-such-folder/x.wmv"));
-    EXPECT_FALSE(channel.RecordLocalVideo([&](const QString &) { return path; }, &message));
+    EXPECT_FALSE(channel.RecordLocalVideo(QStringLiteral("会议"), [&](const QString &) { return path; }, &message));
     EXPECT_FALSE(channel.isRecording());
     EXPECT_TRUE(message.contains(QStringLiteral("无法创建录像文件"))) << message.toStdString();
     EXPECT_EQ(channel.sendVideo.load(), 0);
@@ -173,9 +177,9 @@ TEST_F(Recording, FileThatCannotBeCreatedFailsWithAMessage)
 TEST(RecordingName, RoomTimeAndKind)
 {
     const QDateTime time(QDate(2026, 3, 4), QTime(5, 6, 7));
-    EXPECT_EQ(CFFmpgLink::suggestedRecordName(CFFmpgLink::RecordKind::Camera, QStringLiteral("第一会议室"), time),
+    EXPECT_EQ(VideoRecorder::suggestedRecordName(VideoRecorder::Kind::Camera, QStringLiteral("第一会议室"), time),
               QStringLiteral("./第一会议室(本地音视频录像)20260304050607.wmv"));
-    EXPECT_EQ(CFFmpgLink::suggestedRecordName(CFFmpgLink::RecordKind::Screen, QStringLiteral("../etc/a"), time),
+    EXPECT_EQ(VideoRecorder::suggestedRecordName(VideoRecorder::Kind::Screen, QStringLiteral("../etc/a"), time),
               QStringLiteral("./.._etc_a(屏幕音视频录像)20260304050607.wmv"))
         << "a room name from the server stays inside the folder";
 }
@@ -186,7 +190,7 @@ TEST(RecordingAudio, EverySecondSampleMakes8kHz)
     std::int16_t target[480];
     for (int i = 0; i < 960; ++i)
         source[i] = static_cast<std::int16_t>(i);
-    CFFmpgLink::Turn16KTo8K(source, target);
+    VideoRecorder::Turn16KTo8K(source, target);
     EXPECT_EQ(target[0], 0);
     EXPECT_EQ(target[1], 2);
     EXPECT_EQ(target[479], 958);

@@ -1,5 +1,6 @@
 // Video windows bound to decoders, and the dispatcher's routing of video
 // frames (types 12, 32, 38) into them.
+#include "fakevideowindow.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mediatestsupport.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -186,6 +188,107 @@ TEST_F(VideoWindows, StopUserVideoEndsEveryBinding)
         EXPECT_FALSE(entry.second->drawEnabled);
         EXPECT_FALSE(entry.second->rotationBinding);
     }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The session's media sink: what its channels send, count and show.
+
+namespace {
+
+class SessionSink : public VideoWindows
+{
+protected:
+    void SetUp() override
+    {
+        VideoWindows::SetUp();
+        zembrica->frameSender = [this](const char *data, int size) {
+            std::lock_guard<std::mutex> lock(sentMutex);
+            sent.emplace_back(data, data + size);
+            return size;
+        };
+    }
+    void TearDown() override
+    {
+        zembrica->frameSender = nullptr;
+        VideoWindows::TearDown();
+    }
+
+    std::mutex sentMutex;
+    std::vector<std::vector<char>> sent;
+};
+
+TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
+{
+    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("本人"));
+    CFFmpgLink *channel = zembrica->screenLink;
+    channel->sendScreen = 1;
+    ASSERT_EQ(channel->encode_init(320, 240, 5, 2), 1);
+    const auto picture = whiteOverBlackBgra(320, 240);
+    ASSERT_GT(channel->encode_screen(picture.data()), 0);
+    channel->sendScreen = 0;
+    std::lock_guard<std::mutex> lock(sentMutex);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(static_cast<std::uint8_t>(sent[0][8]), Wire::Screen);
+    EXPECT_EQ(GbkText::readFieldUnicode(sent[0].data() + Wire::kHeadSize + 8, Wire::kNameSize), QStringLiteral("本人"));
+    EXPECT_EQ(zembrica->transfer.screenSendBytes.load(), static_cast<std::int64_t>(sent[0].size()));
+}
+
+TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
+{
+    MediaSink *sink = zembrica->mediaSink();
+    zembrica->connected = 0;
+    sink->countBytes(MediaSink::Counter::VideoSent, 100);
+    sink->countBytes(MediaSink::Counter::AudioSent, 100);
+    sink->countBytes(MediaSink::Counter::ShareSent, 7);
+    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->transfer.screenSendBytes.load(), 7);
+    zembrica->connected = 1;
+    sink->countBytes(MediaSink::Counter::VideoSent, 100);
+    sink->countBytes(MediaSink::Counter::AudioSent, 24);
+    zembrica->connected = 0;
+    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 100);
+    EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 24);
+}
+
+TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
+{
+    window.documentPictureWidth = 160;
+    window.documentPictureHeight = 200;
+    zembrica->prepareShareDecoder(zembrica->screenLink, false);
+    zembrica->prepareShareDecoder(zembrica->fileLink, true);
+    FakeMediaSink remote;
+    remote.setSenderName(QStringLiteral("甲"));
+    CFFmpgLink screen(&remote);
+    CFFmpgLink document(&remote);
+    screen.sendScreen = 1;
+    document.sendDocument = 1;
+    ASSERT_EQ(screen.encode_init(320, 240, 5, 2), 1);
+    ASSERT_EQ(document.encode_init(320, 240, 3, 2), 1);
+    const auto picture = whiteOverBlackBgra(320, 240);
+    for (int n = 0; n < 3; ++n) {
+        screen.encode_screen(picture.data());
+        document.encode_file(picture.data());
+    }
+    for (const SentMessage &m : remote.messages()) {
+        std::vector<char> payload(m.raw.begin() + Wire::kHeadSize, m.raw.end());
+        zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), m.frame.type);
+    }
+    EXPECT_TRUE(waitFor([&] { return window.screenPictures.load() > 0; }));
+    QImage shownDocument;
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(window.mutex);
+        if (std::find(window.events.begin(), window.events.end(), ZEvent::DocumentPictureReady) == window.events.end())
+            return false;
+        shownDocument = zembrica->fileLink->takeDocumentPicture();
+        return true;
+    }));
+    EXPECT_EQ(shownDocument.size(), QSize(160, 120)) << "scaled to the window's document label";
+    std::lock_guard<std::mutex> lock(window.mutex);
+    EXPECT_TRUE(window.pictureOnGuiThread);
+    EXPECT_GT(window.lastTab.load(), 0);
 }
 
 } // namespace

@@ -4,15 +4,16 @@
 #include "mediatestsupport.h"
 #include "screencap.h"
 #include "waitfor.h"
-#include "gbktext.h"
-#include "zembrica.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <thread>
 
 using namespace mediatest;
 
@@ -25,8 +26,7 @@ class CameraRoundTrip : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("张三"));
-        sender.sender = recorder.sender();
+        sink.setSenderName(QStringLiteral("张三"));
         sender.sendVideo = 1;
         ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
     }
@@ -39,14 +39,14 @@ protected:
         }
     }
 
-    CFFmpgLink sender;
-    MessageRecorder recorder;
+    FakeMediaSink sink;
+    CFFmpgLink sender{&sink};
 };
 
 TEST_F(CameraRoundTrip, HeadsCarryKindCodecSequenceNameAndSize)
 {
     sendFrames(5);
-    const auto messages = recorder.messages();
+    const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 5u);
     for (std::size_t i = 0; i < messages.size(); ++i) {
         const SentMessage &m = messages[i];
@@ -69,10 +69,10 @@ TEST_F(CameraRoundTrip, ReopeningRestartsSequenceWithKeyFrame)
 {
     sendFrames(3);
     ASSERT_EQ(sender.encode_init(640, 480, 25, 2), 1);
-    recorder.clear();
+    sink.clear();
     const auto picture = syntheticYuv(640, 480, 0);
     sender.encode_video_v4l2(picture.data());
-    const auto messages = recorder.messages();
+    const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].head.sequence, 1);
     EXPECT_EQ(messages[0].head.key, 1);
@@ -86,10 +86,10 @@ TEST_F(CameraRoundTrip, GateOffSendsNothingAndKeepsSequence)
     const auto picture = syntheticYuv(kWidth, kHeight, 9);
     EXPECT_EQ(sender.encode_video_v4l2(picture.data()), 0);
     EXPECT_EQ(sender.packetSequence(), 2);
-    EXPECT_EQ(recorder.messages().size(), 2u);
+    EXPECT_EQ(sink.messages().size(), 2u);
     sender.sendVideo = 1;
     sendFrames(1, 3);
-    EXPECT_EQ(recorder.messages().back().head.sequence, 3);
+    EXPECT_EQ(sink.messages().back().head.sequence, 3);
 }
 
 TEST_F(CameraRoundTrip, ReceiverDecodesEveryPictureButTheFirstAfterASizeChange)
@@ -104,7 +104,7 @@ TEST_F(CameraRoundTrip, ReceiverDecodesEveryPictureButTheFirstAfterASizeChange)
     };
     receiver.decode_init_videoCodec();
     std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
-    for (const SentMessage &m : recorder.messages()) {
+    for (const SentMessage &m : sink.messages()) {
         EXPECT_EQ(receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
                                             m.head.sequence, m.head.key, m.head.codec, interval),
                   1);
@@ -130,9 +130,8 @@ TEST(EncoderOpening, UnusableSizeReportsFailure)
 TEST(EncoderOpening, QualitySetsQuantiserRange)
 {
     // Quality 3 must still give a working encoder (quantisers 29 to 31).
-    CFFmpgLink link;
-    MessageRecorder recorder;
-    link.sender = recorder.sender();
+    FakeMediaSink recorder;
+    CFFmpgLink link(&recorder);
     link.sendScreen = 1;
     ASSERT_EQ(link.encode_init(1024, 768, 5, 3), 1);
     const auto picture = whiteOverBlackBgra(1024, 768);
@@ -260,16 +259,12 @@ TEST(ReceiveGate, NegativeSizeIsRefused)
 class SharedPicture : public ::testing::Test
 {
 protected:
-    void SetUp() override { zembrica->publishMainWindow(&window); }
-    void TearDown() override { zembrica->withdrawMainWindow(&window); }
-
     // Encodes a white-over-black picture on one channel and feeds its
     // messages to another.
     void exchange(bool document, CFFmpgLink &receiver)
     {
-        CFFmpgLink sender;
-        MessageRecorder recorder;
-        sender.sender = recorder.sender();
+        FakeMediaSink recorder;
+        CFFmpgLink sender(&recorder);
         (document ? sender.sendDocument : sender.sendScreen) = 1;
         ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
         const auto picture = whiteOverBlackBgra(320, 240);
@@ -280,7 +275,10 @@ protected:
         EXPECT_EQ(messages[0].frame.type, document ? Wire::Document : Wire::Screen);
         EXPECT_EQ(messages[0].head.kind, 0x49);
         EXPECT_EQ(messages[0].head.codec, document ? 0 : 1) << "orientation byte";
-        zembrica->prepareShareDecoder(&receiver, document);
+        // Prepared as the session prepares its screen and document channels.
+        receiver.decode_init_videoCodec();
+        receiver.decode_init(1);
+        document ? receiver.CreateFileDisplayThread() : receiver.CreateScreenDisplayThread();
         for (const SentMessage &m : messages)
             receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
                                        m.head.codec);
@@ -293,51 +291,162 @@ protected:
         EXPECT_LT(qGray(picture.pixel(picture.width() / 2, picture.height() * 7 / 8)), 50) << "bottom is black";
     }
 
-    FakeWindow window;
+    FakeMediaSink sink;
 };
 
 TEST_F(SharedPicture, DocumentSentUpsideDownIsShownUpright)
 {
-    window.documentPictureWidth = 160;
-    window.documentPictureHeight = 200;
-    CFFmpgLink receiver;
+    sink.setPictureSize(ShareKind::Document, QSize(160, 200));
+    CFFmpgLink receiver(&sink);
     exchange(true, receiver);
     QImage picture;
     ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(window.mutex);
-        picture = window.documentPicture;
+        const QImage taken = receiver.takeDocumentPicture();
+        if (!taken.isNull())
+            picture = taken;
         return !picture.isNull();
     }));
     expectUpright(picture);
     EXPECT_EQ(picture.size(), QSize(160, 120)) << "scaled to the label, aspect kept";
-    EXPECT_TRUE(waitFor([&] { return window.lastTab.load() == 2; }));
-    EXPECT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(window.mutex);
-        return !window.events.empty() && window.events.back() == ZEvent::DocumentPictureReady;
-    }));
+    EXPECT_EQ(sink.lastTab.load(), 2);
+    EXPECT_GT(sink.documentPictures.load(), 0) << "the owner was told";
     receiver.Close();
 }
 
-TEST_F(SharedPicture, ScreenReachesTheWindowOnTheGuiThread)
+TEST_F(SharedPicture, ScreenIsHandedToTheOwnerUpright)
 {
-    CFFmpgLink receiver;
+    CFFmpgLink receiver(&sink);
     exchange(false, receiver);
-    ASSERT_TRUE(waitFor([&] { return window.screenPictures.load() > 0; }));
-    std::lock_guard<std::mutex> lock(window.mutex);
-    EXPECT_TRUE(window.pictureOnGuiThread);
-    expectUpright(window.screenPicture);
-    EXPECT_EQ(window.lastTab.load(), 1);
+    ASSERT_TRUE(waitFor([&] { return sink.screenPictures.load() > 0; }));
+    expectUpright(sink.screenPicture());
+    EXPECT_EQ(sink.lastTab.load(), 1);
     receiver.Close();
 }
 
 TEST_F(SharedPicture, NothingIsDecodedWhileNotWatched)
 {
-    CFFmpgLink receiver;
+    CFFmpgLink receiver(&sink);
     receiver.showEnabled = 0;
     exchange(false, receiver);
     EXPECT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }));
-    EXPECT_FALSE(waitFor([&] { return window.screenPictures.load() > 0; }, std::chrono::milliseconds(300)));
+    EXPECT_FALSE(waitFor([&] { return sink.screenPictures.load() > 0; }, std::chrono::milliseconds(300)));
     receiver.Close();
+}
+
+// ---------------------------------------------------------------------------
+// The display thread against its owner
+
+// Encoded camera packets of one stream, for feeding receivers.
+std::vector<SentMessage> cameraStream(int frames)
+{
+    FakeMediaSink sink;
+    CFFmpgLink sender(&sink);
+    sender.sendVideo = 1;
+    sender.encode_init(352, 288, 25, 2);
+    for (int n = 0; n < frames; ++n) {
+        const auto picture = syntheticYuv(352, 288, n);
+        sender.encode_video_v4l2(picture.data());
+    }
+    return sink.messages();
+}
+
+TEST(DisplayThread, ChannelClosedWhileItDecodesStopsAndCanBeDeleted)
+{
+    const std::vector<SentMessage> stream = cameraStream(25);
+    for (int round = 0; round < 5; ++round) {
+        FakeMediaSink sink;
+        auto receiver = std::make_unique<CFFmpgLink>(&sink);
+        std::atomic<int> shown{0};
+        receiver->pictureObserver = [&](const AVFrame *) { ++shown; };
+        receiver->setSenderName("abc");
+        receiver->textLineOn = true; // the name overlay runs as well
+        receiver->decode_init_videoCodec();
+        receiver->CreateDisplayThread();
+        std::atomic<bool> feeding{true};
+        std::thread receive([&] {
+            // The receive thread goes on queueing while the channel closes.
+            std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+            for (int seq = 0; feeding; ++seq) {
+                const SentMessage &m = stream[static_cast<std::size_t>(seq) % stream.size()];
+                receiver->HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow, -1,
+                                           m.head.key, m.head.codec, interval);
+                std::this_thread::yield();
+            }
+        });
+        ASSERT_TRUE(waitFor([&] { return shown.load() > 2; })) << "the thread was decoding";
+        receiver->Close();
+        const int shownAtClose = shown.load();
+        feeding = false;
+        receive.join();
+        EXPECT_EQ(shown.load(), shownAtClose) << "nothing is decoded after Close";
+        receiver.reset();
+    }
+}
+
+// An owner whose picture size answer waits until released: the display
+// thread is then held in the middle of a picture, before its hand-off.
+class HeldSink : public FakeMediaSink
+{
+public:
+    QSize sharePictureSize(ShareKind kind) const override
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++entered_;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return released_; });
+        return FakeMediaSink::sharePictureSize(kind);
+    }
+    bool waitUntilEntered()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return wake_.wait_for(lock, std::chrono::seconds(10), [this] { return entered_ > 0; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    mutable std::condition_variable wake_;
+    mutable int entered_ = 0;
+    bool released_ = false;
+};
+
+TEST(DisplayThread, SwitchingTheScreenModeNeverWaitsForAPictureInTheMaking)
+{
+    HeldSink sink;
+    CFFmpgLink receiver(&sink);
+    receiver.decode_init_videoCodec();
+    receiver.decode_init(1);
+    receiver.CreateScreenDisplayThread();
+    {
+        FakeMediaSink remote;
+        CFFmpgLink sender(&remote);
+        sender.sendScreen = 1;
+        ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
+        const auto picture = whiteOverBlackBgra(320, 240);
+        sender.encode_screen(picture.data());
+        const SentMessage m = remote.messages().at(0);
+        receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
+                                   m.head.codec);
+    }
+    ASSERT_TRUE(sink.waitUntilEntered()) << "the display thread is decoding and scaling";
+
+    // What the GUI thread does when the user picks the efficiency mode.
+    std::atomic<bool> switched{false};
+    std::thread gui([&] {
+        receiver.SetScreenPictureMode(1);
+        switched = true;
+    });
+    const bool returnedAtOnce = waitFor([&] { return switched.load(); }, std::chrono::milliseconds(3000));
+    sink.release();
+    gui.join();
+    EXPECT_TRUE(returnedAtOnce) << "the mode switch waited for the picture being made";
+    receiver.Close();
+    EXPECT_EQ(sink.screenPictures.load(), 0) << "a picture of the old mode is not handed over";
 }
 
 } // namespace
@@ -371,9 +480,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Grabbers, NothingIsGrabbedWhileTheGateIsOff)
 {
-    zembrica->screenLink->sendScreen = 0;
-    screenCap grabber;
+    FakeMediaSink sink;
+    CFFmpgLink channel(&sink);
+    int pageAsked = 0;
+    screenCap grabber(channel, [&]() -> std::optional<GrabPage> {
+        ++pageAsked;
+        return GrabPage{0, QSize(800, 600), false};
+    });
     grabber.screenCapData();
-    EXPECT_EQ(zembrica->screenLink->encoderWidth(), 0) << "no grab, no encoder";
+    EXPECT_EQ(channel.encoderWidth(), 0) << "no grab, no encoder";
+    EXPECT_EQ(pageAsked, 0);
 }
 } // namespace

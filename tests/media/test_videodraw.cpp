@@ -1,11 +1,9 @@
-// SDL drawing into a real X window (Xvfb in CI): the camera preview path and
-// the whole receive path, frames in through the dispatcher, picture out in
-// the window of a bound tile.
+// SDL drawing into a real X window (Xvfb in CI): the camera preview path, a
+// window that grows, and the drawing switch of the owner. (A bound tile fed
+// through the dispatcher is the session's test, in test_videosim.)
 #include "ffmpeglink.h"
-#include "gbktext.h"
 #include "mediatestsupport.h"
 #include "waitfor.h"
-#include "zembrica.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +34,6 @@ protected:
         XMapWindow(display_, window_);
         XSync(display_, False);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        zembrica->mainWindowReady = 1;
     }
 
     void TearDown() override
@@ -74,23 +71,14 @@ protected:
 
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 240;
+    FakeMediaSink sink_;
     Display *display_ = nullptr;
     Window window_ = 0;
 };
 
-// A YUV 4:2:0 picture of one colour.
-std::vector<std::uint8_t> solidYuv(int width, int height, std::uint8_t y, std::uint8_t u, std::uint8_t v)
-{
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
-    std::memset(picture.data(), y, static_cast<std::size_t>(width * height));
-    std::memset(picture.data() + width * height, u, static_cast<std::size_t>(width * height / 4));
-    std::memset(picture.data() + width * height * 5 / 4, v, static_cast<std::size_t>(width * height / 4));
-    return picture;
-}
-
 TEST_F(XWindowDrawing, PreviewFillsTheNativeWindow)
 {
-    CFFmpgLink link;
+    CFFmpgLink link(&sink_);
     link.SetWindowID(window_);
     const auto red = solidYuv(176, 144, 81, 90, 240); // BT.601 red
     ASSERT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 1) << SDL_GetError();
@@ -105,7 +93,7 @@ TEST_F(XWindowDrawing, PreviewFillsTheNativeWindow)
 
 TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
 {
-    CFFmpgLink link;
+    CFFmpgLink link(&sink_);
     link.SetWindowID(window_);
     XResizeWindow(display_, window_, kWidth / 2, kHeight / 2);
     XSync(display_, False);
@@ -122,38 +110,13 @@ TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
     link.Close();
 }
 
-TEST_F(XWindowDrawing, NothingIsDrawnBeforeTheMainWindowIsReady)
+TEST_F(XWindowDrawing, NothingIsDrawnWhileTheOwnerForbidsIt)
 {
-    zembrica->mainWindowReady = 0;
-    CFFmpgLink link;
+    sink_.drawing = false;
+    CFFmpgLink link(&sink_);
     link.SetWindowID(window_);
     const auto red = solidYuv(176, 144, 81, 90, 240);
     EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
-}
-
-TEST_F(XWindowDrawing, BoundTileShowsTheRemoteCamera)
-{
-    FakeWindow window;
-    window.videoWinIds[3] = window_;
-    zembrica->publishMainWindow(&window);
-
-    CFFmpgLink sender;
-    MessageRecorder recorder;
-    sender.sender = recorder.sender();
-    sender.sendVideo = 1;
-    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("远端"));
-    ASSERT_EQ(sender.encode_init(352, 288, 25, 2), 1);
-    const auto green = solidYuv(352, 288, 145, 54, 34); // BT.601 green
-    for (int n = 0; n < 5; ++n)
-        sender.encode_video_v4l2(green.data());
-
-    zembrica->deliverVideoSetting(GbkText::fromUnicode(QStringLiteral("远端")).constData(), 3);
-    for (const SentMessage &m : recorder.messages()) {
-        std::vector<char> payload(m.raw.begin() + Wire::kHeadSize, m.raw.end());
-        zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
-    }
-    EXPECT_TRUE(waitFor([&] { return shareNear(0, 255, 0) > 0.9; }, std::chrono::milliseconds(5000)));
-    zembrica->withdrawMainWindow(&window);
 }
 
 } // namespace

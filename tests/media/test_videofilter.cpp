@@ -4,7 +4,6 @@
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mediatestsupport.h"
-#include "zembrica.h"
 
 #include <gtest/gtest.h>
 
@@ -21,10 +20,10 @@ namespace {
 const QString kFont = QStringLiteral("/opt/apps/zembrica/files/msyh.ttc");
 const QString kSystemFont = QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
 
-CFFmpgLink::BannerSettings banner(bool show, int boxVisible, int boxSite, int textSite, int boxColor, int textColor,
+VideoFilters::BannerSettings banner(bool show, int boxVisible, int boxSite, int textSite, int boxColor, int textColor,
                                   const QString &text)
 {
-    CFFmpgLink::BannerSettings settings;
+    VideoFilters::BannerSettings settings;
     settings.show = show;
     settings.boxVisible = boxVisible;
     settings.boxSite = boxSite;
@@ -38,7 +37,7 @@ CFFmpgLink::BannerSettings banner(bool show, int boxVisible, int boxSite, int te
 struct OutgoingCase {
     const char *name;
     bool mirror;
-    CFFmpgLink::BannerSettings banner;
+    VideoFilters::BannerSettings banner;
     int width;
     const char *expected;
 };
@@ -48,7 +47,7 @@ class OutgoingDescription : public ::testing::TestWithParam<OutgoingCase> {};
 TEST_P(OutgoingDescription, IsExactly)
 {
     const OutgoingCase &c = GetParam();
-    EXPECT_EQ(CFFmpgLink::outgoingDescription(c.mirror, c.banner, c.width, kFont), QByteArray(c.expected));
+    EXPECT_EQ(VideoFilters::outgoingDescription(c.mirror, c.banner, c.width, kFont), QByteArray(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -72,12 +71,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NameOverlayDescription, FontSizeFollowsWidth)
 {
     const QByteArray name = GbkText::fromUnicode(QStringLiteral("李四"));
-    EXPECT_EQ(CFFmpgLink::nameOverlayDescription(name, 640, kFont),
+    EXPECT_EQ(VideoFilters::nameOverlayDescription(name, 640, kFont),
               QByteArray("drawtext=fontfile=/opt/apps/zembrica/files/msyh.ttc:x=w-tw-10:y=h/10+10:fontcolor=red:"
                          "fontsize=36:text=")
                   + QStringLiteral("李四").toUtf8());
-    EXPECT_TRUE(CFFmpgLink::nameOverlayDescription(name, 641, kFont).contains(":fontsize=54:"));
-    EXPECT_TRUE(CFFmpgLink::nameOverlayDescription(name, 1921, kFont).isEmpty()) << "no overlay above 1920";
+    EXPECT_TRUE(VideoFilters::nameOverlayDescription(name, 641, kFont).contains(":fontsize=54:"));
+    EXPECT_TRUE(VideoFilters::nameOverlayDescription(name, 1921, kFont).isEmpty()) << "no overlay above 1920";
 }
 
 // The escaped name must come out of the filter parsers as the literal text
@@ -92,7 +91,7 @@ class FilterTextEscaping : public ::testing::TestWithParam<EscapeCase> {};
 TEST_P(FilterTextEscaping, TextArrivesLiterallyInOneDrawtext)
 {
     const QByteArray text(GetParam().text);
-    const QByteArray description = CFFmpgLink::nameOverlayDescription(GbkText::fromUnicode(QString::fromUtf8(text)),
+    const QByteArray description = VideoFilters::nameOverlayDescription(GbkText::fromUnicode(QString::fromUtf8(text)),
                                                                       352, kSystemFont);
     AVFilterGraph *graph = avfilter_graph_alloc();
     AVFilterInOut *inputs = nullptr;
@@ -134,13 +133,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FilterDescriptionLimit, LongTextIsShortenedAtACharacterBoundary)
 {
     const QString longName = QString(40, QChar(0x5F20)); // 40 CJK characters, 3 UTF-8 bytes each
-    const QByteArray overlay = CFFmpgLink::nameOverlayDescription(GbkText::fromUnicode(longName), 352, kFont);
-    EXPECT_LE(overlay.size(), CFFmpgLink::kMaxFilterDescription);
+    const QByteArray overlay = VideoFilters::nameOverlayDescription(GbkText::fromUnicode(longName), 352, kFont);
+    EXPECT_LE(overlay.size(), VideoFilters::kMaxFilterDescription);
     EXPECT_EQ(QString::fromUtf8(overlay).toUtf8(), overlay) << "cut inside a character";
 
     const QString longBanner = QString(80, QChar(0x5F20));
-    const QByteArray outgoing = CFFmpgLink::outgoingDescription(false, banner(true, 1, 0, 0, 0, 2, longBanner), 640, kFont);
-    EXPECT_LE(outgoing.size(), CFFmpgLink::kMaxFilterDescription);
+    const QByteArray outgoing = VideoFilters::outgoingDescription(false, banner(true, 1, 0, 0, 0, 2, longBanner), 640, kFont);
+    EXPECT_LE(outgoing.size(), VideoFilters::kMaxFilterDescription);
     const int textStart = outgoing.indexOf(":text=") + 6;
     const QString text = QString::fromUtf8(outgoing.mid(textStart));
     EXPECT_LE(GbkText::fromUnicode(text).size(), 99) << "banner text at most 99 GBK bytes";
@@ -196,9 +195,8 @@ TEST(BannerFilter, ChangingTheBannerWhileTheCameraRunsIsSafe)
 {
     // The capture thread rebuilds its graph itself; SetBanner from another
     // thread only marks it stale.
-    CFFmpgLink link;
-    mediatest::MessageRecorder recorder;
-    link.sender = recorder.sender();
+    mediatest::FakeMediaSink recorder;
+    CFFmpgLink link(&recorder);
     link.sendVideo = 1;
     ASSERT_EQ(link.encode_init(352, 288, 25, 2), 1);
     std::atomic<bool> done{false};

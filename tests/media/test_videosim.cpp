@@ -2,6 +2,7 @@
 // simulated conference server on 127.0.0.1: the session ("alice") and a
 // second, hand-made client ("bob") with codec channels of its own. Alice
 // draws bob's camera into a real X window (Xvfb in CI); skipped without one.
+#include "fakevideowindow.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "freeport.h"
@@ -214,23 +215,16 @@ protected:
     Window tile_ = 0;
 };
 
-std::vector<std::uint8_t> solidYuv(int width, int height, std::uint8_t y, std::uint8_t u, std::uint8_t v)
-{
-    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
-    std::memset(picture.data(), y, static_cast<std::size_t>(width * height));
-    std::memset(picture.data() + width * height, u, static_cast<std::size_t>(width * height / 4));
-    std::memset(picture.data() + width * height * 5 / 4, v, static_cast<std::size_t>(width * height / 4));
-    return picture;
-}
-
 TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
 {
     enterRoom();
 
     // Bob's camera, drawn into alice's tile 0.
     zembrica->deliverVideoSetting("bob", 0);
-    CFFmpgLink bobCamera;
-    bobCamera.sender = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
+    // Bob's channels send through his own connection.
+    FakeMediaSink bobSink;
+    bobSink.forward = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
+    CFFmpgLink bobCamera(&bobSink);
     bobCamera.sendVideo = 1;
     ASSERT_EQ(bobCamera.encode_init(352, 288, 25, 2), 1);
     const auto green = solidYuv(352, 288, 145, 54, 34);
@@ -246,12 +240,10 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     // Bob's screen and document area, shown upright in alice's share pages.
     zembrica->prepareShareDecoder(zembrica->screenLink, false);
     zembrica->prepareShareDecoder(zembrica->fileLink, true);
-    CFFmpgLink bobScreen;
-    CFFmpgLink bobDocument;
-    for (CFFmpgLink *link : {&bobScreen, &bobDocument}) {
-        link->sender = [this](const char *data, int size) { return bob_.sendAsSelf(data, size); };
+    CFFmpgLink bobScreen(&bobSink);
+    CFFmpgLink bobDocument(&bobSink);
+    for (CFFmpgLink *link : {&bobScreen, &bobDocument})
         ASSERT_EQ(link->encode_init(320, 240, 5, 2), 1);
-    }
     bobScreen.sendScreen = 1;
     bobDocument.sendDocument = 1;
     const auto page = whiteOverBlackBgra(320, 240);
@@ -260,8 +252,9 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         [&] {
             bobScreen.encode_screen(page.data());
             bobDocument.encode_file(page.data());
-            std::lock_guard<std::mutex> lock(window_.mutex);
-            document = window_.documentPicture;
+            const QImage taken = zembrica->fileLink->takeDocumentPicture();
+            if (!taken.isNull())
+                document = taken;
             return window_.screenPictures.load() > 0 && !document.isNull();
         },
         std::chrono::milliseconds(10000)));
@@ -291,6 +284,82 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     EXPECT_EQ(GbkText::readFieldUnicode(relayed.front().payload.constData() + 8, Wire::kNameSize).isEmpty(), false);
     zembrica->videoLink->sendVideo = 0;
     bob_.camera.Close();
+}
+
+// ---------------------------------------------------------------------------
+// The session's whole receive path into a real X window, without a server:
+// frames in through the dispatcher, the picture out in a bound tile.
+
+class BoundTile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "no X display (run under xvfb-run)";
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        tile_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
+        XMapWindow(display_, tile_);
+        XSync(display_, False);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_.videoWinIds[3] = tile_;
+        zembrica->publishMainWindow(&window_);
+        zembrica->mainWindowReady = 1;
+    }
+
+    void TearDown() override
+    {
+        if (!display_)
+            return;
+        zembrica->closeMediaChannels();
+        zembrica->withdrawMainWindow(&window_);
+        XDestroyWindow(display_, tile_);
+        XCloseDisplay(display_);
+    }
+
+    double shareNear(int r, int g, int b)
+    {
+        XImage *image = XGetImage(display_, tile_, 0, 0, 320, 240, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        int near = 0;
+        for (int y = 0; y < 240; y += 4) {
+            for (int x = 0; x < 320; x += 4) {
+                const unsigned long p = XGetPixel(image, x, y);
+                near += std::abs(static_cast<int>((p >> 16) & 0xFF) - r) < 40
+                                && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) < 40
+                                && std::abs(static_cast<int>(p & 0xFF) - b) < 40
+                            ? 1
+                            : 0;
+            }
+        }
+        XDestroyImage(image);
+        return near / (80.0 * 60.0);
+    }
+
+    FakeWindow window_;
+    Display *display_ = nullptr;
+    Window tile_ = 0;
+};
+
+TEST_F(BoundTile, ShowsTheRemoteCamera)
+{
+    FakeMediaSink remote;
+    remote.setSenderName(QStringLiteral("远端"));
+    CFFmpgLink sender(&remote);
+    sender.sendVideo = 1;
+    ASSERT_EQ(sender.encode_init(352, 288, 25, 2), 1);
+    const auto green = solidYuv(352, 288, 145, 54, 34); // BT.601 green
+    for (int n = 0; n < 5; ++n)
+        sender.encode_video_v4l2(green.data());
+
+    zembrica->deliverVideoSetting(GbkText::fromUnicode(QStringLiteral("远端")).constData(), 3);
+    for (const SentMessage &m : remote.messages()) {
+        std::vector<char> payload(m.raw.begin() + Wire::kHeadSize, m.raw.end());
+        zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
+    }
+    EXPECT_TRUE(waitFor([&] { return shareNear(0, 255, 0) > 0.9; }, std::chrono::milliseconds(5000)));
 }
 
 } // namespace

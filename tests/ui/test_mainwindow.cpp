@@ -324,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
-                      EXPECT_EQ(zembrica->screenPictureMode.load(), 1);
+                      EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
                       EXPECT_EQ(w->curVideoNum.load(), 9);
                   },
                   [] { return interfaceState(1, 100, 0); }},
@@ -711,10 +711,10 @@ TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
     picture.fill(Qt::blue);
     window->screenShareLabel()->setPixmap(picture);
     window->OpenScreenRGBYUV(1);
-    EXPECT_EQ(zembrica->screenPictureMode.load(), 1);
+    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
     EXPECT_TRUE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     window->OpenScreenRGBYUV(0);
-    EXPECT_EQ(zembrica->screenPictureMode.load(), 0);
+    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 0);
 }
 
 TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)

@@ -72,12 +72,12 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
     char ownName[Wire::kNameSize];
     std::memcpy(ownName, zembrica->userNameData.userName, Wire::kNameSize);
     setName(zembrica->userNameData.userName, sender); // the encoder signs with it
-    CFFmpgLink encoder;
     std::vector<std::vector<char>> messages;
-    encoder.sender = [&messages](const char *data, int size) {
+    zembrica->frameSender = [&messages](const char *data, int size) {
         messages.emplace_back(data, data + size);
         return size;
     };
+    CFFmpgLink encoder(zembrica->mediaSink());
     encoder.sendVideo = 1;
     ASSERT_EQ(encoder.encode_init(352, 288, 25, 2), 1);
     for (int n = 0; n < count; ++n) {
@@ -85,6 +85,7 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
         encoder.encode_video_v4l2(picture.data());
     }
     std::memcpy(zembrica->userNameData.userName, ownName, Wire::kNameSize);
+    zembrica->frameSender = nullptr;
     for (std::vector<char> &message : messages)
         server.sendFrame(static_cast<std::uint8_t>(message[8]),
                          QByteArray(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize));

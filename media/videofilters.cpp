@@ -1,15 +1,7 @@
-// Video filters of the codec channel: the sender's name on received camera
-// pictures, mirror and caption banner on the outgoing camera picture.
-//
-// A graph is used by one thread only (the display thread of a receiving
-// channel, the capture thread of channel 0). Other threads change settings
-// and mark the graph stale; the using thread rebuilds it at its next
-// picture, so no graph is ever freed under a thread that uses it.
-#include "ffmpeglink.h"
+#include "videofilters.h"
 
 #include "apppaths.h"
 #include "gbktext.h"
-#include "zembrica.h"
 
 #include <QFileInfo>
 
@@ -20,6 +12,7 @@ extern "C" {
 }
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char *const kColorNames[] = {"red", "yellow", "blue", "green", "white"};
@@ -66,15 +59,15 @@ QByteArray dropLastCharacter(const QByteArray &utf8)
 QByteArray withFittingText(const QByteArray &prefix, QByteArray utf8Text)
 {
     for (;;) {
-        const QByteArray description = prefix + CFFmpgLink::escapeFilterText(utf8Text);
-        if (description.size() <= CFFmpgLink::kMaxFilterDescription || utf8Text.isEmpty())
+        const QByteArray description = prefix + VideoFilters::escapeFilterText(utf8Text);
+        if (description.size() <= VideoFilters::kMaxFilterDescription || utf8Text.isEmpty())
             return description;
         utf8Text = dropLastCharacter(utf8Text);
     }
 }
 } // namespace
 
-QString CFFmpgLink::fontFile()
+QString VideoFilters::fontFile()
 {
     const QString own = AppPaths::dataFolder() + QStringLiteral("/msyh.ttc");
     if (QFileInfo::exists(own))
@@ -82,13 +75,13 @@ QString CFFmpgLink::fontFile()
     return QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
 }
 
-QByteArray CFFmpgLink::escapeFilterText(const QByteArray &utf8)
+QByteArray VideoFilters::escapeFilterText(const QByteArray &utf8)
 {
     // drawtext expands "%{...}" and takes '\' as an escape in its text.
     return escapeOptionValue(backslashEscape(utf8, "\\%", false));
 }
 
-int CFFmpgLink::fontSizeForWidth(int width)
+int VideoFilters::fontSizeForWidth(int width)
 {
     if (width <= 352)
         return 18;
@@ -101,7 +94,7 @@ int CFFmpgLink::fontSizeForWidth(int width)
     return 0;
 }
 
-QByteArray CFFmpgLink::nameOverlayDescription(const QByteArray &gbkName, int width, const QString &font)
+QByteArray VideoFilters::nameOverlayDescription(const QByteArray &gbkName, int width, const QString &font)
 {
     const int fontSize = fontSizeForWidth(width);
     if (fontSize == 0)
@@ -112,7 +105,7 @@ QByteArray CFFmpgLink::nameOverlayDescription(const QByteArray &gbkName, int wid
     return withFittingText(prefix, GbkText::toUnicode(gbkName).toUtf8());
 }
 
-QByteArray CFFmpgLink::outgoingDescription(bool mirror, const BannerSettings &banner, int width, const QString &font)
+QByteArray VideoFilters::outgoingDescription(bool mirror, const BannerSettings &banner, int width, const QString &font)
 {
     QList<QByteArray> elements;
     if (mirror)
@@ -141,7 +134,7 @@ QByteArray CFFmpgLink::outgoingDescription(bool mirror, const BannerSettings &ba
     return withFittingText(head + textPrefix, text);
 }
 
-void CFFmpgLink::setSenderName(const char *gbkName)
+void VideoFilters::setSenderName(const char *gbkName)
 {
     const QByteArray name = gbkName ? GbkText::readField(gbkName, 30) : QByteArray();
     std::lock_guard<std::mutex> lock(settingsMutex_);
@@ -151,37 +144,34 @@ void CFFmpgLink::setSenderName(const char *gbkName)
     }
 }
 
-QByteArray CFFmpgLink::senderNameGbk() const
+QByteArray VideoFilters::senderNameGbk() const
 {
     std::lock_guard<std::mutex> lock(settingsMutex_);
     return senderName_;
 }
 
-void CFFmpgLink::SetBanner(bool show, int boxVisible, int boxSite, int textSite, int boxColor, int textColor,
-                           const QString &text)
+void VideoFilters::setBanner(const BannerSettings &banner)
 {
     std::lock_guard<std::mutex> lock(settingsMutex_);
-    banner_.show = show;
-    banner_.boxVisible = boxVisible;
-    banner_.boxSite = boxSite;
-    banner_.textSite = textSite;
-    banner_.boxColor = boxColor;
-    banner_.textColor = textColor;
-    banner_.text = text;
-    textLineOn = show;
+    banner_ = banner;
     filterStale_ = true;
 }
 
-void CFFmpgLink::freeFilter()
+VideoFilters::~VideoFilters()
+{
+    release();
+}
+
+void VideoFilters::release()
 {
     avfilter_graph_free(&filterGraph_);
     bufferSource_ = nullptr;
     bufferSink_ = nullptr;
 }
 
-int CFFmpgLink::buildFilter(AVCodecContext *context, AVFrame *frame, const QByteArray &description)
+int VideoFilters::buildFilter(AVCodecContext *context, AVFrame *frame, const QByteArray &description)
 {
-    freeFilter();
+    release();
     if (description.isEmpty() || description.size() > kMaxFilterDescription)
         return -1;
     filterGraph_ = avfilter_graph_alloc();
@@ -192,13 +182,13 @@ int CFFmpgLink::buildFilter(AVCodecContext *context, AVFrame *frame, const QByte
 
     if (avfilter_graph_create_filter(&bufferSink_, sink, "out", nullptr, nullptr, filterGraph_) < 0) {
         std::printf("Cannot create buffer sink\n");
-        freeFilter();
+        release();
         return -1;
     }
     const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
     if (av_opt_set_int_list(bufferSink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Cannot set output pixel format\n");
-        freeFilter();
+        release();
         return -1;
     }
 
@@ -214,7 +204,7 @@ int CFFmpgLink::buildFilter(AVCodecContext *context, AVFrame *frame, const QByte
                   frame->width, frame->height, frame->format, timeBase.num, timeBase.den, aspect.num, aspect.den);
     if (avfilter_graph_create_filter(&bufferSource_, source, "in", arguments, nullptr, filterGraph_) < 0) {
         std::printf("Cannot create buffer source\n");
-        freeFilter();
+        release();
         return -1;
     }
 
@@ -236,7 +226,7 @@ int CFFmpgLink::buildFilter(AVCodecContext *context, AVFrame *frame, const QByte
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
     if (!ok) {
-        freeFilter();
+        release();
         return -1;
     }
     return 1;
@@ -264,45 +254,44 @@ bool runGraph(AVFilterContext *source, AVFilterContext *sink, AVFrame *frame)
 }
 } // namespace
 
-int CFFmpgLink::VideoFilter(AVCodecContext *context, AVFrame *frame)
+bool VideoFilters::needsBuild(const AVFrame *frame)
 {
-    if (!textLineOn || !frame)
-        return 0;
     const bool stale = filterStale_.exchange(false);
-    if (stale || frame->width != filterWidth_ || frame->height != filterHeight_) {
-        filterWidth_ = frame->width;
-        filterHeight_ = frame->height;
-        // Wider than 1920 pixels: no text, so no overlay at all.
-        filterOk = buildFilter(context, frame, nameOverlayDescription(senderNameGbk(), frame->width, fontFile()));
-        if (filterOk != 1)
-            return 1;
-    }
-    if (filterOk == 1 && !runGraph(bufferSource_, bufferSink_, frame))
-        return 1;
-    return 1;
+    if (!stale && frame->width == filterWidth_ && frame->height == filterHeight_)
+        return false;
+    filterWidth_ = frame->width;
+    filterHeight_ = frame->height;
+    return true;
 }
 
-int CFFmpgLink::VideoEncodeFilter(AVCodecContext *context, AVFrame *frame)
+void VideoFilters::nameOverlay(AVCodecContext *decoder, AVFrame *frame)
 {
-    const bool mirror = zembrica->isMirrorVideo != 0;
-    if (!frame || (!textLineOn && !mirror))
-        return 0;
-    const bool stale = filterStale_.exchange(false);
-    if (stale || frame->width != filterWidth_ || frame->height != filterHeight_ || mirror != filterMirror_) {
-        filterWidth_ = frame->width;
-        filterHeight_ = frame->height;
+    if (!frame)
+        return;
+    // Wider than 1920 pixels there is no text, so no overlay at all: the
+    // build fails and pictures pass unfiltered until the size changes.
+    if (needsBuild(frame))
+        filterOk = buildFilter(decoder, frame, nameOverlayDescription(senderNameGbk(), frame->width, fontFile()));
+    if (filterOk == 1)
+        runGraph(bufferSource_, bufferSink_, frame);
+}
+
+void VideoFilters::outgoing(AVCodecContext *encoder, AVFrame *frame, bool banner, bool mirror)
+{
+    if (!frame || (!banner && !mirror))
+        return;
+    const bool switched = mirror != filterMirror_ || banner != filterBanner_;
+    if (needsBuild(frame) || switched) {
         filterMirror_ = mirror;
-        BannerSettings banner;
+        filterBanner_ = banner;
+        BannerSettings settings;
         {
             std::lock_guard<std::mutex> lock(settingsMutex_);
-            banner = banner_;
+            settings = banner_;
         }
-        banner.show = textLineOn;
-        filterOk = buildFilter(context, frame, outgoingDescription(mirror, banner, frame->width, fontFile()));
-        if (filterOk != 1)
-            return 1;
+        settings.show = banner;
+        filterOk = buildFilter(encoder, frame, outgoingDescription(mirror, settings, frame->width, fontFile()));
     }
     if (filterOk == 1)
         runGraph(bufferSource_, bufferSink_, frame);
-    return 1;
 }

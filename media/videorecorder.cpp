@@ -1,11 +1,7 @@
 // Local recording of a codec channel: the H.264 packets the channel sends
 // plus the room's audio as G.726 (8 kHz mono, 16 kbit/s), in the container
 // the file name asks for (".wmv": ASF).
-#include "ffmpeglink.h"
-
-#include "zembrica.h"
-
-#include <QDateTime>
+#include "videorecorder.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,13 +11,13 @@ constexpr int kG726FrameSamples = 480; // 60 ms at 8 kHz
 constexpr AVRational kAudioSampleTime{1, 8000};
 } // namespace
 
-void CFFmpgLink::Turn16KTo8K(const std::int16_t *src, std::int16_t *dst)
+void VideoRecorder::Turn16KTo8K(const std::int16_t *src, std::int16_t *dst)
 {
     for (int i = 0; i < kG726FrameSamples; ++i)
         dst[i] = src[2 * i];
 }
 
-QString CFFmpgLink::suggestedRecordName(RecordKind kind, const QString &roomName, const QDateTime &time)
+QString VideoRecorder::suggestedRecordName(Kind kind, const QString &roomName, const QDateTime &time)
 {
     // The room name comes from the server: it must not lead the suggestion
     // into another folder.
@@ -29,13 +25,23 @@ QString CFFmpgLink::suggestedRecordName(RecordKind kind, const QString &roomName
     room.replace(QLatin1Char('/'), QLatin1Char('_'));
     room.remove(QChar(0));
     return QStringLiteral("./") + room
-           + (kind == RecordKind::Camera ? QStringLiteral("(本地音视频录像)") : QStringLiteral("(屏幕音视频录像)"))
+           + (kind == Kind::Camera ? QStringLiteral("(本地音视频录像)") : QStringLiteral("(屏幕音视频录像)"))
            + time.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".wmv");
 }
 
-int CFFmpgLink::encode_init_audio()
+VideoRecorder::~VideoRecorder()
 {
-    std::lock_guard<std::mutex> lock(recordMutex);
+    CloseRecord();
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    freeRecording();
+    avcodec_free_context(&audioEncoder_);
+    av_frame_free(&audioEncodeFrame_);
+    av_packet_free(&audioPacket_);
+}
+
+int VideoRecorder::encode_init_audio()
+{
+    std::lock_guard<std::mutex> lock(recordMutex_);
     if (audioEncoder_)
         return 1;
     const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_ADPCM_G726);
@@ -79,33 +85,7 @@ int CFFmpgLink::encode_init_audio()
     return 1;
 }
 
-bool CFFmpgLink::RecordLocalVideo(const std::function<QString(const QString &)> &askFileName, QString *message)
-{
-    const QString suggested = suggestedRecordName(RecordKind::Camera, zembrica->roomName, QDateTime::currentDateTime());
-    // The camera encoder runs (and sends) while the recording runs; a
-    // cancelled or failed start puts the gate back as it was.
-    const int previousGate = sendVideo.exchange(1);
-    const QString fileName = askFileName ? askFileName(suggested) : QString();
-    if (fileName.isEmpty() || !startRecording(RecordKind::Camera, fileName, message)) {
-        sendVideo = previousGate;
-        return false;
-    }
-    return true;
-}
-
-bool CFFmpgLink::RecordLocalScreen(const std::function<QString(const QString &)> &askFileName, QString *message)
-{
-    const int previousGate = sendScreen.exchange(1);
-    const QString suggested = suggestedRecordName(RecordKind::Screen, zembrica->roomName, QDateTime::currentDateTime());
-    const QString fileName = askFileName ? askFileName(suggested) : QString();
-    if (fileName.isEmpty() || !startRecording(RecordKind::Screen, fileName, message)) {
-        sendScreen = previousGate;
-        return false;
-    }
-    return true;
-}
-
-void CFFmpgLink::freeRecording()
+void VideoRecorder::freeRecording()
 {
     if (recordContext) {
         if (recordContext->pb && !(recordContext->oformat->flags & AVFMT_NOFILE))
@@ -117,7 +97,8 @@ void CFFmpgLink::freeRecording()
     videoStream = nullptr;
 }
 
-bool CFFmpgLink::startRecording(RecordKind kind, const QString &fileName, QString *message)
+bool VideoRecorder::start(Kind kind, const QString &fileName, const AVCodecContext *encoder, std::int64_t nextPts,
+                          QString *message)
 {
     auto fail = [message](const QString &text) {
         if (message)
@@ -132,10 +113,9 @@ bool CFFmpgLink::startRecording(RecordKind kind, const QString &fileName, QStrin
     if (!encode_init_audio())
         return fail(QStringLiteral("无法打开录像的音频编码器，不能录像"));
 
-    std::lock_guard<std::mutex> encoderLock(encoderMutex_);
-    if (!encoder_)
+    if (!encoder)
         return fail(QStringLiteral("还没有视频画面，请稍后再开始录像"));
-    std::lock_guard<std::mutex> lock(recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex_);
     if (recordContext) {
         freeRecording();
         videoFramesWritten = 0;
@@ -165,10 +145,10 @@ bool CFFmpgLink::startRecording(RecordKind kind, const QString &fileName, QStrin
         audioStream->time_base = audioEncoder_->time_base;
         if (format->video_codec != AV_CODEC_ID_NONE) {
             videoStream = avformat_new_stream(recordContext, nullptr);
-            ok = videoStream && avcodec_parameters_from_context(videoStream->codecpar, encoder_) >= 0;
+            ok = videoStream && avcodec_parameters_from_context(videoStream->codecpar, encoder) >= 0;
             if (ok) {
                 videoStream->id = static_cast<int>(recordContext->nb_streams) - 1;
-                videoStream->time_base = encoder_->time_base;
+                videoStream->time_base = encoder->time_base;
             }
         }
     }
@@ -189,18 +169,29 @@ bool CFFmpgLink::startRecording(RecordKind kind, const QString &fileName, QStrin
     }
     // Times are rescaled into the stream time bases the muxer chose while
     // writing the header.
-    videoTimeBase_ = encoder_->time_base;
-    recordPtsBase_ = encoderPts_;
+    videoTimeBase_ = encoder->time_base;
+    recordPtsBase_ = nextPts;
     videoFramesWritten = 0;
     audioSamplesWritten = 0;
     audioSampleCounter = 0;
-    (kind == RecordKind::Camera ? recordVideo : recordScreen) = true;
+    (kind == Kind::Camera ? recordVideo : recordScreen) = true;
     return true;
 }
 
-bool CFFmpgLink::writeVideoPacket(const AVPacket *packet, bool screen)
+void VideoRecorder::frameEncoding()
 {
-    std::lock_guard<std::mutex> lock(recordMutex);
+    if (!isRecording())
+        return;
+    std::lock_guard<std::mutex> lock(recordMutex_);
+    if (recordContext)
+        ++videoFramesWritten;
+}
+
+bool VideoRecorder::writeVideoPacket(const AVPacket *packet, bool screen)
+{
+    if (!isRecording())
+        return false;
+    std::lock_guard<std::mutex> lock(recordMutex_);
     if (!recordContext || !videoStream || !packet || packet->size <= 0)
         return false;
     if (screen && packet->size > kMaxRecordedScreenPacket)
@@ -221,13 +212,13 @@ bool CFFmpgLink::writeVideoPacket(const AVPacket *packet, bool screen)
     return written;
 }
 
-void CFFmpgLink::RecordAudio(const std::int16_t *frame, int samples)
+void VideoRecorder::RecordAudio(const std::int16_t *frame, int samples)
 {
     if (!frame || samples < 2 * kG726FrameSamples)
         return;
     if (!recordVideo && !recordScreen)
         return;
-    std::lock_guard<std::mutex> lock(recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex_);
     if (!recordContext || !audioStream || !audioEncoder_)
         return;
     // Audio never runs ahead of the video: without new pictures the mix
@@ -238,9 +229,9 @@ void CFFmpgLink::RecordAudio(const std::int16_t *frame, int samples)
     encode_audio(audioWork_);
 }
 
-void CFFmpgLink::encode_audio(const std::int16_t *samples)
+void VideoRecorder::encode_audio(const std::int16_t *samples)
 {
-    // Called with recordMutex held.
+    // Called with recordMutex_ held.
     if (av_frame_make_writable(audioEncodeFrame_) < 0)
         return;
     std::memcpy(audioEncodeFrame_->data[0], samples, kG726FrameSamples * sizeof(std::int16_t));
@@ -258,9 +249,9 @@ void CFFmpgLink::encode_audio(const std::int16_t *samples)
     }
 }
 
-void CFFmpgLink::CloseRecord()
+void VideoRecorder::CloseRecord()
 {
-    std::lock_guard<std::mutex> lock(recordMutex);
+    std::lock_guard<std::mutex> lock(recordMutex_);
     if (!recordContext)
         return;
     if (recordScreen || recordVideo) {

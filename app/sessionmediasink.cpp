@@ -1,0 +1,77 @@
+#include "sessionmediasink.h"
+
+#include "zembrica.h"
+
+#include <cstring>
+
+SessionMediaSink::SessionMediaSink(Zembrica &session)
+    : session_(session)
+{
+}
+
+int SessionMediaSink::sendMessage(const char *data, int size)
+{
+    return session_.sendFrame(data, size);
+}
+
+void SessionMediaSink::countBytes(Counter counter, std::int64_t bytes)
+{
+    // Camera and microphone count only while connected; the share counter
+    // counts whatever the grabbers send.
+    switch (counter) {
+    case Counter::VideoSent:
+        if (session_.connected)
+            session_.transfer.videoSendBytes += bytes;
+        break;
+    case Counter::AudioSent:
+        if (session_.connected)
+            session_.transfer.audioSendBytes += bytes;
+        break;
+    case Counter::ShareSent:
+        session_.transfer.screenSendBytes += bytes;
+        break;
+    }
+}
+
+MediaSink::NameField SessionMediaSink::senderName() const
+{
+    NameField name{};
+    static_assert(sizeof(name) == sizeof(session_.userNameData.userName));
+    std::memcpy(name.data(), session_.userNameData.userName, name.size());
+    return name;
+}
+
+bool SessionMediaSink::drawingAllowed() const
+{
+    return session_.mainWindowReady && session_.hasMainWindow();
+}
+
+std::shared_mutex *SessionMediaSink::videoLayoutLock()
+{
+    return &session_.layoutLock;
+}
+
+QSize SessionMediaSink::sharePictureSize(ShareKind kind) const
+{
+    const SessionWindow *window = session_.mainWindowState();
+    if (!window)
+        return QSize();
+    return kind == ShareKind::Document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
+                                       : QSize(window->screenPictureWidth, window->screenPictureHeight);
+}
+
+void SessionMediaSink::showShareTab(ShareKind kind)
+{
+    const int tab = static_cast<int>(kind);
+    session_.queueToMainWindow([tab](SessionWindow *window) { window->showShareTab(tab); });
+}
+
+void SessionMediaSink::showScreenPicture(const QImage &picture)
+{
+    session_.queueToMainWindow([picture](SessionWindow *window) { window->handleSetPixmap(picture); });
+}
+
+void SessionMediaSink::documentPictureReady()
+{
+    session_.postToMainWindow(ZEvent::DocumentPictureReady);
+}

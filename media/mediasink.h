@@ -1,0 +1,78 @@
+#pragma once
+
+// What the media library needs of its owner, and all it may reach of it.
+//
+// Codec channels (CFFmpgLink) and grabbers never include the session or a
+// window: what they send, count or show goes through the MediaSink their
+// owner hands them. The session implements it (SessionMediaSink in app/);
+// tests and benchmarks bring their own. Settings the owner changes at run
+// time are set on the channel itself (its switches and gates).
+//
+// Threads: every method is called from capture, display or mixing threads
+// as well as the GUI thread, so each must be safe from any thread and must
+// never wait for the GUI thread: hand-offs to the GUI are queued.
+
+#include <QImage>
+#include <QSize>
+
+#include <array>
+#include <cstdint>
+#include <shared_mutex>
+
+// A shared picture's kind; the value is the main window's tab that shows it.
+enum class ShareKind { Screen = 1, Document = 2 };
+
+class MediaSink
+{
+public:
+    // The transfer statistics a sender adds to.
+    enum class Counter { VideoSent, AudioSent, ShareSent };
+    // A sender name field as every video head carries it: GBK, NUL-padded.
+    using NameField = std::array<char, 30>;
+
+    virtual ~MediaSink() = default;
+
+    // ---- sending ----
+    // Sends one framed message (frame head included) whole; the send path's
+    // result: the bytes sent, 0 when nothing went out.
+    virtual int sendMessage(const char *data, int size) = 0;
+    virtual void countBytes(Counter counter, std::int64_t bytes) = 0;
+    virtual NameField senderName() const = 0;
+
+    // ---- showing ----
+    // Pictures may be drawn into native windows (the meeting window is shown).
+    virtual bool drawingAllowed() const = 0;
+    // Held for reading around every draw into a native window, so the owner
+    // can move or resize the windows under it for writing. nullptr: none.
+    virtual std::shared_mutex *videoLayoutLock() = 0;
+    // The size a shared picture is scaled to; an empty size leaves it as it is.
+    virtual QSize sharePictureSize(ShareKind kind) const = 0;
+    // The share's tab comes forward: a shared picture starts or changes size.
+    virtual void showShareTab(ShareKind kind) = 0;
+    virtual void showScreenPicture(const QImage &picture) = 0;
+    // The document channel holds a new picture (CFFmpgLink::takeDocumentPicture).
+    virtual void documentPictureReady() = 0;
+};
+
+// A sink that sends, counts and shows nothing: the channel of an owner that
+// gives none (a channel that only decodes, a test of one role).
+class NullMediaSink : public MediaSink
+{
+public:
+    int sendMessage(const char *, int) override { return 0; }
+    void countBytes(Counter, std::int64_t) override {}
+    NameField senderName() const override { return NameField{}; }
+    bool drawingAllowed() const override { return false; }
+    std::shared_mutex *videoLayoutLock() override { return nullptr; }
+    QSize sharePictureSize(ShareKind) const override { return QSize(); }
+    void showShareTab(ShareKind) override {}
+    void showScreenPicture(const QImage &) override {}
+    void documentPictureReady() override {}
+
+    // The one instance channels without a sink of their own use.
+    static NullMediaSink &instance()
+    {
+        static NullMediaSink sink;
+        return sink;
+    }
+};

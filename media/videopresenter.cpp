@@ -1,0 +1,306 @@
+#include "videopresenter.h"
+
+#include "layoutlock.h"
+
+#include <SDL.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <optional>
+
+namespace {
+constexpr int kOrientationUpright = 1;
+
+// Plane pointers of a decoded picture, turned over when it travels upside down.
+void pictureSource(const AVFrame *frame, bool turnOver, const std::uint8_t *data[4], int stride[4])
+{
+    for (int plane = 0; plane < 4; ++plane) {
+        data[plane] = frame->data[plane];
+        stride[plane] = frame->linesize[plane];
+    }
+    if (!turnOver)
+        return;
+    const AVPixFmtDescriptor *descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame->format));
+    for (int plane = 0; plane < 4 && data[plane]; ++plane) {
+        const bool chroma = plane == 1 || plane == 2;
+        const int rows = chroma && descriptor ? AV_CEIL_RSHIFT(frame->height, descriptor->log2_chroma_h)
+                                              : frame->height;
+        data[plane] += static_cast<std::ptrdiff_t>(rows - 1) * stride[plane];
+        stride[plane] = -stride[plane];
+    }
+}
+} // namespace
+
+VideoPresenter::VideoPresenter(MediaSink &sink)
+    : sink_(sink)
+{
+}
+
+VideoPresenter::~VideoPresenter()
+{
+    destroyDrawing();
+    releasePictures();
+}
+
+// ---------------------------------------------------------------------------
+// Pictures
+
+bool VideoPresenter::preparePicture(int width, int height, AVPixelFormat format)
+{
+    if (!outFrame_)
+        outFrame_ = av_frame_alloc();
+    const int needed = av_image_get_buffer_size(format, width, height, 1);
+    if (!outFrame_ || needed <= 0)
+        return false;
+    // The sender chooses the size: the buffer grows to the picture (within
+    // the receiver's largest side).
+    if (pictureBuffer.size() < static_cast<std::size_t>(needed))
+        pictureBuffer.resize(static_cast<std::size_t>(needed));
+    av_frame_unref(outFrame_);
+    outFrame_->format = format;
+    outFrame_->width = width;
+    outFrame_->height = height;
+    return av_image_fill_arrays(outFrame_->data, outFrame_->linesize, pictureBuffer.data(), format, width, height, 1)
+           >= 0;
+}
+
+void VideoPresenter::releasePictures()
+{
+    av_frame_free(&outFrame_);
+    sws_freeContext(pictureScaler_);
+    pictureScaler_ = nullptr;
+    outWidth = 0;
+    outHeight = 0;
+    outSourceFormat_ = AV_PIX_FMT_NONE;
+    pictureReady = false;
+}
+
+void VideoPresenter::showCamera(const AVFrame *picture, bool draw)
+{
+    const int width = picture->width;
+    const int height = picture->height;
+    if (width != outWidth || height != outHeight) {
+        outWidth = width;
+        outHeight = height;
+        pictureReady = preparePicture(width, height, AV_PIX_FMT_YUV420P);
+        return;
+    }
+    if (!pictureReady)
+        return;
+    const auto format = static_cast<AVPixelFormat>(picture->format);
+    if (format == AV_PIX_FMT_YUV420P) {
+        av_image_copy(outFrame_->data, outFrame_->linesize, const_cast<const std::uint8_t **>(picture->data),
+                      picture->linesize, format, width, height);
+    } else {
+        pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height, format, width, height,
+                                              AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!pictureScaler_)
+            return;
+        sws_scale(pictureScaler_, picture->data, picture->linesize, 0, height, outFrame_->data, outFrame_->linesize);
+    }
+    if (pictureObserver)
+        pictureObserver(outFrame_);
+    if (draw)
+        DrawData(outFrame_, width, height);
+}
+
+bool VideoPresenter::convertShare(ShareKind kind, const AVFrame *picture, AVPixelFormat format, int orientation)
+{
+    const int width = picture->width;
+    const int height = picture->height;
+    if (width != outWidth || height != outHeight || outSourceFormat_ != format) {
+        sink_.showShareTab(kind);
+        outWidth = width;
+        outHeight = height;
+        outSourceFormat_ = format;
+        pictureReady = preparePicture(width, height, format);
+    }
+    if (!pictureReady)
+        return false;
+    const std::uint8_t *source[4];
+    int stride[4];
+    pictureSource(picture, orientation != kOrientationUpright, source, stride);
+    pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height, static_cast<AVPixelFormat>(picture->format),
+                                          width, height, format, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!pictureScaler_)
+        return false;
+    sws_scale(pictureScaler_, source, stride, 0, height, outFrame_->data, outFrame_->linesize);
+    return true;
+}
+
+void VideoPresenter::showShare(ShareKind kind, const AVFrame *picture, int orientation)
+{
+    if (kind == ShareKind::Screen && screenPictureMode_ != 0) {
+        if (!convertShare(kind, picture, AV_PIX_FMT_YUV420P, orientation))
+            return;
+        std::lock_guard<std::mutex> handOff(handOffMutex_);
+        if (screenPictureMode_ != 0)
+            DrawData(outFrame_, picture->width, picture->height);
+        return;
+    }
+    if (!convertShare(kind, picture, AV_PIX_FMT_RGB24, orientation))
+        return;
+    const QImage converted(outFrame_->data[0], picture->width, picture->height, outFrame_->linesize[0],
+                           QImage::Format_RGB888);
+    const QSize target = sink_.sharePictureSize(kind);
+    // A copy either way: the buffer is reused by the next picture.
+    const QImage shown = target.width() > 0 && target.height() > 0
+                             ? converted.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                             : converted.copy();
+    if (kind == ShareKind::Document) {
+        {
+            std::lock_guard<std::mutex> lock(documentMutex_);
+            documentPicture_ = shown;
+        }
+        sink_.documentPictureReady();
+        return;
+    }
+    handOffScreen(shown);
+}
+
+void VideoPresenter::handOffScreen(const QImage &picture)
+{
+    // Decoded and scaled without the lock; only the hand-off waits for a
+    // change of the display mode, and a picture of the old mode is dropped.
+    std::lock_guard<std::mutex> handOff(handOffMutex_);
+    if (screenPictureMode_ == 0)
+        sink_.showScreenPicture(picture);
+}
+
+void VideoPresenter::shareNotWatched()
+{
+    // The first picture after watching starts again prepares anew.
+    outWidth = 352;
+}
+
+void VideoPresenter::SetScreenPictureMode(int mode)
+{
+    std::lock_guard<std::mutex> handOff(handOffMutex_);
+    screenPictureMode_ = mode != 0 ? 1 : 0;
+}
+
+QImage VideoPresenter::takeDocumentPicture()
+{
+    std::lock_guard<std::mutex> lock(documentMutex_);
+    QImage picture = documentPicture_;
+    documentPicture_ = QImage();
+    return picture;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+void VideoPresenter::SetWindowID(std::uint64_t id)
+{
+    windowId = id;
+}
+
+void VideoPresenter::ResizeDrawing(int width, int height)
+{
+    // SDL does not learn a foreign window's new size by itself. The display
+    // thread owns the SDL objects, so it makes them anew at its next picture
+    // (then at the window's current size); no SDL call from this thread.
+    if (width > 0 && height > 0)
+        drawingStale_ = true;
+}
+
+void VideoPresenter::destroyDrawing()
+{
+    std::lock_guard<std::mutex> lock(drawMutex_);
+    if (sdlTexture_)
+        SDL_DestroyTexture(sdlTexture_);
+    if (sdlRenderer_)
+        SDL_DestroyRenderer(sdlRenderer_);
+    // A window made from a foreign id leaves the native window alone.
+    if (sdlWindow_)
+        SDL_DestroyWindow(sdlWindow_);
+    sdlTexture_ = nullptr;
+    sdlRenderer_ = nullptr;
+    sdlWindow_ = nullptr;
+    sdlWindowFor_ = 0;
+    textureWidth = 0;
+    textureHeight = 0;
+}
+
+int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
+{
+    if (!frame || width <= 0 || height <= 0)
+        return 0;
+    const std::uint64_t id = windowId;
+    if (!id || !sink_.drawingAllowed())
+        return 0;
+    std::optional<LayoutReadLocker> layout;
+    if (std::shared_mutex *layoutLock = sink_.videoLayoutLock())
+        layout.emplace(*layoutLock);
+    std::lock_guard<std::mutex> lock(drawMutex_);
+    if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
+        // Rebound to another native window, or the window was resized: start
+        // over so that the renderer draws onto the window's current surface.
+        if (sdlTexture_)
+            SDL_DestroyTexture(sdlTexture_);
+        if (sdlRenderer_)
+            SDL_DestroyRenderer(sdlRenderer_);
+        SDL_DestroyWindow(sdlWindow_);
+        sdlTexture_ = nullptr;
+        sdlRenderer_ = nullptr;
+        sdlWindow_ = nullptr;
+    }
+    if (!sdlWindow_) {
+        static std::once_flag framebufferHint;
+        std::call_once(framebufferHint, [] {
+            // Present through the window's own X framebuffer (shared memory):
+            // otherwise SDL hands the software picture to an OpenGL texture,
+            // which without a GPU is a second software rasteriser per tile.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        });
+        sdlWindow_ = SDL_CreateWindowFrom(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(id)));
+        if (!sdlWindow_)
+            return 0; // the next picture tries again
+        sdlWindowFor_ = id;
+        sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
+        if (!sdlRenderer_) {
+            SDL_DestroyWindow(sdlWindow_);
+            sdlWindow_ = nullptr;
+            sdlWindowFor_ = 0;
+            return 0;
+        }
+        textureWidth = 320;
+        textureHeight = 240;
+        sdlTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, textureWidth,
+                                        textureHeight);
+    }
+    if (width != textureWidth || height != textureHeight || !sdlTexture_) {
+        if (sdlTexture_)
+            SDL_DestroyTexture(sdlTexture_);
+        sdlTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
+        textureWidth = width;
+        textureHeight = height;
+        if (!sdlTexture_)
+            return 0;
+    }
+    SDL_UpdateYUVTexture(sdlTexture_, nullptr, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                         frame->data[2], frame->linesize[2]);
+    SDL_RenderClear(sdlRenderer_);
+    SDL_RenderCopy(sdlRenderer_, sdlTexture_, nullptr, nullptr);
+    SDL_RenderPresent(sdlRenderer_);
+    return 1;
+}
+
+int VideoPresenter::DrawV4L2Data(const std::uint8_t *yuv, int width, int height)
+{
+    if (!yuv || width <= 0 || height <= 0)
+        return 0;
+    AVFrame *frame = av_frame_alloc();
+    if (!frame)
+        return 0;
+    frame->format = AV_PIX_FMT_YUV420P;
+    frame->width = width;
+    frame->height = height;
+    av_image_fill_arrays(frame->data, frame->linesize, yuv, AV_PIX_FMT_YUV420P, width, height, 1);
+    const int result = DrawData(frame, width, height);
+    av_frame_free(&frame);
+    return result;
+}

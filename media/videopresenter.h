@@ -1,0 +1,114 @@
+#pragma once
+
+// The showing side of a codec channel: decoded camera pictures drawn by SDL
+// into the channel's native window (a video-wall tile), shared screens
+// handed to the GUI as pictures or drawn by SDL (the efficiency mode), and
+// shared documents kept for the GUI to take.
+//
+// Threads: showCamera, showShare and shareNotWatched run on the channel's
+// display thread, which owns the SDL window, renderer and texture (made
+// lazily, destroyed by destroyDrawing on that thread when it ends).
+// DrawV4L2Data may be called by a camera's capture thread instead (a
+// channel that has no display thread). SetWindowID, ResizeDrawing,
+// SetScreenPictureMode and takeDocumentPicture are safe from any thread.
+// Nothing here waits for the GUI thread; the GUI thread waits at most for
+// one hand-off (SetScreenPictureMode), never for a decode.
+
+#include "mediasink.h"
+
+#include <QImage>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+class VideoPresenter
+{
+public:
+    explicit VideoPresenter(MediaSink &sink);
+    ~VideoPresenter();
+    VideoPresenter(const VideoPresenter &) = delete;
+    VideoPresenter &operator=(const VideoPresenter &) = delete;
+
+    // ---- the native window ----
+    void SetWindowID(std::uint64_t id); // 0 unbinds
+    std::uint64_t windowID() const { return windowId.load(); }
+    // The native window was resized: the next draw makes the SDL objects
+    // anew, at the window's new size.
+    void ResizeDrawing(int width, int height);
+    // Draws one YUV 4:2:0 picture (or a raw buffer with stride width) over
+    // the whole window; 1 when drawn.
+    int DrawData(const AVFrame *frame, int width, int height);
+    int DrawV4L2Data(const std::uint8_t *yuv, int width, int height);
+    void destroyDrawing();
+
+    // ---- pictures (display thread) ----
+    // A decoded camera picture; the first one after a size change only
+    // prepares the output. draw: the tile shows it.
+    void showCamera(const AVFrame *picture, bool draw);
+    // A decoded shared picture; orientation is head byte 2 (1 upright).
+    void showShare(ShareKind kind, const AVFrame *picture, int orientation);
+    // A share is not being watched: the next picture prepares anew (and
+    // brings the share's tab forward again).
+    void shareNotWatched();
+    // Frees the output picture and its scaler (once the display thread has ended).
+    void releasePictures();
+
+    // Called on the display thread with each shown camera picture, before
+    // drawing (benchmarks and tests watch it).
+    std::function<void(const AVFrame *)> pictureObserver;
+
+    // ---- shared screen and document ----
+    // 0: the screen goes to the GUI as a picture; 1: SDL draws it into the
+    // channel's window. A hand-off under way finishes first.
+    void SetScreenPictureMode(int mode);
+    int screenPictureMode() const { return screenPictureMode_.load(); }
+    // The last document picture (made into a pixmap on the GUI thread).
+    QImage takeDocumentPicture();
+
+private:
+    bool preparePicture(int width, int height, AVPixelFormat format);
+    // Converts a shared picture into the output in format, turned upright;
+    // on a new size or format the share's tab comes forward.
+    bool convertShare(ShareKind kind, const AVFrame *picture, AVPixelFormat format, int orientation);
+    void handOffScreen(const QImage &picture);
+
+    MediaSink &sink_;
+
+    // Output picture (display thread).
+    AVFrame *outFrame_ = nullptr;
+    std::vector<std::uint8_t> pictureBuffer;
+    SwsContext *pictureScaler_ = nullptr;
+    int outWidth = 0;
+    int outHeight = 0;
+    AVPixelFormat outSourceFormat_ = AV_PIX_FMT_NONE;
+    bool pictureReady = false;
+
+    std::mutex documentMutex_;
+    QImage documentPicture_;
+    // Held while a screen picture is handed over, and by SetScreenPictureMode.
+    std::mutex handOffMutex_;
+    std::atomic<int> screenPictureMode_{0};
+
+    // Drawing.
+    std::atomic<std::uint64_t> windowId{0};
+    std::mutex drawMutex_;
+    SDL_Window *sdlWindow_ = nullptr;
+    SDL_Renderer *sdlRenderer_ = nullptr;
+    SDL_Texture *sdlTexture_ = nullptr;
+    std::uint64_t sdlWindowFor_ = 0;
+    std::atomic<bool> drawingStale_{false};
+    int textureWidth = 0;
+    int textureHeight = 0;
+};

@@ -1,0 +1,250 @@
+#include "videoreceiver.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+// The three receive decoders by codec number (head byte 2 of camera video).
+constexpr AVCodecID kDecoderIds[3] = {AV_CODEC_ID_MPEG4, AV_CODEC_ID_H264, AV_CODEC_ID_HEVC};
+constexpr const char *kDecoderOpenErrors[3] = {"could not open mpeg4 codec\n", "could not open 264 codec\n",
+                                               "could not open 265 codec\n"};
+
+// The sender's counter wraps round; the last value must not overflow here.
+bool isNextSequence(int last, int seq)
+{
+    return static_cast<std::uint32_t>(seq) == static_cast<std::uint32_t>(last) + 1u;
+}
+
+bool acceptablePictureSize(const AVFrame *frame)
+{
+    return frame->width > 0 && frame->height > 0 && frame->width <= VideoReceiver::kMaxPictureSide
+           && frame->height <= VideoReceiver::kMaxPictureSide;
+}
+} // namespace
+
+VideoReceiver::~VideoReceiver()
+{
+    stop();
+    closeDecoders();
+}
+
+// ---------------------------------------------------------------------------
+// The gate and the queue
+
+bool VideoReceiver::enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit)
+{
+    // Called with queueMutex_ held.
+    if (static_cast<int>(frameQueue.size()) > limit) {
+        // lastSeq stays: the next frame counts as a gap.
+        std::printf("video queue full: frame dropped\n");
+        return false;
+    }
+    auto item = std::make_unique<CVideoData>();
+    item->size = size;
+    // Decoders read a few bytes past the end of a packet.
+    item->data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    if (size > 0)
+        std::memcpy(item->data.data(), data, static_cast<std::size_t>(size));
+    item->codec = codec;
+    item->sequence = seq;
+    item->key = key != 0;
+    frameQueue.push_back(std::move(item));
+    lastSeq = seq;
+    queueWake_.notify_one();
+    return true;
+}
+
+int VideoReceiver::HandleVideoFrame(const char *data, int size, std::atomic<std::int64_t> &lostCount,
+                                    std::atomic<std::int64_t> &overflowCount, int seq, int key, int codec,
+                                    std::atomic<std::int64_t> &lostInterval)
+{
+    if (!data || size < 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (waitKeyFrame) {
+        if (!key) {
+            ++lostCount;
+            ++lostInterval;
+            return 0;
+        }
+        lastSeq = seq;
+        waitKeyFrame = false;
+    }
+    if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
+        std::printf("lost video frame\n");
+        ++lostCount;
+        ++lostInterval;
+        lastSeq = seq;
+        waitKeyFrame = true;
+        return 0;
+    }
+    if (!enqueueFrame(data, size, seq, key, codec, kCameraQueueLimit))
+        ++overflowCount;
+    return 1;
+}
+
+int VideoReceiver::HandleScreenFrame(const char *data, int size, int seq, int key, int orientation)
+{
+    if (!data || size < 0)
+        return 0;
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    if (waitKeyFrame) {
+        if (!key)
+            return 0;
+        waitKeyFrame = false;
+    } else if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
+        lastSeq = seq;
+        waitKeyFrame = true;
+        return 0;
+    }
+    enqueueFrame(data, size, seq, key, orientation, kShareQueueLimit);
+    return 1;
+}
+
+int VideoReceiver::queuedFrames() const
+{
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    return static_cast<int>(frameQueue.size());
+}
+
+// ---------------------------------------------------------------------------
+// Decoders
+
+void VideoReceiver::decode_init_videoCodec()
+{
+    if (threadStarted || decodersOpen)
+        return;
+    for (int n = 0; n < 3; ++n) {
+        const AVCodec *codec = avcodec_find_decoder(kDecoderIds[n]);
+        AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
+        if (context) {
+            // One thread per channel and no frame reordering delay: a tile
+            // shows each picture as soon as its packet arrives.
+            context->thread_count = 1;
+            context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+            if (avcodec_open2(context, codec, nullptr) < 0)
+                avcodec_free_context(&context);
+        }
+        if (!context)
+            std::fprintf(stderr, "%s", kDecoderOpenErrors[n]);
+        decoders_[n] = context;
+    }
+    decodedFrame_ = av_frame_alloc();
+    decodePacket_ = av_packet_alloc();
+    decodersOpen = 1;
+}
+
+void VideoReceiver::SelectCodec(int codec)
+{
+    if (codec >= 0 && codec < 3)
+        decoder_ = decoders_[codec];
+}
+
+void VideoReceiver::decode_init(int codec)
+{
+    SelectCodec(codec);
+    codecChosen = 1;
+}
+
+void VideoReceiver::closeDecoders()
+{
+    for (AVCodecContext *&context : decoders_)
+        avcodec_free_context(&context);
+    decoder_ = nullptr;
+    av_frame_free(&decodedFrame_);
+    av_packet_free(&decodePacket_);
+    decodersOpen = 0;
+}
+
+bool VideoReceiver::sendPacket(const CVideoData &item)
+{
+    if (!decoder_ || !decodePacket_ || item.size <= 0)
+        return false;
+    av_packet_unref(decodePacket_);
+    decodePacket_->data = const_cast<std::uint8_t *>(item.data.data());
+    decodePacket_->size = item.size;
+    const int sent = avcodec_send_packet(decoder_, decodePacket_);
+    decodePacket_->data = nullptr;
+    decodePacket_->size = 0;
+    return sent >= 0;
+}
+
+int VideoReceiver::receivePictures(const PictureHandler &onPicture)
+{
+    int pictures = 0;
+    while (avcodec_receive_frame(decoder_, decodedFrame_) == 0) {
+        ++pictures;
+        if (acceptablePictureSize(decodedFrame_))
+            onPicture(decoder_, decodedFrame_);
+        av_frame_unref(decodedFrame_);
+    }
+    return pictures;
+}
+
+void VideoReceiver::decodeCamera(const CVideoData &item, const PictureHandler &onPicture)
+{
+    if (item.codec != currentCodec) {
+        currentCodec = item.codec;
+        decode_init(item.codec);
+    } else if (!codecChosen) {
+        decode_init(item.codec);
+    }
+    // Undecodable camera packets are dropped silently.
+    if (sendPacket(item))
+        receivePictures(onPicture);
+}
+
+void VideoReceiver::decodeShare(const CVideoData &item, const PictureHandler &onPicture)
+{
+    if (!decoder_)
+        decode_init(1);
+    if (!sendPacket(item) || receivePictures(onPicture) == 0)
+        std::printf("error decode\n");
+}
+
+// ---------------------------------------------------------------------------
+// The display thread
+
+void VideoReceiver::start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd)
+{
+    bool expected = false;
+    if (!threadStarted.compare_exchange_strong(expected, true))
+        return;
+    stopThread = 0;
+    displayThread_ = std::thread([this, idle, handler = std::move(handler), atEnd = std::move(atEnd)] {
+        loop(idle, handler);
+        if (atEnd)
+            atEnd();
+    });
+}
+
+void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &handler)
+{
+    for (;;) {
+        std::unique_ptr<CVideoData> item;
+        {
+            std::unique_lock<std::mutex> lock(queueMutex_);
+            queueWake_.wait_for(lock, idle * 100, [this] { return stopThread.load() || !frameQueue.empty(); });
+            if (stopThread)
+                return;
+            if (frameQueue.empty())
+                continue;
+            item = std::move(frameQueue.front());
+            frameQueue.pop_front();
+        }
+        if (item->size >= kMaxQueuedItemSize || !decodersOpen)
+            continue;
+        handler(*item);
+    }
+}
+
+void VideoReceiver::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        stopThread = 1;
+        queueWake_.notify_all();
+    }
+    if (displayThread_.joinable())
+        displayThread_.join();
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+// The receiving side of a codec channel: the gate that takes frames in
+// sequence (or at a key frame after a gap), a short queue, the channel's
+// display thread and its decoders (MPEG-4 Part 2, H.264, HEVC).
+//
+// Threads: HandleVideoFrame / HandleScreenFrame run on the receive thread
+// and only queue (queueMutex_). The display thread takes the items off the
+// queue and hands each to the channel (ItemHandler), which decodes it with
+// decodeCamera / decodeShare on that thread. stop() wakes and joins the
+// thread; the decoders are freed only after it (closeDecoders).
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+}
+
+// One received frame waiting in a channel's queue.
+struct CVideoData {
+    std::vector<std::uint8_t> data; // the packet, followed by decoder padding
+    int size = 0;
+    int codec = 0;    // head byte 2: codec (camera) or orientation (screen, document)
+    int sequence = 0;
+    bool key = false;
+};
+
+class VideoReceiver
+{
+public:
+    // Queue limits: a queue that already holds more than this drops the newest frame.
+    static constexpr int kCameraQueueLimit = 10;
+    static constexpr int kShareQueueLimit = 5;
+    // Items of this size or more are dropped unseen by the display thread.
+    static constexpr int kMaxQueuedItemSize = 500000;
+    // Largest picture side passed on (the sender picks the size).
+    static constexpr int kMaxPictureSide = 4096;
+
+    // What the display thread does with each item taken off the queue.
+    using ItemHandler = std::function<void(const CVideoData &item)>;
+    // One decoded picture: the decoder it came from, the picture (display thread).
+    using PictureHandler = std::function<void(AVCodecContext *decoder, AVFrame *picture)>;
+
+    VideoReceiver() = default;
+    ~VideoReceiver();
+    VideoReceiver(const VideoReceiver &) = delete;
+    VideoReceiver &operator=(const VideoReceiver &) = delete;
+
+    // ---- the gate and the queue (receive thread) ----
+    int HandleVideoFrame(const char *data, int size, std::atomic<std::int64_t> &lostCount,
+                         std::atomic<std::int64_t> &overflowCount, int seq, int key, int codec,
+                         std::atomic<std::int64_t> &lostInterval);
+    int HandleScreenFrame(const char *data, int size, int seq, int key, int orientation);
+    int queuedFrames() const;
+
+    // ---- decoders ----
+    // Opens the three decoders once; nothing once the display thread runs.
+    void decode_init_videoCodec();
+    void SelectCodec(int codec); // 0 MPEG-4, 1 H.264, 2 HEVC; others keep the current one
+    void decode_init(int codec);
+    void closeDecoders();        // after stop()
+
+    // ---- the display thread ----
+    // Starts it once; idle: how long it sleeps between looks at an empty
+    // queue; atEnd runs on the thread just before it ends.
+    void start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd);
+    bool started() const { return threadStarted.load(); }
+    void stop();
+    // On the display thread: decode one item. decodeCamera first selects the
+    // decoder for the item's codec; decodeShare decodes H.264 and says
+    // "error decode" when nothing comes out. Pictures of an unusable size
+    // are not passed on.
+    void decodeCamera(const CVideoData &item, const PictureHandler &onPicture);
+    void decodeShare(const CVideoData &item, const PictureHandler &onPicture);
+
+private:
+    // Queues a copy of a received packet unless the queue is over its limit;
+    // a queued packet becomes the last sequence number seen.
+    bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
+    void loop(std::chrono::milliseconds idle, const ItemHandler &handler);
+    bool sendPacket(const CVideoData &item);
+    // Passes on every picture the decoder has; how many came out.
+    int receivePictures(const PictureHandler &onPicture);
+
+    mutable std::mutex queueMutex_;
+    std::condition_variable queueWake_;
+    std::deque<std::unique_ptr<CVideoData>> frameQueue;
+    int lastSeq = 0;
+    bool waitKeyFrame = false;
+
+    std::thread displayThread_;
+    std::atomic<bool> threadStarted{false};
+    std::atomic<int> stopThread{0};
+
+    // Used by the display thread only once it runs.
+    AVCodecContext *decoders_[3] = {nullptr, nullptr, nullptr};
+    AVCodecContext *decoder_ = nullptr;
+    std::atomic<int> decodersOpen{0};
+    int codecChosen = 0;
+    int currentCodec = -1;
+    AVFrame *decodedFrame_ = nullptr;
+    AVPacket *decodePacket_ = nullptr;
+};
