@@ -204,8 +204,7 @@ private:
     void startFinishPlayerThread();
     void startTestVideoThread();
     void readBannerSettings();
-    void capScreen();
-    void capFile();
+    void stopCapture();
     void buildLevelBars(QGridLayout *controlGrid);
     void showAudioErrors();
 
@@ -297,8 +296,6 @@ private:
     QProgressBar *speakerLevelBar_ = nullptr;
     screenCap *screenGrabber_ = nullptr;
     std::unique_ptr<fileCap> documentGrabber_;
-    QTimer *capScreenTimer_ = nullptr;
-    QTimer *capFileTimer_ = nullptr;
     bool splashFinished_ = false;
 
     int desktopWidth_ = 0;
