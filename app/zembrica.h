@@ -18,9 +18,12 @@
 #include "audiobuffer.h"
 #include "chatMessage.h"
 #include "customevents.h"
+#include "echocancellers.h"
 #include "eventtarget.h"
+#include "sessionaudio.h"
 #include "sessionmediasink.h"
 #include "sessionwindow.h"
+#include "speakerrings.h"
 #include "wire.h"
 
 #include <QByteArray>
@@ -44,8 +47,6 @@ class QPixmap;
 class CFFmpgLink;
 class CAudioBuffer;
 class SpeechRecognizerWrapper;
-class CAEC;
-class CAECM;
 class audiooutput;
 class auidoinput;
 class VideoDevice;
@@ -274,9 +275,8 @@ public:
     std::atomic<int> mainWindowReady{0};
     std::atomic<int> cameraFrameRate{10};
 
-    // Remote audio rings by user id (the own id's ring holds the microphone).
-    std::mutex remoteAudioMutex;
-    std::map<int, CAudioBuffer *> remoteAudio;
+    // Audio rings by user id (the own id's ring holds the microphone).
+    SpeakerRings speakerRings;
 
     // Type-31 picture assembly.
     std::vector<char> pictureBuffer;
@@ -298,24 +298,23 @@ public:
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
     static void AudioBufferThread(void *session);
+    bool isMixingThreadRunning();
     // Frees the cancellers. After CloseSocket it first joins the mixing
-    // thread (at most one period); while the thread runs on, the cancellers
-    // are swapped out under echoCancellerMutex, which the thread holds while it
-    // feeds them.
+    // thread (at most one period); while the thread runs on, they are taken
+    // from under it (EchoCancellers uses them only under its lock).
     void releaseEchoCancellers();
     // Message type 13 from the dispatcher.
     void dealAudioFrame(const char *payload, int length);
     // One processed microphone frame to channel 0's Opus sender.
     void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
+    // What the microphone's audio thread reaches of the session.
+    AudioSession &audioSession() { return audioSession_; }
 
     std::int16_t mixBuffer[960] = {};
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
     auidoinput *microphoneInput = nullptr;
-    std::atomic<CAECM *> aecm{nullptr};
-    std::atomic<CAEC *> aec{nullptr};
-    std::atomic<int> aecModel{0};
-    std::atomic<int> isAEC{1};
-    std::atomic<int> aecLength{100};
+    // The session owns the canceller; the main window makes it.
+    EchoCancellers echoCancellers;
     CAudioDelay audioPacer;
     // The main window's caption client, fed by the mixing thread. The window
     // sets it, and clears it (setCaptionClient(nullptr)) before deleting it:
@@ -323,9 +322,6 @@ public:
     void setCaptionClient(SpeechRecognizerWrapper *client);
     std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
     std::mutex captionClientMutex;
-    std::thread audioThread_;
-    std::mutex audioThreadMutex_;
-    std::mutex echoCancellerMutex;
     // ---- end of audio members ----
 
     VideoDevice *cameraDevice = nullptr;
@@ -451,6 +447,10 @@ private:
     std::mutex threadsMutex_;
     std::thread connectThread_;
     std::thread receiveThread_;
+
+    std::mutex audioThreadMutex_;
+    std::thread audioThread_;
+    SessionAudio audioSession_{*this};
 
     // Lets the receive thread's 2 s grace period end early at shutdown.
     std::mutex graceMutex_;

@@ -2,8 +2,6 @@
 // (message type 13) and the hand-over of microphone frames to channel 0.
 #include "zembrica.h"
 
-#include "CAEC.h"
-#include "CAECM.h"
 #include "SpeechRecognizerWrapper.h"
 #include "audiobuffer.h"
 #include "audiomixer.h"
@@ -26,19 +24,7 @@ class SessionMixSinks : public AudioMixSinks
 public:
     explicit SessionMixSinks(Zembrica &session) : session_(session) {}
 
-    void echoReference(const std::int16_t *frame) override
-    {
-        if (!session_.isAEC)
-            return;
-        std::lock_guard<std::mutex> lock(session_.echoCancellerMutex);
-        if (session_.aecModel != 0) {
-            if (CAECM *mobile = session_.aecm)
-                mobile->Echo_playback_M(frame);
-        } else if (CAEC *full = session_.aec) {
-            for (int k = 0; k < 6; ++k)
-                full->Echo_playback(frame + k * AudioFormat::kBlockSamples);
-        }
-    }
+    void echoReference(const std::int16_t *frame) override { session_.echoCancellers.playback(frame); }
 
     void play(const std::int16_t *frame) override
     {
@@ -114,8 +100,14 @@ void Zembrica::AudioBufferThread(void *session)
         }
         if (self->exit)
             return;
-        mixAudioPeriod(self->remoteAudio, self->remoteAudioMutex, self->ownUserId, self->mixBuffer, sinks);
+        mixAudioPeriod(self->speakerRings, self->ownUserId, self->mixBuffer, sinks);
     }
+}
+
+bool Zembrica::isMixingThreadRunning()
+{
+    std::lock_guard<std::mutex> lock(audioThreadMutex_);
+    return audioThread_.joinable();
 }
 
 void Zembrica::releaseEchoCancellers()
@@ -127,17 +119,8 @@ void Zembrica::releaseEchoCancellers()
         if (audioThread_.joinable() && audioThread_.get_id() != std::this_thread::get_id())
             audioThread_.join();
     }
-    // Otherwise the thread runs on: take the cancellers from under it. The
-    // capture side runs on this (GUI) thread, so it is not using them now.
-    CAECM *mobile = nullptr;
-    CAEC *full = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(echoCancellerMutex);
-        mobile = aecm.exchange(nullptr);
-        full = aec.exchange(nullptr);
-    }
-    delete mobile;
-    delete full;
+    // Otherwise the threads run on and the canceller is taken from under them.
+    echoCancellers.release();
 }
 
 void Zembrica::dealAudioFrame(const char *payload, int length)
@@ -150,17 +133,7 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
     if (head.userId == ownUserId)
         return;
 
-    CAudioBuffer *ring = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(remoteAudioMutex);
-        auto it = remoteAudio.find(head.userId);
-        if (it != remoteAudio.end()) {
-            ring = it->second;
-        } else if (remoteAudio.size() < kMaxSpeakerRings) {
-            ring = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
-            remoteAudio.emplace(head.userId, ring);
-        }
-    }
+    CAudioBuffer *ring = speakerRings.ring(head.userId, kMaxSpeakerRings);
     transfer.audioReceiveBytes += length;
     if (!ring)
         return;
@@ -174,6 +147,37 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
     // not queue stale samples.
     if (samples > 0)
         ring->Write(reinterpret_cast<const char *>(pcm), samples * 2);
+}
+
+bool SessionAudio::microphoneOn() const
+{
+    return session_.sendAudio != 0;
+}
+
+int SessionAudio::ownUserId() const
+{
+    return session_.ownUserId;
+}
+
+EchoCancellers &SessionAudio::echoCancellers()
+{
+    return session_.echoCancellers;
+}
+
+SpeakerRings &SessionAudio::speakerRings()
+{
+    return session_.speakerRings;
+}
+
+void SessionAudio::playMonitor(const std::int16_t *frame)
+{
+    if (audiooutput *out = session_.audioOutput[1])
+        out->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+}
+
+void SessionAudio::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
+{
+    session_.sendMicrophoneFrame(processed, scratch);
 }
 
 void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)

@@ -9,6 +9,7 @@
 #include "audiobuffer.h"
 #include "audiomixer.h"
 #include "opusencoder.h"
+#include "speakerrings.h"
 #include "audiooutput.h"
 #include "webrtclegacy.h"
 #include "zembrica.h"
@@ -86,10 +87,9 @@ void benchMixing()
         std::vector<std::vector<std::vector<unsigned char>>> packets;
         for (int s = 0; s < speakers; ++s)
             packets.push_back(packetsFor(s, kPeriods));
-        std::map<int, CAudioBuffer *> rings;
+        SpeakerRings rings;
         for (int s = 0; s < speakers; ++s)
-            rings[s + 100] = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
-        std::mutex mutex;
+            rings.ring(s + 100);
         std::int16_t mix[AudioFormat::kFrameSamples];
         NullSinks sinks;
         double decodeUs = 0.0;
@@ -97,7 +97,7 @@ void benchMixing()
         std::int16_t pcm[AudioFormat::kFrameSamples];
         for (int p = 0; p < kPeriods; ++p) {
             for (int s = 0; s < speakers; ++s) {
-                CAudioBuffer *ring = rings[s + 100];
+                CAudioBuffer *ring = rings.find(s + 100);
                 const auto &packet = packets[s][p];
                 const auto start = Clock::now();
                 const int n = ring->Decode(packet.data(), static_cast<int>(packet.size()), pcm);
@@ -106,15 +106,13 @@ void benchMixing()
                     ring->Write(reinterpret_cast<const char *>(pcm), n * 2);
             }
             const auto start = Clock::now();
-            mixAudioPeriod(rings, mutex, 1, mix, sinks);
+            mixAudioPeriod(rings, 1, mix, sinks);
             mixUs += microsecondsSince(start);
         }
         const double mixPerPeriod = mixUs / kPeriods;
         const double decodePerPeriod = decodeUs / kPeriods;
         std::printf("  %-9d %14.1f %9.3f%% %18.1f %17.2f%%\n", speakers, mixPerPeriod, mixPerPeriod / 600.0,
                     decodePerPeriod, (mixPerPeriod + decodePerPeriod) / 600.0);
-        for (auto &entry : rings)
-            delete entry.second;
         if (sinks.sum == 42)
             std::printf(" ");
     }
@@ -224,17 +222,13 @@ void measuredOutputQueue()
         std::printf("  (no output device: the output queue is not measured)\n");
         return;
     }
-    zembrica->aecModel = 0;
-    zembrica->isAEC = 0;
+    zembrica->echoCancellers.aecModel = 0;
+    zembrica->echoCancellers.isAEC = 0;
     zembrica->ownUserId = 1;
     audiooutput speaker;
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
-    auto *ring = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
-    {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        zembrica->remoteAudio[2] = ring;
-    }
+    CAudioBuffer *ring = zembrica->speakerRings.ring(2);
     const auto speech = voice(AudioFormat::kFrameSamples, 3);
     zembrica->InitPlayer();
     QElapsedTimer timer;

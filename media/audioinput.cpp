@@ -1,21 +1,46 @@
 #include "audioinput.h"
 
-#include "CAEC.h"
-#include "CAECM.h"
-#include "audiooutput.h"
-#include "zembrica.h"
+#include "audiosession.h"
 
 #include <QAudioInput>
 #include <QDebug>
 
 #include <algorithm>
-#include <cstring>
 
-AudioInfo::AudioInfo(const QAudioFormat &format, QObject *parent)
-    : QIODevice(parent), format_(format)
+namespace {
+// What may wait for the audio thread: two seconds of the device's audio.
+int queueLimitFor(const QAudioFormat &format)
 {
-    if (!PcmConverter::isConferenceFormat(format) && PcmConverter::isSupported(format))
-        converter_ = std::make_unique<PcmConverter>(format);
+    return std::max(AudioFormat::kFrameBytes * 2, format.bytesForDuration(2000000));
+}
+} // namespace
+
+AudioInfo::AudioInfo(AudioSession &session, const QAudioFormat &format, QObject *parent)
+    : QIODevice(parent), session_(session), format_(format), chain_(session, format, level, monitor),
+      thread_(chain_, queueLimitFor(format))
+{
+}
+
+AudioInfo::~AudioInfo()
+{
+    stop();
+}
+
+void AudioInfo::start()
+{
+    open(QIODevice::WriteOnly);
+    thread_.start();
+}
+
+void AudioInfo::stop()
+{
+    thread_.stop();
+    close();
+}
+
+bool AudioInfo::waitUntilProcessed(std::chrono::milliseconds timeout)
+{
+    return thread_.waitUntilIdle(timeout);
 }
 
 qint64 AudioInfo::readData(char *, qint64)
@@ -30,97 +55,17 @@ int AudioInfo::GetMaxWaveIn(const std::int16_t *frame)
 
 qint64 AudioInfo::writeData(const char *data, qint64 len)
 {
-    if (len <= 0 || !data)
+    // Captured while the microphone is switched off: dropped unprocessed.
+    if (len <= 0 || !data || !session_.microphoneOn())
         return len;
-    if (!zembrica->sendAudio)
-        return len;
-    const int n = static_cast<int>(std::min<qint64>(len, 1 << 24));
-    if (converter_) {
-        converted_.clear();
-        converter_->toConference(data, n, converted_);
-        appendSamples(converted_.data(), static_cast<int>(converted_.size()));
-    } else if (PcmConverter::isConferenceFormat(format_)) {
-        // A chunk longer than one frame (the GUI thread was held up) is cut
-        // into frames rather than dropped: dropping it loses the voice.
-        std::int16_t samples[AudioFormat::kFrameSamples];
-        for (int offset = 0; offset + 1 < n;) {
-            const int bytes = std::min<int>((n - offset) & ~1, AudioFormat::kFrameBytes);
-            std::memcpy(samples, data + offset, bytes);
-            appendSamples(samples, bytes / 2);
-            offset += bytes;
-        }
-    }
-    // Any other format was refused when the input was made: nothing to do.
+    thread_.post(data, static_cast<int>(std::min<qint64>(len, 1 << 24)));
     return len;
-}
-
-void AudioInfo::appendSamples(const std::int16_t *samples, int count)
-{
-    while (count > 0) {
-        const int take = std::min(count, AudioFormat::kFrameSamples - frameFill);
-        std::memcpy(frame + frameFill, samples, take * sizeof(std::int16_t));
-        frameFill += take;
-        samples += take;
-        count -= take;
-        if (frameFill == AudioFormat::kFrameSamples) {
-            processFrame();
-            frameFill = 0;
-        }
-    }
-}
-
-void AudioInfo::processFrame()
-{
-    CAECM *mobile = zembrica->aecm;
-    CAEC *full = zembrica->aec;
-    if (!zembrica->isAEC) {
-        std::memcpy(processed_, frame, sizeof(processed_));
-    } else if (zembrica->aecModel != 0 && mobile) {
-        mobile->Echo_capture_M(frame, processed_, zembrica->aecLength);
-    } else if (zembrica->aecModel == 0 && full) {
-        for (int k = 0; k < 6; ++k)
-            full->Echo_capture(frame + k * AudioFormat::kBlockSamples, processed_ + k * AudioFormat::kBlockSamples);
-    } else {
-        // No canceller (not made yet, or already released at shutdown).
-        std::memcpy(processed_, frame, sizeof(processed_));
-    }
-
-    level = GetMaxWaveIn(frame);
-
-    if (monitor) {
-        if (audiooutput *out = zembrica->audioOutput[1])
-            out->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
-    }
-
-    const int ownId = zembrica->ownUserId;
-    if (ownId != -1) {
-        CAudioBuffer *ring = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-            CAudioBuffer *&slot = zembrica->remoteAudio[ownId];
-            if (!slot)
-                slot = new CAudioBuffer(AudioFormat::kSpeakerRingFrames);
-            ring = slot;
-        }
-        ring->Write(reinterpret_cast<const char *>(processed_), AudioFormat::kFrameBytes);
-    }
-
-    sendFrame(processed_);
-}
-
-void AudioInfo::sendFrame(const std::int16_t *processed)
-{
-    if (sender_) {
-        sender_(processed, opusScratch);
-        return;
-    }
-    zembrica->sendMicrophoneFrame(processed, opusScratch);
 }
 
 // ---------------------------------------------------------------------------
 
-auidoinput::auidoinput(QObject *parent)
-    : QObject(parent), m_device(QAudioDeviceInfo::defaultInputDevice())
+auidoinput::auidoinput(AudioSession &session, QObject *parent)
+    : QObject(parent), session_(session), m_device(QAudioDeviceInfo::defaultInputDevice())
 {
 }
 
@@ -141,7 +86,7 @@ int auidoinput::initializeAudio()
         m_audioInfo->stop();
         m_audioInfo->deleteLater();
     }
-    m_audioInfo = new AudioInfo(m_format, this);
+    m_audioInfo = new AudioInfo(session_, m_format, this);
     return createAudioInput();
 }
 

@@ -1,15 +1,18 @@
 #pragma once
 
-// Microphone capture: QAudioInput in push mode into AudioInfo, which cuts the
-// stream into 60 ms frames, cancels the loudspeaker's echo and the noise, and
-// hands each frame to the local speaker's ring, the Opus sender of channel 0
-// and, while the microphone is tested, the monitor output.
+// Microphone capture: QAudioInput in push mode into AudioInfo. The sink only
+// hands the device's bytes to the microphone's audio thread, which cuts them
+// into 60 ms frames, cancels the loudspeaker's echo and the noise, and hands
+// each frame to the local speaker's ring, the Opus sender of channel 0 and,
+// while the microphone is tested, the monitor output.
 //
-// Threads: everything here runs on the GUI thread (push mode delivers there);
-// `level` is read by the meters from any thread.
+// Threads: the device, the sink and auidoinput live on the GUI thread (push
+// mode delivers there); the processing runs on the sink's audio thread,
+// started by start() and joined by stop() or the destructor. `level` is read
+// and `monitor` set from any thread.
 
-#include "audiobuffer.h"
-#include "pcmconverter.h"
+#include "audiocapturethread.h"
+#include "microphonechain.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -17,21 +20,23 @@
 #include <QObject>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
-#include <functional>
-#include <memory>
-#include <vector>
 
+class AudioSession;
 class QAudioInput;
 
 class AudioInfo : public QIODevice
 {
     Q_OBJECT
 public:
-    AudioInfo(const QAudioFormat &format, QObject *parent);
+    AudioInfo(AudioSession &session, const QAudioFormat &format, QObject *parent);
+    ~AudioInfo() override;
 
-    void start() { open(QIODevice::WriteOnly); }
-    void stop() { close(); }
+    // Opens the sink and starts the audio thread.
+    void start();
+    // Stops the audio thread (joined) and closes the sink.
+    void stop();
 
     static int GetMaxWaveIn(const std::int16_t *frame);
 
@@ -40,29 +45,19 @@ public:
     // Set by the audio settings dialog while it tests the microphone.
     std::atomic<bool> monitor{false};
 
-    // Where processed frames are sent; by default channel 0's Opus sender.
-    using FrameSender = std::function<void(const std::int16_t *processed, unsigned char *scratch)>;
-    void setFrameSender(FrameSender sender) { sender_ = std::move(sender); }
-
     const QAudioFormat &format() const { return format_; }
+    // True once everything captured so far has been processed.
+    bool waitUntilProcessed(std::chrono::milliseconds timeout);
 
 protected:
     qint64 readData(char *data, qint64 maxlen) override;
     qint64 writeData(const char *data, qint64 len) override;
 
 private:
-    void appendSamples(const std::int16_t *samples, int count);
-    void processFrame();
-    void sendFrame(const std::int16_t *processed);
-
+    AudioSession &session_;
     QAudioFormat format_;
-    std::unique_ptr<PcmConverter> converter_;
-    std::vector<std::int16_t> converted_;
-    std::int16_t frame[AudioFormat::kFrameSamples] = {};
-    int frameFill = 0; // samples already in frame
-    std::int16_t processed_[AudioFormat::kFrameSamples] = {};
-    unsigned char opusScratch[4000] = {};
-    FrameSender sender_;
+    MicrophoneChain chain_;
+    AudioCaptureThread thread_;
 };
 
 // Not a widget (the core links none): it is never shown.
@@ -70,7 +65,7 @@ class auidoinput : public QObject
 {
     Q_OBJECT
 public:
-    explicit auidoinput(QObject *parent = nullptr);
+    explicit auidoinput(AudioSession &session, QObject *parent = nullptr);
     ~auidoinput() override;
 
     // 16 kHz mono s16 (the nearest format, converted, when the device lacks
@@ -84,6 +79,7 @@ public:
     QString errorText() const { return errorText_; }
 
 private:
+    AudioSession &session_;
     QAudioDeviceInfo m_device;
     QAudioFormat m_format;
     AudioInfo *m_audioInfo = nullptr;

@@ -1,27 +1,21 @@
 #include "audiomixer.h"
 
 #include "audiobuffer.h"
+#include "speakerrings.h"
 
 #include <cstring>
 
-void mixAudioPeriod(std::map<int, CAudioBuffer *> &rings, std::mutex &ringsMutex, int ownUserId,
-                    std::int16_t *mix, AudioMixSinks &sinks)
+void mixAudioPeriod(const SpeakerRings &rings, int ownUserId, std::int16_t *mix, AudioMixSinks &sinks)
 {
     std::memset(mix, 0, AudioFormat::kFrameBytes);
     char *bytes = reinterpret_cast<char *>(mix);
     CAudioBuffer *own = nullptr;
-    {
-        std::lock_guard<std::mutex> lock(ringsMutex);
-        for (auto &[userId, ring] : rings) {
-            if (!ring)
-                continue;
-            if (ownUserId != -1 && userId == ownUserId) {
-                own = ring;
-                continue;
-            }
+    rings.forEach([&](int userId, CAudioBuffer *ring) {
+        if (ownUserId != -1 && userId == ownUserId)
+            own = ring;
+        else
             ring->ReadAndMix(bytes, AudioFormat::kFrameBytes);
-        }
-    }
+    });
     // The canceller must hear exactly what the loudspeaker plays: remote voices only.
     sinks.echoReference(mix);
     sinks.play(mix);

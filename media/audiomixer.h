@@ -3,10 +3,8 @@
 // One 60 ms period of the room's audio, apart from the thread that paces it.
 
 #include <cstdint>
-#include <map>
-#include <mutex>
 
-class CAudioBuffer;
+class SpeakerRings;
 
 // Where a mixed frame goes, in the order of the period.
 class AudioMixSinks
@@ -24,7 +22,5 @@ public:
 // Mixes one frame of every remote ring (ascending user id, the own id
 // excepted) into mix, gives it to the canceller and the loudspeaker, then
 // adds the own ring (the local microphone) for the captions and recorders.
-// The rings live as long as the map; the map's mutex is held only while it
-// is walked, never while a sink runs.
-void mixAudioPeriod(std::map<int, CAudioBuffer *> &rings, std::mutex &ringsMutex, int ownUserId,
-                    std::int16_t *mix, AudioMixSinks &sinks);
+// The map's mutex is held only while it is walked, never while a sink runs.
+void mixAudioPeriod(const SpeakerRings &rings, int ownUserId, std::int16_t *mix, AudioMixSinks &sinks);

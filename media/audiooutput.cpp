@@ -76,7 +76,7 @@ void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
 
 void audiooutput::createAudioOutput()
 {
-    createOutput(zembrica->aecModel != 0 ? 15360 : 7680);
+    createOutput(zembrica->echoCancellers.aecModel != 0 ? 15360 : 7680);
 }
 
 void audiooutput::createAudioOutput(int bufferBytes)

@@ -1,7 +1,5 @@
 #include "mainwindow.h"
 
-#include "CAEC.h"
-#include "CAECM.h"
 #include "apppaths.h"
 #include "audioinput.h"
 #include "audiooutput.h"
@@ -123,20 +121,9 @@ MainWindow::MainWindow(QWidget *parent)
     });
 
     Config config;
-    zembrica->aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
-    {
-        // The mixing thread may already use a canceller: one made earlier stays.
-        std::lock_guard<std::mutex> lock(zembrica->echoCancellerMutex);
-        if (!zembrica->aec && !zembrica->aecm) {
-            if (zembrica->aecModel != 0) {
-                zembrica->aecm = new CAECM();
-                qDebug() << "AECM开始";
-            } else {
-                zembrica->aec = new CAEC();
-                qDebug() << "AEC开始";
-            }
-        }
-    }
+    zembrica->echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    // The mixing thread may already use a canceller: one made earlier stays.
+    zembrica->echoCancellers.make();
 
     hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -155,7 +142,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The audio objects belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    auto *microphone = new auidoinput();
+    auto *microphone = new auidoinput(zembrica->audioSession());
     zembrica->microphoneInput = microphone;
     isAudioOpen = microphone->initializeAudio() == 1;
     for (int i = 0; i < 2; ++i) {
@@ -856,9 +843,9 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    zembrica->isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    zembrica->echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    zembrica->aecLength = aecLength != 0 ? aecLength : 100;
+    zembrica->echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
     if (!isAudioOpen)
         zembrica->ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
@@ -978,7 +965,7 @@ void MainWindow::releaseAudioDevices()
     // runs on this thread; the speech outputs are written by the mixing
     // thread, so they go only once it has ended (closing the socket ends it).
     delete std::exchange(zembrica->microphoneInput, nullptr);
-    if (zembrica->audioThread_.joinable())
+    if (zembrica->isMixingThreadRunning())
         return;
     for (int i = 0; i < 2; ++i)
         delete std::exchange(zembrica->audioOutput[i], nullptr);

@@ -33,13 +33,13 @@ int main(int argc, char **argv)
     const double toneHz = std::atof(argv[4]);
     Zembrica::setSingleInstancePort(std::atoi(argv[5]));
 
-    zembrica->isAEC = 0;
+    zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
 
     audiooutput speaker;
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
-    AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
+    AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
     bool entered = false;
@@ -70,9 +70,8 @@ int main(int argc, char **argv)
     QObject::connect(&report, &QTimer::timeout, [&] {
         std::size_t rings = 0;
         {
-            std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-            for (const auto &entry : zembrica->remoteAudio)
-                rings += entry.first != zembrica->ownUserId ? 1 : 0;
+            zembrica->speakerRings.forEach(
+                [&rings](int userId, CAudioBuffer *) { rings += userId != zembrica->ownUserId ? 1 : 0; });
         }
         std::printf("heard %d %zu\n", maxHeard, rings);
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "audiobuffer.h"
 #include "audioinput.h"
 #include "audiooutput.h"
+#include "fakeaudiosession.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -39,7 +40,7 @@ TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
 {
     if (!haveOutputDevice())
         GTEST_SKIP() << "no audio output device";
-    zembrica->aecModel = GetParam().aecModel;
+    zembrica->echoCancellers.aecModel = GetParam().aecModel;
     audiooutput output;
     output.initializeAudio();
     ASSERT_NE(output.device.load(), nullptr);
@@ -68,27 +69,22 @@ TEST(Microphone, CapturesWholeFramesFromTheDevice)
 {
     if (!haveInputDevice())
         GTEST_SKIP() << "no audio input device";
-    zembrica->sendAudio = 1;
-    zembrica->isAEC = 0;
-    auidoinput input;
+    FakeAudioSession session;
+    auidoinput input(session);
     ASSERT_EQ(input.initializeAudio(), 1) << input.errorText().toStdString();
-    int frames = 0;
-    input.audioInfo()->setFrameSender([&frames](const std::int16_t *, unsigned char *) { ++frames; });
-    EXPECT_TRUE(waitFor([&] { return frames >= 3; }));
+    EXPECT_TRUE(waitFor([&session] { return session.sent().size() >= 3; }));
 }
 
 TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
 {
-    zembrica->aecModel = 0;
-    zembrica->isAEC = 1;
-    zembrica->aec = new CAEC;
-    zembrica->aecm = new CAECM;
+    zembrica->echoCancellers.aecModel = 0;
+    zembrica->echoCancellers.isAEC = 1;
+    zembrica->echoCancellers.make();
     zembrica->InitPlayer();
     const auto start = zembrica->audioPeriods.load();
     ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 3; }));
     zembrica->CloseSocket();
-    EXPECT_EQ(zembrica->aec.load(), nullptr);
-    EXPECT_EQ(zembrica->aecm.load(), nullptr);
+    EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
     const auto after = zembrica->audioPeriods.load();
     EXPECT_FALSE(waitFor([&] { return zembrica->audioPeriods > after; }, std::chrono::milliseconds(200)));
 }
@@ -98,21 +94,21 @@ TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
     // The meeting window clears the cancellers before it makes its own; the
     // mixing thread may already run and must neither block that nor use a
     // freed canceller.
-    zembrica->aecModel = 0;
-    zembrica->isAEC = 1;
-    zembrica->aec = new CAEC;
+    zembrica->echoCancellers.aecModel = 0;
+    zembrica->echoCancellers.isAEC = 1;
+    zembrica->echoCancellers.make();
     zembrica->InitPlayer();
     const auto start = zembrica->audioPeriods.load();
     ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 2; }));
     for (int i = 0; i < 5; ++i) {
         zembrica->releaseEchoCancellers();
-        EXPECT_EQ(zembrica->aec.load(), nullptr);
-        zembrica->aec = new CAEC;
+        EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
+        zembrica->echoCancellers.make();
     }
     const auto later = zembrica->audioPeriods.load();
     EXPECT_TRUE(waitFor([&] { return zembrica->audioPeriods >= later + 2; }));
     zembrica->CloseSocket();
-    EXPECT_EQ(zembrica->aec.load(), nullptr);
+    EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
 }
 
 TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
@@ -121,25 +117,19 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     // thread to the null sink and heard again on the sink's monitor.
     if (!haveOutputDevice() || !haveInputDevice())
         GTEST_SKIP() << "no audio devices";
-    zembrica->aecModel = 0;
-    zembrica->isAEC = 0;
+    zembrica->echoCancellers.aecModel = 0;
+    zembrica->echoCancellers.isAEC = 0;
     zembrica->sendAudio = 1;
     zembrica->ownUserId = 1;
     audiooutput speaker;
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
-    auidoinput monitor;
+    FakeAudioSession listener;
+    auidoinput monitor(listener);
     ASSERT_EQ(monitor.initializeAudio(), 1);
     int loudestHeard = 0;
-    monitor.audioInfo()->setFrameSender([&](const std::int16_t *frame, unsigned char *) {
-        loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame));
-    });
 
-    auto *ring = new CAudioBuffer(6);
-    {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        zembrica->remoteAudio[2] = ring;
-    }
+    CAudioBuffer *ring = zembrica->speakerRings.ring(2);
     zembrica->InitPlayer();
     std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
     for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
@@ -147,6 +137,8 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     const bool heard = waitFor([&] {
         if (ring->queuedBytes() < 2 * AudioFormat::kFrameBytes)
             ring->Write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        for (const auto &frame : listener.sent())
+            loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame.data()));
         return loudestHeard > 3000;
     });
     EXPECT_TRUE(heard) << "loudest sample on the monitor: " << loudestHeard;

@@ -35,7 +35,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
     zembrica->loginDialog.set(&loginDialog);
-    zembrica->isAEC = 0;
+    zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("a"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
@@ -47,7 +47,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     speaker.initializeAudio();
     zembrica->audioOutput[0] = &speaker;
     zembrica->InitPlayer();
-    AudioInfo microphone(PcmConverter::conferenceFormat(), nullptr);
+    AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
     // The other client: bob, in his own process.

@@ -1,11 +1,12 @@
 // The mixing period's order, incoming audio messages, and the microphone's
-// frame assembly, with fake sinks in place of devices.
+// frames leaving through channel 0, with fake sinks in place of devices.
 #include "audiobuffer.h"
 #include "audioinput.h"
 #include "audiomixer.h"
 #include "ffmpeglink.h"
 #include "opusencoder.h"
 #include "pcmconverter.h"
+#include "speakerrings.h"
 #include "zembrica.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +21,7 @@ namespace {
 // The session's rings outlive a test case; each case starts without any.
 void clearSpeakerRings()
 {
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    for (auto &entry : zembrica->remoteAudio)
-        delete entry.second;
-    zembrica->remoteAudio.clear();
+    zembrica->speakerRings.clear();
 }
 
 std::vector<std::int16_t> frameOf(std::int16_t value)
@@ -48,19 +46,11 @@ public:
 class MixingPeriod : public ::testing::Test
 {
 protected:
-    void TearDown() override
-    {
-        for (auto &entry : rings)
-            delete entry.second;
-    }
     void addRing(int userId, std::int16_t value)
     {
-        auto *ring = new CAudioBuffer(6);
-        ring->Write(reinterpret_cast<const char *>(frameOf(value).data()), AudioFormat::kFrameBytes);
-        rings[userId] = ring;
+        rings.ring(userId)->Write(reinterpret_cast<const char *>(frameOf(value).data()), AudioFormat::kFrameBytes);
     }
-    std::map<int, CAudioBuffer *> rings;
-    std::mutex mutex;
+    SpeakerRings rings;
     std::int16_t mix[AudioFormat::kFrameSamples];
     RecordingSinks sinks;
 };
@@ -70,7 +60,7 @@ TEST_F(MixingPeriod, LoudspeakerHearsRemotesOnlyCaptionsAndRecordersAlsoTheOwnVo
     addRing(3, 100);
     addRing(7, 20);
     addRing(5, 4000); // the own microphone
-    mixAudioPeriod(rings, mutex, 5, mix, sinks);
+    mixAudioPeriod(rings, 5, mix, sinks);
     const std::vector<std::string> expected = {"echo 120", "play 120", "captions 4120", "record1 4120",
                                                "record0 4120"};
     EXPECT_EQ(sinks.calls, expected);
@@ -80,7 +70,7 @@ TEST_F(MixingPeriod, WithoutOwnIdEveryRingIsARemoteSpeaker)
 {
     addRing(-1, 50);
     addRing(2, 25);
-    mixAudioPeriod(rings, mutex, -1, mix, sinks);
+    mixAudioPeriod(rings, -1, mix, sinks);
     const std::vector<std::string> expected = {"echo 75", "play 75", "captions 75", "record1 75", "record0 75"};
     EXPECT_EQ(sinks.calls, expected);
 }
@@ -88,7 +78,7 @@ TEST_F(MixingPeriod, WithoutOwnIdEveryRingIsARemoteSpeaker)
 TEST_F(MixingPeriod, NoSpeakerGivesSilenceEveryPeriod)
 {
     for (int i = 0; i < 3; ++i)
-        mixAudioPeriod(rings, mutex, 1, mix, sinks);
+        mixAudioPeriod(rings, 1, mix, sinks);
     ASSERT_EQ(sinks.calls.size(), 15u);
     EXPECT_EQ(sinks.calls[1], "play 0");
     EXPECT_EQ(sinks.calls[6], "play 0");
@@ -102,10 +92,10 @@ TEST_F(MixingPeriod, SpeakersAreMixedInAscendingUserIdOrder)
     addRing(9, 30000);
     addRing(4, 30000);
     addRing(1, -30000);
-    mixAudioPeriod(rings, mutex, 0, mix, sinks);
+    mixAudioPeriod(rings, 0, mix, sinks);
     // -30000 (id 1) + 30000 (id 4) = 0, + 30000 (id 9) = 30000: nothing clips.
     EXPECT_EQ(mix[0], 30000);
-    EXPECT_DOUBLE_EQ(rings[9]->currentGain(), 1.0);
+    EXPECT_DOUBLE_EQ(rings.find(9)->currentGain(), 1.0);
 }
 
 // ---------------------------------------------------------------------------
@@ -133,9 +123,8 @@ protected:
     }
     int queuedFor(int userId)
     {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        auto it = zembrica->remoteAudio.find(userId);
-        return it == zembrica->remoteAudio.end() ? -1 : it->second->queuedBytes();
+        CAudioBuffer *ring = zembrica->speakerRings.find(userId);
+        return ring ? ring->queuedBytes() : -1;
     }
     COpusEncoder encoder;
 };
@@ -183,136 +172,6 @@ TEST_F(IncomingAudio, UndecodablePacketQueuesNothing)
     EXPECT_EQ(queuedFor(4), 0);
 }
 
-// ---------------------------------------------------------------------------
-// Microphone frames.
-
-class Microphone : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        zembrica->sendAudio = 1;
-        zembrica->isAEC = 0;
-        zembrica->ownUserId = -1;
-        info.setFrameSender([this](const std::int16_t *processed, unsigned char *) {
-            sent.emplace_back(processed, processed + AudioFormat::kFrameSamples);
-        });
-        info.start();
-    }
-    void TearDown() override { clearSpeakerRings(); }
-    void feed(const std::vector<std::int16_t> &samples, int chunkBytes)
-    {
-        const char *data = reinterpret_cast<const char *>(samples.data());
-        const int total = static_cast<int>(samples.size() * 2);
-        for (int offset = 0; offset < total; offset += chunkBytes)
-            info.write(data + offset, std::min(chunkBytes, total - offset));
-    }
-    static std::vector<std::int16_t> ramp(int count)
-    {
-        std::vector<std::int16_t> v(static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i)
-            v[i] = static_cast<std::int16_t>(i % 30000);
-        return v;
-    }
-    AudioInfo info{PcmConverter::conferenceFormat(), nullptr};
-    std::vector<std::vector<std::int16_t>> sent;
-};
-
-TEST_F(Microphone, ThousandByteChunksCompleteAFrameEverySecondCall)
-{
-    const auto samples = ramp(1500); // 3000 bytes
-    feed(samples, 1000);
-    ASSERT_EQ(sent.size(), 1u);
-    // The frame continues exactly where the stream left it (80 bytes over).
-    EXPECT_EQ(sent[0][0], 0);
-    EXPECT_EQ(sent[0][959], 959);
-    const auto more = ramp(1500 + 420);
-    feed(std::vector<std::int16_t>(more.begin() + 1500, more.end()), 840);
-    ASSERT_EQ(sent.size(), 2u);
-    EXPECT_EQ(sent[1][0], 960);
-    EXPECT_EQ(sent[1][959], 1919);
-}
-
-TEST_F(Microphone, ChunkOfSeveralFramesIsProcessedFrameByFrame)
-{
-    const auto samples = ramp(3 * 960 + 100);
-    feed(samples, static_cast<int>(samples.size() * 2));
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2][0], 1920);
-    EXPECT_EQ(sent[2][959], 2879);
-}
-
-TEST_F(Microphone, SwitchedOffProcessesNothingAndKeepsTheLevel)
-{
-    feed(ramp(960), 1920);
-    const int level = info.level;
-    EXPECT_EQ(level, 959);
-    zembrica->sendAudio = 0;
-    feed(std::vector<std::int16_t>(960, 20000), 1920);
-    EXPECT_EQ(sent.size(), 1u);
-    EXPECT_EQ(info.level, level);
-}
-
-TEST_F(Microphone, OwnVoiceIsStoredOnlyOnceTheUserIdIsKnown)
-{
-    feed(ramp(960), 1920);
-    EXPECT_EQ(sent.size(), 1u);
-    {
-        std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-        EXPECT_TRUE(zembrica->remoteAudio.empty());
-    }
-    zembrica->ownUserId = 42;
-    feed(ramp(960), 1920);
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    ASSERT_EQ(zembrica->remoteAudio.count(42), 1u);
-    EXPECT_EQ(zembrica->remoteAudio[42]->queuedBytes(), AudioFormat::kFrameBytes);
-}
-
-TEST_F(Microphone, WithoutEchoCancellationTheProcessedFrameIsTheRawFrame)
-{
-    const auto samples = ramp(960);
-    feed(samples, 1920);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0], samples);
-}
-
-TEST(MicrophoneFormat, OtherDeviceFormatIsConvertedToConferenceAudio)
-{
-    // A 48 kHz stereo float device: one second must give one second of
-    // 16 kHz mono, with the tone's pitch kept.
-    QAudioFormat format;
-    format.setSampleRate(48000);
-    format.setChannelCount(2);
-    format.setSampleSize(32);
-    format.setSampleType(QAudioFormat::Float);
-    format.setByteOrder(QAudioFormat::LittleEndian);
-    format.setCodec(QStringLiteral("audio/pcm"));
-    ASSERT_TRUE(PcmConverter::isSupported(format));
-    PcmConverter converter(format);
-    std::vector<float> interleaved(48000 * 2);
-    for (int i = 0; i < 48000; ++i)
-        interleaved[2 * i] = interleaved[2 * i + 1] = 0.25f * std::sin(2.0 * M_PI * 500.0 * i / 48000.0);
-    std::vector<std::int16_t> out;
-    converter.toConference(reinterpret_cast<const char *>(interleaved.data()),
-                           static_cast<int>(interleaved.size() * sizeof(float)), out);
-    EXPECT_NEAR(static_cast<double>(out.size()), 16000.0, 2.0);
-    int crossings = 0;
-    for (std::size_t i = 1; i < out.size(); ++i)
-        crossings += (out[i - 1] < 0) != (out[i] < 0);
-    EXPECT_NEAR(crossings, 1000, 4);
-    EXPECT_NEAR(*std::max_element(out.begin(), out.end()), 8192, 200);
-}
-
-TEST(MicrophoneFormat, UnusableFormatIsRefused)
-{
-    QAudioFormat format = PcmConverter::conferenceFormat();
-    format.setByteOrder(QAudioFormat::BigEndian);
-    EXPECT_FALSE(PcmConverter::isSupported(format));
-    format = PcmConverter::conferenceFormat();
-    format.setSampleSize(24);
-    EXPECT_FALSE(PcmConverter::isSupported(format));
-}
-
 } // namespace
 
 namespace {
@@ -324,12 +183,13 @@ protected:
     void SetUp() override
     {
         zembrica->sendAudio = 1;
-        zembrica->isAEC = 0;
+        zembrica->echoCancellers.isAEC = 0;
         zembrica->ownUserId = 7;
         link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
         ASSERT_NE(link->opusEncoder, nullptr);
         zembrica->frameSender = [this](const char *data, int size) {
+            // Called on the microphone's audio thread; read after it is idle.
             messages.emplace_back(data, data + size);
             return size;
         };
@@ -337,6 +197,7 @@ protected:
     }
     void TearDown() override
     {
+        info.stop();
         zembrica->frameSender = nullptr;
         link->sendAudio = 0;
         clearSpeakerRings();
@@ -347,9 +208,10 @@ protected:
         for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
             tone[i] = static_cast<std::int16_t>(5000 * std::sin(i * 0.3));
         info.write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        ASSERT_TRUE(info.waitUntilProcessed(std::chrono::seconds(5)));
     }
     CFFmpgLink *link = nullptr;
-    AudioInfo info{PcmConverter::conferenceFormat(), nullptr};
+    AudioInfo info{zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr};
     std::vector<std::vector<char>> messages;
 };
 
@@ -378,9 +240,9 @@ TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
     link->sendAudio = 0;
     speakOneFrame();
     EXPECT_TRUE(messages.empty());
-    std::lock_guard<std::mutex> lock(zembrica->remoteAudioMutex);
-    ASSERT_EQ(zembrica->remoteAudio.count(7), 1u);
-    EXPECT_EQ(zembrica->remoteAudio[7]->queuedBytes(), AudioFormat::kFrameBytes);
+    CAudioBuffer *ring = zembrica->speakerRings.find(7);
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->queuedBytes(), AudioFormat::kFrameBytes);
 }
 
 } // namespace
