@@ -811,29 +811,24 @@ void MainWindow::FinishSplash()
 
 void MainWindow::StartCapScreen()
 {
-    // The interval is taken once: a later change of the rate applies at the
-    // next start. The grabber itself decides whether sharing is on.
-    screenGrabber_->setEncoding(zembrica->screenFrameRate, zembrica->screenQuality);
-    capScreenTimer_ = new QTimer(this);
-    connect(capScreenTimer_, &QTimer::timeout, this, &MainWindow::capScreen);
-    capScreenTimer_->start(screenCaptureIntervalMs(zembrica->screenFrameRate));
+    // The grabbers grab and encode on capture threads of their own; this
+    // thread only tells them where. The rate is taken once: a later change
+    // applies at the next start. The grabber itself decides whether sharing
+    // is on.
+    const int rate = zembrica->screenFrameRate;
+    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, zembrica->screenQuality);
 }
 
 void MainWindow::StartCapFile()
 {
-    capFileTimer_ = new QTimer(this);
-    connect(capFileTimer_, &QTimer::timeout, this, &MainWindow::capFile);
-    capFileTimer_->start(333);
+    documentGrabber_->start(std::chrono::milliseconds(333));
 }
 
-void MainWindow::capScreen()
+void MainWindow::stopCapture()
 {
-    screenGrabber_->screenCapData();
-}
-
-void MainWindow::capFile()
-{
-    documentGrabber_->fileCapData();
+    // The grabbers' threads ask this window where to grab: they end first.
+    screenGrabber_->stop();
+    documentGrabber_->stop();
 }
 
 void MainWindow::FinishMainWindows()
@@ -926,6 +921,7 @@ void MainWindow::testThread()
 
 void MainWindow::stopThreads()
 {
+    stopCapture();
     {
         std::lock_guard<std::mutex> lock(threadMutex_);
         stopThreads_ = true;

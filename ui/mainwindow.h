@@ -201,8 +201,7 @@ private:
     void startFinishPlayerThread();
     void startTestVideoThread();
     void readBannerSettings();
-    void capScreen();
-    void capFile();
+    void stopCapture();
     void buildLevelBars(QGridLayout *controlGrid);
     void showAudioErrors();
 
@@ -294,8 +293,6 @@ private:
     QProgressBar *speakerLevelBar_ = nullptr;
     screenCap *screenGrabber_ = nullptr;
     std::unique_ptr<fileCap> documentGrabber_;
-    QTimer *capScreenTimer_ = nullptr;
-    QTimer *capFileTimer_ = nullptr;
     bool splashFinished_ = false;
 
     int desktopWidth_ = 0;
