@@ -1,42 +1,37 @@
 #include "filecap.h"
 
-#include "ffmpeglink.h"
-
-#include <QGuiApplication>
-#include <QImage>
-#include <QPixmap>
-#include <QScreen>
-
 fileCap::fileCap(CFFmpgLink &channel, GrabPageSource documentPage)
-    : channel_(channel)
-    , documentPage_(std::move(documentPage))
+    : documentPage_(std::move(documentPage))
+    , grabber_(channel, VideoSender::Stream::Document, [this] { return plan(); })
 {
 }
 
-void fileCap::fileCapData()
+fileCap::~fileCap()
 {
-    if (!channel_.sendDocument)
-        return;
+    stop();
+}
+
+void fileCap::start(std::chrono::milliseconds interval)
+{
+    grabber_.start(interval, 3, 2);
+}
+
+void fileCap::stop()
+{
+    grabber_.stop();
+}
+
+std::optional<ShareGrabber::Plan> fileCap::plan()
+{
     const std::optional<GrabPage> page = documentPage_ ? documentPage_() : std::nullopt;
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (!page || !screen)
-        return;
+    if (!page)
+        return std::nullopt;
     const QSize size = GrabSize::page(page->size);
     if (!GrabSize::usable(size))
-        return;
-    QImage image = screen->grabWindow(static_cast<WId>(page->windowId), 0, 40, size.width(), size.height())
-                       .toImage()
-                       .convertToFormat(QImage::Format_RGB32);
-    const QSize grabbed = GrabSize::desktop(image.size());
-    if (!GrabSize::usable(grabbed))
-        return;
-    if (grabbed != image.size())
-        image = image.copy(0, 0, grabbed.width(), grabbed.height());
-    if (image.width() != lastWidth || image.height() != lastHeight) {
-        lastWidth = image.width();
-        lastHeight = image.height();
-        channel_.encode_init(lastWidth, lastHeight, 3, 2);
-    }
-    if (!page->sendingStopped)
-        channel_.encode_file(image.constBits());
+        return std::nullopt;
+    ShareGrabber::Plan plan;
+    plan.windowId = page->windowId;
+    plan.area = QRect(QPoint(0, 40), size);
+    plan.sending = !page->sendingStopped;
+    return plan;
 }

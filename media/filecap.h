@@ -1,25 +1,34 @@
 #pragma once
 
-// The document-area grabber for channel 2 (GUI thread, the main window's
-// document capture timer).
+// The document-area grabber of channel 2 (message 38): the place of the
+// meeting window's tab pages, where the document page shows the embedded
+// office window while the user shares a document. It grabs on a capture
+// thread of its own (ShareGrabber), encoding at 3 frames per second,
+// quality 2.
+//
+// Threads: construct, start and stop on the GUI thread.
 
-#include "screencap.h"
+#include "sharegrabber.h"
 
-class CFFmpgLink;
+#include <chrono>
 
 class fileCap
 {
 public:
-    // channel: the document channel (2); documentPage: the place of the
-    // meeting window's tab pages (all three share one place and size).
+    // channel: the document channel (2); documentPage: the current tab page
+    // at the video page's size (the three pages share one place and size).
     fileCap(CFFmpgLink &channel, GrabPageSource documentPage);
+    ~fileCap();
 
-    // One grab; nothing unless channel 2's sendDocument gate is set.
-    void fileCapData();
+    // Grabs every interval while the channel's sendDocument gate is set.
+    void start(std::chrono::milliseconds interval);
+    void stop();
+    bool running() const { return grabber_.running(); }
+    void setRoute(ShareGrabber::Route route) { grabber_.setRoute(route); }
 
 private:
-    CFFmpgLink &channel_;
+    std::optional<ShareGrabber::Plan> plan();
+
     GrabPageSource documentPage_;
-    int lastWidth = 0;
-    int lastHeight = 0;
+    ShareGrabber grabber_; // last: its thread stops first
 };

@@ -1,61 +1,43 @@
 #pragma once
 
-// The screen and document-area grabbers. Both run on the GUI thread (the
-// main window's capture timers), reopen their channel's encoder when the
-// grabbed size changes and hand the picture to the channel's sender.
+// The screen grabber of channel 1 (message 32): the whole desktop, or the
+// meeting window's video page while the chairman shares the split-screen
+// wall. It grabs on a capture thread of its own (ShareGrabber).
+//
+// Threads: construct, start, stop and setWholeDesktop on the GUI thread.
+
+#include "sharegrabber.h"
 
 #include <QObject>
-#include <QSize>
 
-#include <cstdint>
-#include <functional>
+#include <chrono>
 #include <mutex>
-#include <optional>
-
-class CFFmpgLink;
-
-namespace GrabSize {
-// Grabs smaller than this (either side) are skipped.
-inline constexpr int kMinimumSide = 16;
-// The desktop as it is encoded: both sides rounded down to multiples of 4.
-QSize desktop(const QSize &screen);
-// The video or screen page less its 40-pixel tool bar, rounded the same way.
-QSize page(const QSize &page);
-bool usable(const QSize &size);
-} // namespace GrabSize
-
-// The page of the meeting window a grabber takes, as its owner sees it.
-struct GrabPage {
-    std::uint64_t windowId = 0;  // native window grabbed through
-    QSize size;                  // the page's size, its tool bar included
-    bool sendingStopped = false; // the stop-sending flag: grab, but send nothing
-};
-// Asked at every grab; nullopt while there is no meeting window.
-using GrabPageSource = std::function<std::optional<GrabPage>()>;
 
 class screenCap : public QObject
 {
     Q_OBJECT
 public:
-    // channel: the screen channel (1); videoPage: the meeting window's video
-    // page, grabbed while the split-screen wall is shared.
+    // channel: the screen channel (1); videoPage: the meeting window's video page.
     screenCap(CFFmpgLink &channel, GrabPageSource videoPage, QObject *parent = nullptr);
+    ~screenCap() override;
 
-    // The encoder's frame rate and quality ("fps_screen", "quality_screen").
-    void setEncoding(int framesPerSecond, int quality);
-    // One grab for channel 1; nothing unless its sendScreen gate is set.
-    void screenCapData();
+    // Grabs every interval while the channel's sendScreen gate is set; the
+    // encoder runs at framesPerSecond and quality ("fps_screen", "quality_screen").
+    void start(std::chrono::milliseconds interval, int framesPerSecond, int quality);
+    void stop();
+    bool running() const { return grabber_.running(); }
+    void setRoute(ShareGrabber::Route route) { grabber_.setRoute(route); }
+
     // Whole desktop (true) or the main window's video page (false).
     void setWholeDesktop(bool whole);
     bool wholeDesktop() const;
 
 private:
-    CFFmpgLink &channel_;
+    // One grab as the GUI thread sees it.
+    std::optional<ShareGrabber::Plan> plan();
+
     GrabPageSource videoPage_;
-    mutable std::mutex mutex_; // a grab and a change of the source stay apart
+    mutable std::mutex mutex_; // a grab's plan and a change of the source stay apart
     bool wholeDesktop_ = true;
-    int framesPerSecond_ = 5;
-    int quality_ = 2;
-    int lastWidth = 0;
-    int lastHeight = 0;
+    ShareGrabber grabber_; // last: its thread stops first
 };

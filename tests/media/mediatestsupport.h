@@ -86,6 +86,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             messages_.push_back(std::move(message));
         }
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++sentOnGuiThread;
         return forward ? forward(data, size) : size;
     }
     void countBytes(Counter counter, std::int64_t bytes) override
@@ -132,6 +134,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return messages_;
     }
+    int messageCount() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return static_cast<int>(messages_.size());
+    }
     void clear()
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -154,6 +161,7 @@ public:
         return screenPictureOnGuiThread_;
     }
 
+    std::atomic<int> sentOnGuiThread{0};
     std::atomic<int> lastTab{0};
     std::atomic<int> screenPictures{0};
     std::atomic<int> documentPictures{0};

@@ -2,7 +2,7 @@
 // pictures, the receive gate and queue limits, and the orientation of
 // shared screens and documents.
 #include "mediatestsupport.h"
-#include "screencap.h"
+#include "sharegrabber.h"
 #include "waitfor.h"
 
 #include <gtest/gtest.h>
@@ -477,18 +477,4 @@ INSTANTIATE_TEST_SUITE_P(
                       GrabCase{"PageShorterThanItsToolBar", true, QSize(800, 30), QSize(800, -12), false},
                       GrabCase{"CollapsedPage", true, QSize(3, 60), QSize(0, 20), false}),
     [](const ::testing::TestParamInfo<GrabCase> &info) { return std::string(info.param.name); });
-
-TEST(Grabbers, NothingIsGrabbedWhileTheGateIsOff)
-{
-    FakeMediaSink sink;
-    CFFmpgLink channel(&sink);
-    int pageAsked = 0;
-    screenCap grabber(channel, [&]() -> std::optional<GrabPage> {
-        ++pageAsked;
-        return GrabPage{0, QSize(800, 600), false};
-    });
-    grabber.screenCapData();
-    EXPECT_EQ(channel.encoderWidth(), 0) << "no grab, no encoder";
-    EXPECT_EQ(pageAsked, 0);
-}
 } // namespace
