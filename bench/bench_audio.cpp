@@ -286,5 +286,5 @@ int main(int argc, char **argv)
     const Costs costs = benchProcessing();
     latency(costs);
     measuredOutputQueue();
-    return 0;
+    SystemAudioDevices::exitProcess(0);
 }

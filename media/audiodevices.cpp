@@ -7,7 +7,20 @@
 #include <QAudioOutput>
 #include <QDebug>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
+
+std::atomic<bool> systemDevicesUsed{false};
+
+QAudioDeviceInfo defaultDevice(QAudio::Mode mode)
+{
+    systemDevicesUsed = true;
+    return mode == QAudio::AudioInput ? QAudioDeviceInfo::defaultInputDevice()
+                                      : QAudioDeviceInfo::defaultOutputDevice();
+}
 
 // ---- silent ----
 
@@ -117,29 +130,41 @@ std::unique_ptr<AudioPlaybackStream> SilentAudioDevices::openOutput(const QAudio
     return std::make_unique<SilentPlayback>(bufferBytes);
 }
 
+void SystemAudioDevices::exitProcess(int status)
+{
+    std::fflush(nullptr);
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    std::exit(status);
+#else
+    if (!systemDevicesUsed)
+        std::exit(status);
+    std::_Exit(status);
+#endif
+}
+
 bool SystemAudioDevices::hasInput() const
 {
-    return !QAudioDeviceInfo::defaultInputDevice().isNull();
+    return !defaultDevice(QAudio::AudioInput).isNull();
 }
 
 bool SystemAudioDevices::hasOutput() const
 {
-    return !QAudioDeviceInfo::defaultOutputDevice().isNull();
+    return !defaultDevice(QAudio::AudioOutput).isNull();
 }
 
 QAudioFormat SystemAudioDevices::inputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(QAudioDeviceInfo::defaultInputDevice(), wanted, usable);
+    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioInput), wanted, usable);
 }
 
 QAudioFormat SystemAudioDevices::outputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(QAudioDeviceInfo::defaultOutputDevice(), wanted, usable);
+    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioOutput), wanted, usable);
 }
 
 std::unique_ptr<AudioCaptureStream> SystemAudioDevices::openInput(const QAudioFormat &format, int bufferBytes)
 {
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultInputDevice();
+    const QAudioDeviceInfo device = defaultDevice(QAudio::AudioInput);
     if (device.isNull())
         return nullptr;
     return std::make_unique<SystemCapture>(device, format, bufferBytes);
@@ -147,7 +172,7 @@ std::unique_ptr<AudioCaptureStream> SystemAudioDevices::openInput(const QAudioFo
 
 std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudioFormat &format, int bufferBytes)
 {
-    const QAudioDeviceInfo device = QAudioDeviceInfo::defaultOutputDevice();
+    const QAudioDeviceInfo device = defaultDevice(QAudio::AudioOutput);
     if (device.isNull())
         return nullptr;
     return std::make_unique<SystemPlayback>(device, format, bufferBytes);

@@ -73,9 +73,20 @@ public:
 };
 
 // The system's default devices through Qt Multimedia.
+//
+// Qt 5's PulseAudio back end disconnects from the sound server at exit
+// without taking the lock of its event thread, so an event from the server
+// at that moment (any device changing state, our own streams closing
+// included) aborts the process. A process that used these devices should
+// therefore end through exitProcess once everything of its own is closed.
 class SystemAudioDevices : public AudioDevices
 {
 public:
+    // Ends the process with status, skipping the libraries' exit teardown
+    // when the sound system was reached; a plain exit otherwise (and in
+    // sanitizer builds, whose reports are made at exit).
+    [[noreturn]] static void exitProcess(int status);
+
     bool hasInput() const override;
     bool hasOutput() const override;
     QAudioFormat inputFormat(const QAudioFormat &wanted, bool *usable) const override;

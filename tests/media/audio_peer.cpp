@@ -6,6 +6,7 @@
 // how many remote speakers it has rings for.
 //
 //   audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT
+#include "audiodevices.h"
 #include "audioinput.h"
 #include "audiooutput.h"
 #include "ffmpeglink.h"
@@ -79,5 +80,7 @@ int main(int argc, char **argv)
     report.start(1000);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
-    return app.exec();
+    const int status = app.exec();
+    zembrica->closeAudioDevices();
+    SystemAudioDevices::exitProcess(status);
 }
