@@ -280,10 +280,8 @@ TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
     QImage shownDocument;
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(window.mutex);
-        if (std::find(window.events.begin(), window.events.end(), ZEvent::DocumentPictureReady) == window.events.end())
-            return false;
-        shownDocument = zembrica->fileLink->takeDocumentPicture();
-        return true;
+        shownDocument = window.documentPicture;
+        return !shownDocument.isNull();
     }));
     EXPECT_EQ(shownDocument.size(), QSize(160, 120)) << "scaled to the window's document label";
     std::lock_guard<std::mutex> lock(window.mutex);

@@ -301,15 +301,12 @@ TEST_F(SharedPicture, DocumentSentUpsideDownIsShownUpright)
     exchange(true, receiver);
     QImage picture;
     ASSERT_TRUE(waitFor([&] {
-        const QImage taken = receiver.takeDocumentPicture();
-        if (!taken.isNull())
-            picture = taken;
+        picture = sink.documentPicture();
         return !picture.isNull();
     }));
     expectUpright(picture);
     EXPECT_EQ(picture.size(), QSize(160, 120)) << "scaled to the label, aspect kept";
     EXPECT_EQ(sink.lastTab.load(), 2);
-    EXPECT_GT(sink.documentPictures.load(), 0) << "the owner was told";
     receiver.Close();
 }
 

@@ -394,6 +394,20 @@ INSTANTIATE_TEST_SUITE_P(
                       page.fill(Qt::red);
                       return QVariant::fromValue(page);
                   }},
+        EventCase{"DocumentPictureShownWhileWatched", ZEvent::DocumentPictureReady,
+                  [](MainWindow *) { zembrica->fileLink->showEnabled = 1; },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(32, 24));
+                  },
+                  [] {
+                      QImage picture(32, 24, QImage::Format_RGB888);
+                      picture.fill(Qt::blue);
+                      return QVariant::fromValue(picture);
+                  }},
+        EventCase{"DocumentPictureDroppedOnceNotWatched", ZEvent::DocumentPictureReady,
+                  [](MainWindow *) { zembrica->fileLink->showEnabled = 0; },
+                  [](MainWindow *w) { EXPECT_TRUE(w->documentShareLabel()->pixmap(Qt::ReturnByValue).isNull()); },
+                  [] { return QVariant::fromValue(QImage(32, 24, QImage::Format_RGB888)); }},
         EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
                   [](MainWindow *) {
                       std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
