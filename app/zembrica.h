@@ -18,11 +18,15 @@
 #include "audiobuffer.h"
 #include "chatMessage.h"
 #include "customevents.h"
+#include "dialogreceivers.h"
 #include "echocancellers.h"
 #include "eventtarget.h"
+#include "filedownload.h"
+#include "meetingstate.h"
 #include "sessionaudio.h"
 #include "sessionmediasink.h"
 #include "sessionwindow.h"
+#include "sign.h"
 #include "speakerrings.h"
 #include "wire.h"
 
@@ -91,7 +95,8 @@ public:
     void SendTextLine(int window, int on, const char *addressee);
     void SendDeleteAllVideo(int parameter, const char *name);
     void SetRoomModel(int mode, int recording, int chatSound);
-    void SetRoomModel();
+    // The mode menu's change, on the GUI thread: window asks the chairman.
+    void SetRoomModel(SessionWindow &window);
     void SendFPScreenMode(bool on);
     void SendMovieASKData(int flag, const char *name);
     void SendChairmanSelLoginUserData(const char *user, const char *newcomer, int kind, int on, int window);
@@ -175,8 +180,7 @@ public:
     // window withdraws itself in its destructor.
     void publishMainWindow(QObject *window);
     void withdrawMainWindow(QObject *window);
-    SessionWindow *mainWindowState() const { return mainWindow_.load(); }
-    bool hasMainWindow() const { return mainWindow_.load() != nullptr; }
+    bool hasMainWindow() const { return mainWindowEvents.exists(); }
     bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
     template <typename Payload>
     bool postToMainWindow(int eventType, Payload payload) const
@@ -185,6 +189,23 @@ public:
     }
     // Runs fn on the GUI thread with the main window, if one exists then.
     bool queueToMainWindow(std::function<void(SessionWindow *)> fn) const;
+
+    // What the meeting window shows and what the user switched on, for the
+    // threads that need it (written by the window on the GUI thread).
+    MeetingState meeting;
+    // The running sign-in.
+    RunningSign sign;
+    // The meeting dialogs' ends of the road.
+    DialogReceivers dialogs;
+    // The file store dialog's running download.
+    FileDownload fileDownload;
+
+    // The room entered and the window title: written by the receive thread
+    // and the dialogs, read by the window; copies under a lock.
+    QString roomName() const;
+    void setRoomName(const QString &name);
+    QString titleText() const;
+    void setTitleText(const QString &text);
 
     // Snapshots for the windows (copies, taken under the lists' mutex).
     std::vector<CRoomData> roomListSnapshot() const;
@@ -253,8 +274,6 @@ public:
     std::atomic<int> ownWindowIndex{0};
     char userName[Wire::kNameSize] = {};
     std::atomic<int> roomId{0};
-    QString roomName;
-    QString titleText;
     std::atomic<int> ownUserId{-1};
     // Row of the room list chosen in the room choice (-1 none).
     std::atomic<int> selectedRoomRow{-1};
@@ -410,10 +429,9 @@ private:
     void dealXmlRecords(std::uint8_t type, const char *payload, int length);
     // Dialogs are reached only while the main window that keeps them exists.
     template <typename... Payload>
-    void postToDialog(EventTarget SessionWindow::*target, int eventType, Payload... payload)
+    bool postToDialog(EventTarget DialogReceivers::*target, int eventType, Payload... payload)
     {
-        if (SessionWindow *window = mainWindowState())
-            (window->*target).post(eventType, std::move(payload)...);
+        return hasMainWindow() && (dialogs.*target).post(eventType, std::move(payload)...);
     }
     void announceMissingStreams(const char *addressee);
     void postNotice(const QString &line);
@@ -437,7 +455,9 @@ private:
     // watching (GBK), under playListsMutex.
     QByteArray watchedScreenUser_;
     QByteArray watchedDocumentUser_;
-    std::atomic<SessionWindow *> mainWindow_{nullptr};
+    mutable std::mutex textMutex_; // room name and title
+    QString roomName_;
+    QString titleText_;
 
     std::mutex threadsMutex_;
     std::thread connectThread_;

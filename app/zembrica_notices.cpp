@@ -46,9 +46,8 @@ void Zembrica::SetMsg(const char *name, int flag)
     if (flag == 1) {
         ShowMessage(who + QStringLiteral(" 已经登陆  "));
         // Whoever comes in while a sign-in runs is signed in.
-        SessionWindow *window = mainWindowState();
-        if (window && window->isSignRunning())
-            window->signRecord().AddUser(GbkText::readField(name, Wire::kNameSize).toStdString(), 0);
+        if (sign.isRunning())
+            sign.record().AddUser(GbkText::readField(name, Wire::kNameSize).toStdString(), 0);
     } else
         ShowMessage(who + QStringLiteral(" 已经退出  "));
 }

@@ -27,8 +27,8 @@ class VideoWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i)
-            window.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
+        for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
+            zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
         zembrica->publishMainWindow(&window);
         GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("本人"));
     }
@@ -255,8 +255,8 @@ TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
 
 TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
 {
-    window.documentPictureWidth = 160;
-    window.documentPictureHeight = 200;
+    zembrica->meeting.documentPictureWidth = 160;
+    zembrica->meeting.documentPictureHeight = 200;
     zembrica->prepareShareDecoder(zembrica->screenLink, false);
     zembrica->prepareShareDecoder(zembrica->fileLink, true);
     FakeMediaSink remote;

@@ -150,7 +150,7 @@ protected:
         XSync(display_, False);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 
-        window_.videoWinIds[0] = tile_;
+        zembrica->meeting.videoWinIds[0] = tile_;
         zembrica->publishMainWindow(&window_);
         zembrica->mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
@@ -302,7 +302,7 @@ protected:
         XMapWindow(display_, tile_);
         XSync(display_, False);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_.videoWinIds[3] = tile_;
+        zembrica->meeting.videoWinIds[3] = tile_;
         zembrica->publishMainWindow(&window_);
         zembrica->mainWindowReady = 1;
     }
