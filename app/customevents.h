@@ -1,9 +1,25 @@
 #pragma once
 
-#include <QEvent>
+// Custom event numbers and the data each one carries.
+//
+// Every event is posted through an EventTarget (eventtarget.h) as a
+// ZembricaEvent holding a copy of its payload: the receiver reads what the
+// poster saw, however many events of the same number wait behind it.
 
-// Custom event numbers. Events carry no data: the data wait in the session
-// object (or the receiving window) before the event is posted.
+#include "CConferenceManager.h"
+#include "sign.h"
+#include "voteInfo.h"
+#include "wire.h"
+
+#include <QByteArray>
+#include <QEvent>
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+
+#include <string>
+#include <vector>
+
 namespace ZEvent {
 enum : int {
     // login dialog
@@ -15,23 +31,23 @@ enum : int {
     RoomAssigned = 1112,
     // main window
     UserListChanged = 1101,
-    NoticeWaiting = 1103,
-    DocumentPictureReady = 1108,
-    ApplyInterfaceState = 1109,
+    NoticeWaiting = 1103,        // NoticeLine
+    DocumentPictureReady = 1108, // QImage
+    ApplyInterfaceState = 1109,  // CInterfaceState
     RoomModeChanged = 1110,
-    SpeakRequest = 1111,
+    SpeakRequest = 1111, // Person: the requester
     NetworkCameraStatus = 1113,
     NetworkCameraOpened = 1114,
-    WatchingScreen = 1115,
+    WatchingScreen = 1115,     // Person: the sharer
     ScreenEnded = 1116,
-    ChairmanOpensVideo = 1117,
-    WatchingDocument = 1118,
+    ChairmanOpensVideo = 1117, // WindowOrder
+    WatchingDocument = 1118,   // Person: the sharer
     DocumentEnded = 1119,
-    DocumentPageAssembled = 1120,
+    DocumentPageAssembled = 1120, // QImage
     ConnectionLost = 1121,
     Reconnected = 1122,
     CloseAllVideo = 1128,
-    MovieRequest = 1129,
+    MovieRequest = 1129, // Person: the requester
     MovieSettings = 1130,
     MovieOverBitrate = 1131,
     MovieOverSize = 1132,
@@ -41,31 +57,104 @@ enum : int {
     OpenAdministration = 1144,
     BringForward = 1327,
     // file store
-    FileListComplete = 1123,
-    DownloadProgress = 1124,
-    FileUserList = 1136,
+    FileListComplete = 1123, // FileList
+    DownloadProgress = 1124, // ProgressText
+    FileUserList = 1136,     // AdminUsers
     // password and settings
     PasswordChanged = 1125,
     PasswordRefused = 1126,
-    ConferenceContent = 1127,
+    ConferenceContent = 1127, // ConfContentFields
     // administration
-    DepartmentList = 1138,
-    AdminUserList = 1139,
-    AdminRoomList = 1140,
-    RoomAccessList = 1141,
+    DepartmentList = 1138,   // Departments
+    AdminUserList = 1139,    // AdminUsers
+    AdminRoomList = 1140,    // AdminRooms
+    RoomAccessList = 1141,   // RoomAccess
     ManagementRefused = 1142,
     ManagementAccepted = 1143,
     // meeting records
-    SignRecords = 1137,
-    Notes = 1145,
-    VoteList = 1146,
-    VoteInformation = 1147,
+    SignRecords = 1137,     // SignHistory
+    Notes = 1145,           // NoteText
+    VoteList = 1146,        // Votes: the chairman's list
+    VoteInformation = 1147, // Votes: open to this user
     VoteState1148 = 1148,
     VoteState1149 = 1149,
     VoteState1150 = 1150,
-    VoteResult = 1151,
+    VoteResult = 1151, // VoteResults
     // speaker test
     SpeakerTestProgress = 1301,
     SpeakerTestFinished = 1302,
 };
+
+// A participant named by the event (GBK bytes, up to the first NUL).
+struct Person {
+    QByteArray gbkName;
+};
+
+// The chairman orders a user's video into a window.
+struct WindowOrder {
+    QByteArray gbkName;
+    int windowIndex = -1;
+};
+
+// One notice or chat line, as the notice area shows it.
+struct NoticeLine {
+    QString text;
+};
+
+// The room's settings as the server keeps them (GBK values).
+struct ConfContentFields {
+    std::string roomName, content, isPW, roomPW, type, limitVideo, limitFile, beginTime, endTime, attendNum,
+        roomDeptID, roomDeptShow;
+};
+
+// One entry of the file store list.
+struct FileEntry {
+    QString fileName;
+    QString fileSize; // kilobytes with "KB"
+    QString text1;
+    QString text2;
+};
+using FileList = std::vector<FileEntry>;
+
+// The running download, "12.34%".
+struct ProgressText {
+    QString text;
+};
+
+// The third text of the notes answer (GBK).
+struct NoteText {
+    std::string content;
+};
+
+using SignHistory = std::vector<CSignData>;
+using Votes = std::vector<CVoteMSG>;
+using VoteResults = std::vector<CVoteMSGResult>;
+using Departments = std::vector<CDeptManager>;
+using AdminUsers = std::vector<CUserManager>;
+using AdminRooms = std::vector<CConferenceManager>;
+using RoomAccess = std::vector<UserEnterRoomSettting>;
+
+// Registers the payload types with Qt's meta-type system; the road calls it
+// once, before the first event is made.
+void registerPayloadTypes();
+
 } // namespace ZEvent
+
+// The file store list keeps its spec name in the session.
+using CFileProperty = ZEvent::FileEntry;
+
+Q_DECLARE_METATYPE(ZEvent::Person)
+Q_DECLARE_METATYPE(ZEvent::WindowOrder)
+Q_DECLARE_METATYPE(ZEvent::NoticeLine)
+Q_DECLARE_METATYPE(ZEvent::ConfContentFields)
+Q_DECLARE_METATYPE(ZEvent::FileList)
+Q_DECLARE_METATYPE(ZEvent::ProgressText)
+Q_DECLARE_METATYPE(ZEvent::NoteText)
+Q_DECLARE_METATYPE(ZEvent::SignHistory)
+Q_DECLARE_METATYPE(ZEvent::Votes)
+Q_DECLARE_METATYPE(ZEvent::VoteResults)
+Q_DECLARE_METATYPE(ZEvent::Departments)
+Q_DECLARE_METATYPE(ZEvent::AdminUsers)
+Q_DECLARE_METATYPE(ZEvent::AdminRooms)
+Q_DECLARE_METATYPE(ZEvent::RoomAccess)
+Q_DECLARE_METATYPE(CInterfaceState)

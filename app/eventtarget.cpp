@@ -1,7 +1,24 @@
 #include "eventtarget.h"
 
 #include <QCoreApplication>
-#include <QEvent>
+#include <QMetaObject>
+
+namespace {
+void registerOnce()
+{
+    static const bool registered = [] {
+        ZEvent::registerPayloadTypes();
+        return true;
+    }();
+    (void)registered;
+}
+} // namespace
+
+ZembricaEvent::ZembricaEvent(int number, QVariant payload)
+    : QEvent(static_cast<QEvent::Type>(number)), payload_(std::move(payload))
+{
+    registerOnce();
+}
 
 void EventTarget::set(QObject *receiver)
 {
@@ -22,19 +39,27 @@ bool EventTarget::exists() const
     return receiver_ != nullptr;
 }
 
-QObject *EventTarget::get() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return receiver_;
-}
-
-bool EventTarget::post(int eventType) const
+bool EventTarget::postVariant(int eventNumber, QVariant payload) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!receiver_)
         return false;
-    // Holding the lock keeps the receiver alive until the post is queued;
-    // Qt drops queued events of an object that is deleted afterwards.
-    QCoreApplication::postEvent(receiver_, new QEvent(static_cast<QEvent::Type>(eventType)));
+    // Holding the lock keeps the receiver alive until the event is queued
+    // (clear() waits for it); Qt drops the queued events of an object that
+    // is deleted afterwards.
+    QCoreApplication::postEvent(receiver_, new ZembricaEvent(eventNumber, std::move(payload)));
+    return true;
+}
+
+bool EventTarget::queueCall(std::function<void(QObject *)> call) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!receiver_)
+        return false;
+    // The receiver is the call's context: Qt discards the call if the
+    // receiver is deleted before it runs, so the pointer is valid in it.
+    QObject *receiver = receiver_;
+    QMetaObject::invokeMethod(
+        receiver, [receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
     return true;
 }

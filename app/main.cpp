@@ -2,6 +2,7 @@
 #include "config.h"
 #include "frminput2019.h"
 #include "logindialog.h"
+#include "meetingwindowowner.h"
 #include "zembrica.h"
 
 #include <QApplication>
@@ -42,6 +43,9 @@ int main(int argc, char *argv[])
     // before QApplication, after every window and thread it serves.
     Zembrica session;
     session.isInput = isInput;
+    // The meeting window, made when a room is entered, is deleted here
+    // before the session it uses.
+    MeetingWindowOwner meetingWindow;
 
     // The login dialog registers itself with the session; it deletes itself
     // once the room choice or the meeting window takes over.

@@ -31,9 +31,6 @@ class SessionWindow
 public:
     virtual ~SessionWindow() = default;
 
-    // The QObject that receives the window's custom events and queued calls.
-    virtual QObject *windowObject() = 0;
-
     // Widget changes the session asks for (GUI thread only).
     virtual void showInformation(const QString &text) = 0;
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
@@ -68,11 +65,6 @@ public:
     std::atomic<int> stopSendingScreen{0};
     std::atomic<int> stopSendingDocument{0};
 
-    // GBK names of the users whose screen / document area is being watched,
-    // written by the session before it posts 1115 / 1118.
-    char screenUserGBK[30] = {};
-    char fileUserGBK[30] = {};
-
     // The main window has a movie player (movie stream requests need one).
     std::atomic<bool> hasMoviePlayer{false};
 
@@ -96,7 +88,7 @@ public:
     virtual void showNoVideoPicture(int window) {}
     // Shows the screen (1) or document (2) tab when a shared picture starts.
     virtual void showShareTab(int tabIndex) {}
-    // A decoded screen picture for the screen-share label (requestSetPixmap).
+    // A decoded screen picture for the screen-share label.
     virtual void handleSetPixmap(const QImage &picture) {}
 
     // What the screen and document grabbers take (GUI thread): the video
@@ -112,7 +104,7 @@ public:
     // (`clear(this)`); while none is registered an event for it is dropped,
     // so a deleted dialog never receives one. Safe from any thread.
     EventTarget passwordDialog;      // own login password: 1125 changed, 1126 refused
-    EventTarget confSettingDialog;   // 1127 (reads confContent below)
+    EventTarget confSettingDialog;   // 1127
     EventTarget fileShareDialog;     // file store: 1123 list complete, 1124 progress
     EventTarget fileUserDialog;      // file recipients: 1136
     EventTarget enterPWDialog;       // management password: 1142 refused, 1143 accepted
@@ -122,40 +114,29 @@ public:
     EventTarget adminRoomAccessPage; // 1141
     EventTarget adminPasswordPage;   // super-manager password: 1125, 1126
     EventTarget signHistoryDialog;   // 1137
-    EventTarget noteDialog;          // 1145 (reads the session's noteText)
+    EventTarget noteDialog;          // 1145
     EventTarget voteListDialog;      // 1146
     EventTarget votingDialog;        // 1147 to 1150
     EventTarget voteResultDialog;    // 1151
     // ---- end of dialog receivers ----
 
-    // ---- records the dispatcher fills ----
-    // Written by the receive thread just before the event that announces
-    // them, read by the dialogs on the GUI thread; all under recordsMutex
-    // (the session's noteText, written for the notes dialog, too).
-    struct ConfContentFields {
-        std::string roomName, content, isPW, roomPW, type, limitVideo, limitFile, beginTime, endTime, attendNum,
-            roomDeptID, roomDeptShow;
-    };
+    // ---- file store download ----
     // The running download of the file store dialog. The window sets it up
     // with startDownload; the dispatcher appends what the server sends.
+    // Under recordsMutex.
     struct FileStoreState {
         bool downloading = false;
         QString localPath;
         QString progressText; // "12.34%"
     };
     mutable std::mutex recordsMutex;
-    std::vector<CSignData> signHistoryList;      // type 74, event 1137
-    std::vector<CVoteMSG> voteList;              // type 92, event 1146 (the chairman's list)
-    std::vector<CVoteMSG> votingList;            // type 102, event 1147 (votes open to this user)
-    std::vector<CVoteMSGResult> voteResultList;  // type 101, event 1151
-    ConfContentFields confContent;               // type 57, event 1127
-    FileStoreState fileStore;                    // types 52 and 54, event 1124
+    FileStoreState fileStore;
 
     // Starts a download into path: the file is emptied first, since the
     // data of the download are appended to it. False when it cannot be
     // written; nothing is downloading then.
     bool startDownload(const QString &path);
-    // ---- end of records the dispatcher fills ----
+    // ---- end of file store download ----
 
     // ---- speaking and shares (dispatcher) ----
     // Set while the local user holds the floor.

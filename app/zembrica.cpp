@@ -10,7 +10,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
-#include <QPointer>
 #include <QTextStream>
 
 #include <arpa/inet.h>
@@ -408,33 +407,30 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
 // ---------------------------------------------------------------------------
 // Windows
 
-void Zembrica::publishMainWindow(SessionWindow *window)
+void Zembrica::publishMainWindow(QObject *window)
 {
-    mainWindow_ = window;
-    mainWindowEvents.set(window ? window->windowObject() : nullptr);
-}
-
-void Zembrica::withdrawMainWindow(SessionWindow *window)
-{
-    SessionWindow *expected = window;
-    if (mainWindow_.compare_exchange_strong(expected, nullptr))
-        mainWindowEvents.clear(window->windowObject());
-}
-
-void Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn)
-{
-    QObject *receiver = mainWindowEvents.get();
-    if (!receiver)
+    mainWindow_ = dynamic_cast<SessionWindow *>(window);
+    // Under the notice lock: the lines kept back go first, before any line
+    // added from now on.
+    std::lock_guard<std::mutex> lock(noticeMutex_);
+    mainWindowEvents.set(window);
+    if (!window)
         return;
-    QPointer<QObject> guard(receiver);
-    QMetaObject::invokeMethod(
-        receiver,
-        [this, guard, fn = std::move(fn)] {
-            SessionWindow *window = mainWindow_.load();
-            if (guard && window && window->windowObject() == guard.data())
-                fn(window);
-        },
-        Qt::QueuedConnection);
+    for (const QString &line : noticeBacklog_)
+        mainWindowEvents.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
+    noticeBacklog_.clear();
+}
+
+void Zembrica::withdrawMainWindow(QObject *window)
+{
+    SessionWindow *expected = dynamic_cast<SessionWindow *>(window);
+    mainWindow_.compare_exchange_strong(expected, nullptr);
+    mainWindowEvents.clear(window);
+}
+
+bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
+{
+    return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
 std::vector<CRoomData> Zembrica::roomListSnapshot() const

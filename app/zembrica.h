@@ -52,20 +52,6 @@ class auidoinput;
 class VideoDevice;
 class CReceiveMovieData;
 
-// One entry of the file store list (built from incoming type 50).
-struct CFileProperty {
-    QString fileName;
-    QString fileSize; // kilobytes with "KB"
-    QString text1;
-    QString text2;
-};
-
-// One chairman order "open this user's video in that window" (event 1117).
-struct WindowOrder {
-    char userName[Wire::kNameSize];
-    int windowIndex;
-};
-
 // The socket and send path shared by every sender in the program.
 int UDTSendData(const char *data, int size);
 
@@ -142,8 +128,6 @@ public:
     void ReceiveVideoConferenceUserData(int flag, const char *name);
     void ReceiveRemoteMSG(const char *sender, const char *text, int length);
     void SendMsgData(const char *receiver, const char *text, int length, const char *sender, int roomId);
-    // Takes the oldest waiting line; false when none waits (main window, event 1103).
-    bool takeNotice(QString *line);
 
     // ---- play lists and has-no lists ----
     // Stream kinds of selectPlayer/unSelectPlayer: 0 video, 1 audio,
@@ -187,14 +171,20 @@ public:
     // ---- end of dispatcher ----
 
     // ---- windows ----
-    // Publishes the meeting window once its constructor has returned.
-    void publishMainWindow(SessionWindow *window);
-    void withdrawMainWindow(SessionWindow *window);
+    // Publishes the meeting window once its constructor has returned; the
+    // window withdraws itself in its destructor.
+    void publishMainWindow(QObject *window);
+    void withdrawMainWindow(QObject *window);
     SessionWindow *mainWindowState() const { return mainWindow_.load(); }
     bool hasMainWindow() const { return mainWindow_.load() != nullptr; }
     bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
+    template <typename Payload>
+    bool postToMainWindow(int eventType, Payload payload) const
+    {
+        return mainWindowEvents.post(eventType, std::move(payload));
+    }
     // Runs fn on the GUI thread with the main window, if one exists then.
-    void queueToMainWindow(std::function<void(SessionWindow *)> fn);
+    bool queueToMainWindow(std::function<void(SessionWindow *)> fn) const;
 
     // Snapshots for the windows (copies, taken under the lists' mutex).
     std::vector<CRoomData> roomListSnapshot() const;
@@ -278,16 +268,14 @@ public:
     // Audio rings by user id (the own id's ring holds the microphone).
     SpeakerRings speakerRings;
 
-    // Type-31 picture assembly.
+    // Type-31 picture assembly (receive thread only).
     std::vector<char> pictureBuffer;
-    QImage picture;
 
     EventTarget loginDialog;
     EventTarget mainWindowEvents;
 
     std::atomic<int> userListComplete{0};
-    QString messageAreaText;
-    QString lastLine;
+    QString lastLine; // under the notice lock
     std::atomic<int> chairman{0};
 
     // Audio members (media engine).
@@ -329,23 +317,13 @@ public:
     // Video layout lock: written while tiles are rearranged, read around every draw.
     mutable std::shared_mutex layoutLock;
 
-    // The last interface state (41) and requesters (44, 63): written by the
-    // receive thread, read on the GUI thread, both under receivedRecordsMutex.
-    mutable std::mutex receivedRecordsMutex;
-    CInterfaceState interfaceState{};
     std::atomic<int> roomMode{0};
     std::atomic<int> recordingPermission{1};
     std::atomic<int> chatSound{0};
-    char speakRequester[Wire::kNameSize] = {};
-    char movieRequester[Wire::kNameSize] = {};
     std::atomic<int> sendAudio{1};
     std::atomic<int> receiveAudio{1};
     std::atomic<int> screenFrameRate{5};
     std::atomic<int> screenQuality{2};
-
-    // Chairman orders for event 1117, one entry per event.
-    std::mutex windowOrderMutex;
-    std::deque<WindowOrder> windowOrders;
 
     std::mutex fileListMutex;
     std::vector<CFileProperty> fileList;
@@ -391,6 +369,9 @@ public:
     std::vector<UserEnterRoomSettting> userEnterRoomList;
     // ---- end of XML meeting records ----
 
+    // The third text of the last notes answer, kept while the notes dialog
+    // exists; under noteMutex.
+    std::mutex noteMutex;
     std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};
     std::atomic<int> isInput{0};
@@ -427,8 +408,15 @@ private:
     void deleteSharePlay(bool document, const char *name);
     void dealFileNotice(const char *payload, int length);
     void dealXmlRecords(std::uint8_t type, const char *payload, int length);
-    void postToDialog(EventTarget SessionWindow::*target, int eventType);
+    // Dialogs are reached only while the main window that keeps them exists.
+    template <typename... Payload>
+    void postToDialog(EventTarget SessionWindow::*target, int eventType, Payload... payload)
+    {
+        if (SessionWindow *window = mainWindowState())
+            (window->*target).post(eventType, std::move(payload)...);
+    }
     void announceMissingStreams(const char *addressee);
+    void postNotice(const QString &line);
     void insertSortedUser(const CPlayerData &record);
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
     void sendChairmanSelection(std::uint8_t type, const char *name, int kind, int on, int window);
@@ -440,8 +428,15 @@ private:
 
     SessionMediaSink mediaSink_{*this};
     std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket
-    std::mutex noticeMutex_;  // notice list, last line and chat history
-    std::deque<QString> noticeList_;
+    // Orders the notice lines: each is posted (or kept back while there is
+    // no main window) under it, and the last line is set under it.
+    std::mutex noticeMutex_;
+    // Lines added while no main window exists, shown when one is published.
+    std::deque<QString> noticeBacklog_;
+    // The users whose screen and document area were last selected for
+    // watching (GBK), under playListsMutex.
+    QByteArray watchedScreenUser_;
+    QByteArray watchedDocumentUser_;
     std::atomic<SessionWindow *> mainWindow_{nullptr};
 
     std::mutex threadsMutex_;

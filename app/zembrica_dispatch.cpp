@@ -99,20 +99,13 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::InterfaceState:
         // A longer payload keeps only its first 48 bytes.
-        {
-            std::lock_guard<std::mutex> lock(receivedRecordsMutex);
-            interfaceState = Wire::readRecord<CInterfaceState>(payload, length);
-        }
-        postToMainWindow(ZEvent::ApplyInterfaceState);
+        postToMainWindow(ZEvent::ApplyInterfaceState, Wire::readRecord<CInterfaceState>(payload, length));
         break;
     case Wire::SpeakRequest:
         if (chairman) {
+            // Each request carries its requester: every one is answered.
             const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-            {
-                std::lock_guard<std::mutex> lock(receivedRecordsMutex);
-                Wire::copyName(speakRequester, request.userName);
-            }
-            postToMainWindow(ZEvent::SpeakRequest);
+            postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{GbkText::readField(request.userName, Wire::kNameSize)});
         }
         break;
     case Wire::SpeakAnswer:
@@ -196,11 +189,7 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::MovieRequest: {
         const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-        {
-            std::lock_guard<std::mutex> lock(receivedRecordsMutex);
-            Wire::copyName(movieRequester, request.userName);
-        }
-        postToMainWindow(ZEvent::MovieRequest);
+        postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{GbkText::readField(request.userName, Wire::kNameSize)});
         break;
     }
     case Wire::MovieAnswer: {
@@ -232,12 +221,6 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break; // not handled: dropped
     }
     return 1;
-}
-
-void Zembrica::postToDialog(EventTarget SessionWindow::*target, int eventType)
-{
-    if (SessionWindow *window = mainWindowState())
-        (window->*target).post(eventType);
 }
 
 void Zembrica::dealRoomRecord(const char *payload, int length)

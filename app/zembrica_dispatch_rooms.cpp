@@ -57,14 +57,9 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         if (on) {
             if (selection.window > Wire::kLastVideoWindow)
                 return; // no such window: the whole message is ignored
-            WindowOrder order{};
-            Wire::copyName(order.userName, name);
-            order.windowIndex = selection.window;
-            {
-                std::lock_guard<std::mutex> lock(windowOrderMutex);
-                windowOrders.push_back(order);
-            }
-            postToMainWindow(ZEvent::ChairmanOpensVideo);
+            // The order travels with its event: a later one never overwrites it.
+            postToMainWindow(ZEvent::ChairmanOpensVideo,
+                             ZEvent::WindowOrder{GbkText::readField(name, Wire::kNameSize), selection.window});
         } else {
             unSelectPlayer(name, Wire::KindVideo);
         }
@@ -259,10 +254,7 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
         if (width > 0 && height > 0)
             image = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    // The picture is handed over on the GUI thread, which alone reads it;
-    // the queued call runs before the event posted after it.
-    queueToMainWindow([this, image](SessionWindow *) { picture = image; });
-    postToMainWindow(ZEvent::DocumentPageAssembled);
+    postToMainWindow(ZEvent::DocumentPageAssembled, image);
 }
 
 // ---------------------------------------------------------------------------
@@ -287,9 +279,15 @@ void Zembrica::dealFileList(const char *payload, int length)
         fileList.push_back(entry);
         break;
     }
-    case 2:
-        postToDialog(&SessionWindow::fileShareDialog, ZEvent::FileListComplete);
+    case 2: {
+        ZEvent::FileList list;
+        {
+            std::lock_guard<std::mutex> lock(fileListMutex);
+            list = fileList;
+        }
+        postToDialog(&SessionWindow::fileShareDialog, ZEvent::FileListComplete, std::move(list));
         break;
+    }
     default:
         break;
     }
@@ -304,7 +302,7 @@ void Zembrica::dealDownloadData(const char *payload, int length)
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
 
     QString notice;
-    bool progressed = false;
+    QString progress;
     {
         std::lock_guard<std::mutex> lock(window->recordsMutex);
         SessionWindow::FileStoreState &store = window->fileStore;
@@ -328,14 +326,14 @@ void Zembrica::dealDownloadData(const char *payload, int length)
         const qint64 size = file.size();
         file.close();
         store.progressText = QString::number(size * 100.0 / head.fileSize, 'f', 2) + QLatin1Char('%');
-        progressed = true;
+        progress = store.progressText;
         if (size == head.fileSize) {
             store.downloading = false;
             notice = store.localPath + QStringLiteral(" 已成功下载");
         }
     }
-    if (progressed)
-        window->fileShareDialog.post(ZEvent::DownloadProgress);
+    if (!progress.isEmpty())
+        window->fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{progress});
     if (!notice.isEmpty())
         ShowMessage(notice);
 }
@@ -385,108 +383,74 @@ void Zembrica::dealRotation(const char *payload, int length)
 void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length)
 {
     const std::string text = XmlDocument::payloadText(payload, length);
-    SessionWindow *window = mainWindowState();
+    // Each administration list is kept in the session and a copy goes with its event.
+    auto refill = [this](auto &list, auto read) {
+        std::lock_guard<std::mutex> lock(adminListsMutex);
+        list.clear();
+        read(list);
+        return list;
+    };
     switch (type) {
-    case Wire::DepartmentList: {
-        {
-            std::lock_guard<std::mutex> lock(adminListsMutex);
-            deptManagerList.clear();
-            CConferenceMangerMessage().GetDeptInfo(text, deptManagerList);
-        }
-        postToDialog(&SessionWindow::adminDeptPage, ZEvent::DepartmentList);
+    case Wire::DepartmentList:
+        postToDialog(&SessionWindow::adminDeptPage, ZEvent::DepartmentList,
+                     refill(deptManagerList, [&text](auto &list) { CConferenceMangerMessage().GetDeptInfo(text, list); }));
         break;
-    }
     case Wire::AdminUserList: {
-        {
-            std::lock_guard<std::mutex> lock(adminListsMutex);
-            userManagerList.clear();
-            CConferenceMangerMessage().GetUserInfo(text, userManagerList);
-        }
-        postToDialog(&SessionWindow::fileUserDialog, ZEvent::FileUserList);
-        postToDialog(&SessionWindow::adminUserPage, ZEvent::AdminUserList);
+        const ZEvent::AdminUsers users =
+            refill(userManagerList, [&text](auto &list) { CConferenceMangerMessage().GetUserInfo(text, list); });
+        postToDialog(&SessionWindow::fileUserDialog, ZEvent::FileUserList, users);
+        postToDialog(&SessionWindow::adminUserPage, ZEvent::AdminUserList, users);
         break;
     }
-    case Wire::AdminRoomList: {
-        {
-            std::lock_guard<std::mutex> lock(adminListsMutex);
-            confManagerList.clear();
-            CConferenceMangerMessage().GetConfInfo(text, confManagerList);
-        }
-        postToDialog(&SessionWindow::adminRoomPage, ZEvent::AdminRoomList);
+    case Wire::AdminRoomList:
+        postToDialog(&SessionWindow::adminRoomPage, ZEvent::AdminRoomList,
+                     refill(confManagerList, [&text](auto &list) { CConferenceMangerMessage().GetConfInfo(text, list); }));
         break;
-    }
-    case Wire::RoomAccess: {
-        {
-            std::lock_guard<std::mutex> lock(adminListsMutex);
-            userEnterRoomList.clear();
-            CConferenceMangerMessage().GetUserEnterRoomSetting(text, userEnterRoomList);
-        }
-        postToDialog(&SessionWindow::adminRoomAccessPage, ZEvent::RoomAccessList);
+    case Wire::RoomAccess:
+        postToDialog(&SessionWindow::adminRoomAccessPage, ZEvent::RoomAccessList,
+                     refill(userEnterRoomList, [&text](auto &list) { CConferenceMangerMessage().GetUserEnterRoomSetting(text, list); }));
         break;
-    }
     case Wire::ConferenceContent: {
-        // Read only for an open settings dialog; the fields are its own.
-        if (!window || !window->confSettingDialog.exists())
-            return;
-        {
-            std::lock_guard<std::mutex> lock(window->recordsMutex);
-            SessionWindow::ConfContentFields &f = window->confContent;
-            CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
-                                              f.limitFile, f.beginTime, f.endTime, f.attendNum, f.roomDeptID,
-                                              f.roomDeptShow);
-        }
-        window->confSettingDialog.post(ZEvent::ConferenceContent);
+        ZEvent::ConfContentFields f;
+        CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
+                                          f.limitFile, f.beginTime, f.endTime, f.attendNum, f.roomDeptID,
+                                          f.roomDeptShow);
+        postToDialog(&SessionWindow::confSettingDialog, ZEvent::ConferenceContent, std::move(f));
         break;
     }
     case Wire::SignRecords: {
-        if (!window)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(window->recordsMutex);
-            window->signHistoryList.clear();
-            CSignDataMessage().GetSignInfo(text, window->signHistoryList);
-        }
-        window->signHistoryDialog.post(ZEvent::SignRecords);
+        ZEvent::SignHistory records;
+        CSignDataMessage().GetSignInfo(text, records);
+        postToDialog(&SessionWindow::signHistoryDialog, ZEvent::SignRecords, std::move(records));
         break;
     }
     case Wire::Notes: {
         std::string roomID, name, content;
         CNote().GetNoteInfo(text, roomID, name, content);
+        SessionWindow *window = mainWindowState();
         if (!window || !window->noteDialog.exists())
             return;
         {
-            std::lock_guard<std::mutex> lock(window->recordsMutex);
+            std::lock_guard<std::mutex> lock(noteMutex);
             noteText = content;
         }
-        window->noteDialog.post(ZEvent::Notes);
+        window->noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
         break;
     }
     case Wire::VoteList:
     case Wire::VoteInformation: {
-        if (!window)
-            return;
-        const bool chairmanList = type == Wire::VoteList;
-        {
-            std::lock_guard<std::mutex> lock(window->recordsMutex);
-            std::vector<CVoteMSG> &list = chairmanList ? window->voteList : window->votingList;
-            list.clear();
-            CVoteMessage().GetVoteInfo(text, list);
-        }
-        if (chairmanList)
-            window->voteListDialog.post(ZEvent::VoteList);
+        ZEvent::Votes votes;
+        CVoteMessage().GetVoteInfo(text, votes);
+        if (type == Wire::VoteList)
+            postToDialog(&SessionWindow::voteListDialog, ZEvent::VoteList, std::move(votes));
         else
-            window->votingDialog.post(ZEvent::VoteInformation);
+            postToDialog(&SessionWindow::votingDialog, ZEvent::VoteInformation, std::move(votes));
         break;
     }
     case Wire::VoteResult: {
-        if (!window)
-            return;
-        {
-            std::lock_guard<std::mutex> lock(window->recordsMutex);
-            window->voteResultList.clear();
-            CVoteMessage().GetVoteInfoResult(text, window->voteResultList);
-        }
-        window->voteResultDialog.post(ZEvent::VoteResult);
+        ZEvent::VoteResults results;
+        CVoteMessage().GetVoteInfoResult(text, results);
+        postToDialog(&SessionWindow::voteResultDialog, ZEvent::VoteResult, std::move(results));
         break;
     }
     default:

@@ -13,7 +13,21 @@ QString timeNow()
 {
     return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
 }
+
+// Lines kept back while there is no main window; a room entry brings a
+// line per user, far fewer than this.
+constexpr std::size_t kMaxNoticeBacklog = 1000;
 } // namespace
+
+void Zembrica::postNotice(const QString &line)
+{
+    // Called under noticeMutex_, which orders the lines.
+    if (postToMainWindow(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line}))
+        return;
+    noticeBacklog_.push_back(line);
+    if (noticeBacklog_.size() > kMaxNoticeBacklog)
+        noticeBacklog_.pop_front();
+}
 
 void Zembrica::ShowMessage(const QString &notice)
 {
@@ -21,12 +35,9 @@ void Zembrica::ShowMessage(const QString &notice)
     {
         std::lock_guard<std::mutex> lock(noticeMutex_);
         lastLine = notice + QStringLiteral("  ") + t + QLatin1Char('\n');
-        noticeList_.push_back(QLatin1Char('(') + t + QStringLiteral(") ") + notice + QLatin1Char('\n'));
+        postNotice(QLatin1Char('(') + t + QStringLiteral(") ") + notice + QLatin1Char('\n'));
     }
-    // Outside the notice lock: the history rewrites a file, and the main
-    // window takes notices off the list on the GUI thread meanwhile.
     chatHistory.AddMessage(notice.toStdString());
-    postToMainWindow(ZEvent::NoticeWaiting);
 }
 
 void Zembrica::SetMsg(const char *name, int flag)
@@ -57,10 +68,9 @@ void Zembrica::ReceiveRemoteMSG(const char *sender, const char *text, int length
     {
         std::lock_guard<std::mutex> lock(noticeMutex_);
         lastLine = QLatin1Char('(') + t + QStringLiteral(") ") + s + QLatin1Char('\n') + m;
-        noticeList_.push_back(lastLine);
+        postNotice(lastLine);
     }
     chatHistory.AddMessage((s + QStringLiteral("   \n") + m).toStdString());
-    postToMainWindow(ZEvent::NoticeWaiting);
     if (chatSound)
         queueToMainWindow([](SessionWindow *window) { window->OnPlaySound(); });
 }
@@ -83,14 +93,4 @@ void Zembrica::SendMsgData(const char *receiver, const char *text, int length, c
         std::memcpy(payload.data() + sizeof(head), text, textLength);
     }
     SendDataType(payload.data(), static_cast<int>(payload.size()), Wire::Chat);
-}
-
-bool Zembrica::takeNotice(QString *line)
-{
-    std::lock_guard<std::mutex> lock(noticeMutex_);
-    if (noticeList_.empty())
-        return false;
-    *line = noticeList_.front();
-    noticeList_.pop_front();
-    return true;
 }

@@ -79,15 +79,13 @@ void Zembrica::selectPlayer(const char *name, int kind)
     const QByteArray gbk = nameOf(name);
     if (gbk.isEmpty() || kind < Wire::KindVideo || kind > Wire::KindScreen)
         return;
-    if (kind == Wire::KindDocument || kind == Wire::KindScreen) {
-        if (SessionWindow *window = mainWindowState()) {
-            char *field = kind == Wire::KindDocument ? window->fileUserGBK : window->screenUserGBK;
-            {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                GbkText::writeFieldBytes(field, sizeof(window->fileUserGBK), gbk);
-            }
-            postToMainWindow(kind == Wire::KindDocument ? ZEvent::WatchingDocument : ZEvent::WatchingScreen);
+    if ((kind == Wire::KindDocument || kind == Wire::KindScreen) && hasMainWindow()) {
+        const bool document = kind == Wire::KindDocument;
+        {
+            std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+            (document ? watchedDocumentUser_ : watchedScreenUser_) = gbk;
         }
+        postToMainWindow(document ? ZEvent::WatchingDocument : ZEvent::WatchingScreen, ZEvent::Person{gbk});
     }
     SendLoginUserData(0, selectionRecord(roomId, gbk, kind));
 }
@@ -328,11 +326,9 @@ void Zembrica::deleteSharePlay(bool document, const char *name)
     const QByteArray gbk = nameOf(name);
     std::lock_guard<std::recursive_mutex> lock(playListsMutex);
     // The user being watched ends his share in the main window.
-    if (SessionWindow *window = mainWindowState()) {
-        const char *watched = document ? window->fileUserGBK : window->screenUserGBK;
-        if (!gbk.isEmpty() && GbkText::readFieldUnicode(watched, sizeof(window->fileUserGBK)) == GbkText::toUnicode(gbk))
-            postToMainWindow(document ? ZEvent::DocumentEnded : ZEvent::ScreenEnded);
-    }
+    const QByteArray &watched = document ? watchedDocumentUser_ : watchedScreenUser_;
+    if (!gbk.isEmpty() && hasMainWindow() && GbkText::toUnicode(watched) == GbkText::toUnicode(gbk))
+        postToMainWindow(document ? ZEvent::DocumentEnded : ZEvent::ScreenEnded);
     const int tab = document ? 2 : 1;
     if (removeFrom(document ? filePlayList : screenPlayList, gbk))
         queueToMainWindow([tab](SessionWindow *w) { w->clearSharePicture(tab); });

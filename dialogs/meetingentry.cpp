@@ -1,19 +1,43 @@
 #include "meetingentry.h"
 
-#include "mainwindow.h"
 #include "zembrica.h"
 
+#include <QPointer>
 #include <QStringList>
 #include <QSysInfo>
+#include <QWidget>
 
 namespace MeetingEntry {
 
+namespace {
+// GUI thread only.
+WindowFactory &installedFactory()
+{
+    static WindowFactory factory;
+    return factory;
+}
+
+QPointer<QWidget> &meetingWindow()
+{
+    static QPointer<QWidget> window;
+    return window;
+}
+} // namespace
+
+void setWindowFactory(WindowFactory factory)
+{
+    installedFactory() = std::move(factory);
+}
+
 void createMeetingWindow()
 {
-    auto *window = new MainWindow(nullptr);
-    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!installedFactory())
+        return;
+    QWidget *window = installedFactory()();
+    meetingWindow() = window;
     // Only now that the constructor has returned may other threads reach it.
-    zembrica->publishMainWindow(window);
+    if (window)
+        zembrica->publishMainWindow(window);
 }
 
 void startMeeting(Visibility visibility)
@@ -21,7 +45,7 @@ void startMeeting(Visibility visibility)
     zembrica->InitPlayer();
     if (zembrica->chairman)
         zembrica->AddChairManPlay(zembrica->userName);
-    auto *window = static_cast<MainWindow *>(zembrica->mainWindowState());
+    QWidget *window = meetingWindow();
     if (!window)
         return;
     window->showMaximized();

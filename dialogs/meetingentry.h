@@ -2,14 +2,25 @@
 
 #include <QString>
 
+#include <functional>
+
+class QWidget;
+
 // Opening the meeting window once a room has been entered, from the room
 // choice or directly from the login dialog (room assigned by the server).
+// The dialogs do not know the window's class: the program installs how the
+// window is made, and keeps (and at the end deletes) what it makes.
 namespace MeetingEntry {
 
 enum Visibility { VisibleDuringSplash, HiddenUntilSplash };
 
-// Creates the one meeting window and publishes it to the session only after
-// its constructor has returned.
+// Makes the meeting window and returns it, still owned by whoever installed
+// the factory.
+using WindowFactory = std::function<QWidget *()>;
+void setWindowFactory(WindowFactory factory);
+
+// Creates the meeting window and publishes it to the session only after its
+// constructor has returned. Without a factory there is none.
 void createMeetingWindow();
 
 // Starts the audio mixing, enters a chairman into the chairman list and shows

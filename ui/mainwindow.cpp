@@ -188,12 +188,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     statusBar()->setStyleSheet(QString::fromUtf8(kStatusBarStyle));
     userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
-    connect(this, &MainWindow::requestSetPixmap, this, &MainWindow::handleSetPixmap, Qt::QueuedConnection);
     userList_->viewport()->installEventFilter(this);
-
-    // Notices of the room entry (who is in the room) were posted while no
-    // window was there to take them: they are shown now.
-    showNotices();
 }
 
 MainWindow::~MainWindow()
@@ -793,8 +788,6 @@ void MainWindow::FinishSplash()
     setVisible(true);
     setWindowTitle(zembrica->titleText + QStringLiteral("(") + zembrica->roomName + QStringLiteral(")"));
     zembrica->mainWindowReady = 1;
-    // Lines added between construction and publication had nobody to tell.
-    showNotices();
 
     StartCapScreen();
     StartCapFile();
@@ -1401,38 +1394,40 @@ bool MainWindow::event(QEvent *event)
         SetTableData();
         return true;
     case ZEvent::NoticeWaiting:
-        showNotices();
+        showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
         return true;
     case ZEvent::DocumentPictureReady:
-        return showDocumentPicture();
+        return showDocumentPicture(ZEvent::payloadOf<QImage>(event));
     case ZEvent::ApplyInterfaceState:
-        applyInterfaceState();
+        applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
     case ZEvent::RoomModeChanged:
         setModeActions(zembrica->roomMode != 0);
         return true;
     case ZEvent::SpeakRequest:
-        answerSpeakRequest();
+        answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::NetworkCameraStatus:
         return true;
     case ZEvent::WatchingScreen:
-        showWatchedName(screenUserGBK, screenNameField_, QStringLiteral("的屏幕"), &screenUserName);
+        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
+                        &screenUserName);
         return true;
     case ZEvent::ScreenEnded:
         endWatchedStream(&isScreenPIP, kScreenPipWindow, screenNameField_, &screenUserName);
         return true;
     case ZEvent::ChairmanOpensVideo:
-        takeWindowOrder();
+        openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
-        showWatchedName(fileUserGBK, documentNameField_, QStringLiteral("的文档"), &fileUserName);
+        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
+                        &fileUserName);
         return true;
     case ZEvent::DocumentEnded:
         endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
         return true;
     case ZEvent::DocumentPageAssembled:
-        showDocumentPage();
+        showDocumentPage(ZEvent::payloadOf<QImage>(event));
         return true;
     case ZEvent::Reconnected:
         statusLabel(3)->setText(QStringLiteral("已连接"));
@@ -1470,29 +1465,18 @@ bool MainWindow::event(QEvent *event)
     }
 }
 
-void MainWindow::showNotices()
+void MainWindow::showNotice(const QString &line)
 {
-    // Several notices may wait behind one event: take them all, so none is
-    // left waiting for an event that was already handled.
-    QString line;
-    bool changed = false;
-    while (zembrica->takeNotice(&line)) {
-        zembrica->messageAreaText += line;
-        changed = true;
-    }
-    if (!changed)
-        return;
-    noticeArea_->setPlainText(zembrica->messageAreaText);
+    // Each line is added at the end, whatever the user selected meanwhile;
+    // the lines run on as they always have (a chat line ends without a break).
+    QTextCursor end(noticeArea_->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line);
     noticeArea_->moveCursor(QTextCursor::End);
 }
 
-void MainWindow::applyInterfaceState()
+void MainWindow::applyInterfaceState(const CInterfaceState &state)
 {
-    CInterfaceState state;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->receivedRecordsMutex);
-        state = zembrica->interfaceState;
-    }
     const int page = state.page;
     const int count = state.tileCount;
     const bool fullScreen = state.fullScreen != 0;
@@ -1534,52 +1518,51 @@ void MainWindow::applyInterfaceState()
     }
 }
 
-void MainWindow::answerSpeakRequest()
+void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 {
-    char requester[Wire::kNameSize];
-    {
-        std::lock_guard<std::mutex> lock(zembrica->receivedRecordsMutex);
-        std::memcpy(requester, zembrica->speakRequester, Wire::kNameSize);
-    }
     if (!zembrica->roomMode) {
-        SendReturnAskTalk(true, requester);
+        SendReturnAskTalk(true, gbkRequester);
         return;
     }
-    const QString name = plainName(requester);
-    const bool granted = askYesNo(QStringLiteral("发言申请"),
-                                  QStringLiteral("是否同意 ") + name + QStringLiteral(" 的发言申请"));
-    SendReturnAskTalk(granted, requester);
+    // Each request has a question of its own, answered for its requester;
+    // the GUI thread does not wait for the answer.
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("发言申请"),
+                                QStringLiteral("是否同意 ") + GbkText::toUnicode(gbkRequester)
+                                    + QStringLiteral(" 的发言申请"),
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *yes = box->addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box->addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    connect(box, &QMessageBox::finished, this,
+            [this, box, yes, gbkRequester] { SendReturnAskTalk(box->clickedButton() == yes, gbkRequester); });
+    box->open();
 }
 
-void MainWindow::SendReturnAskTalk(bool granted, const char *name)
+void MainWindow::SendReturnAskTalk(bool granted, const QByteArray &gbkName)
 {
     CShortRequest answer{};
     answer.roomIdLow = static_cast<std::uint8_t>(zembrica->roomId & 0xFF);
     answer.answer = granted ? 1 : 0;
-    std::memcpy(answer.userName, name, Wire::kNameSize);
+    GbkText::writeFieldBytes(answer.userName, Wire::kNameSize, gbkName);
     zembrica->SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
 }
 
-void MainWindow::takeWindowOrder()
+void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
 {
-    WindowOrder order{};
-    {
-        std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
-        if (zembrica->windowOrders.empty())
-            return;
-        order = zembrica->windowOrders.front();
-        zembrica->windowOrders.pop_front();
-    }
     // Windows 27 and 28 belong to the picture-in-picture commands; anything
     // outside 0-28 names no window at all.
     if (order.windowIndex < 0 || order.windowIndex >= kScreenPipWindow)
         return;
-    zembrica->OpenVideoPlayer(order.userName, order.windowIndex);
+    char name[Wire::kNameSize];
+    GbkText::writeFieldBytes(name, Wire::kNameSize, order.gbkName);
+    zembrica->OpenVideoPlayer(name, order.windowIndex);
 }
 
-void MainWindow::showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember)
+void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
+                                 QString *nameMember)
 {
-    const QString name = plainName(gbkName);
+    const QString name = GbkText::toUnicode(gbkName);
     field->setText(QStringLiteral("正在观看") + name + suffix);
     *nameMember = name;
 }
@@ -1595,23 +1578,22 @@ void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field
     nameMember->clear();
 }
 
-bool MainWindow::showDocumentPicture()
+bool MainWindow::showDocumentPicture(const QImage &picture)
 {
     CFFmpgLink *channel = zembrica->fileLink;
     if (!channel || !channel->showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
-    const QImage picture = channel->takeDocumentPicture();
     if (!picture.isNull())
         documentShareLabel()->setPixmap(QPixmap::fromImage(picture));
     return true;
 }
 
-void MainWindow::showDocumentPage()
+void MainWindow::showDocumentPage(const QImage &page)
 {
-    if (zembrica->picture.isNull())
+    if (page.isNull())
         return;
-    documentShareLabel()->setPixmap(QPixmap::fromImage(zembrica->picture));
+    documentShareLabel()->setPixmap(QPixmap::fromImage(page));
 }
 
 void MainWindow::showImportantNotice(const QString &text)

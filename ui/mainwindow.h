@@ -4,12 +4,13 @@
 // docks, menus, tool bars, status bar, splash and the periodic timers.
 //
 // Threads: the window lives on the GUI thread. Worker threads reach it only
-// through posted custom events (handled in event()), the queued picture
-// signal (postScreenPicture) and calls the session queues to the GUI thread.
+// through the session's road to it (EventTarget): custom events carrying
+// their data, handled in event(), and widget changes queued to this thread.
 // The window owns two threads of its own, the start-up poller and the
 // optional test-video sender; both stop in shutdown(), before the socket
 // closes.
 
+#include "customevents.h"
 #include "sessionwindow.h"
 
 #include <QFont>
@@ -55,7 +56,6 @@ public:
     ~MainWindow() override;
 
     // ---- SessionWindow ----
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     void setModeActions(bool chairmanControl) override;
@@ -131,9 +131,6 @@ public:
     int isTestVideo = 0;
     QFont appFont;
 
-signals:
-    void requestSetPixmap(const QImage &picture);
-
 public slots:
     void OpenOneVideo();
     void OpenTwoVideo();
@@ -145,7 +142,7 @@ public slots:
     void OpenSixteenVideo();
     void OpenTwentyFiveVideo();
 
-    // A decoded screen picture (GUI thread; the decoder's requestSetPixmap is queued here).
+    // A decoded screen picture (GUI thread; the screen decoder queues it here).
     void handleSetPixmap(const QImage &picture) override;
     void SetScreenRGB();
     void SetScreenYUV();
@@ -224,21 +221,21 @@ private:
     void openLayout(PlaceFunction place);
 
     // Event handlers.
-    void showNotices();
-    void applyInterfaceState();
-    void showWatchedName(const char *gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
+    void showNotice(const QString &line);
+    void applyInterfaceState(const CInterfaceState &state);
+    void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
     void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
-    void showDocumentPage();
-    bool showDocumentPicture();
+    void showDocumentPage(const QImage &page);
+    bool showDocumentPicture(const QImage &picture);
     void closePictureInPicture(int window);
     void togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
                                 const QString &refusal);
     void showImportantNotice(const QString &text);
     void resizeTileDrawing(QLabel *tile);
 
-    void answerSpeakRequest();
-    void SendReturnAskTalk(bool granted, const char *name);
-    void takeWindowOrder();
+    void answerSpeakRequest(const QByteArray &gbkRequester);
+    void SendReturnAskTalk(bool granted, const QByteArray &gbkName);
+    void openOrderedVideo(const ZEvent::WindowOrder &order);
 
     void isFinishPlayer();
     void stopThreads();

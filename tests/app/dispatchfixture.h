@@ -2,11 +2,12 @@
 
 // The session in a test state for the dispatcher's tests: a stand-in main
 // window and a stand-in for every dialog receiver, each logging the events
-// posted to it as "receiver:number"; the frames the session sends are kept
-// instead of going to a socket. Messages are fed straight into DealTCPData
-// on the test thread, and drain() then runs the posted events and the calls
-// queued to the GUI thread.
+// posted to it as "receiver:number" with the data each carries; the frames
+// the session sends are kept instead of going to a socket. Messages are fed
+// straight into DealTCPData on the test thread, and drain() then runs the
+// posted events and the calls queued to the GUI thread.
 
+#include "eventtarget.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "wire.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -27,14 +29,50 @@ namespace dispatchtest {
 
 using Log = std::vector<std::string>;
 
+// What the receivers were posted, in order: "receiver:number" and the data.
+struct Received {
+    Log events;
+    std::vector<QVariant> payloads;
+
+    void clear()
+    {
+        events.clear();
+        payloads.clear();
+    }
+    // The data of the first event logged as entry ("main:1117").
+    template <typename T>
+    T payload(const std::string &entry) const
+    {
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i] == entry && payloads[i].userType() == qMetaTypeId<T>())
+                return payloads[i].value<T>();
+        }
+        ADD_FAILURE() << "no " << entry << " with that data";
+        return T();
+    }
+    // The data of every event logged as entry.
+    template <typename T>
+    std::vector<T> payloads_of(const std::string &entry) const
+    {
+        std::vector<T> all;
+        for (std::size_t i = 0; i < events.size(); ++i) {
+            if (events[i] == entry)
+                all.push_back(payloads[i].value<T>());
+        }
+        return all;
+    }
+};
+
 class EventLogger : public QObject
 {
 public:
-    EventLogger(std::string name, Log *log) : name_(std::move(name)), log_(log) {}
+    EventLogger(std::string name, Received *received) : name_(std::move(name)), received_(received) {}
     bool event(QEvent *event) override
     {
         if (event->type() >= 1100 && event->type() < 1400) {
-            log_->push_back(name_ + ":" + std::to_string(static_cast<int>(event->type())));
+            received_->events.push_back(name_ + ":" + std::to_string(static_cast<int>(event->type())));
+            const auto *custom = dynamic_cast<const ZembricaEvent *>(event);
+            received_->payloads.push_back(custom ? custom->payload() : QVariant());
             return true;
         }
         return QObject::event(event);
@@ -42,14 +80,13 @@ public:
 
 private:
     std::string name_;
-    Log *log_;
+    Received *received_;
 };
 
 class TestWindow : public EventLogger, public SessionWindow
 {
 public:
-    explicit TestWindow(Log *log) : EventLogger("main", log) {}
-    QObject *windowObject() override { return this; }
+    explicit TestWindow(Received *received) : EventLogger("main", received) {}
     void showInformation(const QString &text) override { calls.push_back("information " + text.toStdString()); }
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}
@@ -122,14 +159,14 @@ class DispatchFixture
 {
 public:
     DispatchFixture()
-        : window(&events), passwordDialog("passwordDialog", &events), confSettingDialog("confSettingDialog", &events),
-          fileShareDialog("fileShareDialog", &events), fileUserDialog("fileUserDialog", &events),
-          enterPWDialog("enterPWDialog", &events), adminUserPage("adminUserPage", &events),
-          adminDeptPage("adminDeptPage", &events), adminRoomPage("adminRoomPage", &events),
-          adminRoomAccessPage("adminRoomAccessPage", &events), adminPasswordPage("adminPasswordPage", &events),
-          signHistoryDialog("signHistoryDialog", &events), noteDialog("noteDialog", &events),
-          voteListDialog("voteListDialog", &events), votingDialog("votingDialog", &events),
-          voteResultDialog("voteResultDialog", &events)
+        : window(&received), passwordDialog("passwordDialog", &received),
+          confSettingDialog("confSettingDialog", &received), fileShareDialog("fileShareDialog", &received),
+          fileUserDialog("fileUserDialog", &received), enterPWDialog("enterPWDialog", &received),
+          adminUserPage("adminUserPage", &received), adminDeptPage("adminDeptPage", &received),
+          adminRoomPage("adminRoomPage", &received), adminRoomAccessPage("adminRoomAccessPage", &received),
+          adminPasswordPage("adminPasswordPage", &received), signHistoryDialog("signHistoryDialog", &received),
+          noteDialog("noteDialog", &received), voteListDialog("voteListDialog", &received),
+          votingDialog("votingDialog", &received), voteResultDialog("voteResultDialog", &received)
     {
         zembrica->frameSender = [this](const char *data, int size) {
             sent.emplace_back(data, data + size);
@@ -199,7 +236,17 @@ public:
         return decoder;
     }
 
-    Log events;
+    // The notice lines posted to the main window (event 1103), in order.
+    std::vector<QString> notices() const
+    {
+        std::vector<QString> lines;
+        for (const auto &line : received.payloads_of<ZEvent::NoticeLine>("main:1103"))
+            lines.push_back(line.text);
+        return lines;
+    }
+
+    Received received;
+    Log &events = received.events;
     std::vector<std::vector<char>> sent;
     TestWindow window;
     EventLogger passwordDialog, confSettingDialog, fileShareDialog, fileUserDialog, enterPWDialog, adminUserPage,

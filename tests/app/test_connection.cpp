@@ -62,15 +62,8 @@ protected:
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     }
 
-    // Notice lines taken off the session's list (chat lines and notices).
-    QStringList takeNotices()
-    {
-        QStringList lines;
-        QString line;
-        while (zembrica->takeNotice(&line))
-            lines << line;
-        return lines;
-    }
+    // The notice lines (chat lines and notices) the window received since the last call.
+    QStringList takeNotices() { return window.takeNotices(); }
 
     EventRecorder loginDialog;
     StubSessionWindow window;

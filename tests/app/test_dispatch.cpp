@@ -162,10 +162,9 @@ const Row kRows[] = {
          return payload;
      },
      nullptr, {"main:1103"}, {},
-     [](DispatchFixture &) {
-         QString line;
-         ASSERT_TRUE(zembrica->takeNotice(&line));
-         EXPECT_TRUE(line.endsWith(QStringLiteral("bob\nhello"))) << line.toStdString();
+     [](DispatchFixture &f) {
+         ASSERT_EQ(f.notices().size(), 1u);
+         EXPECT_TRUE(f.notices()[0].endsWith(QStringLiteral("bob\nhello"))) << f.notices()[0].toStdString();
      }},
 
     // ---- chairman's selections (29, 30) ----
@@ -180,14 +179,14 @@ const Row kRows[] = {
      },
      {"main:1101"}, {"26 alice k1", "14 bob k1"},
      [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob"})); }},
-    {"VideoWindowQueuesOrder", 29, [] { return selection(1, "alice", 1, 28); }, nullptr, {"main:1117", "main:1101"}, {},
-     [](DispatchFixture &) {
-         ASSERT_EQ(zembrica->windowOrders.size(), 1u);
-         EXPECT_STREQ(zembrica->windowOrders.front().userName, "alice");
-         EXPECT_EQ(zembrica->windowOrders.front().windowIndex, 28);
+    {"VideoWindowOrderCarriesNameAndWindow", 29, [] { return selection(1, "alice", 1, 28); }, nullptr,
+     {"main:1117", "main:1101"}, {},
+     [](DispatchFixture &f) {
+         const auto order = f.received.payload<ZEvent::WindowOrder>("main:1117");
+         EXPECT_EQ(order.gbkName, QByteArray("alice"));
+         EXPECT_EQ(order.windowIndex, 28);
      }},
-    {"VideoWindow29Ignored", 29, [] { return selection(1, "alice", 1, 29); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->windowOrders.empty()); }},
+    {"VideoWindow29Ignored", 29, [] { return selection(1, "alice", 1, 29); }, nullptr, {}, {}, nullptr},
     {"VideoOffStopsBindings", 29, [] { return selection(1, "alice", 0); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 1, 1001); }, {"main:1101"}, {"39 alice k0"},
      [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
@@ -197,12 +196,12 @@ const Row kRows[] = {
          EXPECT_EQ(list(zembrica->filePlayList), names({"alice"}));
          EXPECT_EQ(zembrica->fileLink->showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"wps 0"}));
-         EXPECT_STREQ(f.window.fileUserGBK, "alice");
+         EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1118").gbkName, QByteArray("alice"));
      }},
     {"DocumentOff", 29, [] { return selection(3, "alice", 0); },
-     [](DispatchFixture &f) {
+     [](DispatchFixture &) {
          addTo(zembrica->filePlayList, "alice");
-         setName(f.window.fileUserGBK, "alice");
+         zembrica->selectPlayer("alice", Wire::KindDocument); // now watched
      },
      {"main:1119", "main:1119", "main:1101"}, {"26 alice k2"},
      [](DispatchFixture &f) {
@@ -240,9 +239,8 @@ const Row kRows[] = {
          EXPECT_EQ(zembrica->chairman, 0);
          EXPECT_EQ(list(zembrica->chairManPlayList), names({"boss"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SetUserStatus"}));
-         QString line;
-         ASSERT_TRUE(zembrica->takeNotice(&line));
-         EXPECT_TRUE(line.contains(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众")));
+         ASSERT_EQ(f.notices().size(), 1u);
+         EXPECT_TRUE(f.notices()[0].contains(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众")));
      }},
     {"ChairmanAnswerOff", 29, [] { return selection(6, "boss", 0); },
      [](DispatchFixture &) { addTo(zembrica->chairManPlayList, "boss"); }, {"main:1101"}, {},
@@ -283,13 +281,14 @@ const Row kRows[] = {
          return payload;
      },
      nullptr, {"main:1109"}, {},
-     [](DispatchFixture &) {
-         EXPECT_EQ(zembrica->interfaceState.tileCount, 16);
-         EXPECT_EQ(zembrica->interfaceState.page, 2);
+     [](DispatchFixture &f) {
+         const auto state = f.received.payload<CInterfaceState>("main:1109");
+         EXPECT_EQ(state.tileCount, 16);
+         EXPECT_EQ(state.page, 2);
      }},
     {"SpeakRequestToChairman", 44, [] { return shortRequest(0, "alice"); },
      [](DispatchFixture &) { zembrica->chairman = 1; }, {"main:1111"}, {},
-     [](DispatchFixture &) { EXPECT_STREQ(zembrica->speakRequester, "alice"); }},
+     [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1111").gbkName, QByteArray("alice")); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
      [](DispatchFixture &f) { EXPECT_FALSE(f.window.isSpeaking); }},
@@ -328,7 +327,14 @@ const Row kRows[] = {
          EXPECT_EQ(zembrica->fileList[0].text1, QStringLiteral("t1"));
          EXPECT_EQ(zembrica->fileList[0].text2, QStringLiteral("t2"));
      }},
-    {"FileListEnd", 50, [] { return fileShare("", 0, 2); }, nullptr, {"fileShareDialog:1123"}, {}, nullptr},
+    {"FileListEnd", 50, [] { return fileShare("", 0, 2); },
+     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}}); },
+     {"fileShareDialog:1123"}, {},
+     [](DispatchFixture &f) {
+         const auto list = f.received.payload<ZEvent::FileList>("fileShareDialog:1123");
+         ASSERT_EQ(list.size(), 1u);
+         EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
+     }},
     {"FileListShort", 50, [] { return truncated(fileShare("x", 0, 1), 100); },
      [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
      [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
@@ -336,6 +342,7 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
          EXPECT_EQ(f.window.fileStore.progressText, QStringLiteral("40.00%"));
+         EXPECT_EQ(f.received.payload<ZEvent::ProgressText>("fileShareDialog:1124").text, QStringLiteral("40.00%"));
          EXPECT_TRUE(f.window.fileStore.downloading);
      }},
     {"DownloadBeyondSizeNotAppended", 52, [] { return fileShare("f", 10, 1, "0123456789EXTRA"); }, startDownload,
@@ -370,7 +377,6 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          startDownload(f);
          f.dispatch(52, fileShare("f", 2, 1, "ok"));
-         f.events.clear();
      },
      {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("ok")); }},
     {"FileNotice", 69, [] { return fileNotice("report.pdf"); }, nullptr, {}, {},
@@ -395,28 +401,37 @@ const Row kRows[] = {
     {"Departments", 56,
      [] { return bytes("<ConferenceManager><DeptManagerMessage deptID=\"3\" deptName=\"d\"/></ConferenceManager>"); },
      [](DispatchFixture &) { zembrica->deptManagerList.resize(4); }, {"adminDeptPage:1138"}, {},
-     [](DispatchFixture &) {
+     [](DispatchFixture &f) {
          ASSERT_EQ(zembrica->deptManagerList.size(), 1u);
          EXPECT_EQ(zembrica->deptManagerList[0].deptID, "3");
+         const auto carried = f.received.payload<ZEvent::Departments>("adminDeptPage:1138");
+         ASSERT_EQ(carried.size(), 1u);
+         EXPECT_EQ(carried[0].deptID, "3");
      }},
     {"AdminUsers", 70,
      [] { return bytes("<ConferenceManager><UserManagerMessage userName=\"u\"/></ConferenceManager>"); }, nullptr,
      {"fileUserDialog:1136", "adminUserPage:1139"}, {},
-     [](DispatchFixture &) {
+     [](DispatchFixture &f) {
          ASSERT_EQ(zembrica->userManagerList.size(), 1u);
          EXPECT_EQ(zembrica->userManagerList[0].userName, "u");
+         EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("fileUserDialog:1136").size(), 1u);
+         EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("adminUserPage:1139").size(), 1u);
      }},
     {"AdminRooms", 83,
      [] { return bytes("<ConferenceManager><ConfManagerMessage roomID=\"9\"/></ConferenceManager>"); }, nullptr,
      {"adminRoomPage:1140"}, {},
-     [](DispatchFixture &) {
+     [](DispatchFixture &f) {
          ASSERT_EQ(zembrica->confManagerList.size(), 1u);
          EXPECT_EQ(zembrica->confManagerList[0].roomID, "9");
+         EXPECT_EQ(f.received.payload<ZEvent::AdminRooms>("adminRoomPage:1140").size(), 1u);
      }},
     {"RoomAccess", 88,
      [] { return bytes("<ConferenceManager><UserEnterRoomMessage roomID=\"9\" userName=\"u\"/></ConferenceManager>"); },
      nullptr, {"adminRoomAccessPage:1141"}, {},
-     [](DispatchFixture &) { ASSERT_EQ(zembrica->userEnterRoomList.size(), 1u); }},
+     [](DispatchFixture &f) {
+         ASSERT_EQ(zembrica->userEnterRoomList.size(), 1u);
+         EXPECT_EQ(f.received.payload<ZEvent::RoomAccess>("adminRoomAccessPage:1141").size(), 1u);
+     }},
     {"RoomAccessNotXml", 88, [] { return bytes("\x01\x02garbage"); },
      [](DispatchFixture &) { zembrica->userEnterRoomList.resize(2); }, {"adminRoomAccessPage:1141"}, {},
      [](DispatchFixture &) { EXPECT_TRUE(zembrica->userEnterRoomList.empty()); }},
@@ -424,33 +439,42 @@ const Row kRows[] = {
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\" content=\"c\" attendNum=\"5\"/></ConfContent>"); },
      nullptr, {"confSettingDialog:1127"}, {},
      [](DispatchFixture &f) {
-         EXPECT_EQ(f.window.confContent.roomName, "r");
-         EXPECT_EQ(f.window.confContent.attendNum, "5");
+         const auto content = f.received.payload<ZEvent::ConfContentFields>("confSettingDialog:1127");
+         EXPECT_EQ(content.roomName, "r");
+         EXPECT_EQ(content.content, "c");
+         EXPECT_EQ(content.attendNum, "5");
      }},
     {"ConferenceContentWithoutDialog", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\"/></ConfContent>"); },
-     [](DispatchFixture &f) { f.window.confSettingDialog.clear(&f.confSettingDialog); }, {}, {},
-     [](DispatchFixture &f) { EXPECT_EQ(f.window.confContent.roomName, ""); }},
+     [](DispatchFixture &f) { f.window.confSettingDialog.clear(&f.confSettingDialog); }, {}, {}, nullptr},
     {"SignHistory", 74,
      [] { return bytes("<SignData><SignMessage roomID=\"7\" number=\"2\" userNames=\"a b\"/></SignData>"); }, nullptr,
      {"signHistoryDialog:1137"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(f.window.signHistoryList.size(), 1u);
-         EXPECT_EQ(f.window.signHistoryList[0].number(), 2);
+         const auto records = f.received.payload<ZEvent::SignHistory>("signHistoryDialog:1137");
+         ASSERT_EQ(records.size(), 1u);
+         EXPECT_EQ(records[0].number(), 2);
+         EXPECT_EQ(records[0].userNames(), "a b");
      }},
     {"Notes", 90, [] { return bytes("<Note><NoteNode roomID=\"7\" userName=\"me\" content=\"memo\"/></Note>"); }, nullptr,
-     {"noteDialog:1145"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, "memo"); }},
+     {"noteDialog:1145"}, {},
+     [](DispatchFixture &f) {
+         EXPECT_EQ(zembrica->noteText, "memo");
+         EXPECT_EQ(f.received.payload<ZEvent::NoteText>("noteDialog:1145").content, "memo");
+     }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
      [](DispatchFixture &f) { f.window.noteDialog.clear(&f.noteDialog); }, {}, {},
      [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
-     [](DispatchFixture &f) { f.window.voteList.resize(3); }, {"voteListDialog:1146"}, {},
+     nullptr, {"voteListDialog:1146"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(f.window.voteList.size(), 1u);
-         EXPECT_EQ(f.window.voteList[0].voteData.size(), 1u);
+         const auto votes = f.received.payload<ZEvent::Votes>("voteListDialog:1146");
+         ASSERT_EQ(votes.size(), 1u);
+         EXPECT_EQ(votes[0].voteData.size(), 1u);
      }},
     {"VoteInformation", 102, [] { return bytes("<Vote><VoteMessage id=\"4\"/><VoteMessage id=\"5\"/></Vote>"); }, nullptr,
-     {"votingDialog:1147"}, {}, [](DispatchFixture &f) { EXPECT_EQ(f.window.votingList.size(), 2u); }},
+     {"votingDialog:1147"}, {},
+     [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Votes>("votingDialog:1147").size(), 2u); }},
     {"VoteResult", 101,
      [] {
          return bytes("<Vote><VoteMessage id=\"4\"><voteNode id=\"1\"><userNode username=\"a\"/></voteNode>"
@@ -458,9 +482,10 @@ const Row kRows[] = {
      },
      nullptr, {"voteResultDialog:1151"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(f.window.voteResultList.size(), 1u);
-         ASSERT_EQ(f.window.voteResultList[0].voteData.size(), 1u);
-         EXPECT_EQ(f.window.voteResultList[0].voteData[0].userNames, std::vector<std::string>{"a"});
+         const auto results = f.received.payload<ZEvent::VoteResults>("voteResultDialog:1151");
+         ASSERT_EQ(results.size(), 1u);
+         ASSERT_EQ(results[0].voteData.size(), 1u);
+         EXPECT_EQ(results[0].voteData[0].userNames, std::vector<std::string>{"a"});
      }},
     {"VoteNotice97", 97, [] { return std::vector<char>(); }, nullptr, {"votingDialog:1148"}, {}, nullptr},
     {"VoteNotice98", 98, [] { return std::vector<char>(); }, nullptr, {"votingDialog:1150"}, {}, nullptr},
@@ -480,7 +505,7 @@ const Row kRows[] = {
     {"AnnounceUnknownKind", 61, [] { return control(0, 9, 0, "", "alice"); }, nullptr, {"main:1101"}, {}, nullptr},
     {"CloseAllVideo", 62, [] { return control(0, 0, 0, "boss"); }, nullptr, {"main:1128"}, {}, nullptr},
     {"MovieRequest", 63, [] { return shortRequest(0, "boss"); }, nullptr, {"main:1129"}, {},
-     [](DispatchFixture &) { EXPECT_STREQ(zembrica->movieRequester, "boss"); }},
+     [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1129").gbkName, QByteArray("boss")); }},
     {"MovieAnswer", 64, [] { return shortRequest(1, "alice"); }, nullptr, {}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.window.calls, (std::vector<std::string>{"movie alice"})); }},
     {"MovieSettings", 65,
@@ -511,6 +536,8 @@ TEST_P(DispatchRow, StateRepliesAndEvents)
     if (row.setup)
         row.setup(f);
     ASSERT_FALSE(HasFatalFailure());
+    f.drain();
+    f.received.clear();
     f.sent.clear();
     f.window.calls.clear();
     f.dispatch(row.type, row.payload());
@@ -549,12 +576,12 @@ TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
 
     const int half = png.size() / 2;
     f.dispatch(31, pictureChunk(false, png.left(half)));
-    EXPECT_TRUE(zembrica->picture.isNull());
+    EXPECT_EQ(f.events, Log{});
     f.dispatch(31, pictureChunk(true, png.mid(half)));
     EXPECT_EQ(f.events, (Log{"main:1120"}));
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"tab 2"}));
     // Label less 9 pixels each way, aspect ratio kept.
-    EXPECT_EQ(zembrica->picture.size(), QSize(41, 20));
+    EXPECT_EQ(f.received.payload<QImage>("main:1120").size(), QSize(41, 20));
     EXPECT_TRUE(zembrica->pictureBuffer.empty());
 }
 
@@ -567,7 +594,6 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     EXPECT_LE(zembrica->pictureBuffer.size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
     f.dispatch(31, pictureChunk(true, QByteArray(10, 'y')));
     EXPECT_TRUE(zembrica->pictureBuffer.empty());
-    EXPECT_TRUE(zembrica->picture.isNull());
     EXPECT_EQ(f.events, Log{});
 
     // The next picture starts clean.
@@ -578,7 +604,7 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     f.dispatch(31, pictureChunk(true, png));
-    EXPECT_EQ(zembrica->picture.size(), QSize(8, 8));
+    EXPECT_EQ(f.received.payload<QImage>("main:1120").size(), QSize(8, 8));
 }
 
 TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
@@ -587,7 +613,7 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     f.dispatch(31, {});
     f.dispatch(31, {1});
     f.dispatch(31, pictureChunk(true, QByteArray("not a picture")));
-    EXPECT_TRUE(zembrica->picture.isNull());
+    EXPECT_EQ(f.events, Log{});
     EXPECT_TRUE(zembrica->pictureBuffer.empty());
 }
 
@@ -618,7 +644,7 @@ TEST(DispatchReceivers, NoEventReachesADeletedDialog)
 {
     DispatchFixture f;
     {
-        EventLogger dialog("temporary", &f.events);
+        EventLogger dialog("temporary", &f.received);
         f.window.votingDialog.set(&dialog);
         f.window.votingDialog.clear(&dialog); // what its destructor does
     }
@@ -635,7 +661,6 @@ TEST(DispatchReceivers, WithoutMainWindowDialogEventsAndRecordsAreDropped)
     f.dispatch(74, bytes("<SignData><SignMessage number=\"1\"/></SignData>"));
     f.dispatch(29, selection(1, "alice", 1, 2));
     EXPECT_EQ(f.events, Log{});
-    EXPECT_TRUE(f.window.signHistoryList.empty());
 }
 
 // ---- every type survives empty and oversize payloads ----

@@ -72,7 +72,7 @@ const SwitchRow kSwitchRows[] = {
     {"ScreenOn", false, nullptr, "alice", "screen", 1, {"14 alice k3"},
      [](DispatchFixture &f) {
          EXPECT_EQ(list(zembrica->screenPlayList), names({"alice"}));
-         EXPECT_STREQ(f.window.screenUserGBK, "alice");
+         EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1115").gbkName, QByteArray("alice"));
      }},
     {"SecondScreenReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "alice"); }, "bob",
      "screen", 1, {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "29 bob k4 on1 w255"},
@@ -142,12 +142,15 @@ TEST(PlayLists, WatchedDocumentEndsWhenItsSharerIsDeleted)
 {
     DispatchFixture f;
     addTo(zembrica->filePlayList, "alice");
-    setName(f.window.fileUserGBK, "alice");
+    zembrica->selectPlayer("alice", Wire::KindDocument); // now watched
+    f.drain();
+    f.received.clear();
+    f.window.calls.clear();
     zembrica->DeleteFilePlay("alice");
     f.drain();
     EXPECT_EQ(f.events, (Log{"main:1119"}));
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
-    f.events.clear();
+    f.received.clear();
     zembrica->DeleteScreenPlay("nobody");
     f.drain();
     EXPECT_EQ(f.events, Log{});

@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "logindialog.h"
 #include "mcusimprocess.h"
+#include "meetingwindowowner.h"
 #include "modalwatcher.h"
 #include "rememberedpassword.h"
 #include "selroomdialog.h"
@@ -75,6 +76,9 @@ protected:
 
     QTemporaryDir folder;
     McuSimProcess server;
+    // Makes the meeting window for the dialogs, as the program does, and
+    // deletes it before the test's session goes.
+    MeetingWindowOwner meetingWindow;
 };
 
 struct Refusal {
@@ -160,6 +164,7 @@ TEST_F(LoginRoad, ProtectedRoomRefusesAWrongPasswordAndEntersWithTheRightOne)
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom, 1));
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0c\0\0\0", 4));
     EXPECT_TRUE(zembrica->hasMainWindow());
+    EXPECT_NE(meetingWindow.window(), nullptr);
     EXPECT_EQ(zembrica->roomName, QStringLiteral("保密会议室"));
     zembrica->CloseSocket();
 }

@@ -31,7 +31,6 @@ public:
 class FuzzWindow : public Sink, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}
@@ -60,19 +59,12 @@ void resetSession()
         zembrica->userList.clear();
     }
     {
-        std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
-        zembrica->windowOrders.clear();
-    }
-    {
         std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
         zembrica->fileList.clear();
     }
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
         zembrica->downloadQueue.clear();
-    }
-    QString line;
-    while (zembrica->takeNotice(&line)) {
     }
     zembrica->pictureBuffer.clear();
     zembrica->ownWindowIndex = 0;

@@ -21,7 +21,6 @@ namespace mediatest {
 class FakeWindow : public QObject, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     void setModeActions(bool) override {}

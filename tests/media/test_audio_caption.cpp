@@ -1,9 +1,11 @@
 // The caption client against a stand-in speech library built with the tests.
 #include "SpeechRecognizerWrapper.h"
 #include "apppaths.h"
+#include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -60,13 +62,14 @@ std::vector<std::int16_t> frame(std::int16_t value = 100)
     return std::vector<std::int16_t>(960, value);
 }
 
+// The notices kept back while no meeting window exists reach the first one published.
 QStringList drainNotices()
 {
-    QStringList lines;
-    QString line;
-    while (zembrica->takeNotice(&line))
-        lines << line;
-    return lines;
+    StubSessionWindow window;
+    zembrica->publishMainWindow(&window);
+    QCoreApplication::sendPostedEvents(&window);
+    zembrica->withdrawMainWindow(&window);
+    return window.takeNotices();
 }
 
 class CaptionClient : public ::testing::Test

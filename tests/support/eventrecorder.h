@@ -1,10 +1,12 @@
 #pragma once
 
 // A stand-in window that keeps the numbers of the custom events posted to it
-// (register it as zembrica->loginDialog, or use StubSessionWindow for the main
-// window). Read it on the GUI thread, e.g. inside waitFor().
+// and the notice lines they carry (register it as zembrica->loginDialog, or
+// use StubSessionWindow for the main window). Read it on the GUI thread, e.g.
+// inside waitFor().
 
 #include <QObject>
+#include <QStringList>
 
 #include <vector>
 
@@ -18,7 +20,10 @@ public:
     bool has(int eventType) const { return count(eventType) > 0; }
     // Waits (processing events) until the event arrived count times.
     bool waitForEvent(int eventType, int count = 1, int timeoutMs = 10000) const;
+    // The notice lines of the events 1103 received since the last call.
+    QStringList takeNotices();
 
 private:
     std::vector<int> received_;
+    QStringList notices_;
 };

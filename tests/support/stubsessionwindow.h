@@ -13,7 +13,6 @@
 class StubSessionWindow : public EventRecorder, public SessionWindow
 {
 public:
-    QObject *windowObject() override { return this; }
     void showInformation(const QString &text) override { informations << text; }
     bool askYesNo(const QString &, const QString &) override { return yesAnswer; }
     void setModeActions(bool chairmanControl) override { modeActionsChairman = chairmanControl; }

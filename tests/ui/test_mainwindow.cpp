@@ -260,14 +260,21 @@ struct EventCase {
     int event;
     std::function<void(MainWindow *)> prepare;
     std::function<void(MainWindow *)> check;
+    std::function<QVariant()> payload = nullptr; // what the event carries
 };
 
-void setInterfaceState(int page, int count, int fullScreen)
+QVariant interfaceState(int page, int count, int fullScreen)
 {
-    zembrica->interfaceState = CInterfaceState{};
-    zembrica->interfaceState.page = page;
-    zembrica->interfaceState.tileCount = count;
-    zembrica->interfaceState.fullScreen = static_cast<std::uint8_t>(fullScreen);
+    CInterfaceState state{};
+    state.page = page;
+    state.tileCount = count;
+    state.fullScreen = static_cast<std::uint8_t>(fullScreen);
+    return QVariant::fromValue(state);
+}
+
+QVariant person(const QString &name)
+{
+    return QVariant::fromValue(ZEvent::Person{GbkText::fromUnicode(name)});
 }
 
 class EventTest : public MainWindowTest, public ::testing::WithParamInterface<EventCase>
@@ -280,7 +287,7 @@ TEST_P(EventTest, LeadsToItsStateChange)
     MainWindow *window = openShown();
     if (row.prepare)
         row.prepare(window);
-    QCoreApplication::postEvent(window, new QEvent(static_cast<QEvent::Type>(row.event)));
+    QCoreApplication::postEvent(window, new ZembricaEvent(row.event, row.payload ? row.payload() : QVariant()));
     QCoreApplication::sendPostedEvents(window);
     row.check(window);
 }
@@ -313,48 +320,41 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_LT(shown.indexOf(QStringLiteral("<b>bold</b>")), shown.indexOf(QStringLiteral("第三条")));
                       EXPECT_TRUE(shown.contains(QStringLiteral("<i>李四</i>")));
                       EXPECT_TRUE(shown.contains(QStringLiteral("<img src=x>")));
-                      QString left;
-                      EXPECT_FALSE(zembrica->takeNotice(&left)) << "a notice was left waiting";
                   }},
-        EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState,
-                  [](MainWindow *) { setInterfaceState(1, 100, 0); },
+        EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
                       EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
                       EXPECT_EQ(w->curVideoNum.load(), 9);
-                  }},
-        EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
-                  [](MainWindow *w) {
-                      w->tabWidget()->setCurrentIndex(2);
-                      setInterfaceState(3, 4, 0);
                   },
+                  [] { return interfaceState(1, 100, 0); }},
+        EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *w) { w->tabWidget()->setCurrentIndex(2); },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->curVideoNum.load(), 4);
                       EXPECT_EQ(w->tabWidget()->tabText(0), QStringLiteral(" 视频四分屏"));
-                  }},
-        EventCase{"InterfaceStateWallLayout", ZEvent::ApplyInterfaceState,
-                  [](MainWindow *w) {
-                      w->tabWidget()->setCurrentIndex(1);
-                      setInterfaceState(0, 16, 0);
                   },
+                  [] { return interfaceState(3, 4, 0); }},
+        EventCase{"InterfaceStateWallLayout", ZEvent::ApplyInterfaceState,
+                  [](MainWindow *w) { w->tabWidget()->setCurrentIndex(1); },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 0);
                       EXPECT_EQ(w->curVideoNum.load(), 16);
-                  }},
-        EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState,
-                  [](MainWindow *) { setInterfaceState(0, 7, 0); },
-                  [](MainWindow *w) { EXPECT_EQ(w->curVideoNum.load(), 9); }},
+                  },
+                  [] { return interfaceState(0, 16, 0); }},
+        EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState, nullptr,
+                  [](MainWindow *w) { EXPECT_EQ(w->curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
         EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());
                       EXPECT_FALSE(w->freeModeAction()->isChecked());
                   }},
-        EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen,
-                  [](MainWindow *w) { setName(w->screenUserGBK, QStringLiteral("王五")); },
+        EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
                       EXPECT_EQ(w->screenUserName, QStringLiteral("王五"));
-                  }},
+                  },
+                  [] { return person(QStringLiteral("王五")); }},
         EventCase{"ScreenEndedClosesPictureInPicture", ZEvent::ScreenEnded,
                   [](MainWindow *w) {
                       w->screenUserName = QStringLiteral("王五");
@@ -368,12 +368,12 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(w->screenNameField()->text().isEmpty());
                       EXPECT_TRUE(w->screenUserName.isEmpty());
                   }},
-        EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument,
-                  [](MainWindow *w) { setName(w->fileUserGBK, QStringLiteral("赵六")); },
+        EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
                       EXPECT_EQ(w->fileUserName, QStringLiteral("赵六"));
-                  }},
+                  },
+                  [] { return person(QStringLiteral("赵六")); }},
         EventCase{"DocumentEndedClosesPictureInPicture", ZEvent::DocumentEnded,
                   [](MainWindow *w) {
                       w->fileUserName = QStringLiteral("赵六");
@@ -385,26 +385,29 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_TRUE(w->videoWindow(28)->isHidden());
                       EXPECT_TRUE(w->fileUserName.isEmpty());
                   }},
-        EventCase{"DocumentPageShown", ZEvent::DocumentPageAssembled,
-                  [](MainWindow *) {
-                      zembrica->picture = QImage(64, 48, QImage::Format_RGB32);
-                      zembrica->picture.fill(Qt::red);
-                  },
+        EventCase{"DocumentPageShown", ZEvent::DocumentPageAssembled, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(64, 48));
-                  }},
-        EventCase{"ChairmanOrderForPictureInPictureIsTakenAndIgnored", ZEvent::ChairmanOpensVideo,
-                  [](MainWindow *) {
-                      WindowOrder order{};
-                      setName(order.userName, QStringLiteral("王五"));
-                      order.windowIndex = 27;
-                      std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
-                      zembrica->windowOrders.push_back(order);
                   },
-                  [](MainWindow *) {
-                      std::lock_guard<std::mutex> lock(zembrica->windowOrderMutex);
-                      EXPECT_TRUE(zembrica->windowOrders.empty());
+                  [] {
+                      QImage page(64, 48, QImage::Format_RGB32);
+                      page.fill(Qt::red);
+                      return QVariant::fromValue(page);
                   }},
+        EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
+                  [](MainWindow *) {
+                      std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+                      EXPECT_TRUE(zembrica->nameToDecoder.empty());
+                  },
+                  [] { return QVariant::fromValue(ZEvent::WindowOrder{GbkText::fromUnicode(QStringLiteral("王五")), 27}); }},
+        EventCase{"ChairmanOrderOpensTheUsersVideoInItsWindow", ZEvent::ChairmanOpensVideo, nullptr,
+                  [](MainWindow *) {
+                      char name[Wire::kNameSize];
+                      setName(name, QStringLiteral("王五"));
+                      EXPECT_TRUE(zembrica->isHasVideoPlay(name));
+                      EXPECT_TRUE(zembrica->isHasVideo(3));
+                  },
+                  [] { return QVariant::fromValue(ZEvent::WindowOrder{GbkText::fromUnicode(QStringLiteral("王五")), 3}); }},
         EventCase{"ReconnectedShowsConnected", ZEvent::Reconnected,
                   [](MainWindow *w) { w->statusLabel(3)->setText(QStringLiteral("未连接")); },
                   [](MainWindow *w) { EXPECT_EQ(w->statusLabel(3)->text(), QStringLiteral("已连接")); }},
@@ -437,9 +440,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
 {
-    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  ")); // posted while no window exists
+    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  ")); // added while no window exists
     MainWindow *window = open();
-    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")));
+    zembrica->ShowMessage(QStringLiteral("王五 已经登陆  "));
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("王五")); }));
+    const QString shown = window->noticeArea()->toPlainText();
+    EXPECT_LT(shown.indexOf(QStringLiteral("李四 已经登陆")), shown.indexOf(QStringLiteral("王五 已经登陆")))
+        << "kept-back lines come first";
 }
 
 TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)

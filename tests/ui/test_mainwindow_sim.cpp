@@ -12,6 +12,7 @@
 #include "zembrica.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QTabWidget>
 #include <QListWidget>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -121,8 +123,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     zembrica->roomMode = 0;
-    GbkText::writeField(zembrica->speakRequester, Wire::kNameSize, QStringLiteral("100bob"));
-    zembrica->postToMainWindow(ZEvent::SpeakRequest);
+    zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("100bob")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
     ASSERT_EQ(answer.totalLength, 49);
@@ -169,9 +170,8 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     zembrica->roomMode = 1;
-    GbkText::writeField(zembrica->speakRequester, Wire::kNameSize, QStringLiteral("<b>100bob</b>"));
     ModalWatcher watcher(QStringLiteral("否"));
-    zembrica->postToMainWindow(ZEvent::SpeakRequest);
+    zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("<b>100bob</b>")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     ASSERT_EQ(watcher.titles(), QStringList{QStringLiteral("发言申请")});
     // The requester's name is shown as it is, never as markup.
@@ -179,6 +179,40 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
     const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
     EXPECT_EQ(record.answer, 0);
+}
+
+TEST_F(MeetingOnSimulatedServer, TwoSpeakRequestsInARowAreBothAskedAndAnswered)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    zembrica->chairman = 1;
+    zembrica->roomMode = 1;
+    // Both requests arrive before the chairman answers the first.
+    for (const char *requester : {"100bob", "200carol"}) {
+        CShortRequest request{};
+        GbkText::writeField(request.userName, Wire::kNameSize, QString::fromLatin1(requester));
+        server_.sendFrame(Wire::SpeakRequest, QByteArray(reinterpret_cast<const char *>(&request), sizeof(request)));
+    }
+    ASSERT_TRUE(waitFor(
+        [] {
+            int boxes = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                boxes += widget->isVisible() && widget->windowTitle() == QStringLiteral("发言申请");
+            return boxes == 2;
+        },
+        5s))
+        << "each request has a question of its own";
+    ModalWatcher watcher(QStringLiteral("是"));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 2, 5s));
+    QList<QByteArray> answered;
+    for (const auto &frame : server_.frames(Wire::SpeakAnswer)) {
+        const CShortRequest record = Wire::readRecord<CShortRequest>(frame.payload.constData(), frame.payload.size());
+        EXPECT_EQ(record.answer, 1);
+        answered << GbkText::readField(record.userName, Wire::kNameSize);
+    }
+    std::sort(answered.begin(), answered.end());
+    EXPECT_EQ(answered, (QList<QByteArray>{"100bob", "200carol"}));
 }
 
 TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseconds)

@@ -1,0 +1,20 @@
+#include "customevents.h"
+
+void ZEvent::registerPayloadTypes()
+{
+    qRegisterMetaType<ZEvent::Person>();
+    qRegisterMetaType<ZEvent::WindowOrder>();
+    qRegisterMetaType<ZEvent::NoticeLine>();
+    qRegisterMetaType<ZEvent::ConfContentFields>();
+    qRegisterMetaType<ZEvent::FileList>();
+    qRegisterMetaType<ZEvent::ProgressText>();
+    qRegisterMetaType<ZEvent::NoteText>();
+    qRegisterMetaType<ZEvent::SignHistory>();
+    qRegisterMetaType<ZEvent::Votes>();
+    qRegisterMetaType<ZEvent::VoteResults>();
+    qRegisterMetaType<ZEvent::Departments>();
+    qRegisterMetaType<ZEvent::AdminUsers>();
+    qRegisterMetaType<ZEvent::AdminRooms>();
+    qRegisterMetaType<ZEvent::RoomAccess>();
+    qRegisterMetaType<CInterfaceState>();
+}
