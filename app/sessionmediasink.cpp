@@ -71,7 +71,7 @@ void SessionMediaSink::showScreenPicture(const QImage &picture)
     session_.queueToMainWindow([picture](SessionWindow *window) { window->handleSetPixmap(picture); });
 }
 
-void SessionMediaSink::documentPictureReady()
+void SessionMediaSink::showDocumentPicture(const QImage &picture)
 {
-    session_.postToMainWindow(ZEvent::DocumentPictureReady);
+    session_.postToMainWindow(ZEvent::DocumentPictureReady, picture);
 }

@@ -230,9 +230,8 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         [&] {
             bobScreen.encode_screen(page.data());
             bobDocument.encode_file(page.data());
-            const QImage taken = zembrica->fileLink->takeDocumentPicture();
-            if (!taken.isNull())
-                document = taken;
+            std::lock_guard<std::mutex> lock(window_.mutex);
+            document = window_.documentPicture;
             return window_.screenPictures.load() > 0 && !document.isNull();
         },
         std::chrono::milliseconds(10000)));
