@@ -51,6 +51,7 @@ Zembrica::~Zembrica()
     stopConnection();
     // The mixing thread must not outlive the session it reads.
     releaseEchoCancellers();
+    closeAudioDevices();
     std::lock_guard<std::mutex> lock(threadsMutex_);
     for (std::thread *thread : {&connectThread_, &receiveThread_}) {
         if (thread->joinable())

@@ -16,6 +16,7 @@
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
+#include "audiodevices.h"
 #include "chatMessage.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
@@ -41,6 +42,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <shared_mutex>
 #include <string>
@@ -305,7 +307,6 @@ public:
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
     static void AudioBufferThread(void *session);
-    bool isMixingThreadRunning();
     // Frees the cancellers. After CloseSocket it first joins the mixing
     // thread (at most one period); while the thread runs on, they are taken
     // from under it (EchoCancellers uses them only under its lock).
@@ -318,6 +319,28 @@ public:
     AudioSession &audioSession() { return audioSession_; }
 
     std::int16_t mixBuffer[960] = {};
+
+    // Audio devices. They come from the system (Qt Multimedia) unless a
+    // test chooses others before it opens them (setAudioDevices). The
+    // session owns what is open: the microphone and the speech (0), monitor
+    // (1) and movie (2) outputs. They are opened and closed on the GUI
+    // thread, which alone reads these pointers without a lock; the mixing
+    // and microphone threads reach an output only under the devices' lock
+    // (withAudioOutput), so an output never goes while one of them writes.
+    void setAudioDevices(std::unique_ptr<AudioDevices> devices);
+    AudioDevices &audioDevices();
+    // The speech and monitor outputs (for the current echo canceller model).
+    void openAudioOutputs();
+    // The outputs, then the microphone (its thread may use the monitor from
+    // its first frame). True when the microphone captures.
+    bool openAudioDevices();
+    // The microphone first (its audio thread is joined), then the outputs.
+    // The destructor does it too: nothing is left to the sound system's
+    // teardown at exit.
+    void closeAudioDevices();
+    // Runs fn with output `index` under the devices' lock; false when that
+    // output is not open.
+    bool withAudioOutput(int index, const std::function<void(audiooutput &)> &fn);
     audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
     auidoinput *microphoneInput = nullptr;
     // The session owns the canceller; the main window makes it.
@@ -466,6 +489,8 @@ private:
     std::mutex audioThreadMutex_;
     std::thread audioThread_;
     SessionAudio audioSession_{*this};
+    std::unique_ptr<AudioDevices> audioDevices_;
+    std::mutex audioDevicesMutex_;
 
     // Lets the receive thread's 2 s grace period end early at shutdown.
     std::mutex graceMutex_;

@@ -4,6 +4,8 @@
 
 #include "SpeechRecognizerWrapper.h"
 #include "audiobuffer.h"
+#include "audiodevices.h"
+#include "audioinput.h"
 #include "audiomixer.h"
 #include "audiooutput.h"
 #include "ffmpeglink.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -28,13 +31,14 @@ public:
 
     void play(const std::int16_t *frame) override
     {
-        audiooutput *output = session_.audioOutput[0];
-        if (!output || !output->device.load())
-            return;
-        const qint64 written = output->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
-        if (written < AudioFormat::kFrameBytes)
-            ++session_.audioPlaybackFailures;
-        output->level = audiooutput::GetMaxWaveOut(frame);
+        session_.withAudioOutput(0, [this, frame](audiooutput &output) {
+            if (!output.device.load())
+                return;
+            const qint64 written = output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+            if (written < AudioFormat::kFrameBytes)
+                ++session_.audioPlaybackFailures;
+            output.level = audiooutput::GetMaxWaveOut(frame);
+        });
     }
 
     void captions(const std::int16_t *frame) override
@@ -104,12 +108,6 @@ void Zembrica::AudioBufferThread(void *session)
     }
 }
 
-bool Zembrica::isMixingThreadRunning()
-{
-    std::lock_guard<std::mutex> lock(audioThreadMutex_);
-    return audioThread_.joinable();
-}
-
 void Zembrica::releaseEchoCancellers()
 {
     // At shutdown the mixing thread ends at the end of its current period
@@ -171,8 +169,9 @@ SpeakerRings &SessionAudio::speakerRings()
 
 void SessionAudio::playMonitor(const std::int16_t *frame)
 {
-    if (audiooutput *out = session_.audioOutput[1])
-        out->writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+    session_.withAudioOutput(1, [frame](audiooutput &output) {
+        output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
+    });
 }
 
 void SessionAudio::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
@@ -187,4 +186,63 @@ void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char 
     // The audio head carries channel 0's copy of the id the server gave us.
     videoLink->localUserId = ownUserId.load();
     videoLink->EnCode(processed, scratch);
+}
+
+// ---------------------------------------------------------------------------
+// Audio devices
+
+void Zembrica::setAudioDevices(std::unique_ptr<AudioDevices> devices)
+{
+    audioDevices_ = std::move(devices);
+}
+
+AudioDevices &Zembrica::audioDevices()
+{
+    if (!audioDevices_)
+        audioDevices_ = std::make_unique<SystemAudioDevices>();
+    return *audioDevices_;
+}
+
+void Zembrica::openAudioOutputs()
+{
+    for (int i = 0; i < 2; ++i) {
+        auto output = std::make_unique<audiooutput>(audioDevices());
+        output->setEchoCancellerModel(echoCancellers.aecModel);
+        output->initializeAudio();
+        std::unique_ptr<audiooutput> replaced;
+        {
+            std::lock_guard<std::mutex> lock(audioDevicesMutex_);
+            replaced.reset(std::exchange(audioOutput[i], output.release()));
+        }
+    }
+}
+
+bool Zembrica::openAudioDevices()
+{
+    openAudioOutputs();
+    delete std::exchange(microphoneInput, nullptr);
+    microphoneInput = new auidoinput(audioDevices(), audioSession_);
+    return microphoneInput->initializeAudio() == 1;
+}
+
+void Zembrica::closeAudioDevices()
+{
+    // Capture first: the microphone's thread writes to the monitor output.
+    delete std::exchange(microphoneInput, nullptr);
+    std::unique_ptr<audiooutput> closing[3];
+    {
+        std::lock_guard<std::mutex> lock(audioDevicesMutex_);
+        for (int i = 0; i < 3; ++i)
+            closing[i].reset(std::exchange(audioOutput[i], nullptr));
+    }
+}
+
+bool Zembrica::withAudioOutput(int index, const std::function<void(audiooutput &)> &fn)
+{
+    std::lock_guard<std::mutex> lock(audioDevicesMutex_);
+    audiooutput *output = index >= 0 && index < 3 ? audioOutput[index] : nullptr;
+    if (!output)
+        return false;
+    fn(*output);
+    return true;
 }

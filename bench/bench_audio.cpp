@@ -7,25 +7,26 @@
 #include "CAEC.h"
 #include "CAECM.h"
 #include "audiobuffer.h"
+#include "audiodevices.h"
 #include "audiomixer.h"
+#include "audiooutput.h"
 #include "opusencoder.h"
 #include "speakerrings.h"
-#include "audiooutput.h"
 #include "webrtclegacy.h"
-#include "zembrica.h"
 
-#include <QAudioDeviceInfo>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -214,23 +215,46 @@ void latency(const Costs &costs)
                 frameMs + outputBufferMs, frameMs + outputBufferMobileMs);
 }
 
+// What the mixing thread does with a period's frame here: play it.
+struct SpeakerSink : NullSinks {
+    explicit SpeakerSink(audiooutput &speaker) : speaker_(speaker) {}
+    void play(const std::int16_t *f) override
+    {
+        speaker_.writeFrame(reinterpret_cast<const char *>(f), AudioFormat::kFrameBytes);
+        speaker_.level = audiooutput::GetMaxWaveOut(f);
+    }
+    audiooutput &speaker_;
+};
+
 // With a real output device: the speech output's queue in front of each
-// frame, sampled while the mixing thread plays a remote speaker for 3 s.
+// frame, sampled while a mixing loop paced like the session's plays a remote
+// speaker for 3 s.
 void measuredOutputQueue()
 {
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull()) {
+    SystemAudioDevices devices;
+    if (!devices.hasOutput()) {
         std::printf("  (no output device: the output queue is not measured)\n");
         return;
     }
-    zembrica->echoCancellers.aecModel = 0;
-    zembrica->echoCancellers.isAEC = 0;
-    zembrica->ownUserId = 1;
-    audiooutput speaker;
+    audiooutput speaker(devices);
+    speaker.setEchoCancellerModel(0);
     speaker.initializeAudio();
-    zembrica->audioOutput[0] = &speaker;
-    CAudioBuffer *ring = zembrica->speakerRings.ring(2);
+    SpeakerRings rings;
+    CAudioBuffer *ring = rings.ring(2);
     const auto speech = voice(AudioFormat::kFrameSamples, 3);
-    zembrica->InitPlayer();
+    std::atomic<bool> stop{false};
+    std::thread mixer([&] {
+        SpeakerSink sink(speaker);
+        CAudioDelay pacer;
+        std::int16_t mix[AudioFormat::kFrameSamples];
+        while (!stop) {
+            while (pacer.Delay(60)) {
+                if (stop)
+                    return;
+            }
+            mixAudioPeriod(rings, 1, mix, sink);
+        }
+    });
     QElapsedTimer timer;
     timer.start();
     double sumMs = 0.0, maxMs = 0.0;
@@ -247,8 +271,8 @@ void measuredOutputQueue()
         }
         QThread::msleep(5);
     }
-    zembrica->CloseSocket();
-    zembrica->audioOutput[0] = nullptr;
+    stop = true;
+    mixer.join();
     std::printf("  measured speech output queue (buffer %d bytes): mean %.1f ms, max %.1f ms\n",
                 speaker.bufferSizeBytes(), samples ? sumMs / samples : 0.0, maxMs);
 }
@@ -258,7 +282,6 @@ void measuredOutputQueue()
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Zembrica session;
     benchMixing();
     const Costs costs = benchProcessing();
     latency(costs);

@@ -1,7 +1,6 @@
 #include "SpeechRecognizerWrapper.h"
 
 #include "apppaths.h"
-#include "zembrica.h"
 
 #include <QDebug>
 #include <QDir>
@@ -53,6 +52,8 @@ struct SpeechLibraryState {
 
     std::atomic<SpeechRecognizerWrapper::TextCallback> callback{nullptr};
     std::atomic<void *> callbackData{nullptr};
+    // Where the loading notices go (set before the loading thread starts).
+    SpeechRecognizerWrapper::NoticeSink notices;
 
     // The wrapper to emit signals on; cleared (under the mutex) before the
     // wrapper goes away, so a late thread never touches a deleted object.
@@ -96,9 +97,10 @@ private:
     std::function<void(SpeechLibraryState &)> body_;
 };
 
-void showCaptionNotice(const QString &text)
+void showCaptionNotice(const SpeechLibraryState &state, const QString &text)
 {
-    zembrica->ShowMessage(QStringLiteral("【实时语音识别文字】: ") + text);
+    if (state.notices)
+        state.notices(QStringLiteral("【实时语音识别文字】: ") + text);
 }
 
 } // namespace
@@ -191,6 +193,7 @@ bool SpeechRecognizerWrapper::Initialize(const QString &path)
         return true;
     auto fresh = std::make_shared<SpeechLibraryState>();
     fresh->owner = this;
+    fresh->notices = notices_;
     std::atomic_store(&state_, fresh);
     if (!loadLibrary(path)) {
         qDebug() << "Failed to load library:" << (path.isEmpty() ? defaultLibraryPath() : path);
@@ -214,10 +217,10 @@ bool SpeechRecognizerWrapper::Initialize(const QString &path)
     s.loadingModel = true;
     s.modelReady = false;
     auto loadModel = [](SpeechLibraryState &state) {
-        showCaptionNotice(QStringLiteral("语音识别模型加载中..."));
+        showCaptionNotice(state, QStringLiteral("语音识别模型加载中..."));
         if (const auto callback = state.callback.load()) {
             callback("[ASR] 语音识别模型加载中...", state.callbackData);
-            showCaptionNotice(QStringLiteral("语音识别模型加载中..."));
+            showCaptionNotice(state, QStringLiteral("语音识别模型加载中..."));
         }
         state.emitToOwner([](SpeechRecognizerWrapper *owner) {
             emit owner->statusMessageChanged(QStringLiteral("语音识别模型加载中..."));
@@ -235,9 +238,9 @@ bool SpeechRecognizerWrapper::Initialize(const QString &path)
         if (recognizer) {
             state.modelReady = true;
             state.captionsActive = true;
-            showCaptionNotice(QStringLiteral("语音识别模型成功加载，正在等待语音识别中..."));
+            showCaptionNotice(state, QStringLiteral("语音识别模型成功加载，正在等待语音识别中..."));
         } else if (!state.abandoned) {
-            showCaptionNotice(QStringLiteral("语音识别模型加载失败"));
+            showCaptionNotice(state, QStringLiteral("语音识别模型加载失败"));
         }
         state.loadingModel = false;
     };

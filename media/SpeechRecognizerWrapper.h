@@ -16,6 +16,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,9 @@ class SpeechRecognizerWrapper : public QObject
     Q_OBJECT
 public:
     using TextCallback = void (*)(const char *text, void *userData);
+    // Receives the loading notices ("【实时语音识别文字】: ..."), on the
+    // loading thread; the owner passes them on to the notice area.
+    using NoticeSink = std::function<void(const QString &notice)>;
 
     // About 30 s of 60 ms frames: enough to ride out a slow recogniser
     // without letting memory grow while it is stuck.
@@ -36,6 +40,9 @@ public:
     ~SpeechRecognizerWrapper() override;
 
     static QString defaultLibraryPath() { return QStringLiteral("libtarvelin.so"); }
+
+    // Before Initialize.
+    void setNoticeSink(NoticeSink notices) { notices_ = std::move(notices); }
 
     // Loads the library and starts loading the model; false when the
     // library or one of its six functions is missing.
@@ -74,6 +81,7 @@ private:
     bool releaseThread(QThread *&thread, int graceMs, const char *timeoutMessage);
 
     std::shared_ptr<SpeechLibraryState> state_;
+    NoticeSink notices_;
     QThread *loadingThread_ = nullptr;
     QThread *processingThread_ = nullptr;
     bool initialized = false;

@@ -2,7 +2,8 @@
 
 #include "audiosession.h"
 
-#include <QAudioInput>
+#include "audiodevices.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -64,15 +65,15 @@ qint64 AudioInfo::writeData(const char *data, qint64 len)
 
 // ---------------------------------------------------------------------------
 
-auidoinput::auidoinput(AudioSession &session, QObject *parent)
-    : QObject(parent), session_(session), m_device(QAudioDeviceInfo::defaultInputDevice())
+auidoinput::auidoinput(AudioDevices &devices, AudioSession &session, QObject *parent)
+    : QObject(parent), devices_(devices), session_(session)
 {
 }
 
 auidoinput::~auidoinput()
 {
-    if (m_audioInput)
-        m_audioInput->stop();
+    // The device first: nothing is pushed into a sink whose thread has ended.
+    m_audioInput.reset();
     if (m_audioInfo)
         m_audioInfo->stop();
 }
@@ -80,8 +81,10 @@ auidoinput::~auidoinput()
 int auidoinput::initializeAudio()
 {
     bool usable = true;
-    m_format = PcmConverter::deviceFormat(m_device, PcmConverter::conferenceFormat(), &usable);
+    m_format = devices_.hasInput() ? devices_.inputFormat(PcmConverter::conferenceFormat(), &usable)
+                                   : PcmConverter::conferenceFormat();
     errorText_ = usable ? QString() : QStringLiteral("麦克风不支持可用的音频格式，无法采集声音");
+    m_audioInput.reset();
     if (m_audioInfo) {
         m_audioInfo->stop();
         m_audioInfo->deleteLater();
@@ -92,24 +95,20 @@ int auidoinput::initializeAudio()
 
 int auidoinput::createAudioInput()
 {
-    if (m_audioInput) {
-        m_audioInput->stop();
-        m_audioInput->deleteLater();
-        m_audioInput = nullptr;
-    }
-    if (m_device.isNull() || !errorText_.isEmpty() || !m_audioInfo)
+    m_audioInput.reset();
+    if (!errorText_.isEmpty() || !m_audioInfo)
         return 0;
-    m_audioInput = new QAudioInput(m_device, m_format, this);
-    m_audioInput->setNotifyInterval(100);
     // Without a buffer size the sound server hands over audio in chunks of
     // up to two seconds: the voice would leave that late.
-    m_audioInput->setBufferSize(AudioFormat::kFrameBytes * 2 * std::max(1, m_format.bytesForDuration(1000) / 32000));
+    m_audioInput = devices_.openInput(
+        m_format, AudioFormat::kFrameBytes * 2 * std::max(1, m_format.bytesForDuration(1000) / 32000));
+    if (!m_audioInput)
+        return 0;
     m_audioInfo->start();
-    m_audioInput->start(m_audioInfo);
-    if (m_audioInput->state() == QAudio::ActiveState || m_audioInput->state() == QAudio::IdleState) {
+    if (m_audioInput->start(m_audioInfo)) {
         qDebug() << "麦克风已成功打开";
         return 1;
     }
-    qDebug() << "麦克风未能打开，状态：" << m_audioInput->state();
+    qDebug().noquote() << "麦克风未能打开，状态：" << m_audioInput->stateText();
     return 0;
 }

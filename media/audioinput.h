@@ -1,6 +1,7 @@
 #pragma once
 
-// Microphone capture: QAudioInput in push mode into AudioInfo. The sink only
+// Microphone capture: a capture device (audiodevices.h: QAudioInput in the
+// program) in push mode into AudioInfo. The sink only
 // hands the device's bytes to the microphone's audio thread, which cuts them
 // into 60 ms frames, cancels the loudspeaker's echo and the noise, and hands
 // each frame to the local speaker's ring, the Opus sender of channel 0 and,
@@ -14,7 +15,6 @@
 #include "audiocapturethread.h"
 #include "microphonechain.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QIODevice>
 #include <QObject>
@@ -22,9 +22,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
+class AudioCaptureStream;
+class AudioDevices;
 class AudioSession;
-class QAudioInput;
 
 class AudioInfo : public QIODevice
 {
@@ -60,12 +62,14 @@ private:
     AudioCaptureThread thread_;
 };
 
-// Not a widget (the core links none): it is never shown.
+// Not a widget (the media library links none): it is never shown. The
+// devices and the session must outlive it; the destructor closes the
+// device and joins the audio thread.
 class auidoinput : public QObject
 {
     Q_OBJECT
 public:
-    explicit auidoinput(AudioSession &session, QObject *parent = nullptr);
+    auidoinput(AudioDevices &devices, AudioSession &session, QObject *parent = nullptr);
     ~auidoinput() override;
 
     // 16 kHz mono s16 (the nearest format, converted, when the device lacks
@@ -79,10 +83,10 @@ public:
     QString errorText() const { return errorText_; }
 
 private:
+    AudioDevices &devices_;
     AudioSession &session_;
-    QAudioDeviceInfo m_device;
     QAudioFormat m_format;
     AudioInfo *m_audioInfo = nullptr;
-    QAudioInput *m_audioInput = nullptr;
+    std::unique_ptr<AudioCaptureStream> m_audioInput;
     QString errorText_;
 };

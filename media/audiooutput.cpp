@@ -1,9 +1,8 @@
 #include "audiooutput.h"
 
 #include "audiobuffer.h"
-#include "zembrica.h"
+#include "audiodevices.h"
 
-#include <QAudioOutput>
 #include <QDebug>
 
 #include <algorithm>
@@ -26,16 +25,15 @@ qint64 AudioInfo1::writeData(const char *, qint64 len)
 
 // ---------------------------------------------------------------------------
 
-audiooutput::audiooutput(QObject *parent)
-    : QObject(parent), deviceInfo_(QAudioDeviceInfo::defaultOutputDevice())
+audiooutput::audiooutput(AudioDevices &devices, QObject *parent)
+    : QObject(parent), devices_(devices)
 {
 }
 
 audiooutput::~audiooutput()
 {
     device = nullptr;
-    if (output_)
-        output_->stop();
+    output_.reset();
 }
 
 void audiooutput::initializeAudio()
@@ -58,7 +56,7 @@ void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
     converter_.reset();
     errorText_.clear();
     bool usable = true;
-    format_ = PcmConverter::deviceFormat(deviceInfo_, wanted, &usable);
+    format_ = devices_.hasOutput() ? devices_.outputFormat(wanted, &usable) : wanted;
     // Speech is written as 16 kHz mono: a device that wants something else
     // gets it converted, or is refused rather than fed noise.
     if (conferenceAudio && !PcmConverter::isConferenceFormat(format_)) {
@@ -76,7 +74,7 @@ void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
 
 void audiooutput::createAudioOutput()
 {
-    createOutput(zembrica->echoCancellers.aecModel != 0 ? 15360 : 7680);
+    createOutput(aecModel_ != 0 ? 15360 : 7680);
 }
 
 void audiooutput::createAudioOutput(int bufferBytes)
@@ -87,15 +85,12 @@ void audiooutput::createAudioOutput(int bufferBytes)
 void audiooutput::createOutput(int bufferBytes)
 {
     device = nullptr;
-    if (output_) {
-        output_->stop();
-        output_->deleteLater();
-        output_ = nullptr;
-    }
-    if (!errorText_.isEmpty() || deviceInfo_.isNull())
+    output_.reset();
+    if (!errorText_.isEmpty())
         return;
-    output_ = new QAudioOutput(deviceInfo_, format_, this);
-    output_->setBufferSize(bufferBytes);
+    output_ = devices_.openOutput(format_, bufferBytes);
+    if (!output_)
+        return;
     if (companion_)
         companion_->start();
     device = output_->start();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Playback of 16-bit PCM on the system's default output device through a
-// QAudioOutput in push mode. The session keeps three: the room's speech
+// Playback of 16-bit PCM on the default output device in push mode (a
+// playback device of audiodevices.h: QAudioOutput in the program). The session keeps three: the room's speech
 // (written by the mixing thread), the microphone monitor and speaker test,
 // and a movie stream's audio.
 //
@@ -11,7 +11,6 @@
 
 #include "pcmconverter.h"
 
-#include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QIODevice>
 #include <QObject>
@@ -19,7 +18,8 @@
 #include <atomic>
 #include <memory>
 
-class QAudioOutput;
+class AudioDevices;
+class AudioPlaybackStream;
 
 // The output's companion device: it carries the format only; reading
 // yields nothing and writing discards everything.
@@ -40,12 +40,13 @@ private:
     QAudioFormat format_;
 };
 
-// Not a widget (the core links none): it is never shown.
+// Not a widget (the media library links none): it is never shown. The
+// devices must outlive it; the destructor closes the device.
 class audiooutput : public QObject
 {
     Q_OBJECT
 public:
-    explicit audiooutput(QObject *parent = nullptr);
+    explicit audiooutput(AudioDevices &devices, QObject *parent = nullptr);
     ~audiooutput() override;
 
     // 16 kHz mono speech (the nearest format, converted, when the device
@@ -53,6 +54,9 @@ public:
     void initializeAudio();
     // The movie output: the given rate and channel count, 96000-byte buffer.
     void initializeAudio(int sampleRate, int channels);
+    // The echo canceller the speech is played with ("AECModel"); set before
+    // the output is made.
+    void setEchoCancellerModel(int aecModel) { aecModel_ = aecModel; }
     // Speech buffer: 15360 bytes with the mobile echo canceller, 7680 otherwise.
     void createAudioOutput();
     void createAudioOutput(int bufferBytes);
@@ -81,10 +85,11 @@ private:
     void initialize(const QAudioFormat &wanted, bool conferenceAudio);
     void createOutput(int bufferBytes);
 
-    QAudioDeviceInfo deviceInfo_;
+    AudioDevices &devices_;
     QAudioFormat format_;
     AudioInfo1 *companion_ = nullptr;
-    QAudioOutput *output_ = nullptr;
+    std::unique_ptr<AudioPlaybackStream> output_;
     std::unique_ptr<PcmConverter> converter_;
     QString errorText_;
+    int aecModel_ = 0;
 };

@@ -2,13 +2,12 @@
 // microphone sender, lives in ffmpeglink_audio.cpp.
 #include "ffmpeglink.h"
 
-#include <opus/opus.h>
-
 #include <chrono>
 
 CFFmpgLink::CFFmpgLink(MediaSink *sink)
     : sink_(sink ? *sink : NullMediaSink::instance())
     , sender_(sink_, recorder_)
+    , audioSender_(sink_)
     , presenter_(sink_)
 {
 }
@@ -47,14 +46,6 @@ int CFFmpgLink::encode_file(const std::uint8_t *bgra)
     if (!sendDocument)
         return 0;
     return sender_.sendShare(bgra, VideoSender::Stream::Document);
-}
-
-void CFFmpgLink::ReleaseOpusAudio()
-{
-    if (opusEncoder) {
-        opus_encoder_destroy(opusEncoder);
-        opusEncoder = nullptr;
-    }
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 //   VideoPresenter  draws pictures into a native window (SDL) or hands them to the GUI
 //   VideoFilters    name overlay on received pictures; mirror and banner on outgoing ones
 //   VideoRecorder   writes the sent packets and the room's audio into a local file
+//   CAudioSender    encodes the microphone's frames (Opus) and sends them (channel 0)
 //
 // The session holds three channels for the local user's outgoing streams
 // (0 camera and microphone, 1 screen, 2 document area); every bound video
@@ -27,6 +28,7 @@
 // after Close() has returned. Worker threads never touch widgets: pictures
 // leave as QImage copies through the sink.
 
+#include "audiosender.h"
 #include "mediahead.h"
 #include "mediasink.h"
 #include "videofilters.h"
@@ -44,8 +46,6 @@
 #include <cstdint>
 #include <functional>
 
-struct OpusEncoder;
-
 class CFFmpgLink
 {
 public:
@@ -61,10 +61,10 @@ public:
 
     // ---- sending (VideoSender) ----
     std::atomic<int> sendVideo{0};    // camera, type 12
-    std::atomic<int> sendAudio{0};    // microphone, type 13
     std::atomic<int> sendDocument{0}; // document area, type 38
     std::atomic<int> sendScreen{0};   // screen, type 32 (also gates the screen grabber)
-    std::atomic<int> localUserId{-1}; // written into the audio head
+    // sendAudio (microphone, type 13) and localUserId: below, with the
+    // other members the roles own.
 
     // Opens (or reopens) the H.264 encoder for one picture size; the sequence
     // restarts and the next packet is a key frame. 1 on success, 0 when the
@@ -77,12 +77,12 @@ public:
     int encoderHeight() const { return sender_.height(); }
     std::int32_t packetSequence() const { return sender_.packetSequence(); }
 
-    // ---- Opus: see ffmpeglink_audio.cpp ----
+    // ---- Opus, the microphone (CAudioSender) ----
     int InitOpusAudio();
-    void ReleaseOpusAudio(); // defined with Close (ffmpeglink.cpp): destroys opusEncoder when there is one
+    void ReleaseOpusAudio();
     void SetAGC(bool on);
     int EnCode(const std::int16_t *pcm, unsigned char *scratch);
-    OpusEncoder *opusEncoder = nullptr;
+    bool hasOpusEncoder() const { return audioSender_.hasEncoder(); }
     // Channel 0: the mixing thread's 60 ms frame (16 kHz mono, 960 samples).
     std::int16_t *audioFrame = nullptr;
     // ---- end of Opus ----
@@ -176,6 +176,7 @@ private:
     MediaSink &sink_;
     VideoRecorder recorder_;
     VideoSender sender_;
+    CAudioSender audioSender_;
     VideoFilters filters_;
     VideoPresenter presenter_;
     VideoReceiver receiver_; // after the others: its display thread uses them
@@ -189,4 +190,6 @@ public:
     std::function<void(const AVFrame *)> &pictureObserver = presenter_.pictureObserver;
     std::atomic<bool> &recordScreen = recorder_.recordScreen; // the running recording's kind
     std::atomic<bool> &recordVideo = recorder_.recordVideo;
+    std::atomic<int> &sendAudio = audioSender_.sendAudio;     // microphone, type 13
+    std::atomic<int> &localUserId = audioSender_.localUserId; // written into the audio head
 };

@@ -8,20 +8,19 @@
 #include <cstdio>
 #include <cstring>
 
-int UDTSendData(const char *data, int size);
-
 COpusEncoder::~COpusEncoder()
 {
     release();
 }
 
-OpusEncoder *COpusEncoder::createVoiceEncoder()
+bool COpusEncoder::init()
 {
+    release();
     int error = OPUS_OK;
     OpusEncoder *encoder = opus_encoder_create(AudioFormat::kSampleRateHz, 1, OPUS_APPLICATION_VOIP, &error);
     if (error != OPUS_OK || !encoder) {
         std::fprintf(stderr, "opus encoder: %s\n", opus_strerror(error));
-        return nullptr;
+        return false;
     }
     opus_encoder_ctl(encoder, OPUS_SET_COMPLEXITY(8));
     opus_encoder_ctl(encoder, OPUS_SET_PACKET_LOSS_PERC(6));
@@ -29,23 +28,8 @@ OpusEncoder *COpusEncoder::createVoiceEncoder()
     opus_encoder_ctl(encoder, OPUS_SET_VBR(1));
     opus_encoder_ctl(encoder, OPUS_SET_VBR_CONSTRAINT(1));
     opus_encoder_ctl(encoder, OPUS_SET_DTX(1));
-    return encoder;
-}
-
-int COpusEncoder::encodeFrame(OpusEncoder *encoder, const std::int16_t *pcm, unsigned char *scratch)
-{
-    if (!encoder)
-        return OPUS_INVALID_STATE;
-    if (!pcm || !scratch)
-        return OPUS_BAD_ARG;
-    return opus_encode(encoder, pcm, AudioFormat::kFrameSamples, scratch, kMaxPacketBytes);
-}
-
-bool COpusEncoder::init()
-{
-    release();
-    encoder_ = createVoiceEncoder();
-    return encoder_ != nullptr;
+    encoder_ = encoder;
+    return true;
 }
 
 void COpusEncoder::release()
@@ -57,7 +41,11 @@ void COpusEncoder::release()
 
 int COpusEncoder::encode(const std::int16_t *pcm, unsigned char *scratch)
 {
-    return encodeFrame(encoder_, pcm, scratch);
+    if (!encoder_)
+        return OPUS_INVALID_STATE;
+    if (!pcm || !scratch)
+        return OPUS_BAD_ARG;
+    return opus_encode(encoder_, pcm, AudioFormat::kFrameSamples, scratch, kMaxPacketBytes);
 }
 
 std::vector<char> COpusEncoder::buildMessage(const unsigned char *packet, int size, std::int32_t userId)
@@ -73,18 +61,4 @@ std::vector<char> COpusEncoder::buildMessage(const unsigned char *packet, int si
     if (size > 0)
         std::memcpy(payload.data() + sizeof(head), packet, static_cast<std::size_t>(size));
     return Wire::buildFrame(Wire::Audio, payload.data(), payload.size());
-}
-
-int COpusEncoder::encodeAndSend(const std::int16_t *pcm, unsigned char *scratch, std::int32_t userId,
-                                int *packetBytes)
-{
-    if (packetBytes)
-        *packetBytes = 0;
-    const int n = encode(pcm, scratch);
-    if (n < 0)
-        return 0;
-    if (packetBytes)
-        *packetBytes = n;
-    const std::vector<char> message = buildMessage(scratch, n, userId);
-    return UDTSendData(message.data(), static_cast<int>(message.size()));
 }

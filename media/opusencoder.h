@@ -10,7 +10,7 @@
 
 struct OpusEncoder;
 
-// Threads: used by one thread at a time (the GUI thread's microphone callback).
+// Threads: used by one thread at a time (its owner serialises the calls).
 class COpusEncoder
 {
 public:
@@ -22,14 +22,7 @@ public:
     COpusEncoder &operator=(const COpusEncoder &) = delete;
 
     // The microphone's encoder: 16 kHz mono VoIP, complexity 8, 6 % expected
-    // loss, voice, constrained VBR, DTX. Null when it cannot be made; free it
-    // with opus_encoder_destroy.
-    static OpusEncoder *createVoiceEncoder();
-    // One 960-sample frame into scratch (at least kMaxPacketBytes); the
-    // packet size or a negative Opus error.
-    static int encodeFrame(OpusEncoder *encoder, const std::int16_t *pcm, unsigned char *scratch);
-
-    // False when the encoder cannot be made.
+    // loss, voice, constrained VBR, DTX. False when it cannot be made.
     bool init();
     void release();
     bool isReady() const { return encoder_ != nullptr; }
@@ -40,12 +33,6 @@ public:
 
     // The whole type-13 message for one packet.
     static std::vector<char> buildMessage(const unsigned char *packet, int size, std::int32_t userId);
-
-    // Encodes and sends one frame through the session's send path. Returns
-    // 0 when nothing was sent, else the send's result; *packetBytes gets the
-    // packet size when one was made.
-    int encodeAndSend(const std::int16_t *pcm, unsigned char *scratch, std::int32_t userId,
-                      int *packetBytes = nullptr);
 
 private:
     OpusEncoder *encoder_ = nullptr;

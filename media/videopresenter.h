@@ -3,7 +3,7 @@
 // The showing side of a codec channel: decoded camera pictures drawn by SDL
 // into the channel's native window (a video-wall tile), shared screens
 // handed to the GUI as pictures or drawn by SDL (the efficiency mode), and
-// shared documents kept for the GUI to take.
+// shared documents handed to the GUI as pictures.
 //
 // Threads: showCamera, showShare and shareNotWatched run on the channel's
 // display thread, which owns the SDL window, renderer and texture (made

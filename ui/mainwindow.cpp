@@ -145,16 +145,9 @@ MainWindow::MainWindow(QWidget *parent)
 
     IncomingSplash();
 
-    // The audio objects belong to the session: the mixing thread writes to
+    // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    auto *microphone = new auidoinput(zembrica->audioSession());
-    zembrica->microphoneInput = microphone;
-    zembrica->meeting.isAudioOpen = microphone->initializeAudio() == 1;
-    for (int i = 0; i < 2; ++i) {
-        auto *output = new audiooutput();
-        zembrica->audioOutput[i] = output;
-        output->initializeAudio();
-    }
+    zembrica->meeting.isAudioOpen = zembrica->openAudioDevices();
 
     setWindowTitle(zembrica->titleText());
 
@@ -959,14 +952,8 @@ void MainWindow::shutdown()
 void MainWindow::releaseAudioDevices()
 {
     // The devices are stopped here, on the GUI thread that made them, and not
-    // left to the audio system's teardown at exit. The microphone's capture
-    // runs on this thread; the speech outputs are written by the mixing
-    // thread, so they go only once it has ended (closing the socket ends it).
-    delete std::exchange(zembrica->microphoneInput, nullptr);
-    if (zembrica->isMixingThreadRunning())
-        return;
-    for (int i = 0; i < 2; ++i)
-        delete std::exchange(zembrica->audioOutput[i], nullptr);
+    // left to the audio system's teardown at exit.
+    zembrica->closeAudioDevices();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

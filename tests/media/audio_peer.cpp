@@ -36,9 +36,9 @@ int main(int argc, char **argv)
     zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
 
-    audiooutput speaker;
-    speaker.initializeAudio();
-    zembrica->audioOutput[0] = &speaker;
+    // The session opens the system's devices; the microphone is the tone below.
+    zembrica->openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioOutput[0];
     AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
@@ -79,7 +79,5 @@ int main(int argc, char **argv)
     report.start(1000);
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
-    const int result = app.exec();
-    zembrica->audioOutput[0] = nullptr;
-    return result;
+    return app.exec();
 }

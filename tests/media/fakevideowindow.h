@@ -53,7 +53,7 @@ public:
         if (e->type() >= QEvent::User) {
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back(static_cast<int>(e->type()));
-            if (static_cast<int>(e->type()) == ZEvent::DocumentPictureReady)
+            if (e->type() == static_cast<QEvent::Type>(ZEvent::DocumentPictureReady))
                 documentPicture = ZEvent::payloadOf<QImage>(e);
             return true;
         }
@@ -66,7 +66,7 @@ public:
     std::vector<int> events;
     std::atomic<int> lastTab{0};
     QImage screenPicture;
-    QImage documentPicture; // carried by the last event 1108
+    QImage documentPicture; // carried by event 1108
     bool pictureOnGuiThread = false;
     std::atomic<int> screenPictures{0};
 };

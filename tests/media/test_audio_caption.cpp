@@ -1,11 +1,8 @@
 // The caption client against a stand-in speech library built with the tests.
 #include "SpeechRecognizerWrapper.h"
 #include "apppaths.h"
-#include "stubsessionwindow.h"
 #include "waitfor.h"
-#include "zembrica.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -14,6 +11,7 @@
 
 #include <dlfcn.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -62,19 +60,33 @@ std::vector<std::int16_t> frame(std::int16_t value = 100)
     return std::vector<std::int16_t>(960, value);
 }
 
-// The notices kept back while no meeting window exists reach the first one published.
-QStringList drainNotices()
+// The notices the caption client hands its owner (from its loading thread).
+class NoticeLog
 {
-    StubSessionWindow window;
-    zembrica->publishMainWindow(&window);
-    QCoreApplication::sendPostedEvents(&window);
-    zembrica->withdrawMainWindow(&window);
-    return window.takeNotices();
-}
+public:
+    void add(const QString &line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_ << line;
+    }
+    QString joined() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_.join(QLatin1Char('\n'));
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
 
 class CaptionClient : public ::testing::Test
 {
 protected:
+    CaptionClient()
+    {
+        wrapper.setNoticeSink([this](const QString &line) { notices.add(line); });
+    }
     void useFolder(const QString &folder) { AppPaths::setApplicationFolder(folder); }
     void startWith(const char *createMode)
     {
@@ -83,6 +95,7 @@ protected:
         useFolder(kFullFolder);
         ASSERT_TRUE(wrapper.Initialize(QStringLiteral("./libtarvelin.so")));
     }
+    NoticeLog notices;
     SpeechRecognizerWrapper wrapper;
 };
 
@@ -94,7 +107,7 @@ TEST_F(CaptionClient, AbsentLibraryLeavesCaptionsOffWithoutThreads)
     EXPECT_FALSE(wrapper.isInitialized());
     EXPECT_FALSE(wrapper.isLoadingModel());
     EXPECT_FALSE(wrapper.StartProcessingThread());
-    EXPECT_TRUE(drainNotices().isEmpty());
+    EXPECT_TRUE(notices.joined().isEmpty());
 }
 
 TEST_F(CaptionClient, MissingFunctionClosesTheLibrary)
@@ -120,7 +133,7 @@ TEST_F(CaptionClient, SentenceIsEmittedOnceAsUtf8ThenTheRecogniserIsReset)
     ASSERT_TRUE(waitFor([&] { return !sentences.isEmpty(); }));
     EXPECT_EQ(sentences, QStringList{QStringLiteral("你好，世界")});
     EXPECT_EQ(fakeCounter("FakeTarvelin_ResetCalls"), 1);
-    EXPECT_TRUE(drainNotices().join(QString()).contains(QStringLiteral("语音识别模型成功加载")));
+    EXPECT_TRUE(waitFor([&] { return notices.joined().contains(QStringLiteral("语音识别模型成功加载")); }));
 }
 
 TEST_F(CaptionClient, AudioBeforeTheModelIsReadyIsNotQueued)
@@ -163,23 +176,7 @@ TEST_F(CaptionClient, ModelThatFailsToLoadLeavesCaptionsOff)
     EXPECT_FALSE(wrapper.isCaptionsActive());
     wrapper.AddAudioToQueue(frame().data(), 960);
     EXPECT_EQ(wrapper.queuedBlocks(), 0);
-    EXPECT_TRUE(drainNotices().join(QString()).contains(QStringLiteral("语音识别模型加载失败")));
-}
-
-TEST_F(CaptionClient, MixingThreadFeedsTheRoomAudioUntilTheClientIsWithdrawn)
-{
-    startWith(nullptr);
-    ASSERT_TRUE(waitFor([&] { return wrapper.isCaptionsActive(); }));
-    zembrica->ownUserId = 1;
-    zembrica->setCaptionClient(&wrapper);
-    zembrica->InitPlayer();
-    EXPECT_TRUE(waitFor([&] { return wrapper.queuedBlocks() >= 3; }));
-    zembrica->setCaptionClient(nullptr);
-    const int queued = wrapper.queuedBlocks();
-    const auto periods = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= periods + 3; }));
-    EXPECT_EQ(wrapper.queuedBlocks(), queued);
-    zembrica->CloseSocket();
+    EXPECT_TRUE(waitFor([&] { return notices.joined().contains(QStringLiteral("语音识别模型加载失败")); }));
 }
 
 TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)

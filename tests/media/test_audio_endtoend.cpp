@@ -1,10 +1,14 @@
-// Two clients through the simulated server hear each other: each speaks a
-// tone through its microphone path, the server relays the Opus messages,
-// and each client's mixing thread plays the other's voice to the null sink.
-// This process is one client; tests/media/audio_peer.cpp is the other.
+// The room's audio through real devices (a PulseAudio null sink). Two
+// clients through the simulated server hear each other: each speaks a tone
+// through its microphone path, the server relays the Opus messages, and
+// each client's mixing thread plays the other's voice to the null sink.
+// This process is one client; tests/media/audio_peer.cpp is the other. And
+// the mixing thread alone plays a remote speaker to the loudspeaker.
+#include "audiodevices.h"
 #include "audioinput.h"
 #include "audiooutput.h"
 #include "eventrecorder.h"
+#include "fakeaudiosession.h"
 #include "ffmpeglink.h"
 #include "freeport.h"
 #include "mcusimprocess.h"
@@ -12,7 +16,6 @@
 #include "waitfor.h"
 #include "zembrica.h"
 
-#include <QAudioDeviceInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -25,7 +28,7 @@ namespace {
 
 TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
 {
-    if (QAudioDeviceInfo::defaultOutputDevice().isNull())
+    if (!SystemAudioDevices().hasOutput())
         GTEST_SKIP() << "no audio output device";
     McuSimProcess server;
     ASSERT_TRUE(server.start(QStringLiteral("user alice a\nuser bob b\nroom 1 大厅\n")))
@@ -43,9 +46,9 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
     // The server's "start sending audio" request is not part of this test.
     zembrica->videoLink->sendAudio = 1;
-    audiooutput speaker;
-    speaker.initializeAudio();
-    zembrica->audioOutput[0] = &speaker;
+    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
+    zembrica->openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioOutput[0];
     zembrica->InitPlayer();
     AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
@@ -101,8 +104,44 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     peer.terminate();
     peer.waitForFinished(3000);
     zembrica->CloseSocket();
-    zembrica->audioOutput[0] = nullptr;
     zembrica->loginDialog.clear(&loginDialog);
+}
+
+TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
+{
+    // A tone queued in a remote speaker's ring is played by the mixing
+    // thread to the null sink and heard again on the sink's monitor.
+    auto devices = std::make_unique<SystemAudioDevices>();
+    if (!devices->hasOutput() || !devices->hasInput())
+        GTEST_SKIP() << "no audio devices";
+    zembrica->echoCancellers.aecModel = 0;
+    zembrica->echoCancellers.isAEC = 0;
+    zembrica->sendAudio = 1;
+    zembrica->ownUserId = 1;
+    AudioDevices &system = *devices;
+    zembrica->setAudioDevices(std::move(devices));
+    zembrica->openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioOutput[0];
+    FakeAudioSession listener;
+    auidoinput monitor(system, listener);
+    ASSERT_EQ(monitor.initializeAudio(), 1);
+    int loudestHeard = 0;
+
+    CAudioBuffer *ring = zembrica->speakerRings.ring(2);
+    zembrica->InitPlayer();
+    std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
+    for (int i = 0; i < AudioFormat::kFrameSamples; ++i)
+        tone[i] = static_cast<std::int16_t>(10000 * std::sin(2.0 * M_PI * 440.0 * i / 16000.0));
+    const bool heard = waitFor([&] {
+        if (ring->queuedBytes() < 2 * AudioFormat::kFrameBytes)
+            ring->Write(reinterpret_cast<const char *>(tone.data()), AudioFormat::kFrameBytes);
+        for (const auto &frame : listener.sent())
+            loudestHeard = std::max(loudestHeard, AudioInfo::GetMaxWaveIn(frame.data()));
+        return loudestHeard > 3000;
+    });
+    EXPECT_TRUE(heard) << "loudest sample on the monitor: " << loudestHeard;
+    EXPECT_GT(speaker.level, 9000);
+    zembrica->CloseSocket();
 }
 
 } // namespace

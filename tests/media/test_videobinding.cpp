@@ -277,14 +277,12 @@ TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
         zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), m.frame.type);
     }
     EXPECT_TRUE(waitFor([&] { return window.screenPictures.load() > 0; }));
-    QImage shownDocument;
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(window.mutex);
-        shownDocument = window.documentPicture;
-        return !shownDocument.isNull();
+        return !window.documentPicture.isNull();
     }));
-    EXPECT_EQ(shownDocument.size(), QSize(160, 120)) << "scaled to the window's document label";
     std::lock_guard<std::mutex> lock(window.mutex);
+    EXPECT_EQ(window.documentPicture.size(), QSize(160, 120)) << "carried by event 1108, scaled to the document label";
     EXPECT_TRUE(window.pictureOnGuiThread);
     EXPECT_GT(window.lastTab.load(), 0);
 }

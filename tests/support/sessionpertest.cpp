@@ -1,6 +1,7 @@
 // Every test of a binary that links the session core gets a session of its
 // own: built before the test's fixture, freed after it, so no test sees what
 // an earlier one left in the session and several tests can share a process.
+#include "audiodevices.h"
 #include "zembrica.h"
 
 #include <QCoreApplication>
@@ -14,7 +15,12 @@ namespace {
 class FreshSessionPerTest : public ::testing::EmptyTestEventListener
 {
 public:
-    void OnTestStart(const ::testing::TestInfo &) override { session_ = std::make_unique<Zembrica>(); }
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        session_ = std::make_unique<Zembrica>();
+        // A test that does test audio devices chooses the system's itself.
+        session_->setAudioDevices(std::make_unique<SilentAudioDevices>());
+    }
 
     void OnTestEnd(const ::testing::TestInfo &) override
     {

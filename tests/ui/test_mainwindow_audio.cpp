@@ -1,0 +1,74 @@
+// The meeting window's audio devices: it opens the microphone and the two
+// speech outputs through the session's devices, and they are all closed
+// again whichever way the window goes. Tests get devices that touch no
+// sound system.
+#include "apppaths.h"
+#include "countingaudiodevices.h"
+#include "mainwindow.h"
+#include "zembrica.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class MeetingWindowAudio : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        AppPaths::setApplicationFolder(folder_.path());
+        AppPaths::setDataFolder(folder_.path());
+    }
+    void useCountingDevices() { zembrica->setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
+    std::unique_ptr<MainWindow> open()
+    {
+        auto window = std::make_unique<MainWindow>();
+        zembrica->publishMainWindow(window.get());
+        return window;
+    }
+    std::shared_ptr<CountingAudioDevices::Log> log = std::make_shared<CountingAudioDevices::Log>();
+    QTemporaryDir folder_;
+};
+
+TEST_F(MeetingWindowAudio, DeletedWindowLeavesNoDeviceOpen)
+{
+    useCountingDevices();
+    auto window = open();
+    EXPECT_TRUE(zembrica->meeting.isAudioOpen);
+    EXPECT_EQ(log->openInputs, 1);
+    EXPECT_EQ(log->openOutputs, 2);
+    window.reset();
+    EXPECT_EQ(log->openInputs, 0);
+    EXPECT_EQ(log->openOutputs, 0);
+}
+
+TEST_F(MeetingWindowAudio, ShutdownClosesTheDevicesBeforeTheWindowGoes)
+{
+    useCountingDevices();
+    auto window = open();
+    window->setSocketCloser([] {});
+    window->shutdown();
+    EXPECT_EQ(log->openInputs, 0);
+    EXPECT_EQ(log->openOutputs, 0);
+}
+
+TEST_F(MeetingWindowAudio, WindowOfATestNeverLoadsTheSoundSystem)
+{
+    // The session every test gets opens silent devices: Qt's audio plug-ins
+    // (and with them a sound server connection) are never loaded.
+    auto window = open();
+    EXPECT_TRUE(zembrica->meeting.isAudioOpen);
+    window.reset();
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("plugins/audio/")) << "an audio plug-in was loaded";
+}
+
+} // namespace
