@@ -18,6 +18,7 @@
 #include "audiobuffer.h"
 #include "audiodevices.h"
 #include "chatMessage.h"
+#include "chathistorywriter.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
 #include "echocancellers.h"
@@ -398,10 +399,13 @@ public:
     std::vector<QString> downloadQueue;
 
     // ---- XML meeting records ----
-    // The chat history that notices and chat lines are added to; the main
-    // window selects its login name (Init, SetUser) and its history dialog
-    // reads it. It has its own lock.
+    // The chat history that notices and chat lines are added to. They are
+    // stored through chatWriter, off the receive and GUI threads; the main
+    // window selects its login name there too. The history dialog reads the
+    // file (after chatWriter.flush()). It has its own lock.
     CChatMessage chatHistory;
+    // Declared after the history: freed first, having written what it holds.
+    ChatHistoryWriter chatWriter{chatHistory};
     // Administration lists, refilled by the dispatcher from types 56, 70, 83
     // and 88 and read by the administration dialogs; guarded by adminListsMutex.
     std::mutex adminListsMutex;

@@ -179,8 +179,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->chatHistory.Init();
-    zembrica->chatHistory.SetUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    zembrica->chatWriter.selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -451,6 +453,29 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"BringForwardShowsTheWindow", ZEvent::BringForward, [](MainWindow *w) { w->hide(); },
                   [](MainWindow *w) { EXPECT_TRUE(w->isVisible()); }}),
     [](const ::testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, NoticeLinesAreAddedAtTheEndAsOneRunningText)
+{
+    MainWindow *window = openShown();
+    zembrica->ShowMessage(QStringLiteral("第一条"));
+    char sender[Wire::kNameSize] = {};
+    setName(sender, QStringLiteral("李四"));
+    const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
+    zembrica->ReceiveRemoteMSG(sender, text.constData(), text.size());
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
+    // The user put the cursor at the start and selected a word meanwhile.
+    QTextCursor start(window->noticeArea()->document());
+    start.movePosition(QTextCursor::Start);
+    start.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    window->noticeArea()->setTextCursor(start);
+    zembrica->ShowMessage(QStringLiteral("第三条"));
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
+    // A chat line ends without a break: the next line runs on after it.
+    const QRegularExpression shown(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 第一条\n\\(\\d\\d:\\d\\d:\\d\\d\\) 李四\n"
+                                                  "你好\\(\\d\\d:\\d\\d:\\d\\d\\) 第三条\n$"));
+    EXPECT_TRUE(shown.match(window->noticeArea()->toPlainText()).hasMatch())
+        << window->noticeArea()->toPlainText().toStdString();
+}
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
 {
