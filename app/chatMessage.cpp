@@ -115,18 +115,29 @@ void CChatMessage::forEachOwnUserLocked(Visit visit)
     }
 }
 
+std::string CChatMessage::stampNow()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+}
+
 void CChatMessage::AddMessage(const std::string &line)
 {
+    AddMessages({StampedLine{stampNow(), line}});
+}
+
+void CChatMessage::AddMessages(const std::vector<StampedLine> &lines)
+{
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!hasUser_ || !loadLocked())
+    if (lines.empty() || !hasUser_ || !loadLocked())
         return;
-    const std::string stamp =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+    // All go to the first USER of the current name, as single lines would.
     forEachOwnUserLocked([&] {
-        document_.AddChildElem(kMessage);
-        document_.IntoElem();
-        document_.SetAttrib(kText, stamp + ' ' + line);
-        document_.OutOfElem();
+        for (const StampedLine &stamped : lines) {
+            document_.AddChildElem(kMessage);
+            document_.IntoElem();
+            document_.SetAttrib(kText, stamped.stamp + ' ' + stamped.line);
+            document_.OutOfElem();
+        }
         saveLocked();
         return true;
     });

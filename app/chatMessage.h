@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
 // The local chat history "chatMessage.xml" in the data folder: per login
 // name, the notice and chat lines this client has shown, each stamped with
@@ -20,9 +21,10 @@
 //   </ITEM>
 //   </chatMessage>
 //
-// Threads: the receive thread (notices, incoming chat) and the GUI thread
-// (own chat lines, the history dialog) both call it; every operation holds
-// one mutex for its whole load-change-save, so calls never overlap.
+// Threads: the session's ChatHistoryWriter stores the lines on a thread of
+// its own; the history dialog reads and deletes on the GUI thread. Every
+// operation holds one mutex for its whole load-change-save, so calls never
+// overlap.
 // Every operation reloads the file, so the file is the state that counts.
 // A file that cannot be read whole is never written over: the operation
 // stores nothing and logs why, and the user's history stays as it was.
@@ -39,8 +41,18 @@ public:
     // Selects the login name (UTF-8) whose lines are read and written; adds
     // its USER element when the name is new on this machine.
     void SetUser(const std::string &name);
-    // Stores one line (UTF-8, may hold line breaks) for the current user.
+    // Stores one line (UTF-8, may hold line breaks) for the current user,
+    // stamped with the current local time.
     void AddMessage(const std::string &line);
+    // One line and the local time it was added, "yyyy-MM-dd hh:mm:ss".
+    struct StampedLine {
+        std::string stamp;
+        std::string line;
+    };
+    // Stores the lines in order with one load and one save of the file; the
+    // file reads as if each had been stored on its own.
+    void AddMessages(const std::vector<StampedLine> &lines);
+    static std::string stampNow();
     // The current user's stored texts ("date time line"), in byte order.
     std::set<std::string> GetData();
     // Removes the first stored element whose text equals text byte for byte.

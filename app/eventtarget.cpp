@@ -26,11 +26,13 @@ void EventTarget::set(QObject *receiver)
     receiver_ = receiver;
 }
 
-void EventTarget::clear(QObject *receiver)
+bool EventTarget::clear(QObject *receiver)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (receiver_ == receiver)
-        receiver_ = nullptr;
+    if (receiver_ != receiver || !receiver)
+        return false;
+    receiver_ = nullptr;
+    return true;
 }
 
 bool EventTarget::exists() const

@@ -53,8 +53,9 @@ class EventTarget
 {
 public:
     void set(QObject *receiver);
-    // Clears the target, but only if it is still the given receiver.
-    void clear(QObject *receiver);
+    // Clears the target, but only if it is still the given receiver; true
+    // when it was.
+    bool clear(QObject *receiver);
     bool exists() const;
 
     bool post(int eventNumber) const { return postVariant(eventNumber, QVariant()); }

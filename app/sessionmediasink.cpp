@@ -53,11 +53,11 @@ std::shared_mutex *SessionMediaSink::videoLayoutLock()
 
 QSize SessionMediaSink::sharePictureSize(ShareKind kind) const
 {
-    const SessionWindow *window = session_.mainWindowState();
-    if (!window)
+    if (!session_.hasMainWindow())
         return QSize();
-    return kind == ShareKind::Document ? QSize(window->documentPictureWidth, window->documentPictureHeight)
-                                       : QSize(window->screenPictureWidth, window->screenPictureHeight);
+    const MeetingState &meeting = session_.meeting;
+    return kind == ShareKind::Document ? QSize(meeting.documentPictureWidth, meeting.documentPictureHeight)
+                                       : QSize(meeting.screenPictureWidth, meeting.screenPictureHeight);
 }
 
 void SessionMediaSink::showShareTab(ShareKind kind)
@@ -71,7 +71,7 @@ void SessionMediaSink::showScreenPicture(const QImage &picture)
     session_.queueToMainWindow([picture](SessionWindow *window) { window->handleSetPixmap(picture); });
 }
 
-void SessionMediaSink::documentPictureReady()
+void SessionMediaSink::showDocumentPicture(const QImage &picture)
 {
-    session_.postToMainWindow(ZEvent::DocumentPictureReady);
+    session_.postToMainWindow(ZEvent::DocumentPictureReady, picture);
 }

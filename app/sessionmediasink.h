@@ -22,7 +22,7 @@ public:
     QSize sharePictureSize(ShareKind kind) const override;
     void showShareTab(ShareKind kind) override;
     void showScreenPicture(const QImage &picture) override;
-    void documentPictureReady() override;
+    void showDocumentPicture(const QImage &picture) override;
 
 private:
     Zembrica &session_;

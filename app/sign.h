@@ -64,6 +64,27 @@ private:
     std::atomic<int> *refreshFlag_ = nullptr;
 };
 
+// The sign-in the chairman runs. The window starts and ends it on the GUI
+// thread; the receive thread adds whoever logs in while it runs. The state
+// flags are atomic and the record takes its own lock: safe from any thread.
+class RunningSign
+{
+public:
+    RunningSign() { record_.setRefreshFlag(&changed); }
+    RunningSign(const RunningSign &) = delete;
+    RunningSign &operator=(const RunningSign &) = delete;
+
+    // -1 no sign-in running, 1 running.
+    std::atomic<int> state{-1};
+    // Raised by the record when it changes, cleared by the record view.
+    std::atomic<int> changed{0};
+    CSignData &record() { return record_; }
+    bool isRunning() const { return state.load() == 1; }
+
+private:
+    CSignData record_;
+};
+
 // Sign-in documents under the root "SignData", one "SignMessage" per
 // sign-in: the upload of a finished sign-in and the room's history.
 class CSignDataMessage : public XmlDocument

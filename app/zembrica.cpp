@@ -410,7 +410,6 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
 
 void Zembrica::publishMainWindow(QObject *window)
 {
-    mainWindow_ = dynamic_cast<SessionWindow *>(window);
     // Under the notice lock: the lines kept back go first, before any line
     // added from now on.
     std::lock_guard<std::mutex> lock(noticeMutex_);
@@ -424,9 +423,34 @@ void Zembrica::publishMainWindow(QObject *window)
 
 void Zembrica::withdrawMainWindow(QObject *window)
 {
-    SessionWindow *expected = dynamic_cast<SessionWindow *>(window);
-    mainWindow_.compare_exchange_strong(expected, nullptr);
-    mainWindowEvents.clear(window);
+    if (!mainWindowEvents.clear(window))
+        return;
+    // Its native windows go with it.
+    meeting.forgetWindows();
+}
+
+QString Zembrica::roomName() const
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return roomName_;
+}
+
+void Zembrica::setRoomName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    roomName_ = name;
+}
+
+QString Zembrica::titleText() const
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    return titleText_;
+}
+
+void Zembrica::setTitleText(const QString &text)
+{
+    std::lock_guard<std::mutex> lock(textMutex_);
+    titleText_ = text;
 }
 
 bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const

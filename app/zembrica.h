@@ -18,12 +18,17 @@
 #include "audiobuffer.h"
 #include "audiodevices.h"
 #include "chatMessage.h"
+#include "chathistorywriter.h"
 #include "customevents.h"
+#include "dialogreceivers.h"
 #include "echocancellers.h"
 #include "eventtarget.h"
+#include "filedownload.h"
+#include "meetingstate.h"
 #include "sessionaudio.h"
 #include "sessionmediasink.h"
 #include "sessionwindow.h"
+#include "sign.h"
 #include "speakerrings.h"
 #include "wire.h"
 
@@ -93,7 +98,8 @@ public:
     void SendTextLine(int window, int on, const char *addressee);
     void SendDeleteAllVideo(int parameter, const char *name);
     void SetRoomModel(int mode, int recording, int chatSound);
-    void SetRoomModel();
+    // The mode menu's change, on the GUI thread: window asks the chairman.
+    void SetRoomModel(SessionWindow &window);
     void SendFPScreenMode(bool on);
     void SendMovieASKData(int flag, const char *name);
     void SendChairmanSelLoginUserData(const char *user, const char *newcomer, int kind, int on, int window);
@@ -177,8 +183,7 @@ public:
     // window withdraws itself in its destructor.
     void publishMainWindow(QObject *window);
     void withdrawMainWindow(QObject *window);
-    SessionWindow *mainWindowState() const { return mainWindow_.load(); }
-    bool hasMainWindow() const { return mainWindow_.load() != nullptr; }
+    bool hasMainWindow() const { return mainWindowEvents.exists(); }
     bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
     template <typename Payload>
     bool postToMainWindow(int eventType, Payload payload) const
@@ -187,6 +192,23 @@ public:
     }
     // Runs fn on the GUI thread with the main window, if one exists then.
     bool queueToMainWindow(std::function<void(SessionWindow *)> fn) const;
+
+    // What the meeting window shows and what the user switched on, for the
+    // threads that need it (written by the window on the GUI thread).
+    MeetingState meeting;
+    // The running sign-in.
+    RunningSign sign;
+    // The meeting dialogs' ends of the road.
+    DialogReceivers dialogs;
+    // The file store dialog's running download.
+    FileDownload fileDownload;
+
+    // The room entered and the window title: written by the receive thread
+    // and the dialogs, read by the window; copies under a lock.
+    QString roomName() const;
+    void setRoomName(const QString &name);
+    QString titleText() const;
+    void setTitleText(const QString &text);
 
     // Snapshots for the windows (copies, taken under the lists' mutex).
     std::vector<CRoomData> roomListSnapshot() const;
@@ -255,8 +277,6 @@ public:
     std::atomic<int> ownWindowIndex{0};
     char userName[Wire::kNameSize] = {};
     std::atomic<int> roomId{0};
-    QString roomName;
-    QString titleText;
     std::atomic<int> ownUserId{-1};
     // Row of the room list chosen in the room choice (-1 none).
     std::atomic<int> selectedRoomRow{-1};
@@ -379,10 +399,13 @@ public:
     std::vector<QString> downloadQueue;
 
     // ---- XML meeting records ----
-    // The chat history that notices and chat lines are added to; the main
-    // window selects its login name (Init, SetUser) and its history dialog
-    // reads it. It has its own lock.
+    // The chat history that notices and chat lines are added to. They are
+    // stored through chatWriter, off the receive and GUI threads; the main
+    // window selects its login name there too. The history dialog reads the
+    // file (after chatWriter.flush()). It has its own lock.
     CChatMessage chatHistory;
+    // Declared after the history: freed first, having written what it holds.
+    ChatHistoryWriter chatWriter{chatHistory};
     // Administration lists, refilled by the dispatcher from types 56, 70, 83
     // and 88 and read by the administration dialogs; guarded by adminListsMutex.
     std::mutex adminListsMutex;
@@ -433,10 +456,9 @@ private:
     void dealXmlRecords(std::uint8_t type, const char *payload, int length);
     // Dialogs are reached only while the main window that keeps them exists.
     template <typename... Payload>
-    void postToDialog(EventTarget SessionWindow::*target, int eventType, Payload... payload)
+    bool postToDialog(EventTarget DialogReceivers::*target, int eventType, Payload... payload)
     {
-        if (SessionWindow *window = mainWindowState())
-            (window->*target).post(eventType, std::move(payload)...);
+        return hasMainWindow() && (dialogs.*target).post(eventType, std::move(payload)...);
     }
     void announceMissingStreams(const char *addressee);
     void postNotice(const QString &line);
@@ -460,7 +482,9 @@ private:
     // watching (GBK), under playListsMutex.
     QByteArray watchedScreenUser_;
     QByteArray watchedDocumentUser_;
-    std::atomic<SessionWindow *> mainWindow_{nullptr};
+    mutable std::mutex textMutex_; // room name and title
+    QString roomName_;
+    QString titleText_;
 
     std::mutex threadsMutex_;
     std::thread connectThread_;

@@ -143,17 +143,17 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         };
         const Result result = Wire::readRecord<Result>(payload, length);
         const int event = result.done != 0 ? ZEvent::PasswordChanged : ZEvent::PasswordRefused;
-        postToDialog(messageType == Wire::LoginPassword ? &SessionWindow::passwordDialog
-                                                        : &SessionWindow::adminPasswordPage,
+        postToDialog(messageType == Wire::LoginPassword ? &DialogReceivers::passwordDialog
+                                                        : &DialogReceivers::adminPasswordPage,
                      event);
         break;
     }
     case Wire::ManagementPassword:
         if (length > 0 && payload[0] == '1') {
-            postToDialog(&SessionWindow::enterPWDialog, ZEvent::ManagementAccepted);
+            postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementAccepted);
             postToMainWindow(ZEvent::OpenAdministration);
         } else {
-            postToDialog(&SessionWindow::enterPWDialog, ZEvent::ManagementRefused);
+            postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementRefused);
         }
         break;
     case Wire::DepartmentList:
@@ -169,13 +169,13 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         dealXmlRecords(messageType, payload, length);
         break;
     case Wire::VoteNotice97:
-        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1148);
+        postToDialog(&DialogReceivers::votingDialog, ZEvent::VoteState1148);
         break;
     case Wire::VoteNotice98:
-        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1150);
+        postToDialog(&DialogReceivers::votingDialog, ZEvent::VoteState1150);
         break;
     case Wire::VoteNotice100:
-        postToDialog(&SessionWindow::votingDialog, ZEvent::VoteState1149);
+        postToDialog(&DialogReceivers::votingDialog, ZEvent::VoteState1149);
         break;
 
     case Wire::VideoRotation:
@@ -251,14 +251,15 @@ void Zembrica::insertSortedUser(const CPlayerData &record)
 
 void Zembrica::announceMissingStreams(const char *addressee)
 {
-    SessionWindow *window = mainWindowState();
-    if (window && !window->isVideoOpen)
+    // Without a meeting window only the audio is announced.
+    const bool window = hasMainWindow();
+    if (window && !meeting.isVideoOpen)
         SendHasVideo(0, 0, userName, addressee);
-    if (!sendAudio || (window && !window->isAudioOpen))
+    if (!sendAudio || (window && !meeting.isAudioOpen))
         SendHasVideo(1, 0, userName, addressee);
-    if (window && window->stopSendingScreen)
+    if (window && meeting.stopSendingScreen)
         SendHasVideo(2, 0, userName, addressee);
-    if (window && window->stopSendingDocument)
+    if (window && meeting.stopSendingDocument)
         SendHasVideo(3, 0, userName, addressee);
 }
 
@@ -346,7 +347,7 @@ void Zembrica::dealRoomAssigned(const char *payload, int length)
 {
     const CRoomAssigned record = Wire::readRecord<CRoomAssigned>(payload, length);
     sendSelRoomID(record.roomId);
-    roomName = GbkText::readFieldUnicode(record.roomName, sizeof(record.roomName));
+    setRoomName(GbkText::readFieldUnicode(record.roomName, sizeof(record.roomName)));
     ownUserId = record.userId;
     loginDialog.post(ZEvent::RoomAssigned);
 }

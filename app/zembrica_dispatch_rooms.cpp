@@ -12,7 +12,6 @@
 #include "voteInfo.h"
 #include "xmldocument.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cstring>
@@ -145,13 +144,13 @@ void Zembrica::dealChairmanCloseWindow(const char *payload, int length)
     const CChairmanSelection selection = Wire::readRecord<CChairmanSelection>(payload, length);
     if (selection.kind != VideoWindowKind || selection.on != 0 || selection.window > kLastClosableWindow)
         return;
-    SessionWindow *window = mainWindowState();
-    if (!window)
-        return;
+    const std::uint64_t windowId = meeting.windowIdOf(selection.window);
+    if (!windowId)
+        return; // no meeting window
     std::string name;
     {
         std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        const auto found = windowToDecoder.find(window->videoWinIds[selection.window].load());
+        const auto found = windowToDecoder.find(windowId);
         if (found == windowToDecoder.end())
             return;
         CFFmpgLink *decoder = found->second;
@@ -185,31 +184,31 @@ void Zembrica::dealSpeakAnswer(const char *payload, int length)
         ShowMessage(QStringLiteral("您的发言申请，主席不同意\n"));
         return;
     }
-    SessionWindow *window = mainWindowState();
+    const bool window = hasMainWindow();
     QString notice;
-    if (!(window && window->isSpeaking)) {
+    if (!(window && meeting.isSpeaking)) {
         notice = roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
                           : QStringLiteral("自由模式下，您的发言申请主席自动同意，您取得发言权");
         SendUserListData(userName, QStringLiteral("audio"), 1);
         SendChairmanSelUserData(userName, 1, 1, Wire::kNoWindow);
-        if (window && window->askCamera) {
-            const int tiles = window->wallTilesShown();
+        if (window && meeting.askCamera) {
+            const int tiles = meeting.wallTilesShown();
             ownWindowIndex = ownWindowIndex % tiles;
             SendChairmanSelUserData(userName, 0, 1, ownWindowIndex);
             SendUserListData(userName, QStringLiteral("video"), 1);
         }
-        if (window && window->askScreen) {
+        if (window && meeting.askScreen) {
             SendUserListData(userName, QStringLiteral("screen"), 1);
             SendChairmanSelUserData(userName, 4, 1, Wire::kNoWindow);
         }
-        if (window && window->askDocument) {
+        if (window && meeting.askDocument) {
             SendUserListData(userName, QStringLiteral("file"), 1);
             SendChairmanSelUserData(userName, 3, 1, Wire::kNoWindow);
         }
         postToMainWindow(ZEvent::UserListChanged);
     }
     if (window)
-        window->isSpeaking = true;
+        meeting.isSpeaking = true;
     queueToMainWindow([](SessionWindow *w) { w->setSpeakButtonText(QStringLiteral("取消发言")); });
     if (!notice.isEmpty())
         ShowMessage(notice);
@@ -247,10 +246,10 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
     pictureBuffer.clear();
     if (image.isNull())
         return;
-    if (SessionWindow *window = mainWindowState()) {
+    if (hasMainWindow()) {
         // documentPicture* is the label less 5 pixels each way.
-        const int width = window->documentPictureWidth - (kPictureMargin - 5);
-        const int height = window->documentPictureHeight - (kPictureMargin - 5);
+        const int width = meeting.documentPictureWidth - (kPictureMargin - 5);
+        const int height = meeting.documentPictureHeight - (kPictureMargin - 5);
         if (width > 0 && height > 0)
             image = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -285,7 +284,7 @@ void Zembrica::dealFileList(const char *payload, int length)
             std::lock_guard<std::mutex> lock(fileListMutex);
             list = fileList;
         }
-        postToDialog(&SessionWindow::fileShareDialog, ZEvent::FileListComplete, std::move(list));
+        postToDialog(&DialogReceivers::fileShareDialog, ZEvent::FileListComplete, std::move(list));
         break;
     }
     default:
@@ -295,61 +294,27 @@ void Zembrica::dealFileList(const char *payload, int length)
 
 void Zembrica::dealDownloadData(const char *payload, int length)
 {
-    SessionWindow *window = mainWindowState();
-    if (!window || !window->fileShareDialog.exists())
+    if (!hasMainWindow() || !dialogs.fileShareDialog.exists())
         return;
     const int headSize = static_cast<int>(sizeof(CFileShareDataPacketHead));
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
-
-    QString notice;
-    QString progress;
-    {
-        std::lock_guard<std::mutex> lock(window->recordsMutex);
-        SessionWindow::FileStoreState &store = window->fileStore;
-        if (!store.downloading || store.localPath.isEmpty())
-            return;
-        if (head.status != 1) {
-            // The failed download's partial file is ours to remove, no other.
-            QFile::remove(store.localPath);
-            store.downloading = false;
-            return;
-        }
-        if (head.fileSize <= 0)
-            return; // no size to complete or to show progress against
-        QFile file(store.localPath);
-        if (!file.open(QIODevice::Append))
-            return;
-        const qint64 room = std::max<qint64>(0, head.fileSize - file.size());
-        const qint64 count = std::min<qint64>(room, std::max(0, length - headSize));
-        if (count > 0)
-            file.write(payload + headSize, count);
-        const qint64 size = file.size();
-        file.close();
-        store.progressText = QString::number(size * 100.0 / head.fileSize, 'f', 2) + QLatin1Char('%');
-        progress = store.progressText;
-        if (size == head.fileSize) {
-            store.downloading = false;
-            notice = store.localPath + QStringLiteral(" 已成功下载");
-        }
+    if (head.status != 1) {
+        // A failed download's partial file is removed.
+        fileDownload.abort();
+        return;
     }
-    if (!progress.isEmpty())
-        window->fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{progress});
-    if (!notice.isEmpty())
-        ShowMessage(notice);
+    const FileDownload::Step step =
+        fileDownload.append(head.fileSize, payload + std::min(length, headSize), std::max(0, length - headSize));
+    if (!step.progressText.isEmpty())
+        dialogs.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
+    if (!step.completedPath.isEmpty())
+        ShowMessage(step.completedPath + QStringLiteral(" 已成功下载"));
 }
 
 void Zembrica::dealDownloadAborted()
 {
-    SessionWindow *window = mainWindowState();
-    if (!window || !window->fileShareDialog.exists())
-        return;
-    std::lock_guard<std::mutex> lock(window->recordsMutex);
-    SessionWindow::FileStoreState &store = window->fileStore;
-    // Only the partial file of the running download; a finished one stays.
-    if (store.downloading && !store.localPath.isEmpty()) {
-        QFile::remove(store.localPath);
-        store.downloading = false;
-    }
+    if (hasMainWindow() && dialogs.fileShareDialog.exists())
+        fileDownload.abort();
 }
 
 void Zembrica::dealFileNotice(const char *payload, int length)
@@ -392,22 +357,22 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
     };
     switch (type) {
     case Wire::DepartmentList:
-        postToDialog(&SessionWindow::adminDeptPage, ZEvent::DepartmentList,
+        postToDialog(&DialogReceivers::adminDeptPage, ZEvent::DepartmentList,
                      refill(deptManagerList, [&text](auto &list) { CConferenceMangerMessage().GetDeptInfo(text, list); }));
         break;
     case Wire::AdminUserList: {
         const ZEvent::AdminUsers users =
             refill(userManagerList, [&text](auto &list) { CConferenceMangerMessage().GetUserInfo(text, list); });
-        postToDialog(&SessionWindow::fileUserDialog, ZEvent::FileUserList, users);
-        postToDialog(&SessionWindow::adminUserPage, ZEvent::AdminUserList, users);
+        postToDialog(&DialogReceivers::fileUserDialog, ZEvent::FileUserList, users);
+        postToDialog(&DialogReceivers::adminUserPage, ZEvent::AdminUserList, users);
         break;
     }
     case Wire::AdminRoomList:
-        postToDialog(&SessionWindow::adminRoomPage, ZEvent::AdminRoomList,
+        postToDialog(&DialogReceivers::adminRoomPage, ZEvent::AdminRoomList,
                      refill(confManagerList, [&text](auto &list) { CConferenceMangerMessage().GetConfInfo(text, list); }));
         break;
     case Wire::RoomAccess:
-        postToDialog(&SessionWindow::adminRoomAccessPage, ZEvent::RoomAccessList,
+        postToDialog(&DialogReceivers::adminRoomAccessPage, ZEvent::RoomAccessList,
                      refill(userEnterRoomList, [&text](auto &list) { CConferenceMangerMessage().GetUserEnterRoomSetting(text, list); }));
         break;
     case Wire::ConferenceContent: {
@@ -415,26 +380,25 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
         CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
                                           f.limitFile, f.beginTime, f.endTime, f.attendNum, f.roomDeptID,
                                           f.roomDeptShow);
-        postToDialog(&SessionWindow::confSettingDialog, ZEvent::ConferenceContent, std::move(f));
+        postToDialog(&DialogReceivers::confSettingDialog, ZEvent::ConferenceContent, std::move(f));
         break;
     }
     case Wire::SignRecords: {
         ZEvent::SignHistory records;
         CSignDataMessage().GetSignInfo(text, records);
-        postToDialog(&SessionWindow::signHistoryDialog, ZEvent::SignRecords, std::move(records));
+        postToDialog(&DialogReceivers::signHistoryDialog, ZEvent::SignRecords, std::move(records));
         break;
     }
     case Wire::Notes: {
         std::string roomID, name, content;
         CNote().GetNoteInfo(text, roomID, name, content);
-        SessionWindow *window = mainWindowState();
-        if (!window || !window->noteDialog.exists())
+        if (!hasMainWindow() || !dialogs.noteDialog.exists())
             return;
         {
             std::lock_guard<std::mutex> lock(noteMutex);
             noteText = content;
         }
-        window->noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
+        dialogs.noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
         break;
     }
     case Wire::VoteList:
@@ -442,15 +406,15 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
         ZEvent::Votes votes;
         CVoteMessage().GetVoteInfo(text, votes);
         if (type == Wire::VoteList)
-            postToDialog(&SessionWindow::voteListDialog, ZEvent::VoteList, std::move(votes));
+            postToDialog(&DialogReceivers::voteListDialog, ZEvent::VoteList, std::move(votes));
         else
-            postToDialog(&SessionWindow::votingDialog, ZEvent::VoteInformation, std::move(votes));
+            postToDialog(&DialogReceivers::votingDialog, ZEvent::VoteInformation, std::move(votes));
         break;
     }
     case Wire::VoteResult: {
         ZEvent::VoteResults results;
         CVoteMessage().GetVoteInfoResult(text, results);
-        postToDialog(&SessionWindow::voteResultDialog, ZEvent::VoteResult, std::move(results));
+        postToDialog(&DialogReceivers::voteResultDialog, ZEvent::VoteResult, std::move(results));
         break;
     }
     default:

@@ -203,9 +203,8 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
         } else {
             if (!on)
                 return;
-            SessionWindow *window = mainWindowState();
             // curVideoNum holds 100 in the split-screen state: use the tiles shown.
-            const int tiles = window ? window->wallTilesShown() : 1;
+            const int tiles = hasMainWindow() ? meeting.wallTilesShown() : 1;
             const int videoWindow = SearchWindowID(ownWindowIndex, tiles);
             OpenVideoPlayer(field.bytes, videoWindow);
             ownWindowIndex = (videoWindow + 1) % tiles;

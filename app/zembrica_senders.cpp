@@ -133,19 +133,15 @@ void Zembrica::SetRoomModel(int mode, int recording, int sound)
     queueToMainWindow([chairmanControl](SessionWindow *window) { window->setModeActions(chairmanControl); });
 }
 
-void Zembrica::SetRoomModel()
+void Zembrica::SetRoomModel(SessionWindow &window)
 {
-    // Called from the mode menu, on the GUI thread.
-    SessionWindow *window = mainWindowState();
-    if (!window)
-        return;
     if (!chairman) {
-        window->showInformation(QStringLiteral("主席才有此权限"));
-        window->setModeActions(roomMode != 0);
+        window.showInformation(QStringLiteral("主席才有此权限"));
+        window.setModeActions(roomMode != 0);
         return;
     }
     const QString question = roomMode ? QStringLiteral("是否改变成自由模式") : QStringLiteral("是否改变成主席控制模式");
-    if (window->askYesNo(QStringLiteral("是否改变会议模式"), question)) {
+    if (window.askYesNo(QStringLiteral("是否改变会议模式"), question)) {
         roomMode = roomMode ? 0 : 1;
         CControlMessage message{};
         message.byte1 = static_cast<std::uint8_t>(chatSound.load());
@@ -156,7 +152,7 @@ void Zembrica::SetRoomModel()
         copyNameField(message.secondName, userName);
         sendControlMessage(Wire::RoomModeChange, message);
     }
-    window->setModeActions(roomMode != 0);
+    window.setModeActions(roomMode != 0);
 }
 
 void Zembrica::SendFPScreenMode(bool on)
@@ -170,8 +166,7 @@ void Zembrica::SendFPScreenMode(bool on)
 
 void Zembrica::SendMovieASKData(int, const char *name)
 {
-    SessionWindow *window = mainWindowState();
-    if (!window || !window->hasMoviePlayer)
+    if (!hasMainWindow() || !meeting.hasMoviePlayer)
         return;
     CShortRequest request{};
     request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
@@ -204,10 +199,9 @@ void Zembrica::sendInterfaceState(const char *addressee, int tileCount, int full
 
 void Zembrica::SendChairmanInterfaceSelUserData(const char *addressee)
 {
-    SessionWindow *window = mainWindowState();
-    if (!chairman || !window || window->isFPScreen || !roomMode)
+    if (!chairman || !hasMainWindow() || meeting.isFPScreen || !roomMode)
         return;
-    sendInterfaceState(addressee, window->curVideoNum, window->isFullVideo ? 1 : 0, window->currentTabIndex);
+    sendInterfaceState(addressee, meeting.curVideoNum, meeting.isFullVideo ? 1 : 0, meeting.currentTabIndex);
 }
 
 void Zembrica::SendChairmanFPInterfaceSel(const char *addressee, int page)
@@ -221,8 +215,7 @@ void Zembrica::SendChairmanInterfaceLoginSelUserData(const char *newcomer)
 {
     if (!chairman)
         return;
-    SessionWindow *window = mainWindowState();
-    if (window && window->isFPScreen)
+    if (hasMainWindow() && meeting.isFPScreen)
         SendChairmanFPInterfaceSel(newcomer, 1);
     else
         SendChairmanInterfaceSelUserData(newcomer);
@@ -243,8 +236,7 @@ void Zembrica::SendChairmanLoginUserData(const char *newcomer)
         fill(entry);
         SendChairmanSelLoginUserData(name, newcomer, Wire::KindAudio, 1, Wire::kNoWindow);
     }
-    SessionWindow *window = mainWindowState();
-    if (!(window && window->isFPScreen)) {
+    if (!(hasMainWindow() && meeting.isFPScreen)) {
         for (const auto &binding : chairmanVideoSelections()) {
             fill(binding.first);
             SendChairmanSelLoginUserData(name, newcomer, Wire::KindVideo, 1, binding.second);

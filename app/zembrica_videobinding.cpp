@@ -23,29 +23,6 @@ std::string nameKey(const char *name)
     return std::string(gbk.constData(), static_cast<std::size_t>(gbk.size()));
 }
 
-bool validWindow(int window)
-{
-    return window >= 0 && window <= Wire::kLastVideoWindow;
-}
-
-// The window's native id, 0 when there is no main window or no such window.
-std::uint64_t windowIdOf(SessionWindow *window, int index)
-{
-    return window && validWindow(index) ? window->videoWinIds[index].load() : 0;
-}
-
-// The index of a native id in videoWinIds, -1 when it is none of them.
-int windowIndexOf(SessionWindow *window, std::uint64_t id)
-{
-    if (!window || !id)
-        return -1;
-    for (int index = 0; index < SessionWindow::kVideoWindowCount; ++index) {
-        if (window->videoWinIds[index].load() == id)
-            return index;
-    }
-    return -1;
-}
-
 void eraseBindingsOf(std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder,
                      std::string *previousName = nullptr)
 {
@@ -135,7 +112,7 @@ void Zembrica::stopUserVideo(const char *name)
 
 void Zembrica::deliverVideoSetting(const char *name, int window)
 {
-    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
     // SDL's drawing stays visible only while Qt does not paint the window.
@@ -171,7 +148,7 @@ void Zembrica::OpenVideoPlayer(const char *name, int window)
 
 void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLine)
 {
-    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
     queueToMainWindow([window](SessionWindow *w) { w->setVideoWindowUpdates(window, false); });
@@ -206,12 +183,9 @@ void Zembrica::DisplayNoVideo(CFFmpgLink *decoder)
     if (!decoder || !decoder->windowID())
         return;
     const std::uint64_t id = decoder->windowID();
-    // The window index is looked up on the GUI thread, where videoWinIds is written.
-    queueToMainWindow([id](SessionWindow *w) {
-        const int index = windowIndexOf(w, id);
-        if (index >= 0)
-            w->showNoVideoPicture(index);
-    });
+    const int index = meeting.windowIndexOf(id);
+    if (index >= 0)
+        queueToMainWindow([index](SessionWindow *w) { w->showNoVideoPicture(index); });
 }
 
 void Zembrica::DeleteVideoPlay(const char *name)
@@ -247,7 +221,7 @@ bool Zembrica::isHasVideoPlay(const char *name) const
 
 bool Zembrica::isHasVideo(int window) const
 {
-    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    const std::uint64_t id = meeting.windowIdOf(window);
     if (!id)
         return false;
     std::shared_lock<std::shared_mutex> lock(decoderMapLock);
@@ -283,12 +257,12 @@ int Zembrica::GetVideoSel(CFFmpgLink *decoder) const
     }
     if (!id)
         return 0;
-    return windowIndexOf(mainWindowState(), id);
+    return meeting.windowIndexOf(id);
 }
 
 void Zembrica::ReceiveTextLine(int window, bool on)
 {
-    const std::uint64_t id = windowIdOf(mainWindowState(), window);
+    const std::uint64_t id = meeting.windowIdOf(window);
     if (!id)
         return;
     std::shared_lock<std::shared_mutex> lock(decoderMapLock);
@@ -300,13 +274,12 @@ void Zembrica::ReceiveTextLine(int window, bool on)
 std::vector<std::pair<QByteArray, int>> Zembrica::chairmanVideoSelections() const
 {
     std::vector<std::pair<QByteArray, int>> selections;
-    SessionWindow *window = mainWindowState();
     std::shared_lock<std::shared_mutex> lock(decoderMapLock);
     // The multimap keeps the bindings in name order.
     for (const auto &entry : nameToDecoder) {
         if (entry.second->rotationBinding)
             continue;
-        const int index = windowIndexOf(window, entry.second->windowID());
+        const int index = meeting.windowIndexOf(entry.second->windowID());
         selections.emplace_back(QByteArray(entry.first.data(), static_cast<int>(entry.first.size())),
                                 index < 0 ? 0 : index);
     }
@@ -315,12 +288,14 @@ std::vector<std::pair<QByteArray, int>> Zembrica::chairmanVideoSelections() cons
 
 void Zembrica::SendChairmanSendTextLine(const char *newcomer)
 {
-    SessionWindow *window = mainWindowState();
     int captionWindow = -1;
     {
         std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-        for (int index = 0; index < SessionWindow::kVideoWindowCount && window; ++index) {
-            const auto found = windowToDecoder.find(window->videoWinIds[index].load());
+        for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
+            const std::uint64_t id = meeting.windowIdOf(index);
+            if (!id)
+                continue;
+            const auto found = windowToDecoder.find(id);
             if (found == windowToDecoder.end() || !isBound(nameToDecoder, found->second))
                 continue;
             if (found->second->textLineOn)

@@ -97,7 +97,7 @@ public:
     QSize sharePictureSize(ShareKind) const override { return QSize(); }
     void showShareTab(ShareKind) override {}
     void showScreenPicture(const QImage &) override {}
-    void documentPictureReady() override {}
+    void showDocumentPicture(const QImage &) override {}
 
 private:
     std::shared_mutex layoutLock_;

@@ -36,7 +36,7 @@ LoginDialog::LoginDialog(QWidget *parent)
 
     const QString title = QStringLiteral("Zembrica多媒体视频会议系统V")
                           + settings.GetString(QStringLiteral("version"), QStringLiteral("2.10"));
-    zembrica->titleText = title;
+    zembrica->setTitleText(title);
     setWindowTitle(title);
 
     QFont checkFont = QApplication::font();

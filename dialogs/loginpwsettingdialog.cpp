@@ -11,6 +11,8 @@ LoginPWSettingDialog::LoginPWSettingDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::LoginPWSettingDialog>())
 {
     ui->setupUi(this);
+    // The newest password dialog is the one the server's answer reaches.
+    zembrica->dialogs.passwordDialog.set(this);
 }
 
 LoginPWSettingDialog::~LoginPWSettingDialog()
@@ -20,8 +22,7 @@ LoginPWSettingDialog::~LoginPWSettingDialog()
 
 void LoginPWSettingDialog::stopReceivingAnswers()
 {
-    if (SessionWindow *window = zembrica->mainWindowState())
-        window->passwordDialog.clear(this);
+    zembrica->dialogs.passwordDialog.clear(this);
 }
 
 void LoginPWSettingDialog::on_alterPushButton_clicked()

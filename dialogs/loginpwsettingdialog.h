@@ -9,8 +9,8 @@ class LoginPWSettingDialog;
 }
 
 // Changes the logged-in user's own password on the server. The answer comes
-// back as an event (changed or refused) while the main window keeps this
-// dialog as its newest password dialog.
+// back as an event (changed or refused) to the newest such dialog, from its
+// construction until it is cancelled or deleted.
 class LoginPWSettingDialog : public QDialog
 {
     Q_OBJECT

@@ -111,7 +111,7 @@ void selRoomDialog::on_selButton_clicked()
     hide();
     MeetingEntry::createMeetingWindow();
     zembrica->sendSelRoomID(room.roomId);
-    zembrica->roomName = GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName));
+    zembrica->setRoomName(GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName)));
     MeetingEntry::startMeeting(MeetingEntry::checkKernelVersion() ? MeetingEntry::VisibleDuringSplash
                                                                       : MeetingEntry::HiddenUntilSplash);
     deleteLater();

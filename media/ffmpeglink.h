@@ -133,10 +133,6 @@ public:
     // thread switches it; a picture being handed over finishes first.
     void SetScreenPictureMode(int mode) { presenter_.SetScreenPictureMode(mode); }
     int screenPictureMode() const { return presenter_.screenPictureMode(); }
-    // The last decoded document picture (channel 2). The display thread
-    // replaces it and tells the sink; the main window takes it on the GUI
-    // thread and makes its QPixmap there.
-    QImage takeDocumentPicture() { return presenter_.takeDocumentPicture(); }
     // pictureObserver: below, with the other members the roles own.
 
     // ---- filters (VideoFilters) ----

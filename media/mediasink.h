@@ -50,8 +50,7 @@ public:
     // The share's tab comes forward: a shared picture starts or changes size.
     virtual void showShareTab(ShareKind kind) = 0;
     virtual void showScreenPicture(const QImage &picture) = 0;
-    // The document channel holds a new picture (CFFmpgLink::takeDocumentPicture).
-    virtual void documentPictureReady() = 0;
+    virtual void showDocumentPicture(const QImage &picture) = 0;
 };
 
 // A sink that sends, counts and shows nothing: the channel of an owner that
@@ -67,7 +66,7 @@ public:
     QSize sharePictureSize(ShareKind) const override { return QSize(); }
     void showShareTab(ShareKind) override {}
     void showScreenPicture(const QImage &) override {}
-    void documentPictureReady() override {}
+    void showDocumentPicture(const QImage &) override {}
 
     // The one instance channels without a sink of their own use.
     static NullMediaSink &instance()

@@ -162,16 +162,25 @@ VideoFilters::~VideoFilters()
     release();
 }
 
-void VideoFilters::release()
+void VideoFilters::freeGraph()
 {
     avfilter_graph_free(&filterGraph_);
     bufferSource_ = nullptr;
     bufferSink_ = nullptr;
 }
 
+void VideoFilters::release()
+{
+    freeGraph();
+    // The next picture builds a graph again.
+    filterOk = 0;
+    filterWidth_ = -1;
+    filterHeight_ = -1;
+}
+
 int VideoFilters::buildFilter(AVCodecContext *context, AVFrame *frame, const QByteArray &description)
 {
-    release();
+    freeGraph();
     if (description.isEmpty() || description.size() > kMaxFilterDescription)
         return -1;
     filterGraph_ = avfilter_graph_alloc();
@@ -182,13 +191,13 @@ int VideoFilters::buildFilter(AVCodecContext *context, AVFrame *frame, const QBy
 
     if (avfilter_graph_create_filter(&bufferSink_, sink, "out", nullptr, nullptr, filterGraph_) < 0) {
         std::printf("Cannot create buffer sink\n");
-        release();
+        freeGraph();
         return -1;
     }
     const AVPixelFormat formats[] = {AV_PIX_FMT_YUV420P, AV_PIX_FMT_NONE};
     if (av_opt_set_int_list(bufferSink_, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN) < 0) {
         av_log(nullptr, AV_LOG_ERROR, "Cannot set output pixel format\n");
-        release();
+        freeGraph();
         return -1;
     }
 
@@ -204,7 +213,7 @@ int VideoFilters::buildFilter(AVCodecContext *context, AVFrame *frame, const QBy
                   frame->width, frame->height, frame->format, timeBase.num, timeBase.den, aspect.num, aspect.den);
     if (avfilter_graph_create_filter(&bufferSource_, source, "in", arguments, nullptr, filterGraph_) < 0) {
         std::printf("Cannot create buffer source\n");
-        release();
+        freeGraph();
         return -1;
     }
 
@@ -226,7 +235,7 @@ int VideoFilters::buildFilter(AVCodecContext *context, AVFrame *frame, const QBy
     avfilter_inout_free(&inputs);
     avfilter_inout_free(&outputs);
     if (!ok) {
-        release();
+        freeGraph();
         return -1;
     }
     return 1;

@@ -68,6 +68,7 @@ public:
 
 private:
     int buildFilter(AVCodecContext *context, AVFrame *frame, const QByteArray &description);
+    void freeGraph();
     // A new graph is due: never built, marked stale, or another size.
     bool needsBuild(const AVFrame *frame);
 

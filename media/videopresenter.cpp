@@ -151,11 +151,7 @@ void VideoPresenter::showShare(ShareKind kind, const AVFrame *picture, int orien
                              ? converted.scaled(target, Qt::KeepAspectRatio, Qt::SmoothTransformation)
                              : converted.copy();
     if (kind == ShareKind::Document) {
-        {
-            std::lock_guard<std::mutex> lock(documentMutex_);
-            documentPicture_ = shown;
-        }
-        sink_.documentPictureReady();
+        sink_.showDocumentPicture(shown);
         return;
     }
     handOffScreen(shown);
@@ -180,14 +176,6 @@ void VideoPresenter::SetScreenPictureMode(int mode)
 {
     std::lock_guard<std::mutex> handOff(handOffMutex_);
     screenPictureMode_ = mode != 0 ? 1 : 0;
-}
-
-QImage VideoPresenter::takeDocumentPicture()
-{
-    std::lock_guard<std::mutex> lock(documentMutex_);
-    QImage picture = documentPicture_;
-    documentPicture_ = QImage();
-    return picture;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,14 +3,14 @@
 // The showing side of a codec channel: decoded camera pictures drawn by SDL
 // into the channel's native window (a video-wall tile), shared screens
 // handed to the GUI as pictures or drawn by SDL (the efficiency mode), and
-// shared documents kept for the GUI to take.
+// shared documents handed to the GUI as pictures.
 //
 // Threads: showCamera, showShare and shareNotWatched run on the channel's
 // display thread, which owns the SDL window, renderer and texture (made
 // lazily, destroyed by destroyDrawing on that thread when it ends).
 // DrawV4L2Data may be called by a camera's capture thread instead (a
-// channel that has no display thread). SetWindowID, ResizeDrawing,
-// SetScreenPictureMode and takeDocumentPicture are safe from any thread.
+// channel that has no display thread). SetWindowID, ResizeDrawing and
+// SetScreenPictureMode are safe from any thread.
 // Nothing here waits for the GUI thread; the GUI thread waits at most for
 // one hand-off (SetScreenPictureMode), never for a decode.
 
@@ -74,8 +74,6 @@ public:
     // channel's window. A hand-off under way finishes first.
     void SetScreenPictureMode(int mode);
     int screenPictureMode() const { return screenPictureMode_.load(); }
-    // The last document picture (made into a pixmap on the GUI thread).
-    QImage takeDocumentPicture();
 
 private:
     bool preparePicture(int width, int height, AVPixelFormat format);
@@ -95,8 +93,6 @@ private:
     AVPixelFormat outSourceFormat_ = AV_PIX_FMT_NONE;
     bool pictureReady = false;
 
-    std::mutex documentMutex_;
-    QImage documentPicture_;
     // Held while a screen picture is handed over, and by SetScreenPictureMode.
     std::mutex handOffMutex_;
     std::atomic<int> screenPictureMode_{0};

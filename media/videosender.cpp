@@ -147,6 +147,18 @@ int VideoSender::encodeAndSend(AVFrame *frame, Stream stream)
     return result;
 }
 
+void VideoSender::framePlanesOver(const std::uint8_t *yuv)
+{
+    // Called with encoderMutex_ held: a YUV 4:2:0 planar picture of the
+    // encoder's size, planes one after another.
+    av_frame_unref(encodeFrame_);
+    encodeFrame_->format = AV_PIX_FMT_YUV420P;
+    encodeFrame_->width = encoder_->width;
+    encodeFrame_->height = encoder_->height;
+    av_image_fill_arrays(encodeFrame_->data, encodeFrame_->linesize, yuv, AV_PIX_FMT_YUV420P, encoder_->width,
+                         encoder_->height, 1);
+}
+
 int VideoSender::sendCamera(const std::uint8_t *yuv, const PictureFilter &filter)
 {
     if (!yuv)
@@ -154,20 +166,8 @@ int VideoSender::sendCamera(const std::uint8_t *yuv, const PictureFilter &filter
     std::lock_guard<std::mutex> lock(encoderMutex_);
     if (!encoder_)
         return 0;
-    const int width = encoder_->width;
-    const int height = encoder_->height;
-    av_frame_unref(encodeFrame_);
-    encodeFrame_->format = AV_PIX_FMT_YUV420P;
-    encodeFrame_->width = width;
-    encodeFrame_->height = height;
     // The planes point into the caller's buffer; the encoder copies them.
-    auto *base = const_cast<std::uint8_t *>(yuv);
-    encodeFrame_->data[0] = base;
-    encodeFrame_->data[1] = base + width * height;
-    encodeFrame_->data[2] = base + width * height * 5 / 4;
-    encodeFrame_->linesize[0] = width;
-    encodeFrame_->linesize[1] = width / 2;
-    encodeFrame_->linesize[2] = width / 2;
+    framePlanesOver(yuv);
     if (filter)
         filter(encoder_, encodeFrame_);
     const int result = encodeAndSend(encodeFrame_, Stream::Camera);
@@ -195,12 +195,7 @@ int VideoSender::sendShare(const std::uint8_t *bgra, Stream stream)
         source[0] = bgra + static_cast<std::ptrdiff_t>(height - 1) * width * 4;
         sourceStride[0] = -width * 4;
     }
-    av_frame_unref(encodeFrame_);
-    encodeFrame_->format = AV_PIX_FMT_YUV420P;
-    encodeFrame_->width = width;
-    encodeFrame_->height = height;
-    av_image_fill_arrays(encodeFrame_->data, encodeFrame_->linesize, encodeBuffer_.data(), AV_PIX_FMT_YUV420P,
-                         width, height, 1);
+    framePlanesOver(encodeBuffer_.data());
     sws_scale(bgraScaler_, source, sourceStride, 0, height, encodeFrame_->data, encodeFrame_->linesize);
     const int result = encodeAndSend(encodeFrame_, stream);
     av_frame_unref(encodeFrame_);

@@ -61,6 +61,8 @@ public:
 
 private:
     int encodeAndSend(AVFrame *frame, Stream stream);
+    // Lays the encoder's input frame over a YUV 4:2:0 picture of its size.
+    void framePlanesOver(const std::uint8_t *yuv);
     void freeEncoder();
 
     MediaSink &sink_;

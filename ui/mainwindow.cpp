@@ -48,6 +48,11 @@
 
 namespace {
 
+constexpr int kWallTileCount = MeetingState::kWallTileCount;
+constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
+constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
+constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
+
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
 const char kDefaultVersion[] = "2.10";
 constexpr int kDefaultScreenFrameRate = 5;
@@ -111,13 +116,13 @@ MainWindow::MainWindow(QWidget *parent)
     screenGrabber_ = new screenCap(
         *zembrica->screenLink,
         [this]() -> std::optional<GrabPage> {
-            return GrabPage{videoPageWindowId(), videoPageSize(), stopSendingScreen != 0};
+            return GrabPage{videoPageWindowId(), videoPageSize(), zembrica->meeting.stopSendingScreen != 0};
         },
         this);
     // The three tab pages share one place: the current page is grabbed at
     // the video page's size.
     documentGrabber_ = std::make_unique<fileCap>(*zembrica->fileLink, [this]() -> std::optional<GrabPage> {
-        return GrabPage{screenPageWindowId(), videoPageSize(), stopSendingDocument != 0};
+        return GrabPage{screenPageWindowId(), videoPageSize(), zembrica->meeting.stopSendingDocument != 0};
     });
 
     Config config;
@@ -142,30 +147,30 @@ MainWindow::MainWindow(QWidget *parent)
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    isAudioOpen = zembrica->openAudioDevices();
+    zembrica->meeting.isAudioOpen = zembrica->openAudioDevices();
 
-    setWindowTitle(zembrica->titleText);
+    setWindowTitle(zembrica->titleText());
 
     buildTabs();
     buildDocks();
 
     // Asking for the ids makes the windows native, which the decoders draw into.
     for (int i = 0; i < videoWindows_.size() && i < kVideoWindowCount; ++i)
-        videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
+        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
 
     readMediaSettings();
 
     if (isTestVideo) {
-        isVideoOpen = true;
+        zembrica->meeting.isVideoOpen = true;
         startTestVideoThread();
     } else {
         // The V4L2 camera opens here once the camera code is part of the build.
-        isVideoOpen = false;
+        zembrica->meeting.isVideoOpen = false;
     }
 
     startFinishPlayerThread();
     isOneVideoMax = false;
-    isFullVideo = false;
+    zembrica->meeting.isFullVideo = false;
     isHideDock = false;
     recipientBox_->addItem(QStringLiteral("全部"));
 
@@ -174,8 +179,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->chatHistory.Init();
-    zembrica->chatHistory.SetUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    zembrica->chatWriter.selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -203,7 +207,7 @@ void MainWindow::readTitle()
 {
     Config config;
     const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
-    zembrica->titleText = QString::fromUtf8(kTitlePrefix) + version;
+    zembrica->setTitleText(QString::fromUtf8(kTitlePrefix) + version);
 }
 
 void MainWindow::buildTabs()
@@ -779,7 +783,7 @@ void MainWindow::FinishSplash()
     show();
     setWindowState(Qt::WindowMaximized);
     setVisible(true);
-    setWindowTitle(zembrica->titleText + QStringLiteral("(") + zembrica->roomName + QStringLiteral(")"));
+    setWindowTitle(zembrica->titleText() + QStringLiteral("(") + zembrica->roomName() + QStringLiteral(")"));
     zembrica->mainWindowReady = 1;
 
     StartCapScreen();
@@ -832,7 +836,7 @@ void MainWindow::FinishMainWindows()
     zembrica->echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
     zembrica->echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
-    if (!isAudioOpen)
+    if (!zembrica->meeting.isAudioOpen)
         zembrica->ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
     if (zembrica->videoLink)
@@ -841,7 +845,7 @@ void MainWindow::FinishMainWindows()
     if (zembrica->screenLink)
         zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
-    localVideoLabel_->setUpdatesEnabled(!isVideoOpen);
+    localVideoLabel_->setUpdatesEnabled(!zembrica->meeting.isVideoOpen);
 }
 
 void MainWindow::OnLinePing()
@@ -852,7 +856,7 @@ void MainWindow::OnLinePing()
 
 void MainWindow::onTabCurrentChanged(int index)
 {
-    currentTabIndex = index;
+    zembrica->meeting.currentTabIndex = index;
     const char noName[Wire::kNameSize] = {};
     zembrica->SendChairmanInterfaceSelUserData(noName);
 }
@@ -967,7 +971,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     // A running sign-in is uploaded as it stands; it is not ended.
-    if (signState == 1)
+    if (zembrica->sign.state == 1)
         UpdateSignData();
     shutdown();
     event->accept();
@@ -983,10 +987,7 @@ QLabel *MainWindow::videoWindow(int number) const
 
 void MainWindow::SetUnvisible_video_all()
 {
-    for (const auto &id : videoWinIds) {
-        QWidget *window = QWidget::find(static_cast<WId>(id.load()));
-        if (!window)
-            continue;
+    for (QLabel *window : videoWindows_) {
         videoGrid_->removeWidget(window);
         window->hide();
     }
@@ -1014,7 +1015,7 @@ void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
     };
     if (tabWidget_)
         tabWidget_->setTabText(0, tabTexts.value(count));
-    curVideoNum = count;
+    zembrica->meeting.curVideoNum = count;
 }
 
 namespace {
@@ -1113,15 +1114,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize) {
         if (watched == screenShareLabel()) {
             const QSize size = static_cast<QResizeEvent *>(event)->size();
-            screenPictureWidth = std::max(0, size.width() - 5);
-            screenPictureHeight = std::max(0, size.height() - 5);
+            zembrica->meeting.screenPictureWidth = std::max(0, size.width() - 5);
+            zembrica->meeting.screenPictureHeight = std::max(0, size.height() - 5);
             videoWindow(kScreenPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
             return true;
         }
         if (watched == documentShareLabel()) {
             const QSize size = static_cast<QResizeEvent *>(event)->size();
-            documentPictureWidth = std::max(0, size.width() - 5);
-            documentPictureHeight = std::max(0, size.height() - 5);
+            zembrica->meeting.documentPictureWidth = std::max(0, size.width() - 5);
+            zembrica->meeting.documentPictureHeight = std::max(0, size.height() - 5);
             videoWindow(kDocumentPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
         }
         if (auto *tile = qobject_cast<QLabel *>(watched)) {
@@ -1233,7 +1234,7 @@ void MainWindow::closePictureInPicture(int window)
 {
     // The window's decoder stops showing its user; the user's video stops
     // coming only when no other window still shows it.
-    const std::uint64_t id = videoWinIds[window].load();
+    const std::uint64_t id = zembrica->meeting.videoWinIds[window].load();
     QByteArray user;
     bool wasBound = false;
     {
@@ -1339,7 +1340,7 @@ void MainWindow::OnPlaySound()
 
 void MainWindow::OpenModelSetting()
 {
-    zembrica->SetRoomModel();
+    zembrica->SetRoomModel(*this);
 }
 
 void MainWindow::OpenInputModelSetting()
@@ -1483,12 +1484,12 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
         if (count == 100) {
             OpenScreenRGBYUV(1);
             if (fullScreen)
-                curVideoNum = count; // the full-screen host comes with the full-screen commands
+                zembrica->meeting.curVideoNum = count; // the full-screen host comes with the full-screen commands
             return;
         }
     }
     if (fullScreen) {
-        curVideoNum = count;
+        zembrica->meeting.curVideoNum = count;
         return;
     }
     switch (count) {

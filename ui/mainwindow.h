@@ -65,11 +65,14 @@ public:
     void setVideoWindowUpdates(int window, bool enabled) override;
     void showNoVideoPicture(int window) override;
     void showShareTab(int tabIndex) override;
-    std::uint64_t videoPageWindowId() override;
-    QSize videoPageSize() override;
-    std::uint64_t screenPageWindowId() override;
     void SetWPSVisable(int visible) override;
     void clearSharePicture(int tabIndex) override;
+
+    // What the screen and document grabbers take: the video page's native
+    // window and size, and the current page's native window.
+    std::uint64_t videoPageWindowId();
+    QSize videoPageSize();
+    std::uint64_t screenPageWindowId();
 
     // Stops the timers and the window's threads, then closes the socket.
     // Safe to call more than once.
@@ -110,7 +113,7 @@ public:
 
     // The sign-in the chairman runs (GUI thread; the sign-in pages read and
     // write these directly). The running flag and the record are the
-    // session-visible signState and signRecord().
+    // session's zembrica->sign.
     // Seconds it lasts: 60, 300, 900, or -1 without limit.
     int signDuration = 60;
     // Non-zero: everybody present at the start is signed in at once.

@@ -9,7 +9,6 @@ void MainWindow::OpenAlterPassWord()
     // A new dialog each time; answers go to the newest one only.
     auto *dialog = new LoginPWSettingDialog(this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
-    passwordDialog.set(dialog);
     dialog->setModal(true);
     dialog->show();
 }

@@ -84,7 +84,7 @@ void MainWindow::showAudioErrors()
 
 void MainWindow::StartSign()
 {
-    CSignData &record = signRecord();
+    CSignData &record = zembrica->sign.record();
     record.Clear();
     record.BeginSign();
     record.AddUser(GbkText::readField(zembrica->userName, Wire::kNameSize).toStdString(), 1);
@@ -126,8 +126,8 @@ void MainWindow::CloseSignTimer()
         signTimer_ = nullptr;
     }
     // Nobody is added once it is over.
-    signState = -1;
-    signRecord().FinishSign();
+    zembrica->sign.state = -1;
+    zembrica->sign.record().FinishSign();
     signDuration = 60;
     signAutomatic = 1;
     signElapsed = 0;
@@ -142,6 +142,6 @@ void MainWindow::CloseSignTimer()
 
 void MainWindow::UpdateSignData()
 {
-    const std::string text = CSignDataMessage::UploadDocument(signRecord());
+    const std::string text = CSignDataMessage::UploadDocument(zembrica->sign.record());
     zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
 }

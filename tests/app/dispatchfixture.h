@@ -175,28 +175,37 @@ public:
         setName(zembrica->userName, "me");
         zembrica->roomId = 7;
         zembrica->ownUserId = 5;
-        window.passwordDialog.set(&passwordDialog);
-        window.confSettingDialog.set(&confSettingDialog);
-        window.fileShareDialog.set(&fileShareDialog);
-        window.fileUserDialog.set(&fileUserDialog);
-        window.enterPWDialog.set(&enterPWDialog);
-        window.adminUserPage.set(&adminUserPage);
-        window.adminDeptPage.set(&adminDeptPage);
-        window.adminRoomPage.set(&adminRoomPage);
-        window.adminRoomAccessPage.set(&adminRoomAccessPage);
-        window.adminPasswordPage.set(&adminPasswordPage);
-        window.signHistoryDialog.set(&signHistoryDialog);
-        window.noteDialog.set(&noteDialog);
-        window.voteListDialog.set(&voteListDialog);
-        window.votingDialog.set(&votingDialog);
-        window.voteResultDialog.set(&voteResultDialog);
+        for (const auto &[target, logger] : dialogLoggers())
+            (zembrica->dialogs.*target).set(logger);
         zembrica->publishMainWindow(&window);
     }
 
     ~DispatchFixture()
     {
+        for (const auto &[target, logger] : dialogLoggers())
+            (zembrica->dialogs.*target).clear(logger);
         zembrica->withdrawMainWindow(&window);
         zembrica->frameSender = nullptr;
+    }
+
+    // Every dialog receiver with its stand-in.
+    std::vector<std::pair<EventTarget DialogReceivers::*, EventLogger *>> dialogLoggers()
+    {
+        return {{&DialogReceivers::passwordDialog, &passwordDialog},
+                {&DialogReceivers::confSettingDialog, &confSettingDialog},
+                {&DialogReceivers::fileShareDialog, &fileShareDialog},
+                {&DialogReceivers::fileUserDialog, &fileUserDialog},
+                {&DialogReceivers::enterPWDialog, &enterPWDialog},
+                {&DialogReceivers::adminUserPage, &adminUserPage},
+                {&DialogReceivers::adminDeptPage, &adminDeptPage},
+                {&DialogReceivers::adminRoomPage, &adminRoomPage},
+                {&DialogReceivers::adminRoomAccessPage, &adminRoomAccessPage},
+                {&DialogReceivers::adminPasswordPage, &adminPasswordPage},
+                {&DialogReceivers::signHistoryDialog, &signHistoryDialog},
+                {&DialogReceivers::noteDialog, &noteDialog},
+                {&DialogReceivers::voteListDialog, &voteListDialog},
+                {&DialogReceivers::votingDialog, &votingDialog},
+                {&DialogReceivers::voteResultDialog, &voteResultDialog}};
     }
 
     void dispatch(int type, std::vector<char> payload)
@@ -226,7 +235,7 @@ public:
     // leaves it (no display thread: nothing is drawn in these tests).
     CFFmpgLink *bindFakeDecoder(const char *name, int index, std::uint64_t nativeId)
     {
-        window.videoWinIds[index] = nativeId;
+        zembrica->meeting.videoWinIds[index] = nativeId;
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(nativeId);
         decoder->drawEnabled = true;

@@ -2,6 +2,7 @@
 // damaged and old files, and lines added from two threads.
 #include "apppaths.h"
 #include "chatMessage.h"
+#include "chathistorywriter.h"
 #include "zembrica.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -295,14 +297,90 @@ TEST_F(ChatHistory, TwoThreadsAddingLinesLoseNone)
     EXPECT_EQ(lines.count("received 39") + lines.count("own 0"), 2u);
 }
 
+TEST_F(ChatHistory, ABurstIsStoredAsIfLineByLine)
+{
+    const std::vector<CChatMessage::StampedLine> lines{{"2026-03-01 09:00:00", "one"},
+                                                       {"2026-03-01 09:00:00", "two\nlines"},
+                                                       {"2026-03-01 09:00:01", "a<b&c"}};
+    auto store = [&lines](bool asBurst) {
+        QFile::remove(CChatMessage::filePath());
+        CChatMessage history;
+        history.Init();
+        history.SetUser("alice");
+        if (asBurst) {
+            history.AddMessages(lines);
+            return;
+        }
+        for (const auto &line : lines)
+            history.AddMessages({line});
+    };
+    store(false);
+    const QByteArray oneByOne = fileBytes();
+    store(true);
+    EXPECT_EQ(fileBytes(), oneByOne);
+    EXPECT_EQ(oneByOne.count("<MESSAGE "), 3);
+}
+
+// The order of the stored lines (the set returned by GetData is ordered by text).
+std::vector<std::string> storedLineOrder(const QByteArray &file)
+{
+    std::vector<std::string> order;
+    const QRegularExpression text(QStringLiteral("TXT=\"\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d ([^\"]*)\""));
+    auto matches = text.globalMatch(QString::fromUtf8(file));
+    while (matches.hasNext())
+        order.push_back(matches.next().captured(1).toStdString());
+    return order;
+}
+
+TEST_F(ChatHistory, WriterStoresEverythingQueuedBeforeItGoesInOrder)
+{
+    CChatMessage history;
+    {
+        ChatHistoryWriter writer(history);
+        writer.selectUser("alice");
+        constexpr int kLinesPerThread = 200;
+        auto addLines = [&writer](const std::string &prefix) {
+            for (int i = 0; i < kLinesPerThread; ++i)
+                writer.add(prefix + std::to_string(i));
+        };
+        std::thread receiveThread(addLines, "received ");
+        std::thread guiThread(addLines, "own ");
+        receiveThread.join();
+        guiThread.join();
+    } // the writer goes with lines still queued
+    const std::vector<std::string> order = storedLineOrder(fileBytes());
+    ASSERT_EQ(order.size(), 400u);
+    for (const std::string prefix : {"received ", "own "}) {
+        std::vector<std::string> ofThread;
+        for (const std::string &line : order) {
+            if (line.rfind(prefix, 0) == 0)
+                ofThread.push_back(line);
+        }
+        ASSERT_EQ(ofThread.size(), 200u) << prefix;
+        for (int i = 0; i < 200; ++i)
+            EXPECT_EQ(ofThread[static_cast<std::size_t>(i)], prefix + std::to_string(i));
+    }
+}
+
+TEST_F(ChatHistory, WriterStoresNothingBeforeTheLoginNameAsBefore)
+{
+    CChatMessage history;
+    ChatHistoryWriter writer(history);
+    writer.add("before the name");
+    writer.selectUser("alice");
+    writer.add("after the name");
+    writer.flush();
+    EXPECT_EQ(storedLineOrder(fileBytes()), std::vector<std::string>{"after the name"});
+}
+
 TEST_F(ChatHistory, SessionNoticesAndChatLinesReachTheHistory)
 {
-    zembrica->chatHistory.Init();
-    zembrica->chatHistory.SetUser("me");
+    zembrica->chatWriter.selectUser("me");
     zembrica->ShowMessage(QStringLiteral("a 已经登陆  "));
     char sender[Wire::kNameSize] = "b";
     char text[] = "hello";
     zembrica->ReceiveRemoteMSG(sender, text, 5);
+    zembrica->chatWriter.flush();
     std::set<std::string> lines;
     for (const std::string &stored : zembrica->chatHistory.GetData())
         lines.insert(lineOf(stored));

@@ -148,7 +148,7 @@ TEST_F(Connection, RoomAssignedAtOnceEntersTheRoom)
     startServer(kBaseConfig + QStringLiteral("assign 2\n"));
     login();
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomAssigned));
-    EXPECT_EQ(zembrica->roomName, QStringLiteral("第二会议室"));
+    EXPECT_EQ(zembrica->roomName(), QStringLiteral("第二会议室"));
     EXPECT_EQ(zembrica->ownUserId, 1001);
 
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));

@@ -95,7 +95,7 @@ std::string downloadPath()
 
 void startDownload(DispatchFixture &f)
 {
-    ASSERT_TRUE(f.window.startDownload(QString::fromStdString(downloadPath())));
+    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath())));
 }
 
 QByteArray downloaded()
@@ -291,21 +291,21 @@ const Row kRows[] = {
      [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1111").gbkName, QByteArray("alice")); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
-     [](DispatchFixture &f) { EXPECT_FALSE(f.window.isSpeaking); }},
+     [](DispatchFixture &f) { EXPECT_FALSE(zembrica->meeting.isSpeaking); }},
     {"SpeakGrantedWithCamera", 45, [] { return shortRequest(1, "me"); },
      [](DispatchFixture &f) {
-         f.window.askCamera = true;
-         f.window.curVideoNum = 4;
+         zembrica->meeting.askCamera = true;
+         zembrica->meeting.curVideoNum = 4;
          zembrica->ownWindowIndex = 6;
      },
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(f.window.isSpeaking);
+         EXPECT_TRUE(zembrica->meeting.isSpeaking);
          EXPECT_EQ(list(zembrica->audioPlayList), names({"me"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"}));
      }},
     {"SpeakGrantedWhileSpeaking", 45, [] { return shortRequest(1, "me"); },
-     [](DispatchFixture &f) { f.window.isSpeaking = true; }, {}, {},
+     [](DispatchFixture &f) { zembrica->meeting.isSpeaking = true; }, {}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"})); }},
     {"CaptionLineWindow", 46, [] { return control(0, 3, 1, ""); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {}, {},
@@ -341,34 +341,34 @@ const Row kRows[] = {
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
-         EXPECT_EQ(f.window.fileStore.progressText, QStringLiteral("40.00%"));
+         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("40.00%"));
          EXPECT_EQ(f.received.payload<ZEvent::ProgressText>("fileShareDialog:1124").text, QStringLiteral("40.00%"));
-         EXPECT_TRUE(f.window.fileStore.downloading);
+         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
      }},
     {"DownloadBeyondSizeNotAppended", 52, [] { return fileShare("f", 10, 1, "0123456789EXTRA"); }, startDownload,
      {"fileShareDialog:1124", "main:1103"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("0123456789"));
-         EXPECT_EQ(f.window.fileStore.progressText, QStringLiteral("100.00%"));
-         EXPECT_FALSE(f.window.fileStore.downloading);
+         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("100.00%"));
+         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
      }},
     {"DownloadSizeZeroRefused", 52, [] { return fileShare("f", 0, 1, "abcd"); }, startDownload, {}, {},
      [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray()); }},
     {"DownloadFailedRemovesPartial", 52, [] { return fileShare("f", 10, 3); }, startDownload, {}, {},
      [](DispatchFixture &f) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
-         EXPECT_FALSE(f.window.fileStore.downloading);
+         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
      }},
     {"DownloadIgnoredWhenNotDownloading", 52, [] { return fileShare("f", 10, 3); },
      [](DispatchFixture &f) {
          startDownload(f);
-         f.window.fileStore.downloading = false;
+         zembrica->fileDownload.stop();
      },
      {}, {}, [](DispatchFixture &) { EXPECT_TRUE(QFile::exists(QString::fromStdString(downloadPath()))); }},
     {"DownloadIgnoredWithoutDialog", 52, [] { return fileShare("f", 10, 1, "abcd"); },
      [](DispatchFixture &f) {
          startDownload(f);
-         f.window.fileShareDialog.clear(&f.fileShareDialog);
+         zembrica->dialogs.fileShareDialog.clear(&f.fileShareDialog);
      },
      {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray()); }},
     {"AbortRemovesPartial", 54, [] { return fileShare("f", 0, 0); }, startDownload, {}, {},
@@ -446,7 +446,7 @@ const Row kRows[] = {
      }},
     {"ConferenceContentWithoutDialog", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\"/></ConfContent>"); },
-     [](DispatchFixture &f) { f.window.confSettingDialog.clear(&f.confSettingDialog); }, {}, {}, nullptr},
+     [](DispatchFixture &f) { zembrica->dialogs.confSettingDialog.clear(&f.confSettingDialog); }, {}, {}, nullptr},
     {"SignHistory", 74,
      [] { return bytes("<SignData><SignMessage roomID=\"7\" number=\"2\" userNames=\"a b\"/></SignData>"); }, nullptr,
      {"signHistoryDialog:1137"}, {},
@@ -463,7 +463,7 @@ const Row kRows[] = {
          EXPECT_EQ(f.received.payload<ZEvent::NoteText>("noteDialog:1145").content, "memo");
      }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
-     [](DispatchFixture &f) { f.window.noteDialog.clear(&f.noteDialog); }, {}, {},
+     [](DispatchFixture &f) { zembrica->dialogs.noteDialog.clear(&f.noteDialog); }, {}, {},
      [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
      nullptr, {"voteListDialog:1146"}, {},
@@ -565,8 +565,8 @@ std::vector<char> pictureChunk(bool last, const QByteArray &data)
 TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
 {
     DispatchFixture f;
-    f.window.documentPictureWidth = 45; // the label is 50 wide
-    f.window.documentPictureHeight = 95;
+    zembrica->meeting.documentPictureWidth = 45; // the label is 50 wide
+    zembrica->meeting.documentPictureHeight = 95;
     QImage image(100, 50, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -628,14 +628,14 @@ TEST(DispatchDownload, StartingADownloadEmptiesItsTarget)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an earlier, longer download");
     }
-    ASSERT_TRUE(f.window.startDownload(path));
+    ASSERT_TRUE(zembrica->fileDownload.start(path));
     f.dispatch(52, fileShare("f", 4, 1, "ab"));
     f.dispatch(52, fileShare("f", 4, 1, "cd"));
     EXPECT_EQ(downloaded(), QByteArray("abcd"));
-    EXPECT_FALSE(f.window.fileStore.downloading);
+    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
     EXPECT_EQ(f.events, (Log{"fileShareDialog:1124", "fileShareDialog:1124", "main:1103"}));
-    EXPECT_FALSE(f.window.startDownload(QStringLiteral("/nonexistent-folder/x.bin")));
-    EXPECT_FALSE(f.window.fileStore.downloading);
+    EXPECT_FALSE(zembrica->fileDownload.start(QStringLiteral("/nonexistent-folder/x.bin")));
+    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
 }
 
 // ---- receivers that do not exist get nothing ----
@@ -645,8 +645,8 @@ TEST(DispatchReceivers, NoEventReachesADeletedDialog)
     DispatchFixture f;
     {
         EventLogger dialog("temporary", &f.received);
-        f.window.votingDialog.set(&dialog);
-        f.window.votingDialog.clear(&dialog); // what its destructor does
+        zembrica->dialogs.votingDialog.set(&dialog);
+        zembrica->dialogs.votingDialog.clear(&dialog); // what its destructor does
     }
     f.dispatch(97, {});
     f.dispatch(102, bytes("<Vote/>"));
@@ -668,7 +668,7 @@ TEST(DispatchReceivers, WithoutMainWindowDialogEventsAndRecordsAreDropped)
 TEST(DispatchRobustness, EveryTypeWithEmptyAndOversizePayloads)
 {
     DispatchFixture f;
-    ASSERT_TRUE(f.window.startDownload(QString::fromStdString(downloadPath())));
+    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath())));
     for (int type = 0; type < 256; ++type) {
         f.dispatch(type, {});
         f.dispatch(type, std::vector<char>(2000, '\xff'));

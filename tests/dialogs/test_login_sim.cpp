@@ -165,7 +165,7 @@ TEST_F(LoginRoad, ProtectedRoomRefusesAWrongPasswordAndEntersWithTheRightOne)
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0c\0\0\0", 4));
     EXPECT_TRUE(zembrica->hasMainWindow());
     EXPECT_NE(meetingWindow.window(), nullptr);
-    EXPECT_EQ(zembrica->roomName, QStringLiteral("保密会议室"));
+    EXPECT_EQ(zembrica->roomName(), QStringLiteral("保密会议室"));
     zembrica->CloseSocket();
 }
 
@@ -177,7 +177,7 @@ TEST_F(LoginRoad, RoomAssignedAtOnceOpensTheMeetingWindow)
     ASSERT_TRUE(waitFor([] { return zembrica->hasMainWindow(); }));
     EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
     EXPECT_EQ(topLevel<selRoomDialog>(), nullptr);
-    EXPECT_EQ(zembrica->roomName, QStringLiteral("第一会议室"));
+    EXPECT_EQ(zembrica->roomName(), QStringLiteral("第一会议室"));
     // The client sends the assigned room back as its choice.
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom, 1));
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0b\0\0\0", 4));

@@ -135,7 +135,7 @@ TEST_F(LoginDialogTest, TitleCarriesTheVersionAndDefaultsTo210)
 {
     makeDialog();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
-    EXPECT_EQ(zembrica->titleText, dialog->windowTitle());
+    EXPECT_EQ(zembrica->titleText(), dialog->windowTitle());
 }
 
 TEST_F(LoginDialogTest, AddressMovesToTheFrontWithoutDuplicatesOrEmptyEntries)

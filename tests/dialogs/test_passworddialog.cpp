@@ -29,7 +29,7 @@ protected:
         };
         zembrica->publishMainWindow(&window);
         dialog = new LoginPWSettingDialog;
-        window.passwordDialog.set(dialog);
+        zembrica->dialogs.passwordDialog.set(dialog);
         dialog->show();
     }
 
@@ -76,7 +76,7 @@ TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
     EXPECT_TRUE(sent[0].payload.contains(QStringLiteral("旧密码").toUtf8()));
 
     ModalWatcher watcher;
-    ASSERT_TRUE(window.passwordDialog.post(ZEvent::PasswordChanged));
+    ASSERT_TRUE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordChanged));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码成功 "));
     ASSERT_EQ(sent.size(), 2u);
@@ -92,7 +92,7 @@ TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
     type(QStringLiteral("wrong"), QStringLiteral("n"), QStringLiteral("n"));
     click("alterPushButton");
     ModalWatcher watcher;
-    ASSERT_TRUE(window.passwordDialog.post(ZEvent::PasswordRefused));
+    ASSERT_TRUE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordRefused));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码错误 "));
     EXPECT_EQ(zembrica->loginPassword, QStringLiteral("old"));
@@ -101,7 +101,7 @@ TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
 TEST_F(PasswordDialogTest, AfterCancelALateAnswerIsNotDelivered)
 {
     click("canclePushButton");
-    EXPECT_FALSE(window.passwordDialog.post(ZEvent::PasswordChanged));
+    EXPECT_FALSE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordChanged));
 }
 
 } // namespace

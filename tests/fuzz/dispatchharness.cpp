@@ -70,6 +70,12 @@ void resetSession()
     zembrica->ownWindowIndex = 0;
 }
 
+// The stand-in window's native id of video window index.
+std::uint64_t windowId(int index)
+{
+    return 1000 + static_cast<std::uint64_t>(index);
+}
+
 } // namespace
 
 void initialise()
@@ -88,26 +94,26 @@ void initialise()
 
     window = new FuzzWindow;
     dialogs = new Sink;
+    DialogReceivers &receivers = zembrica->dialogs;
     for (EventTarget *target :
-         {&window->passwordDialog, &window->confSettingDialog, &window->fileShareDialog, &window->fileUserDialog,
-          &window->enterPWDialog, &window->adminUserPage, &window->adminDeptPage, &window->adminRoomPage,
-          &window->adminRoomAccessPage, &window->adminPasswordPage, &window->signHistoryDialog, &window->noteDialog,
-          &window->voteListDialog, &window->votingDialog, &window->voteResultDialog})
+         {&receivers.passwordDialog, &receivers.confSettingDialog, &receivers.fileShareDialog, &receivers.fileUserDialog,
+          &receivers.enterPWDialog, &receivers.adminUserPage, &receivers.adminDeptPage, &receivers.adminRoomPage,
+          &receivers.adminRoomAccessPage, &receivers.adminPasswordPage, &receivers.signHistoryDialog,
+          &receivers.noteDialog, &receivers.voteListDialog, &receivers.votingDialog, &receivers.voteResultDialog})
         target->set(dialogs);
     zembrica->loginDialog.set(dialogs);
     // Every video window has its decoder already: binding only rebinds, and
     // no display thread or drawing surface is made.
-    for (int index = 0; index < SessionWindow::kVideoWindowCount; ++index) {
-        const std::uint64_t id = 1000 + static_cast<std::uint64_t>(index);
-        window->videoWinIds[index] = id;
+    for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
+        const std::uint64_t id = windowId(index);
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(id);
         std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
         zembrica->windowToDecoder.emplace(id, decoder);
     }
-    window->curVideoNum = 9;
-    window->documentPictureWidth = 200;
-    window->documentPictureHeight = 100;
+    zembrica->meeting.curVideoNum = 9;
+    zembrica->meeting.documentPictureWidth = 200;
+    zembrica->meeting.documentPictureHeight = 100;
     downloadPath = QDir::temp().filePath(QStringLiteral("zembrica-fuzz-download-%1.bin")
                                               .arg(QCoreApplication::applicationPid()));
     receiveBuffer = new std::vector<char>(Wire::kMaxFrameSize);
@@ -120,15 +126,18 @@ void runInput(const std::uint8_t *data, std::size_t size)
     const std::uint8_t state = data[0];
     zembrica->chairman = state & 1;
     zembrica->roomMode = (state >> 1) & 1;
-    if (state & 4)
+    if (state & 4) {
         zembrica->withdrawMainWindow(window);
-    else
+    } else {
         zembrica->publishMainWindow(window);
-    window->isSpeaking = false;
-    window->askCamera = (state >> 3) & 1;
-    window->askScreen = (state >> 4) & 1;
-    window->askDocument = (state >> 5) & 1;
-    window->startDownload(downloadPath);
+        for (int index = 0; index < MeetingState::kVideoWindowCount; ++index)
+            zembrica->meeting.videoWinIds[index] = windowId(index);
+    }
+    zembrica->meeting.isSpeaking = false;
+    zembrica->meeting.askCamera = (state >> 3) & 1;
+    zembrica->meeting.askScreen = (state >> 4) & 1;
+    zembrica->meeting.askDocument = (state >> 5) & 1;
+    zembrica->fileDownload.start(downloadPath);
 
     std::size_t position = 1;
     FrameReader reader(*receiveBuffer, Wire::kMaxFrameSize);

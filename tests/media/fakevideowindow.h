@@ -4,6 +4,7 @@
 // windows, the session's media sink): records what the session asks of it.
 
 #include "customevents.h"
+#include "eventtarget.h"
 #include "sessionwindow.h"
 
 #include <QCoreApplication>
@@ -52,6 +53,8 @@ public:
         if (e->type() >= QEvent::User) {
             std::lock_guard<std::mutex> lock(mutex);
             events.push_back(static_cast<int>(e->type()));
+            if (e->type() == static_cast<QEvent::Type>(ZEvent::DocumentPictureReady))
+                documentPicture = ZEvent::payloadOf<QImage>(e);
             return true;
         }
         return QObject::event(e);
@@ -63,6 +66,7 @@ public:
     std::vector<int> events;
     std::atomic<int> lastTab{0};
     QImage screenPicture;
+    QImage documentPicture; // carried by event 1108
     bool pictureOnGuiThread = false;
     std::atomic<int> screenPictures{0};
 };

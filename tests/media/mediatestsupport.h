@@ -117,7 +117,14 @@ public:
         }
         ++screenPictures;
     }
-    void documentPictureReady() override { ++documentPictures; }
+    void showDocumentPicture(const QImage &picture) override
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            documentPicture_ = picture;
+        }
+        ++documentPictures;
+    }
 
     void setSenderName(const QString &name)
     {
@@ -155,6 +162,11 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return screenPicture_;
     }
+    QImage documentPicture() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return documentPicture_;
+    }
     bool screenPictureOnGuiThread() const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -174,6 +186,7 @@ private:
     QSize screenSize_;
     QSize documentSize_;
     QImage screenPicture_;
+    QImage documentPicture_;
     bool screenPictureOnGuiThread_ = false;
 };
 

@@ -27,8 +27,8 @@ class VideoWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
-        for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i)
-            window.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
+        for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
+            zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
         zembrica->publishMainWindow(&window);
         GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("本人"));
     }
@@ -255,8 +255,8 @@ TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
 
 TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
 {
-    window.documentPictureWidth = 160;
-    window.documentPictureHeight = 200;
+    zembrica->meeting.documentPictureWidth = 160;
+    zembrica->meeting.documentPictureHeight = 200;
     zembrica->prepareShareDecoder(zembrica->screenLink, false);
     zembrica->prepareShareDecoder(zembrica->fileLink, true);
     FakeMediaSink remote;
@@ -277,16 +277,12 @@ TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
         zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), m.frame.type);
     }
     EXPECT_TRUE(waitFor([&] { return window.screenPictures.load() > 0; }));
-    QImage shownDocument;
     EXPECT_TRUE(waitFor([&] {
         std::lock_guard<std::mutex> lock(window.mutex);
-        if (std::find(window.events.begin(), window.events.end(), ZEvent::DocumentPictureReady) == window.events.end())
-            return false;
-        shownDocument = zembrica->fileLink->takeDocumentPicture();
-        return true;
+        return !window.documentPicture.isNull();
     }));
-    EXPECT_EQ(shownDocument.size(), QSize(160, 120)) << "scaled to the window's document label";
     std::lock_guard<std::mutex> lock(window.mutex);
+    EXPECT_EQ(window.documentPicture.size(), QSize(160, 120)) << "carried by event 1108, scaled to the document label";
     EXPECT_TRUE(window.pictureOnGuiThread);
     EXPECT_GT(window.lastTab.load(), 0);
 }

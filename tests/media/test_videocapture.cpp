@@ -15,8 +15,6 @@
 #include <QScreen>
 #include <QWidget>
 
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -24,6 +22,8 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+// Last: Xlib's macros.
+#include "xtestwindow.h"
 
 using namespace mediatest;
 
@@ -222,28 +222,11 @@ class XGrab : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
+        if (!XTestWindow::haveDisplay())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        // Placed exactly where asked: no window manager moves it.
-        XSetWindowAttributes attributes{};
-        attributes.override_redirect = True;
-        attributes.background_pixel = 0xFF0000; // red on a 24-bit TrueColor screen
-        window_ = XCreateWindow(display_, DefaultRootWindow(display_), kLeft, kTop, kWidth, kHeight, 0,
-                                CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel,
-                                &attributes);
-        XMapRaised(display_, window_);
-        XSync(display_, False);
-    }
-
-    void TearDown() override
-    {
-        if (display_) {
-            if (window_)
-                XDestroyWindow(display_, window_);
-            XCloseDisplay(display_);
-        }
+        ASSERT_TRUE(x_.open(kLeft, kTop, kWidth, kHeight, 0xFF0000, true)); // red
+        window_ = x_.window();
+        display_ = x_.display();
     }
 
     static double redShare(const QImage &image)
@@ -266,6 +249,7 @@ protected:
     static constexpr int kTop = 120;
     static constexpr int kWidth = 320;
     static constexpr int kHeight = 280;
+    XTestWindow x_;
     Display *display_ = nullptr;
     Window window_ = 0;
 };
@@ -295,9 +279,7 @@ TEST_F(XGrab, WindowThatIsGoneGivesNothingAndTheProgramGoesOn)
     X11ScreenGrab grab;
     ASSERT_TRUE(grab.usable());
     const Window gone = window_;
-    XDestroyWindow(display_, window_);
-    XSync(display_, False);
-    window_ = 0;
+    x_.destroyWindow();
     EXPECT_TRUE(grab.grab(gone, QRect(0, 0, 50, 50)).isNull());
     EXPECT_EQ(grab.grab(0, QRect(0, 0, 64, 48)).size(), QSize(64, 48)) << "the connection still works";
 }

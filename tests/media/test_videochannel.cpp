@@ -299,17 +299,11 @@ TEST_F(SharedPicture, DocumentSentUpsideDownIsShownUpright)
     sink.setPictureSize(ShareKind::Document, QSize(160, 200));
     CFFmpgLink receiver(&sink);
     exchange(true, receiver);
-    QImage picture;
-    ASSERT_TRUE(waitFor([&] {
-        const QImage taken = receiver.takeDocumentPicture();
-        if (!taken.isNull())
-            picture = taken;
-        return !picture.isNull();
-    }));
+    ASSERT_TRUE(waitFor([&] { return sink.documentPictures.load() > 0; }));
+    const QImage picture = sink.documentPicture();
     expectUpright(picture);
     EXPECT_EQ(picture.size(), QSize(160, 120)) << "scaled to the label, aspect kept";
     EXPECT_EQ(sink.lastTab.load(), 2);
-    EXPECT_GT(sink.documentPictures.load(), 0) << "the owner was told";
     receiver.Close();
 }
 

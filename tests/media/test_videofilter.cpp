@@ -219,3 +219,26 @@ TEST(BannerFilter, ChangingTheBannerWhileTheCameraRunsIsSafe)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BannerFilter, ChannelReopenedAfterCloseFiltersAgain)
+{
+    // Close frees the graph; a camera that opens the channel again must get
+    // a new one, not the freed one.
+    mediatest::FakeMediaSink recorder;
+    CFFmpgLink link(&recorder);
+    link.isMirrorVideo = 1;
+    link.sendVideo = 1;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(link.encode_init(352, 288, 25, 2), 1);
+        for (int n = 0; n < 2; ++n) {
+            const auto picture = mediatest::syntheticYuv(352, 288, n);
+            EXPECT_GT(link.encode_video_v4l2(picture.data()), 0);
+        }
+        link.Close();
+    }
+    EXPECT_EQ(recorder.messages().size(), 4u);
+}
+
+} // namespace

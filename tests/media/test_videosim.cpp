@@ -26,6 +26,8 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+// Last: Xlib's macros.
+#include "xtestwindow.h"
 
 using namespace mediatest;
 
@@ -141,16 +143,12 @@ protected:
     {
         // Keep the single-instance guard off the fixed port its own tests use.
         Zembrica::setSingleInstancePort(freeTcpPort());
-        if (!std::getenv("DISPLAY"))
+        if (!XTestWindow::haveDisplay())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        tile_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 352, 288, 0, 0, 0);
-        XMapWindow(display_, tile_);
-        XSync(display_, False);
+        ASSERT_TRUE(tile_.open(0, 0, 352, 288));
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 
-        window_.videoWinIds[0] = tile_;
+        zembrica->meeting.videoWinIds[0] = tile_.window();
         zembrica->publishMainWindow(&window_);
         zembrica->mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
@@ -159,13 +157,12 @@ protected:
     void TearDown() override
     {
         bob_.stop();
-        if (display_) {
+        if (tile_.display()) {
             // Every display thread ends before its X window goes away.
             zembrica->closeMediaChannels();
             zembrica->CloseSocket();
             zembrica->withdrawMainWindow(&window_);
-            XDestroyWindow(display_, tile_);
-            XCloseDisplay(display_);
+            tile_.close();
         }
     }
 
@@ -188,31 +185,12 @@ protected:
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
     }
 
-    double tileShareNear(int r, int g, int b)
-    {
-        XImage *image = XGetImage(display_, tile_, 0, 0, 352, 288, AllPlanes, ZPixmap);
-        if (!image)
-            return 0;
-        int near = 0;
-        for (int y = 0; y < 288; y += 8) {
-            for (int x = 0; x < 352; x += 8) {
-                const unsigned long p = XGetPixel(image, x, y);
-                near += std::abs(static_cast<int>((p >> 16) & 0xFF) - r) < 40
-                                && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) < 40
-                                && std::abs(static_cast<int>(p & 0xFF) - b) < 40
-                            ? 1
-                            : 0;
-            }
-        }
-        XDestroyImage(image);
-        return near / (44.0 * 36.0);
-    }
+    double tileShareNear(int r, int g, int b) { return tile_.shareNear(r, g, b, 352, 288, 8); }
 
     FakeWindow window_;
     McuSimProcess server_;
     SecondClient bob_;
-    Display *display_ = nullptr;
-    Window tile_ = 0;
+    XTestWindow tile_;
 };
 
 TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
@@ -252,9 +230,8 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         [&] {
             bobScreen.encode_screen(page.data());
             bobDocument.encode_file(page.data());
-            const QImage taken = zembrica->fileLink->takeDocumentPicture();
-            if (!taken.isNull())
-                document = taken;
+            std::lock_guard<std::mutex> lock(window_.mutex);
+            document = window_.documentPicture;
             return window_.screenPictures.load() > 0 && !document.isNull();
         },
         std::chrono::milliseconds(10000)));
@@ -295,52 +272,29 @@ class BoundTile : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
+        if (!XTestWindow::haveDisplay())
             GTEST_SKIP() << "no X display (run under xvfb-run)";
-        display_ = XOpenDisplay(nullptr);
-        ASSERT_NE(display_, nullptr);
-        tile_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 320, 240, 0, 0, 0);
-        XMapWindow(display_, tile_);
-        XSync(display_, False);
+        ASSERT_TRUE(tile_.open(0, 0, 320, 240));
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_.videoWinIds[3] = tile_;
+        zembrica->meeting.videoWinIds[3] = tile_.window();
         zembrica->publishMainWindow(&window_);
         zembrica->mainWindowReady = 1;
     }
 
     void TearDown() override
     {
-        if (!display_)
+        if (!tile_.display())
             return;
+        // Every display thread ends before its X window goes away.
         zembrica->closeMediaChannels();
         zembrica->withdrawMainWindow(&window_);
-        XDestroyWindow(display_, tile_);
-        XCloseDisplay(display_);
+        tile_.close();
     }
 
-    double shareNear(int r, int g, int b)
-    {
-        XImage *image = XGetImage(display_, tile_, 0, 0, 320, 240, AllPlanes, ZPixmap);
-        if (!image)
-            return 0;
-        int near = 0;
-        for (int y = 0; y < 240; y += 4) {
-            for (int x = 0; x < 320; x += 4) {
-                const unsigned long p = XGetPixel(image, x, y);
-                near += std::abs(static_cast<int>((p >> 16) & 0xFF) - r) < 40
-                                && std::abs(static_cast<int>((p >> 8) & 0xFF) - g) < 40
-                                && std::abs(static_cast<int>(p & 0xFF) - b) < 40
-                            ? 1
-                            : 0;
-            }
-        }
-        XDestroyImage(image);
-        return near / (80.0 * 60.0);
-    }
+    double shareNear(int r, int g, int b) { return tile_.shareNear(r, g, b, 320, 240); }
 
     FakeWindow window_;
-    Display *display_ = nullptr;
-    Window tile_ = 0;
+    XTestWindow tile_;
 };
 
 TEST_F(BoundTile, ShowsTheRemoteCamera)

@@ -27,6 +27,8 @@
 #include <QMessageBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QRegularExpression>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -57,7 +59,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
-        zembrica->roomName = QStringLiteral("第一会议室");
+        zembrica->setRoomName(QStringLiteral("第一会议室"));
         setName(zembrica->userName, QStringLiteral("张三"));
     }
 
@@ -90,7 +92,7 @@ protected:
     std::set<std::string> shownVideoWindows() const
     {
         std::set<std::string> names;
-        for (int i = 0; i < SessionWindow::kVideoWindowCount; ++i) {
+        for (int i = 0; i < MeetingState::kVideoWindowCount; ++i) {
             QLabel *window = window_->videoWindow(i);
             if (!window->isHidden())
                 names.insert(window->objectName().toStdString());
@@ -128,14 +130,14 @@ TEST_F(MainWindowTest, TitleCarriesTheConfiguredVersion)
 TEST_F(MainWindowTest, VideoWindowIdsAreInTheFixedOrder)
 {
     MainWindow *window = open();
-    ASSERT_EQ(std::size(window->videoWinIds), 29u);
+    ASSERT_EQ(std::size(zembrica->meeting.videoWinIds), 29u);
     std::vector<std::string> expected;
     for (int i = 1; i <= 25; ++i)
         expected.push_back("video" + std::to_string(i));
     for (const char *name : {"video30", "video31", "video32", "video33"})
         expected.push_back(name);
     for (int i = 0; i < 29; ++i) {
-        QWidget *widget = QWidget::find(static_cast<WId>(window->videoWinIds[i].load()));
+        QWidget *widget = QWidget::find(static_cast<WId>(zembrica->meeting.videoWinIds[i].load()));
         ASSERT_NE(widget, nullptr) << "window " << i;
         EXPECT_EQ(widget->objectName().toStdString(), expected[i]);
     }
@@ -147,10 +149,10 @@ TEST_F(MainWindowTest, VideoWindowIdsAreInTheFixedOrder)
 
 TEST_F(MainWindowTest, SplitScreenTileCountNeverIndexesPastTheWindows)
 {
-    MainWindow *window = open();
-    window->curVideoNum = 100;
-    EXPECT_EQ(window->wallTilesShown(), 25);
-    EXPECT_LT(window->wallTilesShown(), SessionWindow::kVideoWindowCount);
+    open();
+    zembrica->meeting.curVideoNum = 100;
+    EXPECT_EQ(zembrica->meeting.wallTilesShown(), 25);
+    EXPECT_LT(zembrica->meeting.wallTilesShown(), MeetingState::kVideoWindowCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -185,7 +187,7 @@ TEST_P(LayoutTest, ShowsItsTilesAndNamesTheTab)
     const std::set<std::string> expected(layout.shown.begin(), layout.shown.end());
     EXPECT_EQ(shownVideoWindows(), expected);
     EXPECT_EQ(window->tabWidget()->tabText(0), QString::fromUtf8(layout.tabText));
-    EXPECT_EQ(window->curVideoNum.load(), layout.count);
+    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), layout.count);
     EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
     // Twice in a row leaves the same layout.
     (window->*layout.open)();
@@ -236,7 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, ConstructionPlacesTheNineTileWall)
 {
     MainWindow *window = open();
-    EXPECT_EQ(window->curVideoNum.load(), 9);
+    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
     EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频九分屏"));
     const std::vector<std::string> nine = tiles(9);
     EXPECT_EQ(shownVideoWindows(), std::set<std::string>(nine.begin(), nine.end()));
@@ -325,13 +327,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
                       EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
-                      EXPECT_EQ(w->curVideoNum.load(), 9);
+                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
                   },
                   [] { return interfaceState(1, 100, 0); }},
         EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
                   [](MainWindow *w) { w->tabWidget()->setCurrentIndex(2); },
                   [](MainWindow *w) {
-                      EXPECT_EQ(w->curVideoNum.load(), 4);
+                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
                       EXPECT_EQ(w->tabWidget()->tabText(0), QStringLiteral(" 视频四分屏"));
                   },
                   [] { return interfaceState(3, 4, 0); }},
@@ -339,11 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *w) { w->tabWidget()->setCurrentIndex(1); },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 0);
-                      EXPECT_EQ(w->curVideoNum.load(), 16);
+                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 16);
                   },
                   [] { return interfaceState(0, 16, 0); }},
         EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState, nullptr,
-                  [](MainWindow *w) { EXPECT_EQ(w->curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
+                  [](MainWindow *w) { EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
         EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());
@@ -394,6 +396,20 @@ INSTANTIATE_TEST_SUITE_P(
                       page.fill(Qt::red);
                       return QVariant::fromValue(page);
                   }},
+        EventCase{"DocumentPictureShownWhileWatched", ZEvent::DocumentPictureReady,
+                  [](MainWindow *) { zembrica->fileLink->showEnabled = 1; },
+                  [](MainWindow *w) {
+                      EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(32, 24));
+                  },
+                  [] {
+                      QImage picture(32, 24, QImage::Format_RGB888);
+                      picture.fill(Qt::blue);
+                      return QVariant::fromValue(picture);
+                  }},
+        EventCase{"DocumentPictureDroppedOnceNotWatched", ZEvent::DocumentPictureReady,
+                  [](MainWindow *) { zembrica->fileLink->showEnabled = 0; },
+                  [](MainWindow *w) { EXPECT_TRUE(w->documentShareLabel()->pixmap(Qt::ReturnByValue).isNull()); },
+                  [] { return QVariant::fromValue(QImage(32, 24, QImage::Format_RGB888)); }},
         EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
                   [](MainWindow *) {
                       std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
@@ -437,6 +453,29 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"BringForwardShowsTheWindow", ZEvent::BringForward, [](MainWindow *w) { w->hide(); },
                   [](MainWindow *w) { EXPECT_TRUE(w->isVisible()); }}),
     [](const ::testing::TestParamInfo<EventCase> &info) { return std::string(info.param.name); });
+
+TEST_F(MainWindowTest, NoticeLinesAreAddedAtTheEndAsOneRunningText)
+{
+    MainWindow *window = openShown();
+    zembrica->ShowMessage(QStringLiteral("第一条"));
+    char sender[Wire::kNameSize] = {};
+    setName(sender, QStringLiteral("李四"));
+    const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
+    zembrica->ReceiveRemoteMSG(sender, text.constData(), text.size());
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
+    // The user put the cursor at the start and selected a word meanwhile.
+    QTextCursor start(window->noticeArea()->document());
+    start.movePosition(QTextCursor::Start);
+    start.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+    window->noticeArea()->setTextCursor(start);
+    zembrica->ShowMessage(QStringLiteral("第三条"));
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
+    // A chat line ends without a break: the next line runs on after it.
+    const QRegularExpression shown(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 第一条\n\\(\\d\\d:\\d\\d:\\d\\d\\) 李四\n"
+                                                  "你好\\(\\d\\d:\\d\\d:\\d\\d\\) 第三条\n$"));
+    EXPECT_TRUE(shown.match(window->noticeArea()->toPlainText()).hasMatch())
+        << window->noticeArea()->toPlainText().toStdString();
+}
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
 {

@@ -61,7 +61,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
-        zembrica->roomName = QStringLiteral("第一会议室");
+        zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->roomId = 7;
         zembrica->chairman = 1;
         GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("张三"));
@@ -96,7 +96,7 @@ protected:
         window_->signDuration = duration;
         window_->signAutomatic = automatic;
         window_->StartSign();
-        window_->signState = 1;
+        zembrica->sign.state = 1;
     }
 
     void tick(int times)
@@ -133,9 +133,9 @@ TEST_F(SignInTest, EndsAtItsDurationWithOneUploadAndIsReadyForTheNext)
     EXPECT_EQ(sent.number(), 3);
     EXPECT_EQ(sent.userNames(), gbk(QStringLiteral("张三(主席),李四,王五")));
     EXPECT_FALSE(sent.signTime().empty());
-    EXPECT_EQ(window_->signRecord().state(), 0);
+    EXPECT_EQ(zembrica->sign.record().state(), 0);
 
-    EXPECT_EQ(window_->signState.load(), -1);
+    EXPECT_EQ(zembrica->sign.state.load(), -1);
     EXPECT_EQ(window_->signDuration, 60);
     EXPECT_EQ(window_->signAutomatic, 1);
     EXPECT_EQ(window_->signElapsed, 0);
@@ -147,21 +147,21 @@ TEST_F(SignInTest, WithoutLimitTheCountNeverEndsIt)
     startSignIn(-1, 1);
     tick(3600);
     EXPECT_TRUE(uploads_.empty());
-    EXPECT_EQ(window_->signState.load(), 1);
-    EXPECT_EQ(window_->signRecord().state(), 1);
+    EXPECT_EQ(zembrica->sign.state.load(), 1);
+    EXPECT_EQ(zembrica->sign.record().state(), 1);
 }
 
 TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
 {
     startSignIn(300, 0);
-    EXPECT_EQ(window_->signRecord().names(), std::vector<std::string>{gbk(QStringLiteral("张三(主席)"))});
-    window_->signChanged = 0;
+    EXPECT_EQ(zembrica->sign.record().names(), std::vector<std::string>{gbk(QStringLiteral("张三(主席)"))});
+    zembrica->sign.changed = 0;
 
     char name[Wire::kNameSize] = {};
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("赵六"));
     zembrica->SetMsg(name, 1);
     zembrica->SetMsg(name, 1); // logged in twice: signed in once
-    EXPECT_EQ(window_->signChanged.load(), 1) << "the record views are not told";
+    EXPECT_EQ(zembrica->sign.changed.load(), 1) << "the record views are not told";
     window_->CloseSignTimer();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).userNames(), gbk(QStringLiteral("张三(主席),赵六")));
@@ -169,7 +169,7 @@ TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
     // Once it is over nobody is added.
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("孙七"));
     zembrica->SetMsg(name, 1);
-    EXPECT_EQ(window_->signRecord().number(), 2);
+    EXPECT_EQ(zembrica->sign.record().number(), 2);
 }
 
 TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
@@ -180,7 +180,7 @@ TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
     window_->close();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).number(), 3);
-    EXPECT_EQ(window_->signRecord().state(), 1);
+    EXPECT_EQ(zembrica->sign.record().state(), 1);
     EXPECT_TRUE(shownBoxes().isEmpty());
 }
 

@@ -65,7 +65,7 @@ protected:
                                  QStringLiteral("secret"), QStringLiteral("0"));
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return nullptr;
-        zembrica->roomName = QStringLiteral("大厅");
+        zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
         window_ = std::make_unique<MainWindow>();
         zembrica->publishMainWindow(window_.get());
@@ -145,7 +145,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     state.tileCount = 16;
     state.page = 0;
     server_.sendFrame(Wire::InterfaceState, QByteArray(reinterpret_cast<const char *>(&state), sizeof(state)));
-    EXPECT_TRUE(waitFor([window] { return window->curVideoNum == 16; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return zembrica->meeting.curVideoNum == 16; }, 5s));
     EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频十六分屏"));
 
     // The room passes to chairman control.
@@ -223,7 +223,7 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     }
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(window->isVideoOpen);
+    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, 20, 5s));
     const auto frames = server_.frames(Wire::Video);
     EXPECT_EQ(frames.front().totalLength, 2049);
@@ -279,9 +279,9 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     // What the start dialog does for a sign-in of two seconds.
     window->signDuration = 2;
     window->StartSign();
-    window->signState = 1;
+    zembrica->sign.state = 1;
     server_.command(QStringLiteral("join 300dave 1"));
-    ASSERT_TRUE(waitFor([window] { return window->signRecord().number() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return zembrica->sign.record().number() == 3; }, 5s));
     window->OnTimeSetValue();
 
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, 5s));
@@ -291,14 +291,14 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     EXPECT_EQ(records[0].roomID(), 1);
     EXPECT_EQ(records[0].number(), 3);
     EXPECT_EQ(records[0].userNames(), GbkText::fromUnicode(QStringLiteral("alice(主席),100bob,300dave")).toStdString());
-    EXPECT_EQ(window->signState.load(), -1);
+    EXPECT_EQ(zembrica->sign.state.load(), -1);
 
     // A second sign-in gets a fresh timer and counts once a second again;
     // the first one's timer is gone and uploads nothing more.
     const long long firstEndMs = server_.frames(Wire::SignUpload).front().ms;
     window->signDuration = 1;
     window->StartSign();
-    window->signState = 1;
+    zembrica->sign.state = 1;
     window->OnTimeSetValue();
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, 5s));
     const auto uploads = server_.frames(Wire::SignUpload);

@@ -133,7 +133,7 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     zembrica->loginDialog.clear(&loginDialog);
-    zembrica->roomName = QStringLiteral("第一会议室");
+    zembrica->setRoomName(QStringLiteral("第一会议室"));
     zembrica->sendSelRoomID(1);
     ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
 
