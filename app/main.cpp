@@ -1,4 +1,5 @@
 #include "apppaths.h"
+#include "audiodevices.h"
 #include "config.h"
 #include "frminput2019.h"
 #include "logindialog.h"
@@ -13,7 +14,9 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace {
+
+int runProgram(int argc, char *argv[])
 {
     // SDL draws remote video into the tiles: without it there is no meeting.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -63,4 +66,14 @@ int main(int argc, char *argv[])
     }
 
     return application.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = runProgram(argc, argv);
+    // Everything of the program is closed by now; the sound system's own
+    // exit teardown is left out (see SystemAudioDevices::exitProcess).
+    SystemAudioDevices::exitProcess(status);
 }
