@@ -1,14 +1,15 @@
 #pragma once
 
 #ifdef ZEMBRICA_MEDIA_LIBRARY
-#error "the media library reaches the session only through its MediaSink (mediasink.h)"
+#error "the media library reaches the session only through its MediaSink (mediasink.h) and AudioSession (audiosession.h)"
 #endif
 
 // The conference session: the one object of the client's meeting state.
 //
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
 // the dispatcher), the audio mixing thread and the codec channels' threads all
-// reach the global `zembrica`. Single-value flags are atomics written by one
+// reach the global `zembrica`; the microphone's audio thread reaches it only
+// through SessionAudio. Single-value flags are atomics written by one
 // owner at a time; lists are guarded by their own mutexes; the two decoder
 // maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
 // reached only through posted events (EventTarget) and calls queued to the

@@ -1,5 +1,6 @@
 // The room's audio on the session side: the mixing thread, incoming audio
-// (message type 13) and the hand-over of microphone frames to channel 0.
+// (message type 13), the hand-over of microphone frames to channel 0, and
+// the audio devices the session owns.
 #include "zembrica.h"
 
 #include "SpeechRecognizerWrapper.h"

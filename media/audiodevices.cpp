@@ -133,13 +133,9 @@ std::unique_ptr<AudioPlaybackStream> SilentAudioDevices::openOutput(const QAudio
 void SystemAudioDevices::exitProcess(int status)
 {
     std::fflush(nullptr);
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
-    std::exit(status);
-#else
     if (!systemDevicesUsed)
         std::exit(status);
     std::_Exit(status);
-#endif
 }
 
 bool SystemAudioDevices::hasInput() const

@@ -83,8 +83,8 @@ class SystemAudioDevices : public AudioDevices
 {
 public:
     // Ends the process with status, skipping the libraries' exit teardown
-    // when the sound system was reached; a plain exit otherwise (and in
-    // sanitizer builds, whose reports are made at exit).
+    // when the sound system was reached (a sanitizer's summary at exit with
+    // it: scripts/tsan.sh halts at the first report); a plain exit otherwise.
     [[noreturn]] static void exitProcess(int status);
 
     bool hasInput() const override;

@@ -1,11 +1,11 @@
 #pragma once
 
 // Microphone capture: a capture device (audiodevices.h: QAudioInput in the
-// program) in push mode into AudioInfo. The sink only
-// hands the device's bytes to the microphone's audio thread, which cuts them
-// into 60 ms frames, cancels the loudspeaker's echo and the noise, and hands
-// each frame to the local speaker's ring, the Opus sender of channel 0 and,
-// while the microphone is tested, the monitor output.
+// program) in push mode into AudioInfo. The sink only hands the device's
+// bytes to the microphone's audio thread (AudioCaptureThread), which runs
+// the microphone chain on them: 60 ms frames, the loudspeaker's echo and the
+// noise removed, each frame to the local speaker's ring, the Opus sender of
+// channel 0 and, while the microphone is tested, the monitor output.
 //
 // Threads: the device, the sink and auidoinput live on the GUI thread (push
 // mode delivers there); the processing runs on the sink's audio thread,
