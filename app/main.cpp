@@ -3,18 +3,36 @@
 #include "config.h"
 #include "frminput2019.h"
 #include "logindialog.h"
+#include "mainwindow.h"
 #include "meetingwindowowner.h"
+#include "shutdownwatchdog.h"
 #include "zembrica.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QPointer>
 #include <QTranslator>
 
 #include <SDL2/SDL.h>
 
 #include <cstdio>
+#include <optional>
 
 namespace {
+
+// The windows left over at the end (the login dialog or the room choice
+// when the user gave up there, boxes still open) go before the session
+// they registered with; the meeting window is its owner's.
+void freeOtherTopLevelWindows(const QWidget *meetingWindow)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != meetingWindow)
+            windows << window;
+    }
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
+}
 
 int runProgram(int argc, char *argv[])
 {
@@ -42,6 +60,10 @@ int runProgram(int argc, char *argv[])
     font.setPixelSize(14);
     QApplication::setFont(font);
 
+    // Declared before what it watches, so that it is disarmed only once all
+    // of it has been freed.
+    std::optional<ShutdownWatchdog> watchdog;
+
     // The session lives inside the application object's lifetime: freed
     // before QApplication, after every window and thread it serves.
     Zembrica session;
@@ -65,7 +87,29 @@ int runProgram(int argc, char *argv[])
         keyboard->setTopHeight(60);
     }
 
-    return application.exec();
+    const int status = application.exec();
+
+    // The program's one shutdown order, all before the application object
+    // ends (each step is safe when an earlier road, such as closing the
+    // meeting window, has done it already):
+    watchdog.emplace(std::chrono::seconds(10));
+    // 1. The meeting window: its timers, its start-up and test-video
+    //    threads and the screen and document capture threads stop; then the
+    //    socket closes (the connect and receive threads joined, UDT cleaned
+    //    up, the mixing thread joined), the decoders' display threads stop
+    //    while their tiles still exist, the audio devices close.
+    watchdog->step("meeting window");
+    meetingWindow.shutdown();
+    // 2. The session: whatever the window did not reach (no window was
+    //    made, or it was never shown), then the single-instance listener and
+    //    the chat history's writer.
+    watchdog->step("session");
+    session.shutdown();
+    // 3. The objects: the other windows, the meeting window, the session,
+    //    then the application object.
+    watchdog->step("freeing");
+    freeOtherTopLevelWindows(meetingWindow.window());
+    return status;
 }
 
 } // namespace

@@ -35,10 +35,7 @@ void SessionMediaSink::countBytes(Counter counter, std::int64_t bytes)
 
 MediaSink::NameField SessionMediaSink::senderName() const
 {
-    NameField name{};
-    static_assert(sizeof(name) == sizeof(session_.userNameData.userName));
-    std::memcpy(name.data(), session_.userNameData.userName, name.size());
-    return name;
+    return session_.ownName();
 }
 
 bool SessionMediaSink::drawingAllowed() const

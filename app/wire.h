@@ -5,6 +5,7 @@
 // uint8 type, payload. All integers are little-endian, text fields are GBK,
 // NUL-padded, and a field that holds exactly its width has no NUL.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,6 +19,8 @@ inline constexpr std::int32_t kMarker = 0x0000FFF9;
 inline constexpr int kHeadSize = 9;
 inline constexpr int kMaxFrameSize = 500000;
 inline constexpr int kNameSize = 30;
+// A fixed 30-byte GBK name field, copied by value.
+using NameField = std::array<char, kNameSize>;
 inline constexpr int kMaxChatText = 1000;
 inline constexpr std::uint8_t kNoWindow = 255;
 inline constexpr int kLastVideoWindow = 28;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -48,31 +49,43 @@ Zembrica::Zembrica()
 
 Zembrica::~Zembrica()
 {
-    stopConnection();
-    // The mixing thread must not outlive the session it reads.
-    releaseEchoCancellers();
-    closeAudioDevices();
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    for (std::thread *thread : {&connectThread_, &receiveThread_}) {
-        if (thread->joinable())
-            thread->join();
-    }
-    // The receive thread has ended: nothing routes frames to the decoders any more.
-    closeMediaChannels();
+    shutdown();
     if (zembrica == this)
         zembrica = nullptr;
+}
+
+void Zembrica::shutdown()
+{
+    // Every thread of the session ends here, in this order, before anything
+    // it uses is freed. Each step returns within a bounded time: the socket
+    // closes with a one-second linger, the receive thread's read fails at
+    // once, the mixing thread ends with its current 60 ms period.
+    CloseSocket();                   // connection and UDT, then the mixing thread and the cancellers
+    stopSingleInstanceListener();
+    closeAudioDevices();             // microphone first, then the outputs
+    closeMediaChannels();            // display threads, after the receive thread stopped routing frames
+    chatWriter.flush();              // what is queued for the chat history is on disk
 }
 
 void Zembrica::startThread(std::thread &slot, void (*body)(void *))
 {
     std::lock_guard<std::mutex> lock(threadsMutex_);
     // The previous thread of this slot has ended (or is ending) by now: the
-    // running flag only drops once the connect/receive chain is finished.
-    if (slot.joinable() && slot.get_id() != std::this_thread::get_id())
+    // running flag only drops once the connect/receive chain is finished. A
+    // slot is never restarted from its own thread: the GUI thread starts the
+    // connect thread, the connect thread the receive thread.
+    if (slot.joinable())
         slot.join();
-    else if (slot.joinable())
-        slot.detach();
     slot = std::thread(body, this);
+}
+
+void Zembrica::joinConnectionThreads()
+{
+    std::lock_guard<std::mutex> lock(threadsMutex_);
+    for (std::thread *thread : {&connectThread_, &receiveThread_}) {
+        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
+            thread->join();
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -81,23 +94,22 @@ void Zembrica::startThread(std::thread &slot, void (*body)(void *))
 void Zembrica::interfaceSetEnv(const QString &address, const QString &port, const QString &name,
                                const QString &password, const QString &role)
 {
-    // The listener that holds the port blocks in accept for the life of the
-    // process; the ones started by later logins fail to bind and end at once.
-    // None is ever joined.
-    std::thread(&Zembrica::OpenTCPMuliteExeThread, this).detach();
+    startSingleInstanceListener();
 
-    std::memset(&userNameData, 0, sizeof(userNameData));
-    std::memset(server_ip, 0, sizeof(server_ip));
-    std::memset(server_port, 0, sizeof(server_port));
-    std::memset(userName, 0, sizeof(userName));
-
-    GbkText::writeField(server_ip, Wire::kNameSize, address);
-    GbkText::writeField(server_port, Wire::kNameSize, port);
-    GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
-    GbkText::writeField(userNameData.password, Wire::kNameSize, password);
-    const QByteArray roleBytes = GbkText::fromUnicode(role);
-    userNameData.role = roleBytes.isEmpty() ? '\0' : roleBytes[0];
-    Wire::copyName(userName, userNameData.userName);
+    {
+        // The connect thread may be sending the previous record right now:
+        // it sends a copy taken under this lock, never a half-written one.
+        std::lock_guard<std::mutex> lock(loginMutex_);
+        std::memset(&userNameData, 0, sizeof(userNameData));
+        std::memset(server_ip, 0, sizeof(server_ip));
+        std::memset(server_port, 0, sizeof(server_port));
+        GbkText::writeField(server_ip, Wire::kNameSize, address);
+        GbkText::writeField(server_port, Wire::kNameSize, port);
+        GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
+        GbkText::writeField(userNameData.password, Wire::kNameSize, password);
+        const QByteArray roleBytes = GbkText::fromUnicode(role);
+        userNameData.role = roleBytes.isEmpty() ? '\0' : roleBytes[0];
+    }
 
     // A new login gets a fresh room list: the server sends the whole list again.
     {
@@ -109,7 +121,7 @@ void Zembrica::interfaceSetEnv(const QString &address, const QString &port, cons
     if (running.compare_exchange_strong(expected, 1)) {
         startThread(connectThread_, &Zembrica::TCPThread);
     } else if (connected) {
-        SendLoginNameData(0, userNameData);
+        SendLoginNameData(0, loginRecord());
     }
     // Otherwise an attempt is under way and will send this login record.
 }
@@ -145,6 +157,7 @@ addrinfo streamHints()
 int Zembrica::ConectToServer()
 {
     UDT::startup();
+    udtStarted_ = true;
 
     const addrinfo hints = streamHints();
     AddressList local;
@@ -174,8 +187,16 @@ int Zembrica::ConectToServer()
     }
 
     AddressList peer;
-    if (ok)
-        ok = getaddrinfo(server_ip, server_port, &hints, &peer.list) == 0;
+    if (ok) {
+        char address[sizeof(server_ip)];
+        char port[sizeof(server_port)];
+        {
+            std::lock_guard<std::mutex> lock(loginMutex_);
+            std::memcpy(address, server_ip, sizeof(address));
+            std::memcpy(port, server_port, sizeof(port));
+        }
+        ok = getaddrinfo(address, port, &hints, &peer.list) == 0;
+    }
     if (ok) {
         const int segmentSize = 1024;
         UDT::setsockopt(socket, 0, UDT_MSS, &segmentSize, sizeof(segmentSize));
@@ -202,7 +223,7 @@ int Zembrica::ConectToServer()
         ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
                     + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
     }
-    SendLoginNameData(0, userNameData);
+    SendLoginNameData(0, loginRecord());
 
     CCC *control = nullptr;
     int size = sizeof(control);
@@ -334,9 +355,12 @@ int Zembrica::CloseSocket()
     if (screenLink)
         screenLink->CloseRecord();
     stopConnection();
-    UDT::cleanup();
+    // UDT's own threads use its global state: it is cleaned up only once no
+    // thread of ours is inside a UDT call any more.
+    joinConnectionThreads();
+    if (udtStarted_.exchange(false))
+        UDT::cleanup();
     releaseEchoCancellers();
-    qDebug() << "close socket ";
     return 1;
 }
 
@@ -345,7 +369,6 @@ int Zembrica::CloseSocket()
 
 namespace {
 std::atomic<int> singleInstancePort{7308};
-std::atomic<int> listenerFd{-1};
 } // namespace
 
 void Zembrica::setSingleInstancePort(int port)
@@ -372,9 +395,45 @@ bool Zembrica::ConnectTCPMuliteExe()
     return !connectedToOther;
 }
 
+void Zembrica::startSingleInstanceListener()
+{
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    if (listenerStopped_)
+        return;
+    // The listener that holds the port stays for the session's life; one
+    // that could not bind has ended and a later login tries again.
+    if (listenerThread_.joinable()) {
+        if (!listenerEnded_)
+            return;
+        listenerThread_.join();
+    }
+    listenerEnded_ = false;
+    listenerThread_ = std::thread([this] {
+        runSingleInstanceListener();
+        listenerEnded_ = true;
+    });
+}
+
+void Zembrica::stopSingleInstanceListener()
+{
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex_);
+        listenerStopped_ = true;
+        // Wakes the accept; the thread closes the socket itself.
+        if (listenerFd_ >= 0)
+            ::shutdown(listenerFd_, SHUT_RDWR);
+    }
+    if (listenerThread_.joinable())
+        listenerThread_.join();
+}
+
 void Zembrica::OpenTCPMuliteExeThread(void *session)
 {
-    auto *self = static_cast<Zembrica *>(session);
+    static_cast<Zembrica *>(session)->runSingleInstanceListener();
+}
+
+void Zembrica::runSingleInstanceListener()
+{
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return;
@@ -388,12 +447,19 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
         ::close(fd);
         return; // another listener (or another program) holds the port
     }
-    listenerFd = fd;
+    {
+        std::lock_guard<std::mutex> lock(listenerMutex_);
+        if (listenerStopped_) {
+            ::close(fd);
+            return;
+        }
+        listenerFd_ = fd;
+    }
     for (;;) {
         const int client = ::accept(fd, nullptr, nullptr);
         if (client < 0) {
-            if (self->exit)
-                return;
+            if (listenerStopped_ || errno == EINVAL)
+                break;
             std::printf("连接失败！\n");
             std::fflush(stdout);
             continue;
@@ -401,8 +467,11 @@ void Zembrica::OpenTCPMuliteExeThread(void *session)
         std::printf("连接！\n");
         std::fflush(stdout);
         ::close(client);
-        self->postToMainWindow(ZEvent::BringForward);
+        postToMainWindow(ZEvent::BringForward);
     }
+    std::lock_guard<std::mutex> lock(listenerMutex_);
+    listenerFd_ = -1;
+    ::close(fd);
 }
 
 // ---------------------------------------------------------------------------
@@ -470,9 +539,31 @@ std::vector<CPlayerData> Zembrica::userListSnapshot() const
     return std::vector<CPlayerData>(userList.begin(), userList.end());
 }
 
+CUserNameData Zembrica::loginRecord() const
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    return userNameData;
+}
+
+Wire::NameField Zembrica::ownName() const
+{
+    Wire::NameField name{};
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    std::memcpy(name.data(), userNameData.userName, name.size());
+    return name;
+}
+
+void Zembrica::setOwnName(const QString &name)
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    std::memset(userNameData.userName, 0, sizeof(userNameData.userName));
+    GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
+}
+
 QString Zembrica::ownNameUnicode() const
 {
-    return GbkText::readFieldUnicode(userName, Wire::kNameSize);
+    const Wire::NameField name = ownName();
+    return GbkText::readFieldUnicode(name.data(), Wire::kNameSize);
 }
 
 // ---------------------------------------------------------------------------

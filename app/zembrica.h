@@ -79,7 +79,14 @@ public:
     static void TCPReceiveThread(void *session);
     int ProcessMsg();
     int ReceiveAllData(int socket, char *buffer, int length, char type);
+    // Closes the socket, joins the connect and receive threads, cleans up
+    // UDT, then joins the mixing thread and frees the echo cancellers.
     int CloseSocket();
+    // The session's side of the program's shutdown, in its one order:
+    // CloseSocket, the single-instance listener, the audio devices, the codec
+    // channels (display threads joined), the chat history saved. Safe to call
+    // more than once; the destructor calls it too.
+    void shutdown();
     int sendFrame(const char *data, int size);
 
     // ---- dispatcher ----
@@ -120,6 +127,10 @@ public:
     static void setSingleInstancePort(int port);
     static int singleInstancePortNumber();
     static void OpenTCPMuliteExeThread(void *session);
+    // The listener runs on a thread the session owns (started at a login,
+    // joined by shutdown); one that could not bind ends at once.
+    void startSingleInstanceListener();
+    void stopSingleInstanceListener();
 
     // ---- log ----
     static QString WriteLogFile(const QString &message);
@@ -276,7 +287,6 @@ public:
     std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
 
     std::atomic<int> ownWindowIndex{0};
-    char userName[Wire::kNameSize] = {};
     std::atomic<int> roomId{0};
     std::atomic<int> ownUserId{-1};
     // Row of the room list chosen in the room choice (-1 none).
@@ -308,6 +318,7 @@ public:
     void InitPlayer();
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
+    bool isMixingThreadRunning();
     static void AudioBufferThread(void *session);
     // Frees the cancellers. After CloseSocket it first joins the mixing
     // thread (at most one period); while the thread runs on, they are taken
@@ -425,10 +436,16 @@ public:
     QString loginPassword;
     std::atomic<int> mjpegSetting{0};
 
-    // Login state (process-wide in spirit: one connection per program).
-    char server_ip[Wire::kNameSize + 1] = {};
-    char server_port[Wire::kNameSize + 1] = {};
-    CUserNameData userNameData{};
+    // ---- login record ----
+    // Written by interfaceSetEnv on the GUI thread, read by the connect,
+    // receive and encoder threads: only ever copied, under loginMutex_.
+    CUserNameData loginRecord() const;
+    // The own name as it travels: 30 GBK bytes (empty before a login).
+    Wire::NameField ownName() const;
+    // Sets the own name alone, for tools and tests that never log in.
+    void setOwnName(const QString &name);
+    // ---- end of login record ----
+
     CUserLoginData userLoginData{};
     CSelRoomData selRoomData{};
 
@@ -468,11 +485,18 @@ private:
     void sendChairmanSelection(std::uint8_t type, const char *name, int kind, int on, int window);
     void sendInterfaceState(const char *addressee, int tileCount, int fullScreen, int page);
     void startThread(std::thread &slot, void (*body)(void *));
+    void joinConnectionThreads();
+    void runSingleInstanceListener();
     void lostConnection();
     void stopConnection();
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
+    mutable std::mutex loginMutex_;
+    char server_ip[Wire::kNameSize + 1] = {};
+    char server_port[Wire::kNameSize + 1] = {};
+    CUserNameData userNameData{};
+
     std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket
     // Orders the notice lines: each is posted (or kept back while there is
     // no main window) under it, and the last line is set under it.
@@ -486,6 +510,15 @@ private:
     mutable std::mutex textMutex_; // room name and title
     QString roomName_;
     QString titleText_;
+
+    // UDT::startup was called and UDT::cleanup not yet.
+    std::atomic<bool> udtStarted_{false};
+
+    std::mutex listenerMutex_; // listenerFd_, listenerStopped_, the thread slot
+    std::thread listenerThread_;
+    int listenerFd_ = -1;
+    std::atomic<bool> listenerStopped_{false};
+    std::atomic<bool> listenerEnded_{false};
 
     std::mutex threadsMutex_;
     std::thread connectThread_;

@@ -109,6 +109,12 @@ void Zembrica::AudioBufferThread(void *session)
     }
 }
 
+bool Zembrica::isMixingThreadRunning()
+{
+    std::lock_guard<std::mutex> lock(audioThreadMutex_);
+    return audioThread_.joinable();
+}
+
 void Zembrica::releaseEchoCancellers()
 {
     // At shutdown the mixing thread ends at the end of its current period

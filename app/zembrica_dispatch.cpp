@@ -254,13 +254,13 @@ void Zembrica::announceMissingStreams(const char *addressee)
     // Without a meeting window only the audio is announced.
     const bool window = hasMainWindow();
     if (window && !meeting.isVideoOpen)
-        SendHasVideo(0, 0, userName, addressee);
+        SendHasVideo(0, 0, ownName().data(), addressee);
     if (!sendAudio || (window && !meeting.isAudioOpen))
-        SendHasVideo(1, 0, userName, addressee);
+        SendHasVideo(1, 0, ownName().data(), addressee);
     if (window && meeting.stopSendingScreen)
-        SendHasVideo(2, 0, userName, addressee);
+        SendHasVideo(2, 0, ownName().data(), addressee);
     if (window && meeting.stopSendingDocument)
-        SendHasVideo(3, 0, userName, addressee);
+        SendHasVideo(3, 0, ownName().data(), addressee);
 }
 
 void Zembrica::dealUserRecord(const char *payload, int length)
@@ -275,7 +275,7 @@ void Zembrica::dealUserRecord(const char *payload, int length)
     if (!isOwnRecord)
         SetMsg(record.userName, 1);
     if (chairman)
-        SendChairmanSelUserData(userName, 5, 1, Wire::kNoWindow);
+        SendChairmanSelUserData(ownName().data(), 5, 1, Wire::kNoWindow);
     announceMissingStreams(record.userName);
 }
 
@@ -310,7 +310,7 @@ void Zembrica::dealPresence(const char *payload, int length)
         SetMsg(record.userName, 1);
         if (chairman) {
             SendChairmanLoginUserData(record.userName);
-            SendChairmanSelUserData(userName, 5, 1, Wire::kNoWindow);
+            SendChairmanSelUserData(ownName().data(), 5, 1, Wire::kNoWindow);
             SendChairmanInterfaceLoginSelUserData(record.userName);
             SendChairmanSendTextLine(record.userName);
             SendMovieASKData(0, record.userName);

@@ -41,7 +41,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
     char name[Wire::kNameSize];
     Wire::copyName(name, selection.userName);
     const bool on = selection.on != 0;
-    const bool ownName = GbkText::readFieldUnicode(name, Wire::kNameSize) == ownNameUnicode();
+    const bool isOwnName = GbkText::readFieldUnicode(name, Wire::kNameSize) == ownNameUnicode();
 
     switch (selection.kind) {
     case AudioKind:
@@ -70,7 +70,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
                 if (!isHasFilePlay(name))
                     filePlayList.push_back(GbkText::readField(name, Wire::kNameSize));
             }
-            if (!ownName) {
+            if (!isOwnName) {
                 if (fileLink)
                     fileLink->showEnabled = 1;
                 queueToMainWindow([](SessionWindow *window) { window->SetWPSVisable(0); });
@@ -116,9 +116,9 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         AddChairManPlay(name);
         if (!on && chairman) {
             // One chairman per room: the one announced before us stays.
-            SendChairmanSelUserData(userName, 6, 0, Wire::kNoWindow);
+            SendChairmanSelUserData(ownName().data(), 6, 0, Wire::kNoWindow);
             chairman = 0;
-            DeleteChairManPlay(userName);
+            DeleteChairManPlay(ownName().data());
             queueToMainWindow([](SessionWindow *window) { window->SetUserStatus(); });
             ShowMessage(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众"));
         }
@@ -189,21 +189,21 @@ void Zembrica::dealSpeakAnswer(const char *payload, int length)
     if (!(window && meeting.isSpeaking)) {
         notice = roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
                           : QStringLiteral("自由模式下，您的发言申请主席自动同意，您取得发言权");
-        SendUserListData(userName, QStringLiteral("audio"), 1);
-        SendChairmanSelUserData(userName, 1, 1, Wire::kNoWindow);
+        SendUserListData(ownName().data(), QStringLiteral("audio"), 1);
+        SendChairmanSelUserData(ownName().data(), 1, 1, Wire::kNoWindow);
         if (window && meeting.askCamera) {
             const int tiles = meeting.wallTilesShown();
             ownWindowIndex = ownWindowIndex % tiles;
-            SendChairmanSelUserData(userName, 0, 1, ownWindowIndex);
-            SendUserListData(userName, QStringLiteral("video"), 1);
+            SendChairmanSelUserData(ownName().data(), 0, 1, ownWindowIndex);
+            SendUserListData(ownName().data(), QStringLiteral("video"), 1);
         }
         if (window && meeting.askScreen) {
-            SendUserListData(userName, QStringLiteral("screen"), 1);
-            SendChairmanSelUserData(userName, 4, 1, Wire::kNoWindow);
+            SendUserListData(ownName().data(), QStringLiteral("screen"), 1);
+            SendChairmanSelUserData(ownName().data(), 4, 1, Wire::kNoWindow);
         }
         if (window && meeting.askDocument) {
-            SendUserListData(userName, QStringLiteral("file"), 1);
-            SendChairmanSelUserData(userName, 3, 1, Wire::kNoWindow);
+            SendUserListData(ownName().data(), QStringLiteral("file"), 1);
+            SendChairmanSelUserData(ownName().data(), 3, 1, Wire::kNoWindow);
         }
         postToMainWindow(ZEvent::UserListChanged);
     }

@@ -126,7 +126,7 @@ void Zembrica::SetRoomModel(int mode, int recording, int sound)
         message.roomId = roomId;
         message.recordingPermission = static_cast<std::uint8_t>(recording);
         message.chatSound = static_cast<std::uint8_t>(sound);
-        copyNameField(message.secondName, userName);
+        copyNameField(message.secondName, ownName().data());
         sendControlMessage(Wire::RoomModeChange, message);
     }
     const bool chairmanControl = roomMode != 0;
@@ -149,7 +149,7 @@ void Zembrica::SetRoomModel(SessionWindow &window)
         message.roomId = roomId;
         message.recordingPermission = static_cast<std::uint8_t>(recordingPermission.load());
         message.chatSound = static_cast<std::uint8_t>(chatSound.load());
-        copyNameField(message.secondName, userName);
+        copyNameField(message.secondName, ownName().data());
         sendControlMessage(Wire::RoomModeChange, message);
     }
     window.setModeActions(roomMode != 0);
@@ -160,7 +160,7 @@ void Zembrica::SendFPScreenMode(bool on)
     CControlMessage message{};
     message.byte1 = 19;
     message.byte3 = on ? 1 : 0;
-    copyNameField(message.secondName, userName);
+    copyNameField(message.secondName, ownName().data());
     sendControlMessage(Wire::RoomModeChange, message);
 }
 

@@ -44,7 +44,7 @@ void startMeeting(Visibility visibility)
 {
     zembrica->InitPlayer();
     if (zembrica->chairman)
-        zembrica->AddChairManPlay(zembrica->userName);
+        zembrica->AddChairManPlay(zembrica->ownName().data());
     QWidget *window = meetingWindow();
     if (!window)
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "wire.h"
+
 // What the media library needs of its owner, and all it may reach of it.
 //
 // Codec channels (CFFmpgLink) and grabbers never include the session or a
@@ -28,7 +30,7 @@ public:
     // The transfer statistics a sender adds to.
     enum class Counter { VideoSent, AudioSent, ShareSent };
     // A sender name field as every video head carries it: GBK, NUL-padded.
-    using NameField = std::array<char, 30>;
+    using NameField = Wire::NameField;
 
     virtual ~MediaSink() = default;
 

@@ -19,8 +19,6 @@ source "$here/scripts/headless.sh"
 start_headless_audio
 
 cd "$build_dir"
-# A test that fails is run once more before it counts as failed: one rare
-# crash at the end of a meeting-window test process under full parallel load
-# has been seen and is not found yet; its first failure stays in the log.
+# A failing test fails the run: nothing is retried.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 600 --repeat until-pass:2
+  ctest --output-on-failure --parallel "$(nproc)" --timeout 600

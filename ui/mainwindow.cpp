@@ -821,6 +821,12 @@ void MainWindow::StartCapFile()
     documentGrabber_->start(std::chrono::milliseconds(333));
 }
 
+bool MainWindow::hasRunningThreads() const
+{
+    return finishPlayerThread_.joinable() || testVideoThread_.joinable() || screenGrabber_->running()
+           || documentGrabber_->running();
+}
+
 void MainWindow::stopCapture()
 {
     // The grabbers' threads ask this window where to grab: they end first.
@@ -907,7 +913,7 @@ void MainWindow::testThread()
     frame[9] = 3;  // media head marker
     frame[10] = 1; // stream kind
     frame[11] = 1; // H.264
-    std::memcpy(frame.data() + 17, zembrica->userNameData.userName, Wire::kNameSize);
+    std::memcpy(frame.data() + 17, zembrica->ownName().data(), Wire::kNameSize);
     std::memset(frame.data() + 49, 1, 2000);
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);

@@ -85,7 +85,9 @@ public:
     // default); tests look at the window at that moment.
     void setSocketCloser(std::function<void()> closer) { socketCloser_ = std::move(closer); }
     // Whether the start-up or test-video thread still runs.
-    bool hasRunningThreads() const { return finishPlayerThread_.joinable() || testVideoThread_.joinable(); }
+    // Whether a thread of the window still runs: the start-up poller, the
+    // test-video sender or a screen or document capture thread.
+    bool hasRunningThreads() const;
 
     // Interval of the screen capture timer for a configured frame rate; a
     // rate below 1 takes the default of 5 frames a second.

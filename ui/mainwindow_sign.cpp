@@ -87,7 +87,7 @@ void MainWindow::StartSign()
     CSignData &record = zembrica->sign.record();
     record.Clear();
     record.BeginSign();
-    record.AddUser(GbkText::readField(zembrica->userName, Wire::kNameSize).toStdString(), 1);
+    record.AddUser(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString(), 1);
     record.setRoomID(zembrica->roomId);
     if (signAutomatic == 0)
         return;

@@ -19,3 +19,9 @@ MeetingWindowOwner::~MeetingWindowOwner()
     MeetingEntry::setWindowFactory(nullptr);
     window_.reset();
 }
+
+void MeetingWindowOwner::shutdown()
+{
+    if (window_)
+        window_->shutdown();
+}

@@ -20,6 +20,10 @@ public:
 
     MainWindow *window() const { return window_.get(); }
 
+    // The window's shutdown (timers, threads, socket, decoders, devices),
+    // if a window was made; the window itself stays until the owner goes.
+    void shutdown();
+
 private:
     std::unique_ptr<MainWindow> window_;
 };

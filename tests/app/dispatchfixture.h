@@ -172,7 +172,7 @@ public:
             sent.emplace_back(data, data + size);
             return size;
         };
-        setName(zembrica->userName, "me");
+        zembrica->setOwnName(QStringLiteral("me"));
         zembrica->roomId = 7;
         zembrica->ownUserId = 5;
         for (const auto &[target, logger] : dialogLoggers())

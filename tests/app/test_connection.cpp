@@ -193,7 +193,7 @@ TEST_F(Connection, ServerKeepAliveIsAnsweredExactlyOnce)
     // gone on: anything received before it was already recorded.
     char nobody[Wire::kNameSize] = {};
     GbkText::writeField(nobody, Wire::kNameSize, QStringLiteral("全部"));
-    zembrica->SendMsgData(nobody, "mark", 4, zembrica->userName, 0);
+    zembrica->SendMsgData(nobody, "mark", 4, zembrica->ownName().data(), 0);
     ASSERT_TRUE(server.waitForFrames(Wire::Chat));
     const auto keepAlives = server.frames(Wire::KeepAlive);
     ASSERT_EQ(keepAlives.size(), 1u);

@@ -232,7 +232,7 @@ const Row kRows[] = {
     {"SecondChairmanMakesUsAudience", 29, [] { return selection(5, "boss", 0); },
      [](DispatchFixture &) {
          zembrica->chairman = 1;
-         zembrica->AddChairManPlay(zembrica->userName);
+         zembrica->AddChairManPlay(zembrica->ownName().data());
      },
      {"main:1103", "main:1101"}, {"29 me k6 on0 w255"},
      [](DispatchFixture &f) {

@@ -114,7 +114,7 @@ TEST_F(InRoom, SelectionsOfAnAudienceMemberAreNotRelayed)
     zembrica->SendChairmanSelUserData(bob.field, 0, 1, 3);
     // The chat line after it marks how far the server has read.
     const Name everybody(QStringLiteral("全部"));
-    zembrica->SendMsgData(everybody.field, "x", 1, zembrica->userName, 1);
+    zembrica->SendMsgData(everybody.field, "x", 1, zembrica->ownName().data(), 1);
     ASSERT_FALSE(waitForDelivered(Wire::Chat).empty());
     EXPECT_TRUE(server.delivered(Wire::ChairmanSelect).empty());
 }

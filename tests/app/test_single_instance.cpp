@@ -21,8 +21,8 @@ protected:
     void SetUp() override { ASSERT_EQ(Zembrica::singleInstancePortNumber(), 7308); }
     void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
-    // The listener blocks in accept for the life of the process, as in the program.
-    void startListener() { std::thread(&Zembrica::OpenTCPMuliteExeThread, zembrica).detach(); }
+    // The session's listener, as a login starts it; the session joins it.
+    void startListener() { zembrica->startSingleInstanceListener(); }
 
     StubSessionWindow window;
 };

@@ -88,7 +88,7 @@ void initialise()
     // after every input.
     new Zembrica;
     zembrica->frameSender = [](const char *, int size) { return size; };
-    std::strcpy(zembrica->userName, "me");
+    zembrica->setOwnName(QStringLiteral("me"));
     zembrica->roomId = 7;
     zembrica->ownUserId = 5;
 

@@ -30,7 +30,7 @@ protected:
         for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
             zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
         zembrica->publishMainWindow(&window);
-        GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("本人"));
+        zembrica->setOwnName(QStringLiteral("本人"));
     }
     void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
@@ -221,7 +221,7 @@ protected:
 
 TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
 {
-    GbkText::writeField(zembrica->userNameData.userName, Wire::kNameSize, QStringLiteral("本人"));
+    zembrica->setOwnName(QStringLiteral("本人"));
     CFFmpgLink *channel = zembrica->screenLink;
     channel->sendScreen = 1;
     ASSERT_EQ(channel->encode_init(320, 240, 5, 2), 1);

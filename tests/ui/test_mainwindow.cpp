@@ -60,7 +60,7 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
-        setName(zembrica->userName, QStringLiteral("张三"));
+        zembrica->setOwnName(QStringLiteral("张三"));
     }
 
     void TearDown() override

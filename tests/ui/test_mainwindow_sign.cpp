@@ -64,7 +64,7 @@ protected:
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->roomId = 7;
         zembrica->chairman = 1;
-        GbkText::writeField(zembrica->userName, Wire::kNameSize, QStringLiteral("张三"));
+        zembrica->setOwnName(QStringLiteral("张三"));
         {
             std::lock_guard<std::mutex> lock(zembrica->listsMutex);
             zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),

@@ -4,6 +4,7 @@
 #include "config.h"
 #include "customevents.h"
 #include "eventrecorder.h"
+#include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
@@ -305,4 +306,75 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     EXPECT_GE(uploads[1].ms - firstEndMs, 800);
     ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(server_.frames(Wire::KeepAlive).size()) + 2, 5s));
     EXPECT_EQ(server_.frames(Wire::SignUpload).size(), 2u);
+}
+
+// Closing the window asks, uploads the running sign-in, and only then lets the
+// connection go: the server sees the sign-in record before the disconnect.
+TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconnect)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    window->signDuration = 60;
+    window->StartSign();
+    zembrica->sign.state = 1;
+
+    ModalWatcher watcher(QStringLiteral("确定"));
+    window->show();
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭Zembrica多媒体视频会议系统")});
+
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+    const auto uploads = server_.frames(Wire::SignUpload);
+    ASSERT_EQ(uploads.size(), 1u);
+    long long disconnectMs = -1;
+    for (const auto &event : server_.events()) {
+        if (event.what == QStringLiteral("disconnect"))
+            disconnectMs = event.ms;
+    }
+    EXPECT_LE(uploads.front().ms, disconnectMs);
+    // Nothing reaches the server after the disconnect.
+    const auto frames = server_.frames();
+    EXPECT_LE(frames.back().ms, disconnectMs);
+}
+
+// The window closed while every worker of a meeting runs: the decoders'
+// display threads, the screen and document capture threads, the mixing
+// thread, the start-up poller. All of them end within the shutdown, and
+// the window and the session are freed after without anything left running.
+TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
+{
+    MainWindow *window = enterRoom();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
+    zembrica->InitPlayer();
+    ASSERT_TRUE(zembrica->isMixingThreadRunning());
+    // A remote participant's camera bound to a tile: its decoder runs.
+    zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("100bob")).constData(), 0);
+    CFFmpgLink *decoder = nullptr;
+    {
+        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        ASSERT_EQ(zembrica->nameToDecoder.count("100bob"), 1u);
+        decoder = zembrica->nameToDecoder.find("100bob")->second;
+    }
+    EXPECT_TRUE(decoder->displayThreadStarted());
+    // The own screen and document shared: their capture threads grab.
+    zembrica->screenLink->sendScreen = 1;
+    zembrica->fileLink->sendDocument = 1;
+    ASSERT_TRUE(window->hasRunningThreads());
+
+    const auto started = std::chrono::steady_clock::now();
+    window->shutdown();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(took, 5s);
+    EXPECT_FALSE(window->hasRunningThreads());
+    EXPECT_FALSE(zembrica->isMixingThreadRunning());
+    {
+        // The decoders were stopped (their display threads joined) and freed.
+        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        EXPECT_TRUE(zembrica->nameToDecoder.empty());
+        EXPECT_TRUE(zembrica->windowToDecoder.empty());
+    }
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
 }

@@ -69,9 +69,8 @@ std::vector<std::uint8_t> colourBars(int width, int height, int n, int hueShift)
 // the client, as the room relays a participant's camera.
 void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, int hueShift)
 {
-    char ownName[Wire::kNameSize];
-    std::memcpy(ownName, zembrica->userNameData.userName, Wire::kNameSize);
-    setName(zembrica->userNameData.userName, sender); // the encoder signs with it
+    const QString ownName = zembrica->ownNameUnicode();
+    zembrica->setOwnName(sender); // the encoder signs with it
     std::vector<std::vector<char>> messages;
     zembrica->frameSender = [&messages](const char *data, int size) {
         messages.emplace_back(data, data + size);
@@ -84,7 +83,7 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
         const auto picture = colourBars(352, 288, n, hueShift);
         encoder.encode_video_v4l2(picture.data());
     }
-    std::memcpy(zembrica->userNameData.userName, ownName, Wire::kNameSize);
+    zembrica->setOwnName(ownName);
     zembrica->frameSender = nullptr;
     for (std::vector<char> &message : messages)
         server.sendFrame(static_cast<std::uint8_t>(message[8]),
