@@ -1,5 +1,7 @@
 #include "eventtarget.h"
 
+#include "threadhandoff.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -47,9 +49,19 @@ bool EventTarget::postVariant(int eventNumber, QVariant payload) const
     if (!receiver_)
         return false;
     // Holding the lock keeps the receiver alive until the event is queued
-    // (clear() waits for it); Qt drops the queued events of an object that
-    // is deleted afterwards.
-    QCoreApplication::postEvent(receiver_, new ZembricaEvent(eventNumber, std::move(payload)));
+    // (clear() waits for it); Qt drops the queued calls of an object that is
+    // deleted afterwards. The event itself is made and delivered on the
+    // receiver's thread, in the order of everything else queued to it.
+    QObject *receiver = receiver_;
+    ThreadHandoff::release();
+    QMetaObject::invokeMethod(
+        receiver,
+        [receiver, eventNumber, payload = std::move(payload)]() mutable {
+            ThreadHandoff::acquire();
+            ZembricaEvent event(eventNumber, std::move(payload));
+            QCoreApplication::sendEvent(receiver, &event);
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -61,7 +73,13 @@ bool EventTarget::queueCall(std::function<void(QObject *)> call) const
     // The receiver is the call's context: Qt discards the call if the
     // receiver is deleted before it runs, so the pointer is valid in it.
     QObject *receiver = receiver_;
+    ThreadHandoff::release();
     QMetaObject::invokeMethod(
-        receiver, [receiver, call = std::move(call)] { call(receiver); }, Qt::QueuedConnection);
+        receiver,
+        [receiver, call = std::move(call)] {
+            ThreadHandoff::acquire();
+            call(receiver);
+        },
+        Qt::QueuedConnection);
     return true;
 }

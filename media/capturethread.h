@@ -10,6 +10,8 @@
 // answer of the GUI thread) and joins it; a request the GUI thread has not
 // answered yet is then dropped unanswered.
 
+#include "threadhandoff.h"
+
 #include <QMetaObject>
 #include <QObject>
 
@@ -66,9 +68,11 @@ std::optional<T> CaptureThread::askGuiThread(std::function<T()> fn)
 {
     const std::shared_ptr<Run> run = run_;
     auto answer = std::make_shared<std::optional<T>>();
+    ThreadHandoff::release();
     QMetaObject::invokeMethod(
         &guiContext_,
         [run, answer, fn = std::move(fn)] {
+            ThreadHandoff::acquire();
             if (run->stopped)
                 return;
             T value = fn();
