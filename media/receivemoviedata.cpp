@@ -370,6 +370,7 @@ void CReceiveMovieData::MovieVideoFrameThread()
             videoQueue.pop_front();
         }
         decode_video(packet);
+        ++videoPacketsHandled_;
     }
 }
 

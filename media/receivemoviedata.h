@@ -109,6 +109,8 @@ public:
     std::uint64_t audioLayoutMask() const;
     int queuedVideo() const;
     int queuedAudio() const;
+    // Video packets the video thread has finished with (shown or dropped).
+    int videoPacketsHandled() const { return videoPacketsHandled_; }
 
     // Each picture as drawn (YUV 4:2:0) and each converted stretch of sound
     // (16-bit stereo), on the movie threads; for tests and the benchmark.
@@ -161,6 +163,8 @@ private:
     std::vector<std::uint8_t> pictureBuffer;
     AVFrame *outFrame_ = nullptr;
     struct SwsContext *scaler_ = nullptr;
+
+    std::atomic<int> videoPacketsHandled_{0};
 
     // Audio thread state.
     std::vector<std::uint8_t> conversionBuffer;
