@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -176,6 +175,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     CreateStatusBar();
     CreateMenu();
+    SetTray();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
@@ -961,28 +961,6 @@ void MainWindow::releaseAudioDevices()
     zembrica->closeAudioDevices();
 }
 
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    if (isShutDown_) {
-        event->accept();
-        return;
-    }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != yes) {
-        event->ignore();
-        return;
-    }
-    // A running sign-in is uploaded as it stands; it is not ended.
-    if (zembrica->sign.state == 1)
-        UpdateSignData();
-    shutdown();
-    event->accept();
-}
-
 // ---------------------------------------------------------------------------
 // Layouts
 
@@ -1423,8 +1401,11 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<QImage>(event));
         return true;
+    case ZEvent::ConnectionLost:
+        ReConnectServer();
+        return true;
     case ZEvent::Reconnected:
-        statusLabel(3)->setText(QStringLiteral("已连接"));
+        onReconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1445,7 +1426,6 @@ bool MainWindow::event(QEvent *event)
         showMaximized();
         return true;
     case ZEvent::NetworkCameraOpened:
-    case ZEvent::ConnectionLost:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
     case ZEvent::OwnScreenShared:

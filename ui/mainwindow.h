@@ -11,6 +11,7 @@
 // closes.
 
 #include "customevents.h"
+#include "reconnectschedule.h"
 #include "sessionwindow.h"
 
 #include <QFont>
@@ -18,6 +19,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <string>
@@ -175,6 +177,44 @@ public slots:
     void OnTimeValue();
     void CloseSignTimer();
     void UpdateSignData();
+
+
+    // ---- Connection and closing: reconnection, the close order, the tray icon ----
+public:
+    // Ends the meeting as "确定" on the close question does (the running
+    // sign-in uploaded, the bars closed, the cameras and the connection
+    // closed, every other parentless window closed so that the event loop
+    // ends) without asking: for a signal that ends the program.
+    void closeWithoutQuestion();
+    // How the network camera and the V4L2 camera are closed when the window
+    // closes (the camera code's; tests count the calls).
+    void setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera);
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
+    ReconnectSchedule::State reconnectState() const;
+
+public slots:
+    void ReConnectServer();
+    void ReStartConnectServer();
+    void ReStartSetting();
+    void OpenMainWindows();
+    void CloseMainWindows();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void SetTray();
+    void onReconnected();
+    bool askToClose();
+    void endMeeting();
+    void closeCameras();
+    void closeOtherWindows();
+
+    ReconnectSchedule reconnectSchedule_;
+    QTimer *reconnectTimer_ = nullptr;
+    QTimer *restoreTimer_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    std::function<void()> networkCameraCloser_;
+    std::function<void()> cameraCloser_;
+    // ---- end of connection and closing ----
 
 protected:
     bool event(QEvent *event) override;
