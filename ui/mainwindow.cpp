@@ -55,6 +55,8 @@ constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
 const char kDefaultVersion[] = "2.10";
 constexpr int kDefaultScreenFrameRate = 5;
+// What the status bar's own margins, spacing and size grip take.
+constexpr int kStatusBarMarginsWidth = 80;
 
 const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                "background-position: left;   padding-left: 10px; } ";
@@ -100,6 +102,15 @@ QList<Cell> gridCells(int count, int columns)
 QString plainName(const char *gbk)
 {
     return GbkText::readFieldUnicode(gbk, Wire::kNameSize);
+}
+
+// A picture on a video window is drawn at the window's size and never sets
+// it: with the picture's own size as its minimum (352x288 for the no-video
+// picture) the 25-tile wall alone would need 2024x1572 pixels.
+void scalePictureToWindow(QLabel *label)
+{
+    label->setScaledContents(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
 }
 
 } // namespace
@@ -262,7 +273,7 @@ void MainWindow::InitVideoLay()
         tile->setObjectName(name);
         tile->setFocusPolicy(Qt::StrongFocus);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setScaledContents(true);
+        scalePictureToWindow(tile);
         tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
         tile->installEventFilter(this);
         tile->hide();
@@ -273,7 +284,7 @@ void MainWindow::InitVideoLay()
         bar->setObjectName(name);
         bar->setFocusPolicy(Qt::StrongFocus);
         bar->setAlignment(Qt::AlignCenter);
-        bar->setScaledContents(true);
+        scalePictureToWindow(bar);
         bar->setText(QString());
         bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
         bar->hide();
@@ -293,6 +304,8 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::Box);
     label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
+    // Shared pictures are scaled to the label; a large one must not grow it.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->installEventFilter(filter);
     return label;
 }
@@ -303,7 +316,7 @@ static QLabel *makePictureInPicture(QLabel *host, const QString &name)
     window->setObjectName(name);
     window->setFocusPolicy(Qt::StrongFocus);
     window->setAlignment(Qt::AlignCenter);
-    window->setScaledContents(true);
+    scalePictureToWindow(window);
     window->setText(QString());
     window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
     window->setUpdatesEnabled(false);
@@ -669,9 +682,16 @@ void MainWindow::CreateStatusBar()
 {
     const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
                            {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
+    // The ten labels need 1710 pixels; on a narrower desktop they share its
+    // width in the same proportions, so that none is pushed off the screen.
+    int totalWidth = 0;
+    for (const QSize &size : sizes)
+        totalWidth += size.width();
+    const int roomWidth = desktopWidth_ - kStatusBarMarginsWidth;
     for (const QSize &size : sizes) {
         auto *label = new QLabel(statusBar());
-        label->setMinimumSize(size);
+        const int width = roomWidth >= totalWidth ? size.width() : size.width() * roomWidth / totalWidth;
+        label->setMinimumSize(std::max(0, width), size.height());
         // Label 1 carries the own name: never interpreted as markup.
         label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, 0);
@@ -775,14 +795,15 @@ void MainWindow::FinishSplash()
 {
     if (isShutDown_)
         return;
-    if (splash_) {
-        splash_->finish(this);
-        splash_->close();
-        splash_ = nullptr;
-    }
     show();
     setWindowState(Qt::WindowMaximized);
     setVisible(true);
+    // Closed once the window is up. QSplashScreen::finish would wait here,
+    // in an event loop of its own, for up to a second until the window shows.
+    if (splash_) {
+        splash_->close();
+        splash_ = nullptr;
+    }
     setWindowTitle(zembrica->titleText() + QStringLiteral("(") + zembrica->roomName() + QStringLiteral(")"));
     zembrica->mainWindowReady = 1;
 
@@ -1155,12 +1176,10 @@ void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 
 void MainWindow::showNoVideoPicture(int window)
 {
+    // Tiles, bars and picture-in-picture windows alike.
     if (QLabel *label = videoWindow(window)) {
         label->setUpdatesEnabled(true);
-        if (window < kWallTileCount)
-            label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        else
-            label->clear();
+        label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
     }
 }
 
