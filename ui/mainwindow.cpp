@@ -121,6 +121,8 @@ void scalePictureToWindow(QLabel *label)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    openers_ = std::make_unique<DialogOpeners>(this);
+    registerDialogs();
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(
@@ -520,8 +522,11 @@ void MainWindow::InitVideoToolBar()
         QAction *action = videoToolBar_->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
         connect(action, &QAction::triggered, this, layout.slot);
     }
-    for (const auto &pending : {std::make_pair(":/lunxun.bmp", "视频轮巡"), std::make_pair(":/twoshow.bmp", "双屏显示"),
-                                std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
+    QAction *rotation = videoToolBar_->addAction(QIcon(QStringLiteral(":/lunxun.bmp")), QStringLiteral("视频轮巡"));
+    connect(rotation, &QAction::triggered, this, &MainWindow::OpenTurnVideoSetting);
+    openerEntry(rotation, Opener::TurnVideoSetting);
+    for (const auto &pending :
+         {std::make_pair(":/twoshow.bmp", "双屏显示"), std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
         QAction *action =
             videoToolBar_->addAction(QIcon(QString::fromUtf8(pending.first)), QString::fromUtf8(pending.second));
         action->setEnabled(false);
@@ -532,7 +537,12 @@ void MainWindow::InitScreenToolBar()
 {
     QFont toolFont = font();
     toolFont.setPointSize(10);
-    for (const char *text : {"本地屏幕设置", "屏幕全屏", "屏幕画笔"}) {
+    auto *screenSettings = new QPushButton(QStringLiteral("本地屏幕设置"), screenToolBar_);
+    screenSettings->setFont(toolFont);
+    screenSettings->setEnabled(canOpen(Opener::ScreenSetting));
+    connect(screenSettings, &QPushButton::clicked, this, &MainWindow::OpenScreenSettting);
+    screenToolBar_->addWidget(screenSettings);
+    for (const char *text : {"屏幕全屏", "屏幕画笔"}) {
         auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
         button->setFont(toolFont);
         button->setEnabled(false); // their windows come with the screen tools
@@ -593,8 +603,8 @@ void MainWindow::CreateMenu()
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
     addPendingAction(userMenu, QStringLiteral("申请发言"));
-    userMenu->addAction(QStringLiteral("修改密码"), this, &MainWindow::OpenAlterPassWord);
-    addPendingAction(userMenu, QStringLiteral("会议管理"));
+    addOpenerAction(userMenu, QStringLiteral("修改密码"), Opener::AlterPassWord, &MainWindow::OpenAlterPassWord);
+    addOpenerAction(userMenu, QStringLiteral("会议管理"), Opener::ConferenceManager, &MainWindow::OpenConferenceManager);
 
     QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
     QMenu *modeMenu = addMenu(chairMenu, QStringLiteral("控制模式"), 150);
@@ -627,22 +637,32 @@ void MainWindow::CreateMenu()
     fullScreen->setEnabled(false);
 
     QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
-    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置"})
-        addPendingAction(settingsMenu, QString::fromUtf8(text));
+    addOpenerAction(settingsMenu, QStringLiteral("视频设置"), Opener::VideoSetting, &MainWindow::OpenVideoSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("音频设置"), Opener::AudioSetting, &MainWindow::OpenAudioSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("会议参数设置"), Opener::RoomSetting, &MainWindow::OpenRoomSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("系统权限设置"), Opener::SystemSetting, &MainWindow::OpenSystemSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("监控摄像机设置"), Opener::OnvifSetting, &MainWindow::OpenOnvifSetting);
 
     QMenu *videoMenu = addMenu(bar, QStringLiteral("视频"), 200);
-    for (const char *text : {"视频轮巡", "视频非同步切换", "横幅设置", "双屏显示"})
-        addPendingAction(videoMenu, QString::fromUtf8(text));
+    addOpenerAction(videoMenu, QStringLiteral("视频轮巡"), Opener::TurnVideoSetting, &MainWindow::OpenTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("视频非同步切换"), Opener::SelTurnVideoSetting,
+                    &MainWindow::OpenSelTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("横幅设置"), Opener::BannerSetting, &MainWindow::OpenBannerSetting);
+    addPendingAction(videoMenu, QStringLiteral("双屏显示"));
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
-    addPendingAction(dataMenu, QStringLiteral("点对点视频连线"));
+    addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
     if (hasCaptionModel_) {
         QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
         captions->setCheckable(true);
         captions->setChecked(zembrica->captionClient.load() != nullptr);
     }
-    for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
-        addPendingAction(dataMenu, QString::fromUtf8(text));
+    addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
+    addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
+    addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
+    addOpenerAction(dataMenu, QStringLiteral("文件共享"), Opener::FileShare, &MainWindow::OpenFileShare);
+    addOpenerAction(dataMenu, QStringLiteral("历史消息"), Opener::MoreMsg, &MainWindow::OpenMoreMsg);
+    addOpenerAction(dataMenu, QStringLiteral("会议签到"), Opener::Sign, &MainWindow::OpenSign);
 
     QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
     addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
@@ -664,15 +684,15 @@ void MainWindow::CreateMenu()
     stopVideoRecordAction_->setVisible(videoRecording);
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
-    addPendingAction(helpMenu, QStringLiteral("公司网址"));
+    helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
     inputMethodAction_->setChecked(zembrica->isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
-    addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
-    addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
-    helpMenu->addAction(QStringLiteral("关于软件"), this, &MainWindow::OpenAbout);
+    addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
+    addOpenerAction(toolsMenu, QStringLiteral("个人笔记"), Opener::NoteDialog, &MainWindow::OpenNoteDialog);
+    addOpenerAction(helpMenu, QStringLiteral("关于软件"), Opener::About, &MainWindow::OpenAbout);
 }
 
 // ---------------------------------------------------------------------------

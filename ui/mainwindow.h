@@ -11,6 +11,7 @@
 // closes.
 
 #include "customevents.h"
+#include "dialogopeners.h"
 #include "reconnectschedule.h"
 #include "sessionwindow.h"
 
@@ -159,8 +160,6 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
-    void OpenAlterPassWord();
-    void OpenAbout();
 
     void SetTableData();
 
@@ -178,6 +177,53 @@ public slots:
     void CloseSignTimer();
     void UpdateSignData();
 
+
+
+    // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
+public:
+    // Where the dialogs that exist are provided (one line each) and the
+    // openers' entries are enabled.
+    DialogOpeners &dialogOpeners() { return *openers_; }
+    // Whether an opener's dialog exists (its dock buttons follow this);
+    // openerEntry makes an action of another part follow it too.
+    bool canOpen(Opener opener) const;
+    void openerEntry(QAction *action, Opener opener);
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+
+public slots:
+    void OpenVideoSetting();
+    void OpenAudioSetting();
+    void OpenTurnVideoSetting();
+    void OpenSelTurnVideoSetting();
+    void OpenSystemSetting();
+    void OpenRoomSetting();
+    void OpenFileShare();
+    void OpenAlterPassWord();
+    void OpenConferenceManager();
+    void OpenConfSetting();
+    void OpenP2PConnect();
+    void OnLostPacket();
+    void OpenNoteDialog();
+    void OpenVoteManager();
+    void OpenVoting();
+    void OpenAbout();
+    void OpenOnvifSetting();
+    void OpenBannerSetting();
+    void OpenScreenSettting();
+    void OpenMoreMsg();
+    void OpenSign();
+    // The vendor's web site (Config "webUrl", an http or https address).
+    void OpenWeb();
+
+private:
+    void registerDialogs();
+    QAction *addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)());
+    QDialog *openDialog(Opener opener);
+
+    std::unique_ptr<DialogOpeners> openers_;
+    // ---- end of dialog openers ----
 
     // ---- Connection and closing: reconnection, the close order, the tray icon ----
 public:
