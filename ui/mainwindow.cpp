@@ -1467,11 +1467,15 @@ bool MainWindow::event(QEvent *event)
         setVisible(true);
         showMaximized();
         return true;
+    case ZEvent::OwnScreenShared:
+        showScreenShareBar();
+        return true;
+    case ZEvent::OwnScreenUnshared:
+        closeScreenShareBar();
+        return true;
     case ZEvent::NetworkCameraOpened:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::OwnScreenShared:
-    case ZEvent::OwnScreenUnshared:
     case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.

@@ -32,6 +32,7 @@
 #include <thread>
 
 class QAction;
+class AutoHideWidget;
 class CFFmpgLink;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
@@ -303,6 +304,20 @@ private:
     bool captionsOn_ = false;
     SpeechRecognizerWrapper *captionClient_ = nullptr;
     // ---- end of recording and captions ----
+
+    // ---- Screen-sharing bar ----
+public:
+    AutoHideWidget *screenShareBar() const;
+    // "关闭共享" on the bar: the own screen leaves the play list, the room
+    // is told, the grabber stops.
+    void stopOwnScreenShare();
+
+private:
+    void showScreenShareBar();
+    void closeScreenShareBar();
+
+    QPointer<AutoHideWidget> screenShareBar_;
+    // ---- end of screen-sharing bar ----
 
 protected:
     bool event(QEvent *event) override;

@@ -4,6 +4,7 @@
 // the tray icon that offers the window and the way out.
 #include "mainwindow.h"
 
+#include "AutoHideWidget.h"
 #include "recordbardialog.h"
 #include "zembrica.h"
 
@@ -116,6 +117,7 @@ void MainWindow::closeCameras()
 void MainWindow::closeBars()
 {
     // Each bar only when it was ever made.
+    closeScreenShareBar();
     if (recordBar_)
         recordBar_->ExitRecordBar();
 }
@@ -124,6 +126,7 @@ void MainWindow::releaseFloatingWindows()
 {
     releaseCaptions();
     delete recordBar_.data();
+    delete screenShareBar_.data();
 }
 
 void MainWindow::closeOtherWindows()
