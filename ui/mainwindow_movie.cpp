@@ -1,13 +1,14 @@
 // The meeting window's movie and speak-request commands: the chairman's
 // movie player, the received movie and the questions around it, the
-// request to speak and giving the floor back.
+// request to speak and giving the floor back. The player and the
+// speak-request dialog open through the window's dialog openers
+// (mainwindow_dialogs.cpp); the received movie comes with the room's events.
 #include "mainwindow.h"
 
 #include "gbktext.h"
 #include "moviedialog.h"
 #include "playmoviedialog.h"
 #include "receivemoviedata.h"
-#include "selsharetypedialog.h"
 #include "zembrica.h"
 
 #include <QMessageBox>
@@ -33,24 +34,21 @@ CPlayMovieDialog *MainWindow::playMovieDialog() const
 
 void MainWindow::OpenMovie()
 {
-    if (!zembrica->chairman) {
-        auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
-                                    QStringLiteral("主席才有远程流媒体播放权限"), QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->show();
+    // One player at a time: while it exists the command does nothing.
+    if (zembrica->chairman && movieDialog_)
         return;
-    }
-    if (movieDialog_)
-        return;
-    movieDialog_ = new MovieDialog(*zembrica->movieSink(), this);
+    openDialog(Opener::MoviePlayer);
+}
+
+MovieDialog *MainWindow::makeMovieDialog(QWidget *parent)
+{
+    movieDialog_ = new MovieDialog(*zembrica->movieSink(), parent);
     zembrica->meeting.hasMoviePlayer = true;
     connect(movieDialog_, &MovieDialog::closed, this, [this] {
         movieDialog_ = nullptr;
         zembrica->meeting.hasMoviePlayer = false;
     });
-    movieDialog_->setModal(false);
-    movieDialog_->show();
-    movieDialog_->SetInitMovieDisplay();
+    return movieDialog_;
 }
 
 void MainWindow::SendReturnMovieSetting(const char *gbkName)
@@ -171,8 +169,7 @@ void MainWindow::setSpeakButtonText(const QString &text)
 void MainWindow::OpenAskTalk()
 {
     if (!zembrica->meeting.isSpeaking) {
-        selShareTypeDialog dialog;
-        dialog.exec();
+        openDialog(Opener::SpeakRequest);
         return;
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("取消发言"), QStringLiteral("是否取消发言"),
