@@ -11,6 +11,8 @@
 // closes.
 
 #include "customevents.h"
+#include "dialogopeners.h"
+#include "reconnectschedule.h"
 #include "sessionwindow.h"
 
 #include <QFont>
@@ -18,6 +20,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <string>
@@ -157,8 +160,6 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
-    void OpenAlterPassWord();
-    void OpenAbout();
 
     void SetTableData();
 
@@ -175,6 +176,91 @@ public slots:
     void OnTimeValue();
     void CloseSignTimer();
     void UpdateSignData();
+
+
+
+    // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
+public:
+    // Where the dialogs that exist are provided (one line each) and the
+    // openers' entries are enabled.
+    DialogOpeners &dialogOpeners() { return *openers_; }
+    // Whether an opener's dialog exists (its dock buttons follow this);
+    // openerEntry makes an action of another part follow it too.
+    bool canOpen(Opener opener) const;
+    void openerEntry(QAction *action, Opener opener);
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+
+public slots:
+    void OpenVideoSetting();
+    void OpenAudioSetting();
+    void OpenTurnVideoSetting();
+    void OpenSelTurnVideoSetting();
+    void OpenSystemSetting();
+    void OpenRoomSetting();
+    void OpenFileShare();
+    void OpenAlterPassWord();
+    void OpenConferenceManager();
+    void OpenConfSetting();
+    void OpenP2PConnect();
+    void OnLostPacket();
+    void OpenNoteDialog();
+    void OpenVoteManager();
+    void OpenVoting();
+    void OpenAbout();
+    void OpenOnvifSetting();
+    void OpenBannerSetting();
+    void OpenScreenSettting();
+    void OpenMoreMsg();
+    void OpenSign();
+    // The vendor's web site (Config "webUrl", an http or https address).
+    void OpenWeb();
+
+private:
+    void registerDialogs();
+    QAction *addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)());
+    QDialog *openDialog(Opener opener);
+
+    std::unique_ptr<DialogOpeners> openers_;
+    // ---- end of dialog openers ----
+
+    // ---- Connection and closing: reconnection, the close order, the tray icon ----
+public:
+    // Ends the meeting as "确定" on the close question does (the running
+    // sign-in uploaded, the bars closed, the cameras and the connection
+    // closed, every other parentless window closed so that the event loop
+    // ends) without asking: for a signal that ends the program.
+    void closeWithoutQuestion();
+    // How the network camera and the V4L2 camera are closed when the window
+    // closes (the camera code's; tests count the calls).
+    void setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera);
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
+    ReconnectSchedule::State reconnectState() const;
+
+public slots:
+    void ReConnectServer();
+    void ReStartConnectServer();
+    void ReStartSetting();
+    void OpenMainWindows();
+    void CloseMainWindows();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void SetTray();
+    void onReconnected();
+    bool askToClose();
+    void endMeeting();
+    void closeCameras();
+    void closeOtherWindows();
+
+    ReconnectSchedule reconnectSchedule_;
+    QTimer *reconnectTimer_ = nullptr;
+    QTimer *restoreTimer_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    std::function<void()> networkCameraCloser_;
+    std::function<void()> cameraCloser_;
+    // ---- end of connection and closing ----
 
 protected:
     bool event(QEvent *event) override;
