@@ -5,6 +5,7 @@
 
 #include "ConfContent.h"
 #include "aboutdialog.h"
+#include "bannerdialog.h"
 #include "config.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
@@ -23,6 +24,9 @@ void MainWindow::registerDialogs()
     // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
+    openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
+        return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
+    });
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
