@@ -56,6 +56,9 @@ int selections(const McuSimProcess &server, const QByteArray &name, int kind, lo
     return count;
 }
 
+const QString kConfig = QStringLiteral("user alice secret\nuser 100bob secret\n"
+                                       "room 1 大厅\nroom 2 小厅\nkeepalive 0\nonline 100bob 1\n");
+
 class ReconnectionTest : public ::testing::Test
 {
 protected:
@@ -66,9 +69,7 @@ protected:
         AppPaths::setDataFolder(folder_.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
         zembrica->loginDialog.set(&loginDialog_);
-        ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
-                                                 "room 1 大厅\nroom 2 小厅\nkeepalive 0\nonline 100bob 1\n")))
-            << server_.errorText().toStdString();
+        ASSERT_TRUE(server_.start(kConfig)) << server_.errorText().toStdString();
     }
 
     void TearDown() override
@@ -190,4 +191,25 @@ TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReports
     ASSERT_TRUE(waitFor([window] { return window->reconnectState() == ReconnectSchedule::State::Connected; }, 15s));
     EXPECT_EQ(server_.frames(Wire::Login).size(), 2u);
     EXPECT_EQ(window->noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接")), 1);
+}
+
+TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnection)
+{
+    MainWindow *window = enterRoom(QStringLiteral("0"));
+    ASSERT_NE(window, nullptr);
+    const int port = server_.port();
+    server_.command(QStringLiteral("drop"));
+    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+
+    // The server is back but still holds the lost login: the first login
+    // after the loss is refused as a name in use.
+    ASSERT_TRUE(server_.start(kConfig, QStringLiteral("on frame 1 send 27\non frame 1 skip\n"), port))
+        << server_.errorText().toStdString();
+    ASSERT_TRUE(server_.waitForFrames(Wire::Login, 2, 40s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 1, 10s));
+    const auto logins = server_.frames(Wire::Login);
+    EXPECT_EQ(logins[0].connection, logins[1].connection);
+    EXPECT_GE(logins[1].ms - logins[0].ms, 15000) << "the second attempt did not wait longer";
+    EXPECT_TRUE(noticeShows(QStringLiteral("已经断开MCU服务器的连接,16秒后重新连接")));
+    EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
 }
