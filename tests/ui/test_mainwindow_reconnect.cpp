@@ -2,13 +2,14 @@
 // notice and "未连接", a new login with the same role and password, the same
 // room, and the streams selected again about 8 s after the server took the
 // client back.
-#include "apppaths.h"
 #include "customevents.h"
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
+#include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -31,13 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray gbkName(const char *utf8)
 {
@@ -64,9 +56,7 @@ class ReconnectionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
         zembrica->loginDialog.set(&loginDialog_);
         ASSERT_TRUE(server_.start(kConfig)) << server_.errorText().toStdString();
@@ -114,7 +104,7 @@ protected:
         return window_->noticeArea()->toPlainText().contains(text);
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     EventRecorder loginDialog_;
     McuSimProcess server_;
     std::unique_ptr<MainWindow> window_;
