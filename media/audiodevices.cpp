@@ -173,3 +173,9 @@ std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudio
         return nullptr;
     return std::make_unique<SystemPlayback>(device, format, bufferBytes);
 }
+
+QList<QAudioDeviceInfo> SystemAudioDevices::availableDevices(QAudio::Mode mode) const
+{
+    systemDevicesUsed = true;
+    return QAudioDeviceInfo::availableDevices(mode);
+}

@@ -10,8 +10,10 @@
 // thread (the sound system calls back there); a playback stream's push
 // device is then written by the one thread that feeds it.
 
+#include <QAudioDeviceInfo>
 #include <QAudioFormat>
 #include <QIODevice>
+#include <QList>
 #include <QString>
 
 #include <memory>
@@ -57,6 +59,13 @@ public:
     // input also reports every 100 ms); null without such a device.
     virtual std::unique_ptr<AudioCaptureStream> openInput(const QAudioFormat &format, int bufferBytes) = 0;
     virtual std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &format, int bufferBytes) = 0;
+    // The devices the audio settings list, in the platform's order; none
+    // unless the devices are the system's.
+    virtual QList<QAudioDeviceInfo> availableDevices(QAudio::Mode mode) const
+    {
+        (void)mode;
+        return {};
+    }
 };
 
 // Devices that exist only here: capture starts and delivers nothing,
@@ -93,4 +102,5 @@ public:
     QAudioFormat outputFormat(const QAudioFormat &wanted, bool *usable) const override;
     std::unique_ptr<AudioCaptureStream> openInput(const QAudioFormat &format, int bufferBytes) override;
     std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &format, int bufferBytes) override;
+    QList<QAudioDeviceInfo> availableDevices(QAudio::Mode mode) const override;
 };

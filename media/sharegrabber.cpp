@@ -43,6 +43,8 @@ void ShareGrabber::start(std::chrono::milliseconds interval, int framesPerSecond
     stop();
     framesPerSecond_ = framesPerSecond;
     quality_ = quality;
+    // The first grab opens the encoder with this rate and quality.
+    encoderSize_ = QSize();
     grabOnGuiThread_ = route_ == Route::GuiThread
                        || (route_ == Route::Auto && QGuiApplication::platformName() != QLatin1String("xcb"));
     thread_.start(interval, [this] { grabOnce(); });

@@ -369,6 +369,15 @@ private:
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
 
+    // ---- media dialogs (mainwindow_mediadialogs.cpp) ----
+private:
+    // Provides the audio, local screen, rotation, peer-to-peer and loss
+    // statistics dialogs to the openers.
+    void registerMediaDialogs();
+    // The rotation dialogs' layout of that many windows (1, 2, 4, 8, 9, 12, 16).
+    void openRotationLayout(int windows);
+    // ---- end of media dialogs ----
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -2,6 +2,7 @@
 
 #include "framerecorder.h"
 #include "gbktext.h"
+#include "peerlink.h"
 #include "wire.h"
 
 #include <udt/udt.h>
@@ -434,6 +435,13 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::MovieAudio:
         case Wire::MovieClose:
             relayMovie(connection, type, payload, out);
+            break;
+        case Wire::PeerLink:
+            if (connection->roomId) {
+                const QByteArray to = PeerLink::addressee(connection->chairman, payload);
+                if (!to.isEmpty())
+                    toNamed(connection, to.constData(), frame(type, payload), out);
+            }
             break;
         case Wire::InterfaceState:
         case Wire::RoomModeChange:

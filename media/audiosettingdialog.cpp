@@ -1,0 +1,172 @@
+#include "audiosettingdialog.h"
+
+#include "apppaths.h"
+#include "audioinput.h"
+#include "config.h"
+#include "customevents.h"
+#include "ffmpeglink.h"
+#include "informationbox.h"
+#include "ui_audiosettingdialog.h"
+#include "zembrica.h"
+
+#include <QAudioDeviceInfo>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+constexpr int kInputLevelFloor = 30;
+constexpr int kInputLevelTop = 10922;
+constexpr int kOutputLevelTop = 32767;
+constexpr int kMicPeriodMs = 200;
+constexpr int kMicTestMs = 10000;
+
+void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
+{
+    for (const QAudioDeviceInfo &device : zembrica->audioDevices().availableDevices(mode))
+        box->addItem(device.deviceName(), QVariant::fromValue(device));
+    const int index = storedIndex.toString().isEmpty() ? 0 : storedIndex.toInt();
+    if (index >= 0 && index < box->count())
+        box->setCurrentIndex(index);
+}
+
+} // namespace
+
+audioSettingDialog::audioSettingDialog(QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::audioSettingDialog>())
+    , speakerTest_(zembrica->audioDevices())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+
+    Config config;
+    fillDevices(ui->audioInPut_cb, QAudio::AudioInput, config.Get(QStringLiteral("audioInputID")));
+    fillDevices(ui->audioOutPut_cb, QAudio::AudioOutput, config.Get(QStringLiteral("audioOutputID")));
+
+    ui->progressBarWaveIn->setRange(kInputLevelFloor, kInputLevelTop);
+    ui->progressBarWaveIn->setValue(kInputLevelFloor);
+    ui->progressBarWaveOut->setRange(kInputLevelFloor, kOutputLevelTop);
+    ui->progressBarWaveOut->setValue(kInputLevelFloor);
+
+    ui->agc_checkBox->setChecked(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    ui->aec_checkBox->setChecked(config.GetInt(QStringLiteral("isAEC"), 0) != 0);
+
+    events_.set(this);
+}
+
+audioSettingDialog::~audioSettingDialog()
+{
+    // Both tests end with the dialog: nothing is left running for a window
+    // that is gone.
+    if (micEnd_ && micEnd_->isActive())
+        setMonitor(false);
+    speakerTest_.stop();
+    events_.clear(this);
+}
+
+QString audioSettingDialog::soundTestPath()
+{
+    return QDir(AppPaths::dataFolder()).filePath(QStringLiteral("sound_test.wav"));
+}
+
+void audioSettingDialog::on_OK_pb_clicked()
+{
+    close();
+}
+
+void audioSettingDialog::on_cancel_pb_clicked()
+{
+    close();
+}
+
+void audioSettingDialog::on_agc_checkBox_clicked()
+{
+    // Kept only: no part of the audio path applies a gain control.
+    const bool on = ui->agc_checkBox->isChecked();
+    if (zembrica->videoLink)
+        zembrica->videoLink->SetAGC(on);
+    Config().Set(QStringLiteral("isAGC"), on ? 1 : 0);
+}
+
+void audioSettingDialog::on_aec_checkBox_clicked()
+{
+    // The microphone path and the mixing thread obey it from their next frame.
+    const bool on = ui->aec_checkBox->isChecked();
+    zembrica->echoCancellers.isAEC = on ? 1 : 0;
+    Config().Set(QStringLiteral("isAEC"), on ? 1 : 0);
+}
+
+void audioSettingDialog::setMonitor(bool on)
+{
+    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
+        zembrica->microphoneInput->audioInfo()->monitor = on;
+}
+
+void audioSettingDialog::on_MicpushButton_clicked()
+{
+    if (ui->audioInPut_cb->count() == 0) {
+        showInformationBox(this, QStringLiteral("无音频输入设备，不能进行测试 "));
+        return;
+    }
+    ui->MicpushButton->setText(QStringLiteral("正在麦克风测试"));
+    ui->MicpushButton->setEnabled(false);
+    delete micPeriod_;
+    micPeriod_ = new QTimer(this);
+    connect(micPeriod_, SIGNAL(timeout()), this, SLOT(progressTime()));
+    micPeriod_->start(kMicPeriodMs);
+    setMonitor(true);
+    delete micEnd_;
+    micEnd_ = new QTimer(this);
+    micEnd_->setSingleShot(true);
+    connect(micEnd_, SIGNAL(timeout()), this, SLOT(TestMic()));
+    micEnd_->start(kMicTestMs);
+}
+
+void audioSettingDialog::progressTime()
+{
+    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
+        ui->progressBarWaveIn->setValue(zembrica->microphoneInput->audioInfo()->level);
+}
+
+void audioSettingDialog::TestMic()
+{
+    if (micPeriod_)
+        micPeriod_->stop();
+    setMonitor(false);
+    ui->progressBarWaveIn->setValue(kInputLevelFloor);
+    ui->MicpushButton->setText(QStringLiteral("麦克风测试"));
+    ui->MicpushButton->setEnabled(true);
+}
+
+void audioSettingDialog::on_WavepushButton_clicked()
+{
+    if (ui->audioOutPut_cb->count() == 0) {
+        showInformationBox(this, QStringLiteral("无音频输出设备，不能进行测试 "));
+        return;
+    }
+    ui->WavepushButton->setText(QStringLiteral("正在音箱测试"));
+    ui->WavepushButton->setEnabled(false);
+    const EventTarget *road = &events_;
+    speakerTest_.start(
+        soundTestPath(), [road](int level) { road->post(ZEvent::SpeakerTestProgress, level); },
+        [road] { road->post(ZEvent::SpeakerTestFinished); });
+}
+
+bool audioSettingDialog::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case ZEvent::SpeakerTestProgress:
+        // A level below the bar's range (silence) leaves the bar where it was.
+        ui->progressBarWaveOut->setValue(ZEvent::payloadOf<int>(event));
+        return true;
+    case ZEvent::SpeakerTestFinished:
+        speakerTest_.join();
+        ui->progressBarWaveOut->setValue(kInputLevelFloor);
+        ui->WavepushButton->setText(QStringLiteral("音箱测试"));
+        ui->WavepushButton->setEnabled(true);
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}
