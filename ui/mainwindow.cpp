@@ -19,7 +19,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -134,6 +133,8 @@ void scalePictureToWindow(QLabel *label)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    openers_ = std::make_unique<DialogOpeners>(this);
+    registerDialogs();
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(
@@ -153,7 +154,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The mixing thread may already use a canceller: one made earlier stays.
     zembrica->echoCancellers.make();
 
-    hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
+    hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
     readTitle();
@@ -164,6 +165,10 @@ MainWindow::MainWindow(QWidget *parent)
             leaveTwoMonitors();
     });
     connect(fullScreenDlg_, &FullScreenDlg::escapePressed, this, &MainWindow::onHostEscape);
+    leaveWallFullScreen_ = [this] {
+        if (zembrica->meeting.isFullVideo)
+            FP_FullScreen();
+    };
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     desktopWidth_ = available.width();
@@ -205,6 +210,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     CreateStatusBar();
     CreateMenu();
+    SetTray();
     connectControlButtons();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
@@ -225,6 +231,7 @@ MainWindow::~MainWindow()
     fullScreenDlg_->moveNormalTwoMonitor();
     // Nothing may post to or queue calls on this window any more.
     zembrica->withdrawMainWindow(this);
+    releaseFloatingWindows();
     // Display threads draw only while the window is shown.
     zembrica->mainWindowReady = 0;
     stopThreads();
@@ -539,7 +546,8 @@ void MainWindow::InitVideoToolBar()
         connect(action, &QAction::triggered, this, layout.open);
     }
     QAction *rotation = videoToolBar_->addAction(QIcon(QStringLiteral(":/lunxun.bmp")), QStringLiteral("视频轮巡"));
-    rotation->setEnabled(false);
+    connect(rotation, &QAction::triggered, this, &MainWindow::OpenTurnVideoSetting);
+    openerEntry(rotation, Opener::TurnVideoSetting);
     videoToolBar_->addAction(QIcon(QStringLiteral(":/twoshow.bmp")), QStringLiteral("双屏显示"), this,
                              &MainWindow::OpenTwoMonitorShow);
     videoToolBar_->addAction(QIcon(QStringLiteral(":/fullscreencontrol.bmp")), QStringLiteral("分屏全屏"), this,
@@ -550,7 +558,12 @@ void MainWindow::InitScreenToolBar()
 {
     QFont toolFont = font();
     toolFont.setPointSize(10);
-    for (const char *text : {"本地屏幕设置", "屏幕全屏", "屏幕画笔"}) {
+    auto *screenSettings = new QPushButton(QStringLiteral("本地屏幕设置"), screenToolBar_);
+    screenSettings->setFont(toolFont);
+    screenSettings->setEnabled(canOpen(Opener::ScreenSetting));
+    connect(screenSettings, &QPushButton::clicked, this, &MainWindow::OpenScreenSettting);
+    screenToolBar_->addWidget(screenSettings);
+    for (const char *text : {"屏幕全屏", "屏幕画笔"}) {
         auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
         button->setFont(toolFont);
         if (button->text() == QStringLiteral("屏幕全屏"))
@@ -624,8 +637,8 @@ void MainWindow::CreateMenu()
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
     addPendingAction(userMenu, QStringLiteral("申请发言"));
-    userMenu->addAction(QStringLiteral("修改密码"), this, &MainWindow::OpenAlterPassWord);
-    addPendingAction(userMenu, QStringLiteral("会议管理"));
+    addOpenerAction(userMenu, QStringLiteral("修改密码"), Opener::AlterPassWord, &MainWindow::OpenAlterPassWord);
+    addOpenerAction(userMenu, QStringLiteral("会议管理"), Opener::ConferenceManager, &MainWindow::OpenConferenceManager);
 
     QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
     QMenu *modeMenu = addMenu(chairMenu, QStringLiteral("控制模式"), 150);
@@ -640,25 +653,33 @@ void MainWindow::CreateMenu()
     addLayoutEntries(addMenu(bar, QStringLiteral("会议布局"), 150));
 
     QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
-    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置"})
-        addPendingAction(settingsMenu, QString::fromUtf8(text));
+    addOpenerAction(settingsMenu, QStringLiteral("视频设置"), Opener::VideoSetting, &MainWindow::OpenVideoSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("音频设置"), Opener::AudioSetting, &MainWindow::OpenAudioSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("会议参数设置"), Opener::RoomSetting, &MainWindow::OpenRoomSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("系统权限设置"), Opener::SystemSetting, &MainWindow::OpenSystemSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("监控摄像机设置"), Opener::OnvifSetting, &MainWindow::OpenOnvifSetting);
 
     QMenu *videoMenu = addMenu(bar, QStringLiteral("视频"), 200);
-    for (const char *text : {"视频轮巡", "视频非同步切换", "横幅设置"})
-        addPendingAction(videoMenu, QString::fromUtf8(text));
+    addOpenerAction(videoMenu, QStringLiteral("视频轮巡"), Opener::TurnVideoSetting, &MainWindow::OpenTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("视频非同步切换"), Opener::SelTurnVideoSetting,
+                    &MainWindow::OpenSelTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("横幅设置"), Opener::BannerSetting, &MainWindow::OpenBannerSetting);
     videoMenu->addAction(QStringLiteral("双屏显示"), this, &MainWindow::OpenTwoMonitorShow);
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
-    addPendingAction(dataMenu, QStringLiteral("点对点视频连线"));
+    addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
     if (hasCaptionModel_) {
-        QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
-        captions->setCheckable(true);
-        captions->setChecked(zembrica->captionClient.load() != nullptr);
+        captionAction_ = dataMenu->addAction(QStringLiteral("实时语音转文字"));
+        captionAction_->setCheckable(true);
+        captionAction_->setChecked(captionsOn_);
+        connect(captionAction_, &QAction::triggered, this, &MainWindow::OpenASR);
     }
-    for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享"})
-        addPendingAction(dataMenu, QString::fromUtf8(text));
-    dataMenu->addAction(QStringLiteral("历史消息"), this, &MainWindow::OpenMoreMsg);
-    addPendingAction(dataMenu, QStringLiteral("会议签到"));
+    addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
+    addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
+    addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
+    addOpenerAction(dataMenu, QStringLiteral("文件共享"), Opener::FileShare, &MainWindow::OpenFileShare);
+    addOpenerAction(dataMenu, QStringLiteral("历史消息"), Opener::MoreMsg, &MainWindow::OpenMoreMsg);
+    addOpenerAction(dataMenu, QStringLiteral("会议签到"), Opener::Sign, &MainWindow::OpenSign);
 
     QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
     addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
@@ -667,11 +688,11 @@ void MainWindow::CreateMenu()
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
     // Each submenu offers either the start or the stop, by the channel's state.
     QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
-    startScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("开始录制"));
-    stopScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("停止录制"));
+    startScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordScreen);
+    stopScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordScreen);
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
-    startVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("开始录制"));
-    stopVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("停止录制"));
+    startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
+    stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
     const bool screenRecording = zembrica->screenLink && zembrica->screenLink->recordScreen;
     const bool videoRecording = zembrica->videoLink && zembrica->videoLink->recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
@@ -680,15 +701,15 @@ void MainWindow::CreateMenu()
     stopVideoRecordAction_->setVisible(videoRecording);
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
-    addPendingAction(helpMenu, QStringLiteral("公司网址"));
+    helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
     inputMethodAction_->setChecked(zembrica->isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
-    addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
-    addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
-    helpMenu->addAction(QStringLiteral("关于软件"), this, &MainWindow::OpenAbout);
+    addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
+    addOpenerAction(toolsMenu, QStringLiteral("个人笔记"), Opener::NoteDialog, &MainWindow::OpenNoteDialog);
+    addOpenerAction(helpMenu, QStringLiteral("关于软件"), Opener::About, &MainWindow::OpenAbout);
 }
 
 // ---------------------------------------------------------------------------
@@ -994,6 +1015,7 @@ void MainWindow::shutdown()
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     stopThreads();
+    releaseCaptions();
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
@@ -1007,28 +1029,6 @@ void MainWindow::releaseAudioDevices()
     // left to the audio system's teardown at exit.
     messageSound_->close();
     zembrica->closeAudioDevices();
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    if (isShutDown_) {
-        event->accept();
-        return;
-    }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != yes) {
-        event->ignore();
-        return;
-    }
-    // A running sign-in is uploaded as it stands; it is not ended.
-    if (zembrica->sign.state == 1)
-        UpdateSignData();
-    shutdown();
-    event->accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -1378,8 +1378,11 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
         return true;
+    case ZEvent::ConnectionLost:
+        ReConnectServer();
+        return true;
     case ZEvent::Reconnected:
-        statusLabel(3)->setText(QStringLiteral("已连接"));
+        onReconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1399,12 +1402,15 @@ bool MainWindow::event(QEvent *event)
         setVisible(true);
         showMaximized();
         return true;
+    case ZEvent::OwnScreenShared:
+        showScreenShareBar();
+        return true;
+    case ZEvent::OwnScreenUnshared:
+        closeScreenShareBar();
+        return true;
     case ZEvent::NetworkCameraOpened:
-    case ZEvent::ConnectionLost:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::OwnScreenShared:
-    case ZEvent::OwnScreenUnshared:
     case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.

@@ -11,6 +11,8 @@
 // closes.
 
 #include "customevents.h"
+#include "dialogopeners.h"
+#include "reconnectschedule.h"
 #include "sessionwindow.h"
 
 #include <QFont>
@@ -19,6 +21,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <string>
@@ -34,6 +37,9 @@ class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;
 class QAction;
+class AutoHideWidget;
+class RecordBarDialog;
+class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
 class QComboBox;
@@ -161,8 +167,6 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
-    void OpenAlterPassWord();
-    void OpenAbout();
 
     void SetTableData();
 
@@ -266,14 +270,13 @@ public:
     QSlider *microphoneSlider() const { return microphoneSlider_; }
     QSlider *playbackSlider() const { return playbackSlider_; }
     MessageSound *messageSound() const { return messageSound_; }
-    // The last history dialog opened (it closes itself).
+    // The last history dialog opened.
     MoreMsgDialog *moreMsgDialog() const;
     // A line to everybody from the vote manager.
     void SendAllUserMSG(const QString &text);
 
 public slots:
     void onClickSend();
-    void OpenMoreMsg();
     void OpenCloseMIC();
     void OpenCloseVol();
     // The user list's context menu at a point of its viewport.
@@ -298,8 +301,143 @@ private:
     QSlider *microphoneSlider_ = nullptr;
     QSlider *playbackSlider_ = nullptr;
     MessageSound *messageSound_ = nullptr;
-    QPointer<MoreMsgDialog> moreMsgDialog_;
     // ---- end of user list, control dock, chat, microphone and sound ----
+
+
+    // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
+public:
+    // Where the dialogs that exist are provided (one line each) and the
+    // openers' entries are enabled.
+    DialogOpeners &dialogOpeners() { return *openers_; }
+    // Whether an opener's dialog exists (its dock buttons follow this);
+    // openerEntry makes an action of another part follow it too.
+    bool canOpen(Opener opener) const;
+    void openerEntry(QAction *action, Opener opener);
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+
+public slots:
+    void OpenVideoSetting();
+    void OpenAudioSetting();
+    void OpenTurnVideoSetting();
+    void OpenSelTurnVideoSetting();
+    void OpenSystemSetting();
+    void OpenRoomSetting();
+    void OpenFileShare();
+    void OpenAlterPassWord();
+    void OpenConferenceManager();
+    void OpenConfSetting();
+    void OpenP2PConnect();
+    void OnLostPacket();
+    void OpenNoteDialog();
+    void OpenVoteManager();
+    void OpenVoting();
+    void OpenAbout();
+    void OpenOnvifSetting();
+    void OpenBannerSetting();
+    void OpenScreenSettting();
+    void OpenMoreMsg();
+    void OpenSign();
+    // The vendor's web site (Config "webUrl", an http or https address).
+    void OpenWeb();
+
+private:
+    void registerDialogs();
+    QAction *addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)());
+    QDialog *openDialog(Opener opener);
+
+    std::unique_ptr<DialogOpeners> openers_;
+    // ---- end of dialog openers ----
+
+    // ---- Connection and closing: reconnection, the close order, the tray icon ----
+public:
+    // Ends the meeting as "确定" on the close question does (the running
+    // sign-in uploaded, the bars closed, the cameras and the connection
+    // closed, every other parentless window closed so that the event loop
+    // ends) without asking: for a signal that ends the program.
+    void closeWithoutQuestion();
+    // What the window needs of the cameras: whether the network camera is
+    // open, and how it and the V4L2 camera are closed. The camera code sets
+    // them; tests put stand-ins.
+    struct CameraHooks {
+        std::function<bool()> isNetworkCameraOpen;
+        std::function<void()> closeNetworkCamera;
+        std::function<void()> closeCamera;
+    };
+    void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
+    ReconnectSchedule::State reconnectState() const;
+
+public slots:
+    void ReConnectServer();
+    void ReStartConnectServer();
+    void ReStartSetting();
+    void OpenMainWindows();
+    void CloseMainWindows();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void SetTray();
+    void onReconnected();
+    bool askToClose();
+    void endMeeting();
+    void closeCameras();
+    void closeBars();
+    void closeOtherWindows();
+    // The parentless windows and the caption client, when the window goes.
+    void releaseFloatingWindows();
+
+    ReconnectSchedule reconnectSchedule_;
+    QTimer *reconnectTimer_ = nullptr;
+    QTimer *restoreTimer_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    CameraHooks cameras_;
+    // ---- end of connection and closing ----
+
+    // ---- Recording and captions ----
+public:
+    // How the recording's file is chosen: gets the suggested name, returns
+    // the chosen one (empty: cancelled). A save dialog unless a test sets one.
+    void setRecordFileChooser(std::function<QString(const QString &)> chooser);
+    RecordBarDialog *recordBar() const;
+    bool checkASRModelFile();
+    SpeechRecognizerWrapper *captionClient() const { return captionClient_; }
+
+public slots:
+    void OpenRecordScreen();
+    void OpenRecordVideo();
+    void OpenRecordBar();
+    void OpenASR();
+    void onRecognitionResult(const QString &text);
+
+private:
+    bool refuseRecordingWithoutPermission();
+    void showRecordActions(QAction *start, QAction *stop, bool recording);
+    void startRecording(CFFmpgLink &channel, bool screen);
+    void setupSpeechRecognizer();
+    void releaseCaptions();
+
+    QPointer<RecordBarDialog> recordBar_;
+    std::function<QString(const QString &)> recordFileChooser_;
+    QAction *captionAction_ = nullptr;
+    bool captionsOn_ = false;
+    SpeechRecognizerWrapper *captionClient_ = nullptr;
+    // ---- end of recording and captions ----
+
+    // ---- Screen-sharing bar ----
+public:
+    AutoHideWidget *screenShareBar() const;
+    // "关闭共享" on the bar: the own screen leaves the play list, the room
+    // is told, the grabber stops.
+    void stopOwnScreenShare();
+
+private:
+    void showScreenShareBar();
+    void closeScreenShareBar();
+
+    QPointer<AutoHideWidget> screenShareBar_;
+    // ---- end of screen-sharing bar ----
 
 protected:
     bool event(QEvent *event) override;

@@ -1,9 +1,10 @@
 // Sending chat: a line to everybody or to one participant, its echo in the
 // notice area and in the chat history; the vote manager's line to
-// everybody; and the dialog of old lines.
+// everybody. The dialog of old lines opens through the dialog openers.
 #include "mainwindow.h"
 
 #include "gbktext.h"
+#include "dialogopeners.h"
 #include "moremsgdialog.h"
 #include "wire.h"
 #include "zembrica.h"
@@ -72,14 +73,5 @@ void MainWindow::SendAllUserMSG(const QString &text)
 
 MoreMsgDialog *MainWindow::moreMsgDialog() const
 {
-    return moreMsgDialog_.data();
-}
-
-void MainWindow::OpenMoreMsg()
-{
-    auto *dialog = new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    moreMsgDialog_ = dialog;
-    dialog->setModal(true);
-    dialog->show();
+    return qobject_cast<MoreMsgDialog *>(openers_->dialog(Opener::MoreMsg));
 }
