@@ -920,6 +920,14 @@ void MainWindow::FinishMainWindows()
         connect(splitScreenTimer_, &QTimer::timeout, this, &MainWindow::AutoOpenFPScreen);
         splitScreenTimer_->start(5000);
     }
+    // Files offered before the window was there.
+    bool offered = false;
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        offered = !zembrica->downloadQueue.empty();
+    }
+    if (offered)
+        BeginDownloadFile();
 }
 
 void MainWindow::OnLinePing()
@@ -1408,10 +1416,12 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::OwnScreenUnshared:
         closeScreenShareBar();
         return true;
+    case ZEvent::FileOffered:
+        QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
+        return true;
     case ZEvent::NetworkCameraOpened:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.
         return true;
