@@ -4,17 +4,18 @@
 // the frames the session sends kept (and described as the dispatcher's
 // tests describe them) instead of going to a socket.
 
-#include "apppaths.h"
 #include "dispatchfixture.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "sentframes.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "zembrica.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QInputDialog>
 #include <QMenu>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -38,23 +39,13 @@ public:
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomId = 7;
-        zembrica->frameSender = [this](const char *data, int size) {
-            sent.emplace_back(data, data + size);
-            return size;
-        };
     }
 
-    void TearDown() override
-    {
-        window_.reset();
-        zembrica->frameSender = nullptr;
-    }
+    void TearDown() override { window_.reset(); }
 
     // Adds users to the room's list, in the order given.
     static void addUsers(const std::vector<QString> &names)
@@ -70,8 +61,7 @@ protected:
     // Built as the room choice builds it, published, then shown.
     MainWindow *openShown()
     {
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        window_ = makePublishedWindow();
         window_->FinishSplash();
         QCoreApplication::processEvents();
         return window_.get();
@@ -81,19 +71,21 @@ protected:
     {
         std::vector<std::string> texts;
         // Names travel as GBK; the expectations are written as text.
-        for (const auto &frame : sent)
-            texts.push_back(GbkText::toUnicode(QByteArray::fromStdString(dispatchtest::describe(frame))).toStdString());
+        for (const SentFrames::Frame &frame : sent.all()) {
+            const std::vector<char> bytes = Wire::buildFrame(static_cast<std::uint8_t>(frame.type),
+                                                             frame.payload.constData(),
+                                                             static_cast<std::size_t>(frame.payload.size()));
+            texts.push_back(GbkText::toUnicode(QByteArray::fromStdString(dispatchtest::describe(bytes))).toStdString());
+        }
         return texts;
     }
 
-    // The frames of one type, payloads only.
+    // The payloads of one type.
     std::vector<QByteArray> sentPayloads(int type) const
     {
         std::vector<QByteArray> payloads;
-        for (const auto &frame : sent) {
-            if (static_cast<std::uint8_t>(frame[8]) == type)
-                payloads.emplace_back(frame.data() + Wire::kHeadSize, static_cast<int>(frame.size()) - Wire::kHeadSize);
-        }
+        for (const SentFrames::Frame &frame : sent.ofType(type))
+            payloads.push_back(frame.payload);
         return payloads;
     }
 
@@ -111,9 +103,9 @@ protected:
         return QString();
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
+    SentFrames sent;
     std::unique_ptr<MainWindow> window_;
-    std::vector<std::vector<char>> sent;
 };
 
 // Answers the pop-up menus and input boxes a test opens (they run their own

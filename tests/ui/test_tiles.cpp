@@ -109,7 +109,7 @@ TEST_F(Tiles, PressAndReleaseOnOneTileChangesNothing)
     show(QStringLiteral("李四"), 0);
     drag(0, 0);
     EXPECT_EQ(boundUser(0), QStringLiteral("李四"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 TEST_F(Tiles, ReleaseOfAnUnrelatedPressSwapsNothing)
@@ -124,7 +124,7 @@ TEST_F(Tiles, ReleaseOfAnUnrelatedPressSwapsNothing)
     QTest::mouseRelease(window->videoWindow(1), Qt::LeftButton);
     EXPECT_EQ(boundUser(0), QStringLiteral("李四"));
     EXPECT_EQ(boundUser(1), QStringLiteral("王五"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 TEST_F(Tiles, AudienceSwapsWithoutAnnouncing)
@@ -135,7 +135,7 @@ TEST_F(Tiles, AudienceSwapsWithoutAnnouncing)
     show(QStringLiteral("王五"), 1);
     drag(0, 1);
     EXPECT_EQ(boundUser(0), QStringLiteral("王五"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -191,7 +191,7 @@ TEST_F(Tiles, ClosingAWindowWhoseDecoderLostItsUserSendsNothing)
     QCoreApplication::processEvents();
     sent.clear();
     window->close_video(0);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -461,7 +461,7 @@ TEST_F(FullScreen, ChairmanAnnouncesTheWholePageInControlMode)
     EXPECT_EQ(sentText(), (Sent{"41 n9 f1 p0"}));
     sent.clear();
     window->FP_FullScreen(); // leaving is not announced
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 // ---------------------------------------------------------------------------
@@ -516,7 +516,7 @@ TEST_F(SplitScreen, CancelledQuestionChangesNothing)
     window->OpenFPScreen();
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
     EXPECT_FALSE(zembrica->meeting.isFPScreen);
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
     EXPECT_EQ(storedSetting(), -1);
 }
 
@@ -566,7 +566,7 @@ TEST_F(SplitScreen, TilePlacementsAreNotAnnouncedMeanwhile)
     zembrica->meeting.isFPScreen = true;
     drag(0, 1);
     EXPECT_EQ(boundUser(1), QStringLiteral("李四"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 struct StartUpCase {

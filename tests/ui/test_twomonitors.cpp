@@ -2,12 +2,13 @@
 // two screens. Leaves "twomonitors_first.png" and "twomonitors_second.png",
 // the two screens, in its working folder. Skipped where Xvfb is not
 // installed.
-#include "apppaths.h"
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "privatexserver.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -15,7 +16,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -36,14 +36,11 @@ protected:
     {
         if (!xserver.running())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         ASSERT_EQ(QGuiApplication::screens().size(), 2);
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        window_ = makePublishedWindow();
         window_->FinishSplash();
         window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         window_->OpenFourVideo();
@@ -59,7 +56,7 @@ protected:
 
     bool pageIsHome() const { return window_->tabWidget()->widget(0) == window_->videoPage(); }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     std::unique_ptr<MainWindow> window_;
 };
 

@@ -122,7 +122,7 @@ TEST_F(UserList, IconsShowWhatIsPlayedAndNothingForAMissingStream)
     ModalWatcher watcher;
     click(1, QStringLiteral("screen"));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
     EXPECT_TRUE(watcher.texts().isEmpty());
 }
 
@@ -151,7 +151,7 @@ TEST_P(Refusal, AudienceInControlModeIsRefusedAndNothingChanges)
     ASSERT_TRUE(waitFor([&watcher] { return !watcher.texts().isEmpty(); }, 5s));
     EXPECT_EQ(watcher.texts(), QStringList{QString::fromUtf8(GetParam().text)});
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,7 +251,7 @@ TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
         zembrica->userList.push_front(newcomer);
     }
     click(0, QStringLiteral("audio"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
     EXPECT_TRUE(zembrica->audioPlayList.empty());
     // And a row beyond the list's end after a leave.
     {
@@ -259,7 +259,7 @@ TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
         zembrica->userList.clear();
     }
     click(1, QStringLiteral("video"));
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent.all().empty());
     Q_UNUSED(window)
 }
 

@@ -4,11 +4,12 @@
 // person to look at in its working folder: "window_25tiles.png" (the
 // window in the 25-tile layout), "userlist.png" (the user list dock) and
 // "fullscreen.png" (the video page full screen).
-#include "apppaths.h"
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "privatexserver.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -20,7 +21,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -46,11 +46,8 @@ protected:
     {
         if (!xserver.running())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        ASSERT_TRUE(folders_.isValid());
+        window_ = makePublishedWindow();
         window_->FinishSplash();
     }
 
@@ -61,7 +58,7 @@ protected:
         return window_->rect().contains(area);
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -124,9 +121,7 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
 {
     if (!xserver.running())
         GTEST_SKIP() << "Xvfb is not installed";
-    QTemporaryDir folder;
-    AppPaths::setApplicationFolder(folder.path());
-    AppPaths::setDataFolder(folder.path());
+    TestFolders folders;
     zembrica->setOwnName(QStringLiteral("张三"));
     zembrica->setRoomName(QStringLiteral("第一会议室"));
     zembrica->chairman = 1;
@@ -148,8 +143,7 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     zembrica->hasNoVideoList.push_back(gbk("王五"));
     zembrica->filePlayList.push_back(gbk("赵六"));
 
-    auto window = std::make_unique<MainWindow>();
-    zembrica->publishMainWindow(window.get());
+    auto window = makePublishedWindow();
     window->FinishSplash();
     window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
     window->OpenTwentyFiveVideo();
