@@ -10,7 +10,9 @@
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
 #include "moremsgdialog.h"
+#include "moviedialog.h"
 #include "offeredfilename.h"
+#include "selsharetypedialog.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -40,6 +42,10 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
         return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
     });
+    openers_->provide(
+        Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
+        [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
+    openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
