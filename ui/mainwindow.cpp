@@ -976,11 +976,24 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    endMeeting();
+    event->accept();
+}
+
+void MainWindow::endMeeting()
+{
+    if (isShutDown_)
+        return;
     // A running sign-in is uploaded as it stands; it is not ended.
     if (zembrica->sign.state == 1)
         UpdateSignData();
     shutdown();
-    event->accept();
+}
+
+void MainWindow::closeWithoutQuestion()
+{
+    endMeeting();
+    close(); // the question is skipped once the window is shut down
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,13 @@ public:
     // Safe to call more than once.
     void shutdown();
 
+    // ---- closing ----
+    // Closes the window as "确定" on the closing question does, without
+    // asking: a running sign-in is uploaded, then shutdown(). For a stop
+    // the user did not ask through the window (a termination signal).
+    void closeWithoutQuestion();
+    // ---- end of closing ----
+
     // The keep-alive goes through this sender (the session's by default);
     // tests count the calls.
     void setKeepAliveSender(std::function<void()> sender) { keepAliveSender_ = std::move(sender); }
@@ -243,6 +250,8 @@ private:
     void openOrderedVideo(const ZEvent::WindowOrder &order);
 
     void isFinishPlayer();
+    // What closing does once it is decided.
+    void endMeeting();
     void stopThreads();
     void releaseAudioDevices();
     void testThread();

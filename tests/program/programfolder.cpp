@@ -1,0 +1,54 @@
+#include "programfolder.h"
+
+#include "config.h"
+
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QSettings>
+
+bool ProgramFolder::copyBuiltProgram(ProgramFolder &folder, const QString &program, const QString &libraryFolder)
+{
+    return QFile::copy(program, folder.programPath())
+           && QFile::link(libraryFolder, folder.path() + QStringLiteral("/lib"));
+}
+
+ProgramFolder::ProgramFolder(const QString &folder) : folder_(folder.isEmpty() ? temporary_.path() : folder)
+{
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    setSetting(QStringLiteral("isMultiExe"), QStringLiteral("1"));
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+void ProgramFolder::setSetting(const QString &key, const QString &value)
+{
+    Config config(folder_ + QStringLiteral("/Config.ini"));
+    config.Set(key, value);
+}
+
+void ProgramFolder::setServerAddress(const QString &address)
+{
+    QSettings addresses(folder_ + QStringLiteral("/ip.ini"), QSettings::IniFormat);
+    addresses.setValue(QStringLiteral("client/ip"), address);
+}
+
+bool ProgramFolder::start()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(folder_);
+    process_.start(programPath(), QStringList());
+    return process_.waitForStarted(10000);
+}
+
+QString ProgramFolder::output()
+{
+    return QString::fromLocal8Bit(process_.readAll());
+}

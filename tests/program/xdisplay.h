@@ -1,0 +1,24 @@
+#pragma once
+
+// The X display the tests run on (Xvfb under xvfb-run), seen the way a user
+// sees it: top-level windows by their title, keys pressed on them. Uses
+// xdotool (installed by scripts/setup.sh).
+
+#include <QString>
+
+#include <chrono>
+
+namespace XDisplay {
+
+// Whether a display is there to start a program on.
+bool isAvailable();
+
+// The id of a top-level window whose title contains the text, waiting (with
+// Qt events processed) until one shows; empty when none did in time.
+QString waitForWindow(const QString &titlePart, std::chrono::milliseconds timeout);
+
+// Gives the window the keyboard focus and presses the key on it (an xdotool
+// key name such as "Return").
+bool pressKey(const QString &window, const QString &key);
+
+} // namespace XDisplay
