@@ -100,7 +100,8 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
         Zembrica::setSingleInstancePort(probe.serverPort());
     }
     McuSimProcess server;
-    ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\n"))) << server.errorText().toStdString();
+    ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\n")))
+        << server.errorText().toStdString();
     EventRecorder loginDialog;
     zembrica->loginDialog.set(&loginDialog);
     zembrica->chairman = 1;
@@ -176,7 +177,8 @@ protected:
 TEST_F(BuiltProgram, EndsWithZeroOnSigtermAtTheLoginDialog)
 {
     ASSERT_TRUE(program_.start());
-    ASSERT_FALSE(XDisplay::waitForWindow(kLoginTitle, 20s).isEmpty()) << program_.output().toStdString();
+    ASSERT_FALSE(XDisplay::waitForWindow(program_.process().processId(), kLoginTitle, 20s).isEmpty())
+        << program_.output().toStdString();
     stopWithin3Seconds(SIGTERM);
 }
 
@@ -185,8 +187,8 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermAtTheLoginDialog)
 TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionClose)
 {
     McuSimProcess server;
-    ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nassign 1\nkeepalive 0\n"), QString(), 7300))
-        << server.errorText().toStdString();
+    const QString config = QStringLiteral("user alice secret\nroom 1 大厅\nassign 1\nkeepalive 0\n");
+    ASSERT_TRUE(server.start(config, QString(), 7300)) << server.errorText().toStdString();
     // The dialog comes up with the address, the name and the remembered
     // password filled in and the login button focused: Return logs in.
     program_.setServerAddress(QStringLiteral("127.0.0.1"));
@@ -199,7 +201,7 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionCl
         RememberedPassword::save(settings, QStringLiteral("secret"));
     }
     ASSERT_TRUE(program_.start());
-    const QString login = XDisplay::waitForWindow(kLoginTitle, 20s);
+    const QString login = XDisplay::waitForWindow(program_.process().processId(), kLoginTitle, 20s);
     ASSERT_FALSE(login.isEmpty()) << program_.output().toStdString();
     ASSERT_TRUE(XDisplay::pressKey(login, QStringLiteral("Return")));
 

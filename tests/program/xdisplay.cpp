@@ -25,13 +25,14 @@ bool isAvailable()
     return !qEnvironmentVariableIsEmpty("DISPLAY");
 }
 
-QString waitForWindow(const QString &titlePart, std::chrono::milliseconds timeout)
+QString waitForWindow(qint64 processId, const QString &titlePart, std::chrono::milliseconds timeout)
 {
     QString window;
     waitFor(
         [&] {
             // The name is a regular expression to xdotool: the title is looked for as it is.
-            const QString found = run({QStringLiteral("search"), QStringLiteral("--name"),
+            const QString found = run({QStringLiteral("search"), QStringLiteral("--all"), QStringLiteral("--pid"),
+                                       QString::number(processId), QStringLiteral("--name"),
                                        QRegularExpression::escape(titlePart)});
             window = found.section(QLatin1Char('\n'), 0, 0).trimmed();
             return !window.isEmpty();

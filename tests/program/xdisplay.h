@@ -13,9 +13,10 @@ namespace XDisplay {
 // Whether a display is there to start a program on.
 bool isAvailable();
 
-// The id of a top-level window whose title contains the text, waiting (with
-// Qt events processed) until one shows; empty when none did in time.
-QString waitForWindow(const QString &titlePart, std::chrono::milliseconds timeout);
+// The id of a top-level window of the process whose title contains the
+// text, waiting (with Qt events processed) until one shows; empty when none
+// did in time.
+QString waitForWindow(qint64 processId, const QString &titlePart, std::chrono::milliseconds timeout);
 
 // Gives the window the keyboard focus and presses the key on it (an xdotool
 // key name such as "Return").
