@@ -38,6 +38,15 @@ void ProgramFolder::setServerAddress(const QString &address)
     addresses.setValue(QStringLiteral("client/ip"), address);
 }
 
+const char *ProgramFolder::notStartedInThisBuild()
+{
+#if defined(__SANITIZE_THREAD__)
+    return "ThreadSanitizer build: the whole program is run by the normal build's tests";
+#else
+    return "";
+#endif
+}
+
 bool ProgramFolder::start()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

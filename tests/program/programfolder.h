@@ -34,6 +34,13 @@ public:
     // The server address offered first in the login dialog.
     void setServerAddress(const QString &address);
 
+    // Why a whole program is not started in this build (empty: it is).
+    // Under ThreadSanitizer the program's Qt D-Bus thread (accessibility, the
+    // keyring) hands events over inside Qt's own locks, which the sanitizer
+    // cannot see, and the slowed program cannot keep the time limits; there
+    // our threads are checked in-process instead.
+    static const char *notStartedInThisBuild();
+
     bool start();
     QProcess &process() { return process_; }
     // What the program printed so far, for a failing test's message.

@@ -175,6 +175,8 @@ TEST_F(InstalledPackage, DependsOnThePackagesOfEveryLibraryItLinks)
 
 TEST_F(InstalledPackage, InstalledProgramStartsToItsLoginDialog)
 {
+    if (*ProgramFolder::notStartedInThisBuild())
+        GTEST_SKIP() << ProgramFolder::notStartedInThisBuild();
     ASSERT_TRUE(XDisplay::isAvailable()) << "run under xvfb-run: the program opens real windows";
     // Its settings are written beside it, as an installed program's are.
     ProgramFolder program(installed(QStringLiteral("/opt/apps/zembrica")));

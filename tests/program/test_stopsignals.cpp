@@ -151,6 +151,8 @@ class BuiltProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (*ProgramFolder::notStartedInThisBuild())
+            GTEST_SKIP() << ProgramFolder::notStartedInThisBuild();
         ASSERT_TRUE(XDisplay::isAvailable()) << "run under xvfb-run: the program opens real windows";
         ASSERT_TRUE(ProgramFolder::copyBuiltProgram(program_, QStringLiteral(ZEMBRICA_PROGRAM_PATH),
                                                     QStringLiteral(ZEMBRICA_LIBRARY_FOLDER)));
