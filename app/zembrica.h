@@ -88,6 +88,10 @@ public:
     // more than once; the destructor calls it too.
     void shutdown();
     int sendFrame(const char *data, int size);
+    // The server address and port of the last login, as they were given
+    // (the window logs in again with them after a loss).
+    QString serverAddress() const;
+    QString serverPort() const;
 
     // ---- dispatcher ----
     int DealTCPData(char *payload, int length, char type);
@@ -407,6 +411,9 @@ public:
     CReceiveMovieData *movieReceiver = nullptr;
     std::atomic<int> movieSampleRate{48000};
 
+    // Names of the files offered to this participant, asked about one at a
+    // time, oldest first (at most kMaxOfferedFiles wait).
+    static constexpr std::size_t kMaxOfferedFiles = 100;
     std::mutex downloadQueueMutex;
     std::vector<QString> downloadQueue;
 
@@ -466,6 +473,7 @@ private:
     void dealFileList(const char *payload, int length);
     void dealDownloadData(const char *payload, int length);
     void dealDownloadAborted();
+    void offerWaitingDownload();
     void dealRotation(const char *payload, int length);
     void dealStreamAnnouncement(const char *payload, int length);
     void addSharePlay(bool document, const char *name);

@@ -16,7 +16,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -56,6 +55,8 @@ constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
 const char kDefaultVersion[] = "2.10";
 constexpr int kDefaultScreenFrameRate = 5;
+// What the status bar's own margins, spacing and size grip take.
+constexpr int kStatusBarMarginsWidth = 80;
 
 const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                "background-position: left;   padding-left: 10px; } ";
@@ -103,6 +104,15 @@ QString plainName(const char *gbk)
     return GbkText::readFieldUnicode(gbk, Wire::kNameSize);
 }
 
+// A picture on a video window is drawn at the window's size and never sets
+// it: with the picture's own size as its minimum (352x288 for the no-video
+// picture) the 25-tile wall alone would need 2024x1572 pixels.
+void scalePictureToWindow(QLabel *label)
+{
+    label->setScaledContents(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -111,6 +121,8 @@ QString plainName(const char *gbk)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    openers_ = std::make_unique<DialogOpeners>(this);
+    registerDialogs();
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(
@@ -130,7 +142,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The mixing thread may already use a canceller: one made earlier stays.
     zembrica->echoCancellers.make();
 
-    hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
+    hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
     readTitle();
@@ -176,6 +188,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     CreateStatusBar();
     CreateMenu();
+    SetTray();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
@@ -192,6 +205,7 @@ MainWindow::~MainWindow()
 {
     // Nothing may post to or queue calls on this window any more.
     zembrica->withdrawMainWindow(this);
+    releaseFloatingWindows();
     // Display threads draw only while the window is shown.
     zembrica->mainWindowReady = 0;
     stopThreads();
@@ -262,7 +276,7 @@ void MainWindow::InitVideoLay()
         tile->setObjectName(name);
         tile->setFocusPolicy(Qt::StrongFocus);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setScaledContents(true);
+        scalePictureToWindow(tile);
         tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
         tile->installEventFilter(this);
         tile->hide();
@@ -273,7 +287,7 @@ void MainWindow::InitVideoLay()
         bar->setObjectName(name);
         bar->setFocusPolicy(Qt::StrongFocus);
         bar->setAlignment(Qt::AlignCenter);
-        bar->setScaledContents(true);
+        scalePictureToWindow(bar);
         bar->setText(QString());
         bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
         bar->hide();
@@ -293,6 +307,8 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::Box);
     label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
+    // Shared pictures are scaled to the label; a large one must not grow it.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->installEventFilter(filter);
     return label;
 }
@@ -303,7 +319,7 @@ static QLabel *makePictureInPicture(QLabel *host, const QString &name)
     window->setObjectName(name);
     window->setFocusPolicy(Qt::StrongFocus);
     window->setAlignment(Qt::AlignCenter);
-    window->setScaledContents(true);
+    scalePictureToWindow(window);
     window->setText(QString());
     window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
     window->setUpdatesEnabled(false);
@@ -507,8 +523,11 @@ void MainWindow::InitVideoToolBar()
         QAction *action = videoToolBar_->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
         connect(action, &QAction::triggered, this, layout.slot);
     }
-    for (const auto &pending : {std::make_pair(":/lunxun.bmp", "视频轮巡"), std::make_pair(":/twoshow.bmp", "双屏显示"),
-                                std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
+    QAction *rotation = videoToolBar_->addAction(QIcon(QStringLiteral(":/lunxun.bmp")), QStringLiteral("视频轮巡"));
+    connect(rotation, &QAction::triggered, this, &MainWindow::OpenTurnVideoSetting);
+    openerEntry(rotation, Opener::TurnVideoSetting);
+    for (const auto &pending :
+         {std::make_pair(":/twoshow.bmp", "双屏显示"), std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
         QAction *action =
             videoToolBar_->addAction(QIcon(QString::fromUtf8(pending.first)), QString::fromUtf8(pending.second));
         action->setEnabled(false);
@@ -519,7 +538,12 @@ void MainWindow::InitScreenToolBar()
 {
     QFont toolFont = font();
     toolFont.setPointSize(10);
-    for (const char *text : {"本地屏幕设置", "屏幕全屏", "屏幕画笔"}) {
+    auto *screenSettings = new QPushButton(QStringLiteral("本地屏幕设置"), screenToolBar_);
+    screenSettings->setFont(toolFont);
+    screenSettings->setEnabled(canOpen(Opener::ScreenSetting));
+    connect(screenSettings, &QPushButton::clicked, this, &MainWindow::OpenScreenSettting);
+    screenToolBar_->addWidget(screenSettings);
+    for (const char *text : {"屏幕全屏", "屏幕画笔"}) {
         auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
         button->setFont(toolFont);
         button->setEnabled(false); // their windows come with the screen tools
@@ -580,8 +604,8 @@ void MainWindow::CreateMenu()
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
     addPendingAction(userMenu, QStringLiteral("申请发言"));
-    userMenu->addAction(QStringLiteral("修改密码"), this, &MainWindow::OpenAlterPassWord);
-    addPendingAction(userMenu, QStringLiteral("会议管理"));
+    addOpenerAction(userMenu, QStringLiteral("修改密码"), Opener::AlterPassWord, &MainWindow::OpenAlterPassWord);
+    addOpenerAction(userMenu, QStringLiteral("会议管理"), Opener::ConferenceManager, &MainWindow::OpenConferenceManager);
 
     QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
     QMenu *modeMenu = addMenu(chairMenu, QStringLiteral("控制模式"), 150);
@@ -614,22 +638,33 @@ void MainWindow::CreateMenu()
     fullScreen->setEnabled(false);
 
     QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
-    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置"})
-        addPendingAction(settingsMenu, QString::fromUtf8(text));
+    addOpenerAction(settingsMenu, QStringLiteral("视频设置"), Opener::VideoSetting, &MainWindow::OpenVideoSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("音频设置"), Opener::AudioSetting, &MainWindow::OpenAudioSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("会议参数设置"), Opener::RoomSetting, &MainWindow::OpenRoomSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("系统权限设置"), Opener::SystemSetting, &MainWindow::OpenSystemSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("监控摄像机设置"), Opener::OnvifSetting, &MainWindow::OpenOnvifSetting);
 
     QMenu *videoMenu = addMenu(bar, QStringLiteral("视频"), 200);
-    for (const char *text : {"视频轮巡", "视频非同步切换", "横幅设置", "双屏显示"})
-        addPendingAction(videoMenu, QString::fromUtf8(text));
+    addOpenerAction(videoMenu, QStringLiteral("视频轮巡"), Opener::TurnVideoSetting, &MainWindow::OpenTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("视频非同步切换"), Opener::SelTurnVideoSetting,
+                    &MainWindow::OpenSelTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("横幅设置"), Opener::BannerSetting, &MainWindow::OpenBannerSetting);
+    addPendingAction(videoMenu, QStringLiteral("双屏显示"));
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
-    addPendingAction(dataMenu, QStringLiteral("点对点视频连线"));
+    addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
     if (hasCaptionModel_) {
-        QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
-        captions->setCheckable(true);
-        captions->setChecked(zembrica->captionClient.load() != nullptr);
+        captionAction_ = dataMenu->addAction(QStringLiteral("实时语音转文字"));
+        captionAction_->setCheckable(true);
+        captionAction_->setChecked(captionsOn_);
+        connect(captionAction_, &QAction::triggered, this, &MainWindow::OpenASR);
     }
-    for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
-        addPendingAction(dataMenu, QString::fromUtf8(text));
+    addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
+    addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
+    addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
+    addOpenerAction(dataMenu, QStringLiteral("文件共享"), Opener::FileShare, &MainWindow::OpenFileShare);
+    addOpenerAction(dataMenu, QStringLiteral("历史消息"), Opener::MoreMsg, &MainWindow::OpenMoreMsg);
+    addOpenerAction(dataMenu, QStringLiteral("会议签到"), Opener::Sign, &MainWindow::OpenSign);
 
     QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
     addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
@@ -638,11 +673,11 @@ void MainWindow::CreateMenu()
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
     // Each submenu offers either the start or the stop, by the channel's state.
     QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
-    startScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("开始录制"));
-    stopScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("停止录制"));
+    startScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordScreen);
+    stopScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordScreen);
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
-    startVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("开始录制"));
-    stopVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("停止录制"));
+    startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
+    stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
     const bool screenRecording = zembrica->screenLink && zembrica->screenLink->recordScreen;
     const bool videoRecording = zembrica->videoLink && zembrica->videoLink->recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
@@ -651,15 +686,15 @@ void MainWindow::CreateMenu()
     stopVideoRecordAction_->setVisible(videoRecording);
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
-    addPendingAction(helpMenu, QStringLiteral("公司网址"));
+    helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
     inputMethodAction_->setChecked(zembrica->isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
-    addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
-    addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
-    helpMenu->addAction(QStringLiteral("关于软件"), this, &MainWindow::OpenAbout);
+    addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
+    addOpenerAction(toolsMenu, QStringLiteral("个人笔记"), Opener::NoteDialog, &MainWindow::OpenNoteDialog);
+    addOpenerAction(helpMenu, QStringLiteral("关于软件"), Opener::About, &MainWindow::OpenAbout);
 }
 
 // ---------------------------------------------------------------------------
@@ -669,9 +704,16 @@ void MainWindow::CreateStatusBar()
 {
     const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
                            {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
+    // The ten labels need 1710 pixels; on a narrower desktop they share its
+    // width in the same proportions, so that none is pushed off the screen.
+    int totalWidth = 0;
+    for (const QSize &size : sizes)
+        totalWidth += size.width();
+    const int roomWidth = desktopWidth_ - kStatusBarMarginsWidth;
     for (const QSize &size : sizes) {
         auto *label = new QLabel(statusBar());
-        label->setMinimumSize(size);
+        const int width = roomWidth >= totalWidth ? size.width() : size.width() * roomWidth / totalWidth;
+        label->setMinimumSize(std::max(0, width), size.height());
         // Label 1 carries the own name: never interpreted as markup.
         label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, 0);
@@ -775,14 +817,15 @@ void MainWindow::FinishSplash()
 {
     if (isShutDown_)
         return;
-    if (splash_) {
-        splash_->finish(this);
-        splash_->close();
-        splash_ = nullptr;
-    }
     show();
     setWindowState(Qt::WindowMaximized);
     setVisible(true);
+    // Closed once the window is up. QSplashScreen::finish would wait here,
+    // in an event loop of its own, for up to a second until the window shows.
+    if (splash_) {
+        splash_->close();
+        splash_ = nullptr;
+    }
     setWindowTitle(zembrica->titleText() + QStringLiteral("(") + zembrica->roomName() + QStringLiteral(")"));
     zembrica->mainWindowReady = 1;
 
@@ -852,6 +895,14 @@ void MainWindow::FinishMainWindows()
         zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!zembrica->meeting.isVideoOpen);
+    // Files offered before the window was there.
+    bool offered = false;
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        offered = !zembrica->downloadQueue.empty();
+    }
+    if (offered)
+        BeginDownloadFile();
 }
 
 void MainWindow::OnLinePing()
@@ -947,6 +998,7 @@ void MainWindow::shutdown()
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     stopThreads();
+    releaseCaptions();
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
@@ -959,41 +1011,6 @@ void MainWindow::releaseAudioDevices()
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
     zembrica->closeAudioDevices();
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    if (isShutDown_) {
-        event->accept();
-        return;
-    }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != yes) {
-        event->ignore();
-        return;
-    }
-    endMeeting();
-    event->accept();
-}
-
-void MainWindow::endMeeting()
-{
-    if (isShutDown_)
-        return;
-    // A running sign-in is uploaded as it stands; it is not ended.
-    if (zembrica->sign.state == 1)
-        UpdateSignData();
-    shutdown();
-}
-
-void MainWindow::closeWithoutQuestion()
-{
-    endMeeting();
-    close(); // the question is skipped once the window is shut down
 }
 
 // ---------------------------------------------------------------------------
@@ -1190,12 +1207,10 @@ void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 
 void MainWindow::showNoVideoPicture(int window)
 {
+    // Tiles, bars and picture-in-picture windows alike.
     if (QLabel *label = videoWindow(window)) {
         label->setUpdatesEnabled(true);
-        if (window < kWallTileCount)
-            label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        else
-            label->clear();
+        label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
     }
 }
 
@@ -1436,8 +1451,11 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<QImage>(event));
         return true;
+    case ZEvent::ConnectionLost:
+        ReConnectServer();
+        return true;
     case ZEvent::Reconnected:
-        statusLabel(3)->setText(QStringLiteral("已连接"));
+        onReconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1457,13 +1475,18 @@ bool MainWindow::event(QEvent *event)
         setVisible(true);
         showMaximized();
         return true;
+    case ZEvent::OwnScreenShared:
+        showScreenShareBar();
+        return true;
+    case ZEvent::OwnScreenUnshared:
+        closeScreenShareBar();
+        return true;
+    case ZEvent::FileOffered:
+        QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
+        return true;
     case ZEvent::NetworkCameraOpened:
-    case ZEvent::ConnectionLost:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::OwnScreenShared:
-    case ZEvent::OwnScreenUnshared:
-    case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.
         return true;

@@ -11,13 +11,17 @@
 // closes.
 
 #include "customevents.h"
+#include "dialogopeners.h"
+#include "reconnectschedule.h"
 #include "sessionwindow.h"
 
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <string>
@@ -28,6 +32,10 @@
 #include <thread>
 
 class QAction;
+class AutoHideWidget;
+class CFFmpgLink;
+class RecordBarDialog;
+class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
 class QComboBox;
@@ -77,13 +85,6 @@ public:
     // Stops the timers and the window's threads, then closes the socket.
     // Safe to call more than once.
     void shutdown();
-
-    // ---- closing ----
-    // Closes the window as "确定" on the closing question does, without
-    // asking: a running sign-in is uploaded, then shutdown(). For a stop
-    // the user did not ask through the window (a termination signal).
-    void closeWithoutQuestion();
-    // ---- end of closing ----
 
     // The keep-alive goes through this sender (the session's by default);
     // tests count the calls.
@@ -164,8 +165,6 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
-    void OpenAlterPassWord();
-    void OpenAbout();
 
     void SetTableData();
 
@@ -182,6 +181,153 @@ public slots:
     void OnTimeValue();
     void CloseSignTimer();
     void UpdateSignData();
+
+
+
+    // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
+public:
+    // Where the dialogs that exist are provided (one line each) and the
+    // openers' entries are enabled.
+    DialogOpeners &dialogOpeners() { return *openers_; }
+    // Whether an opener's dialog exists (its dock buttons follow this);
+    // openerEntry makes an action of another part follow it too.
+    bool canOpen(Opener opener) const;
+    void openerEntry(QAction *action, Opener opener);
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+    // Set with the file store dialog: shows the offered file's name in it.
+    std::function<void(QDialog &, const QString &offeredName)> showDownloadName_;
+    // How the offered file's target is chosen: gets the proposed base name,
+    // returns the path (empty: cancelled). A save dialog unless a test sets one.
+    void setDownloadFileChooser(std::function<QString(const QString &)> chooser);
+
+public slots:
+    void OpenVideoSetting();
+    void OpenAudioSetting();
+    void OpenTurnVideoSetting();
+    void OpenSelTurnVideoSetting();
+    void OpenSystemSetting();
+    void OpenRoomSetting();
+    void OpenFileShare();
+    void OpenAlterPassWord();
+    void OpenConferenceManager();
+    void OpenConfSetting();
+    void OpenP2PConnect();
+    void OnLostPacket();
+    void OpenNoteDialog();
+    void OpenVoteManager();
+    void OpenVoting();
+    void OpenAbout();
+    void OpenOnvifSetting();
+    void OpenBannerSetting();
+    void OpenScreenSettting();
+    void OpenMoreMsg();
+    void OpenSign();
+    // The vendor's web site (Config "webUrl", an http or https address).
+    void OpenWeb();
+    // The question about the first file offered to this participant, then
+    // its download into the file store dialog.
+    void BeginDownloadFile();
+
+private:
+    void registerDialogs();
+    QAction *addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)());
+    QDialog *openDialog(Opener opener);
+
+    std::unique_ptr<DialogOpeners> openers_;
+    std::function<QString(const QString &)> downloadFileChooser_;
+    bool askingAboutDownload_ = false;
+    // ---- end of dialog openers ----
+
+    // ---- Connection and closing: reconnection, the close order, the tray icon ----
+public:
+    // Ends the meeting as "确定" on the close question does (the running
+    // sign-in uploaded, the bars closed, the cameras and the connection
+    // closed, every other parentless window closed so that the event loop
+    // ends) without asking: for a signal that ends the program.
+    void closeWithoutQuestion();
+    // What the window needs of the cameras: whether the network camera is
+    // open, and how it and the V4L2 camera are closed. The camera code sets
+    // them; tests put stand-ins.
+    struct CameraHooks {
+        std::function<bool()> isNetworkCameraOpen;
+        std::function<void()> closeNetworkCamera;
+        std::function<void()> closeCamera;
+    };
+    void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
+    ReconnectSchedule::State reconnectState() const;
+
+public slots:
+    void ReConnectServer();
+    void ReStartConnectServer();
+    void ReStartSetting();
+    void OpenMainWindows();
+    void CloseMainWindows();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void SetTray();
+    void onReconnected();
+    bool askToClose();
+    void endMeeting();
+    void closeCameras();
+    void closeBars();
+    void closeOtherWindows();
+    // The parentless windows and the caption client, when the window goes.
+    void releaseFloatingWindows();
+
+    ReconnectSchedule reconnectSchedule_;
+    QTimer *reconnectTimer_ = nullptr;
+    QTimer *restoreTimer_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    CameraHooks cameras_;
+    // ---- end of connection and closing ----
+
+    // ---- Recording and captions ----
+public:
+    // How the recording's file is chosen: gets the suggested name, returns
+    // the chosen one (empty: cancelled). A save dialog unless a test sets one.
+    void setRecordFileChooser(std::function<QString(const QString &)> chooser);
+    RecordBarDialog *recordBar() const;
+    bool checkASRModelFile();
+    SpeechRecognizerWrapper *captionClient() const { return captionClient_; }
+
+public slots:
+    void OpenRecordScreen();
+    void OpenRecordVideo();
+    void OpenRecordBar();
+    void OpenASR();
+    void onRecognitionResult(const QString &text);
+
+private:
+    bool refuseRecordingWithoutPermission();
+    void showRecordActions(QAction *start, QAction *stop, bool recording);
+    void startRecording(CFFmpgLink &channel, bool screen);
+    void setupSpeechRecognizer();
+    void releaseCaptions();
+
+    QPointer<RecordBarDialog> recordBar_;
+    std::function<QString(const QString &)> recordFileChooser_;
+    QAction *captionAction_ = nullptr;
+    bool captionsOn_ = false;
+    SpeechRecognizerWrapper *captionClient_ = nullptr;
+    // ---- end of recording and captions ----
+
+    // ---- Screen-sharing bar ----
+public:
+    AutoHideWidget *screenShareBar() const;
+    // "关闭共享" on the bar: the own screen leaves the play list, the room
+    // is told, the grabber stops.
+    void stopOwnScreenShare();
+
+private:
+    void showScreenShareBar();
+    void closeScreenShareBar();
+
+    QPointer<AutoHideWidget> screenShareBar_;
+    // ---- end of screen-sharing bar ----
 
 protected:
     bool event(QEvent *event) override;
@@ -250,8 +396,6 @@ private:
     void openOrderedVideo(const ZEvent::WindowOrder &order);
 
     void isFinishPlayer();
-    // What closing does once it is decided.
-    void endMeeting();
     void stopThreads();
     void releaseAudioDevices();
     void testThread();
