@@ -6,6 +6,13 @@
 #include <QProcessEnvironment>
 #include <QSettings>
 
+ProgramDisplay::ProgramDisplay() : server_({"1366x768x24"})
+{
+    // The server points the whole process at itself; only the programs the
+    // test starts (and the tools that look at their windows) go there.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 bool ProgramFolder::copyBuiltProgram(ProgramFolder &folder, const QString &program, const QString &libraryFolder)
 {
     return QFile::copy(program, folder.programPath())

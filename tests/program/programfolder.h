@@ -3,13 +3,30 @@
 // A program run as a user runs it, from a folder of its own: the program's
 // settings ("Config.ini", "ip.ini", "login.ini") live beside it, so a test
 // never shares them with the build folder or another test. The program runs
-// on the X display (the xcb platform: real windows a user would see).
+// on the test's own X server (the xcb platform: real windows a user would
+// see), which a test program starts before anything else:
+//
+//   const ProgramDisplay display;   // at namespace scope
+
+#include "privatexserver.h"
 
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <chrono>
+
+// A 1366x768 X server for the programs a test starts; the test's own widgets
+// stay on Qt's offscreen platform.
+class ProgramDisplay
+{
+public:
+    ProgramDisplay();
+    bool running() const { return server_.running(); }
+
+private:
+    PrivateXServer server_;
+};
 
 class ProgramFolder
 {

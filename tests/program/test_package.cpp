@@ -21,6 +21,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Started before the application object: the programs run on it.
+const ProgramDisplay display;
+
 struct Finished {
     bool finished = false;
     int exitCode = -1;
@@ -177,7 +180,7 @@ TEST_F(InstalledPackage, InstalledProgramStartsToItsLoginDialog)
 {
     if (*ProgramFolder::notStartedInThisBuild())
         GTEST_SKIP() << ProgramFolder::notStartedInThisBuild();
-    ASSERT_TRUE(XDisplay::isAvailable()) << "run under xvfb-run: the program opens real windows";
+    ASSERT_TRUE(display.running()) << "no X server for the program (Xvfb)";
     // Its settings are written beside it, as an installed program's are.
     ProgramFolder program(installed(QStringLiteral("/opt/apps/zembrica")));
     ASSERT_TRUE(program.start());

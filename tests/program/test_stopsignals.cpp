@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -33,6 +34,9 @@
 using namespace std::chrono_literals;
 
 namespace {
+
+// Started before the application object: the programs run on it.
+const ProgramDisplay display;
 
 const QString kLoginTitle = QStringLiteral("Zembrica多媒体视频会议系统V");
 
@@ -153,7 +157,7 @@ protected:
     {
         if (*ProgramFolder::notStartedInThisBuild())
             GTEST_SKIP() << ProgramFolder::notStartedInThisBuild();
-        ASSERT_TRUE(XDisplay::isAvailable()) << "run under xvfb-run: the program opens real windows";
+        ASSERT_TRUE(display.running()) << "no X server for the program (Xvfb)";
         ASSERT_TRUE(ProgramFolder::copyBuiltProgram(program_, QStringLiteral(ZEMBRICA_PROGRAM_PATH),
                                                     QStringLiteral(ZEMBRICA_LIBRARY_FOLDER)));
     }
@@ -184,16 +188,24 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermAtTheLoginDialog)
     stopWithin3Seconds(SIGTERM);
 }
 
-// The login dialog dials port 7300: the test holds the ctest lock on it, and
-// on the single-instance port the logged-in program listens on.
+// The program dials port 7300 of the address it is given: its server serves
+// there on a loopback address of its own, which no other test run shares.
+// Logged in, the program listens on the single-instance port (the test holds
+// the ctest lock on it).
 TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionClose)
 {
+    const quint32 random = QRandomGenerator::global()->generate();
+    const QString address = QStringLiteral("127.%1.%2.%3")
+                                .arg(1 + random % 254)
+                                .arg((random >> 8) & 0xFF)
+                                .arg(1 + (random >> 16) % 254);
     McuSimProcess server;
+    server.setAddress(address);
     const QString config = QStringLiteral("user alice secret\nroom 1 大厅\nassign 1\nkeepalive 0\n");
     ASSERT_TRUE(server.start(config, QString(), 7300)) << server.errorText().toStdString();
     // The dialog comes up with the address, the name and the remembered
     // password filled in and the login button focused: Return logs in.
-    program_.setServerAddress(QStringLiteral("127.0.0.1"));
+    program_.setServerAddress(address);
     program_.setSetting(QStringLiteral("name"), QStringLiteral("alice"));
     program_.setSetting(QStringLiteral("checkbox"), QStringLiteral("true"));
     {

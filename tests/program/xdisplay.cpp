@@ -20,11 +20,6 @@ QString run(const QStringList &arguments)
 
 } // namespace
 
-bool isAvailable()
-{
-    return !qEnvironmentVariableIsEmpty("DISPLAY");
-}
-
 QString waitForWindow(qint64 processId, const QString &titlePart, std::chrono::milliseconds timeout)
 {
     QString window;

@@ -1,17 +1,14 @@
 #pragma once
 
-// The X display the tests run on (Xvfb under xvfb-run), seen the way a user
-// sees it: top-level windows by their title, keys pressed on them. Uses
-// xdotool (installed by scripts/setup.sh).
+// The X display the programs of a test run on (its ProgramDisplay), seen
+// the way a user sees it: top-level windows by their title, keys pressed on
+// them. Uses xdotool (installed by scripts/setup.sh).
 
 #include <QString>
 
 #include <chrono>
 
 namespace XDisplay {
-
-// Whether a display is there to start a program on.
-bool isAvailable();
 
 // The id of a top-level window of the process whose title contains the
 // text, waiting (with Qt events processed) until one shows; empty when none
