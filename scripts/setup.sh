@@ -32,7 +32,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps x11-utils xdotool pulseaudio pulseaudio-utils
-  fonts-wqy-microhei espeak-ng sox imagemagick
+  fonts-wqy-microhei espeak-ng sox imagemagick ffmpeg
 )
 # A machine that already has Node.js from elsewhere keeps it (Debian's npm
 # conflicts with other Node.js builds).

@@ -9,7 +9,9 @@
 #include "config.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "moviedialog.h"
 #include "offeredfilename.h"
+#include "selsharetypedialog.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -36,6 +38,10 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
     });
+    openers_->provide(
+        Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
+        [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
+    openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
