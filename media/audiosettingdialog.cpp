@@ -35,7 +35,7 @@ void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
 audioSettingDialog::audioSettingDialog(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::audioSettingDialog>())
-    , speakerTest_(zembrica->audioDevices())
+    , speakerSound_(zembrica->audioDevices())
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -52,6 +52,8 @@ audioSettingDialog::audioSettingDialog(QWidget *parent)
     ui->agc_checkBox->setChecked(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     ui->aec_checkBox->setChecked(config.GetInt(QStringLiteral("isAEC"), 0) != 0);
 
+    connect(&speakerSound_, &MessageSound::finished, this,
+            [this] { events_.post(ZEvent::SpeakerTestFinished); });
     events_.set(this);
 }
 
@@ -61,7 +63,7 @@ audioSettingDialog::~audioSettingDialog()
     // that is gone.
     if (micEnd_ && micEnd_->isActive())
         setMonitor(false);
-    speakerTest_.stop();
+    speakerSound_.close();
     events_.clear(this);
 }
 
@@ -148,9 +150,9 @@ void audioSettingDialog::on_WavepushButton_clicked()
     ui->WavepushButton->setText(QStringLiteral("正在音箱测试"));
     ui->WavepushButton->setEnabled(false);
     const EventTarget *road = &events_;
-    speakerTest_.start(
-        soundTestPath(), [road](int level) { road->post(ZEvent::SpeakerTestProgress, level); },
-        [road] { road->post(ZEvent::SpeakerTestFinished); });
+    // A missing or short file plays nothing; the test still ends.
+    if (!speakerSound_.play(soundTestPath(), [road](int level) { road->post(ZEvent::SpeakerTestProgress, level); }))
+        events_.post(ZEvent::SpeakerTestFinished);
 }
 
 bool audioSettingDialog::event(QEvent *event)
@@ -161,7 +163,7 @@ bool audioSettingDialog::event(QEvent *event)
         ui->progressBarWaveOut->setValue(ZEvent::payloadOf<int>(event));
         return true;
     case ZEvent::SpeakerTestFinished:
-        speakerTest_.join();
+        // The output stays open for the next test; the dialog closes it.
         ui->progressBarWaveOut->setValue(kInputLevelFloor);
         ui->WavepushButton->setText(QStringLiteral("音箱测试"));
         ui->WavepushButton->setEnabled(true);

@@ -2,20 +2,22 @@
 
 // "音频设置": the audio devices, the gain-control and echo-cancellation
 // switches, a 10-second microphone test (the user hears himself and sees
-// the level) and a speaker test (SpeakerTest, "sound_test.wav").
+// the level) and a speaker test: "sound_test.wav" played as the message
+// sound is (MessageSound: read with its size checked, on a thread of its
+// own into an output of its own), the bar following each 60 ms block.
 //
 // Every setting acts when it is clicked; "确定" and "取消" only close. The
 // device choices are shown, never stored: capture and playback keep the
 // devices they opened.
 //
-// Threads: a widget of the GUI thread. The speaker test's worker reaches it
-// only through its own EventTarget: 1301 carries the step's level, 1302 the
-// end. The meeting window makes one at every opening and deletes it when it
+// Threads: a widget of the GUI thread. The speaker test's thread reaches it
+// only through its own EventTarget: 1301 carries the block's level, 1302 the
+// end, which also comes when the file has nothing to play. The meeting window makes one at every opening and deletes it when it
 // closes; the destructor ends both tests (the microphone monitor is switched
 // off, the speaker test's worker joined).
 
 #include "eventtarget.h"
-#include "speakertest.h"
+#include "messagesound.h"
 
 #include <QDialog>
 
@@ -57,5 +59,5 @@ private:
     QTimer *micPeriod_ = nullptr;
     QTimer *micEnd_ = nullptr;
     EventTarget events_;
-    SpeakerTest speakerTest_; // after events_: joined before the road goes
+    MessageSound speakerSound_; // after events_: joined before the road goes
 };

@@ -33,7 +33,7 @@ void MessageSound::Turn8kTo16k(const std::int16_t *in, std::int16_t *out)
     }
 }
 
-bool MessageSound::play(const QString &path)
+bool MessageSound::play(const QString &path, BlockPlayed blockPlayed)
 {
     joinFinished();
     if (playing_)
@@ -61,7 +61,8 @@ bool MessageSound::play(const QString &path)
     }
     blocksWritten_ = 0;
     playing_ = true;
-    thread_ = std::thread(&MessageSound::run, this, content.mid(kHeaderBytes, blocks * kBlockBytes));
+    thread_ = std::thread(&MessageSound::run, this, content.mid(kHeaderBytes, blocks * kBlockBytes),
+                          std::move(blockPlayed));
     return true;
 }
 
@@ -89,7 +90,7 @@ bool MessageSound::sleepUnlessStopped(int milliseconds)
     return !wake_.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return stopping_; });
 }
 
-void MessageSound::run(QByteArray samples)
+void MessageSound::run(QByteArray samples, BlockPlayed blockPlayed)
 {
     bool stopped = false;
     CAudioDelay pacer(CAudioDelay::XTickCount, [this, &stopped](int milliseconds) {
@@ -104,6 +105,8 @@ void MessageSound::run(QByteArray samples)
         Turn8kTo16k(reinterpret_cast<const std::int16_t *>(samples.constData() + offset), block16k);
         if (output_->writeFrame(reinterpret_cast<const char *>(block16k), sizeof(block16k)) > 0)
             ++blocksWritten_;
+        if (blockPlayed)
+            blockPlayed(AudioFormat::peakLevel(block16k));
     }
     playing_ = false;
     // The thread is joined on the GUI thread, once this object still exists.

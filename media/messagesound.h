@@ -19,6 +19,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,10 +45,15 @@ public:
     explicit MessageSound(AudioDevices &devices, QObject *parent = nullptr);
     ~MessageSound() override;
 
+    // Called on the player thread after each block is written, with the
+    // block's level (its largest sample, at least 0); it must only hand the
+    // value on.
+    using BlockPlayed = std::function<void(int level)>;
+
     // Starts the file's sound. False, and nothing played, when a sound is
     // still playing, the file cannot be read, is larger than kMaxFileBytes,
     // holds no whole block behind its header, or no output can be opened.
-    bool play(const QString &path);
+    bool play(const QString &path, BlockPlayed blockPlayed = {});
     // Ends a sound that is playing and waits for its thread.
     void stop();
     // stop, then closes the output (the next sound opens one again).
@@ -65,7 +71,7 @@ signals:
     void finished();
 
 private:
-    void run(QByteArray samples);
+    void run(QByteArray samples, BlockPlayed blockPlayed);
     void joinFinished();
     bool sleepUnlessStopped(int milliseconds);
 

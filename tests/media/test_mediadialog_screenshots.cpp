@@ -29,24 +29,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// Made before the application object; stopped at the program's end before
+// Made before the application object. After the tests it is stopped before
 // the process leaves without the sound system's teardown (the audio
-// settings use the system's devices): a server left running would outlive
-// the test.
-PrivateXServer *const xserver = new PrivateXServer({"1366x768x24"});
+// settings use the system's devices), so that it never outlives the test;
+// a run that only lists the tests stops it at the normal exit.
+std::unique_ptr<PrivateXServer> xserver = std::make_unique<PrivateXServer>(std::vector<std::string>{"1366x768x24"});
 
 class StopXServerThenLeave : public ::testing::EmptyTestEventListener
 {
 public:
     void OnTestProgramEnd(const ::testing::UnitTest &unitTest) override
     {
-        delete xserver;
+        xserver.reset();
         SystemAudioDevices::exitProcess(unitTest.Passed() ? 0 : 1);
     }
 };

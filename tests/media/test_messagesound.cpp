@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -93,6 +94,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"TrailingPartLeftOut", 960 + 500, true, 1},
                       FileCase{"LargerThanAMessageSound", static_cast<int>(MessageSound::kMaxFileBytes), false, 0}),
     [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+TEST(MessageSound, ReportsEachBlocksLevelAsItIsPlayed)
+{
+    SilentAudioDevices devices;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("sound_test.wav"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(MessageSound::kHeaderBytes, '\0'));
+    // Block b holds samples of (b + 1) * 100; the last one only negative ones.
+    for (int block = 0; block < 4; ++block) {
+        const std::int16_t value = block == 3 ? -3000 : static_cast<std::int16_t>((block + 1) * 100);
+        const std::vector<std::int16_t> samples(MessageSound::kBlockBytes / 2, value);
+        file.write(reinterpret_cast<const char *>(samples.data()), MessageSound::kBlockBytes);
+    }
+    file.close();
+    std::mutex mutex;
+    std::vector<int> levels;
+    MessageSound sound(devices);
+    ASSERT_TRUE(sound.play(path, [&](int level) {
+        std::lock_guard<std::mutex> lock(mutex);
+        levels.push_back(level);
+    }));
+    ASSERT_TRUE(waitFor([&sound] { return !sound.isPlaying(); }, 5s));
+    sound.stop();
+    EXPECT_EQ(levels, (std::vector<int>{100, 200, 300, 0}));
+}
 
 TEST(MessageSound, OneSoundAtATimeAndStopEndsItAtOnce)
 {

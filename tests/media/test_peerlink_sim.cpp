@@ -2,6 +2,7 @@
 // message 59 arrives whole and is passed on to the participant it names;
 // an audience member's is not.
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "p2pconnectdialog.h"
@@ -11,20 +12,12 @@
 
 #include <QComboBox>
 #include <QPushButton>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class PeerLinkOnSimulatedServer : public ::testing::Test
 {

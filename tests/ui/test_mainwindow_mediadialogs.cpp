@@ -3,6 +3,7 @@
 // screen tool bar, and the rotation switches the wall's layout.
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "sentframes.h"
 #include "testfolders.h"
 #include "testwindow.h"
@@ -30,19 +31,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 class MediaEntries : public ::testing::Test
 {
