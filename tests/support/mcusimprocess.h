@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -53,6 +54,8 @@ public:
     // configuration. False (with the reason in errorText()) when it does not
     // come up.
     bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);
+    // Options for the next start (for example "--files" DIR).
+    void setExtraArguments(const QStringList &arguments) { extraArguments_ = arguments; }
     // Kills the server: its clients find their connection gone (after UDT's
     // time-out: nothing is said to them).
     void stop();
@@ -96,6 +99,7 @@ private:
     int port_ = 0;
     QString config_;
     QString script_;
+    QStringList extraArguments_;
     QString error_;
     QByteArray output_;
     // What the record file held so far, parsed once.

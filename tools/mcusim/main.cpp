@@ -1,6 +1,7 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
-//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]
+//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE] [--files DIR]
+//          [--download-pause MS]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening 127.0.0.1 PORT". Lines on
@@ -23,11 +24,13 @@
 namespace {
 void usage()
 {
-    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]\n"
+    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE] [--files DIR]\n"
                 "  --port N       UDT port on 127.0.0.1 (0: any free port; default 7300)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
                 "  --script FILE  fault triggers (same statements as a configuration)\n"
                 "  --record FILE  one line per frame received\n"
+                "  --files DIR    the rooms' file stores, a folder per room (default: a temporary folder)\n"
+                "  --download-pause MS  pause between two chunks of a download (default 10)\n"
                 "  --demo         print the demo accounts and rooms and exit\n");
 }
 
@@ -50,6 +53,8 @@ int main(int argc, char **argv)
     int port = 7300;
     std::string configPath, scriptPath, recordPath;
     bool demoOnly = false;
+    std::string filesFolder;
+    int downloadPauseMs = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -61,6 +66,10 @@ int main(int argc, char **argv)
             scriptPath = argv[++i];
         else if (option == "--record" && hasValue)
             recordPath = argv[++i];
+        else if (option == "--files" && hasValue)
+            filesFolder = argv[++i];
+        else if (option == "--download-pause" && hasValue)
+            downloadPauseMs = std::atoi(argv[++i]);
         else if (option == "--demo")
             demoOnly = true;
         else {
@@ -88,6 +97,10 @@ int main(int argc, char **argv)
     }
 
     SimServer server(config, recordPath.empty() ? nullptr : &recorder);
+    if (!server.fileStore().configure(QString::fromStdString(filesFolder), downloadPauseMs)) {
+        std::fprintf(stderr, "mcusim: cannot make the file store folder\n");
+        return 2;
+    }
     if (!server.listen(port))
         return 1;
     std::printf("listening 127.0.0.1 %d\n", server.port());
