@@ -25,6 +25,7 @@ void MainWindow::registerInRoomDialogs()
 OwnStreamControls MainWindow::ownStreamControls()
 {
     OwnStreamControls controls;
+    controls.toggleMicrophone = [this] { OpenCloseMIC(); };
     controls.closeCamera = [this] {
         if (cameras_.closeCamera)
             cameras_.closeCamera();
