@@ -404,6 +404,26 @@ TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
     EXPECT_TRUE(sent_.all().empty());
 }
 
+TEST_F(InRoomTest, TheMicrophoneSwitchTurnsTheWindowsMicrophoneOffAndOn)
+{
+    open(false);
+    zembrica->sendAudio = 1;
+    zembrica->meeting.isAudioOpen = true;
+    trigger("系统权限设置");
+    QDialog *dialog = window_->dialogOpeners().dialog(Opener::SystemSetting);
+    auto *microphone = child<QComboBox>(dialog, "systemCloseAudioComboBox");
+    ModalWatcher boxes(QStringLiteral("是"));
+    microphone->setCurrentIndex(1);
+    EXPECT_EQ(zembrica->sendAudio.load(), 0);
+    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
+    EXPECT_TRUE(noticed(QStringLiteral("提示：已经关闭本地麦克风的采集 ")));
+    microphone->setCurrentIndex(0);
+    EXPECT_EQ(zembrica->sendAudio.load(), 1);
+    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
+    EXPECT_TRUE(noticed(QStringLiteral("提示：已经打开本地麦克风的采集 ")));
+    EXPECT_EQ(sent_.ofType(Wire::StreamAnnouncement).size(), 4u);
+}
+
 struct CameraSettingsCase {
     const char *name;
     const char *quality, *size, *rate, *camera;
