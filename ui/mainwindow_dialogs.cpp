@@ -47,6 +47,7 @@ void MainWindow::registerDialogs()
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
     registerFileStore();
+    registerInRoomDialogs();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())

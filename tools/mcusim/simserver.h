@@ -8,6 +8,7 @@
 // state, each connection's own mutex keeps its outgoing frames whole.
 
 #include "filestore.h"
+#include "roomcontent.h"
 #include "simconfig.h"
 
 #include <atomic>
@@ -66,6 +67,7 @@ private:
     void relayMovie(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     // The file store's messages (50 to 54), the offer (71) and the user list (70): filestore.cpp.
     void fileStoreMessage(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void serveRoomContent(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman = false);
     void removeParticipant(const QByteArray &name, Outbox &out);
     std::vector<ConnectionPtr> inRoom(int roomId) const;
@@ -85,6 +87,7 @@ private:
         int chatSound = 0;
     };
     std::map<int, RoomMode> roomModes_;
+    RoomContent roomContent_;
     int nextConnectionId_ = 1;
     int nextUserId_ = 1001;
     long long nextJoin_ = 1;
