@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override { window_.reset(); }
 
-    QAction *entry(const QString &text) const { return findEntry(window_->menuBar()->actions(), text); }
+    QAction *entry(const QString &text) const { return findMenuEntry(window_->menuBar()->actions(), text); }
 
     TestFolders folders_;
     SentFrames sent_;
