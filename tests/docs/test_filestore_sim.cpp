@@ -6,6 +6,7 @@
 #include "customevents.h"
 #include "eventrecorder.h"
 #include "filesharedialog.h"
+#include "freeport.h"
 #include "fileuserdialog.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -25,7 +26,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +37,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray patterned(int size)
 {
