@@ -58,6 +58,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
+struct OwnStreamControls;
 class CPlayMovieDialog;
 
 class MainWindow : public QMainWindow, public SessionWindow
@@ -199,6 +200,10 @@ public:
     // The window's video stops showing its user (picture untouched).
     void close_video(int window);
     void EnterOneVideoMax(QWidget *widget);
+    // The movie windows' full screen. It shares the page's full-screen flag,
+    // so Escape and the page's command bring their picture back too.
+    void toggleMovieFullScreen(QWidget *picture);
+    bool isMovieFullScreen() const;
     void EnterkeyEscape();
     // The caption line of the tile selVideoWinId.
     bool ReturnSelTextLine();
@@ -244,6 +249,9 @@ private:
     // Removes the window's binding; the user it showed (GBK), empty for none.
     QByteArray unbindWindow(int window);
     void switchSplitScreenOn(bool storeSetting);
+    // The movie windows' way to the host (mainwindow_movie.cpp).
+    std::function<void(QWidget *)> movieFullScreenToggle();
+    std::function<bool()> movieFullScreenShown();
     void switchSplitScreenOff();
 
     FullScreenDlg *fullScreenDlg_ = nullptr;
@@ -454,6 +462,14 @@ private:
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
 
+    // ---- in-room dialogs (mainwindow_inroom.cpp) ----
+private:
+    // Room parameters, own stream switches, notes, conference content.
+    void registerInRoomDialogs();
+    // What the stream switches do to this window's microphone and camera.
+    OwnStreamControls ownStreamControls();
+    // ---- end of in-room dialogs ----
+
     // ---- movie and speak-request commands (mainwindow_movie.cpp) ----
 public slots:
     // "流媒体播放" -> "协同播放流媒体（主席）": the chairman's movie player.
@@ -488,6 +504,12 @@ private:
     QPointer<CPlayMovieDialog> playMovieDialog_;
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
+
+    // ---- file store (mainwindow_filestore.cpp) ----
+private:
+    // Provides the file store dialog to its openers and the offer's download.
+    void registerFileStore();
+    // ---- end of file store ----
 
 protected:
     bool event(QEvent *event) override;
