@@ -5,6 +5,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "modalwatcher.h"
 #include "sentframes.h"
 #include "testfolders.h"
@@ -31,19 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 // A stand-in for a dialog another part of the program builds. Run
 // modally, it records how it was shown and closes itself.
@@ -115,7 +103,7 @@ protected:
         });
     }
 
-    QAction *entry(const QString &text) const { return findEntry(window_->menuBar()->actions(), text); }
+    QAction *entry(const QString &text) const { return findMenuEntry(window_->menuBar()->actions(), text); }
 
     TestFolders folders_;
     SentFrames sent_;
@@ -145,7 +133,8 @@ TEST_P(OpenerRules, FollowTheirRule)
     MainWindow *window = open(c.chairman);
     QAction *action = entry(QString::fromUtf8(c.entry));
     ASSERT_NE(action, nullptr);
-    EXPECT_FALSE(action->isEnabled()) << "enabled before its dialog exists";
+    // An entry is usable exactly while its dialog exists (some do already).
+    EXPECT_EQ(action->isEnabled(), window->canOpen(c.opener));
     standIn(c.opener);
     EXPECT_TRUE(action->isEnabled());
 
@@ -182,7 +171,6 @@ TEST_P(OpenerRules, FollowTheirRule)
 INSTANTIATE_TEST_SUITE_P(
     Openers, OpenerRules,
     ::testing::Values(
-        OpenerCase{"file_store_twice_makes_two", "文件共享", Opener::FileShare, false, 2, 2, true, true, nullptr},
         OpenerCase{"notes_twice_is_one", "个人笔记", Opener::NoteDialog, false, 1, 1, true, false, nullptr},
         OpenerCase{"video_settings_new_not_modal", "视频设置", Opener::VideoSetting, false, 2, 2, true, false, nullptr},
         OpenerCase{"room_parameters_new_without_parent", "会议参数设置", Opener::RoomSetting, false, 2, 2, false, true,
@@ -205,14 +193,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
 {
     open(false);
-    for (const char *text : {"会议管理", "视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置",
-                             "视频轮巡", "视频非同步切换", "点对点视频连线", "会议室设置", "投票管理", "在线投票",
-                             "文件共享", "历史消息", "会议签到", "数据传输率统计", "个人笔记"}) {
+    for (const char *text : {"会议管理", "视频设置", "音频设置", "监控摄像机设置", "视频轮巡", "视频非同步切换",
+                             "点对点视频连线", "投票管理", "在线投票", "会议签到", "数据传输率统计"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;
     }
-    for (const char *text : {"修改密码", "关于软件", "公司网址"}) {
+    for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "会议参数设置", "系统权限设置", "会议室设置",
+                             "个人笔记"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;

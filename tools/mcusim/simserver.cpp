@@ -95,6 +95,7 @@ QString shown(const QByteArray &gbk)
 SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     : config_(std::move(config))
     , recorder_(recorder)
+    , roomContent_(config_.roomContent)
 {
     for (const SimRoom &room : config_.rooms)
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
@@ -270,6 +271,7 @@ void SimServer::disconnected(const ConnectionPtr &connection)
         leaveRoom(connection, out);
         connections_.erase(std::remove(connections_.begin(), connections_.end(), connection), connections_.end());
     }
+    files_.cancelDownload(connection->id);
     flush(out);
     connection->close();
     if (recorder_)
@@ -447,7 +449,18 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::CloseAllVideo:
             relayControl(connection, type, payload, out);
             break;
+        case Wire::FileList:
+        case Wire::FileUpload:
+        case Wire::FileDownload:
+        case Wire::FileFinishOrDelete:
+        case Wire::FileCancel:
+        case Wire::AdminUserList:
+        case Wire::FileOffer:
+            fileStoreMessage(connection, type, payload, out);
+            break;
         default:
+            if (RoomContent::handles(type))
+                serveRoomContent(connection, type, payload, out);
             break; // keep-alive and everything else: recorded, not answered
         }
     }
@@ -767,6 +780,22 @@ void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &p
     }
 }
 
+void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->loggedIn)
+        return;
+    RoomContent::Caller caller;
+    caller.roomId = c->roomId;
+    caller.name = c->name;
+    caller.chairman = c->chairman;
+    if (const SimRoom *room = findRoom(c->roomId)) {
+        caller.roomName = room->name;
+        caller.roomPassword = room->password;
+    }
+    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload))
+        out.push_back({c, frame(answer.type, answer.payload)});
+}
+
 // ---------------------------------------------------------------------------
 // Room state
 
@@ -840,4 +869,47 @@ const SimRoom *SimServer::findRoom(int roomId) const
             return &room;
     }
     return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The file store (filestore.cpp keeps the files)
+
+void SimServer::fileStoreMessage(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    switch (type) {
+    case Wire::FileList:
+        for (const SimFileStore::Frame &answer : files_.list(c->roomId))
+            out.push_back({c, answer});
+        break;
+    case Wire::FileUpload:
+        files_.upload(c->id, c->roomId, c->chairman, payload);
+        break;
+    case Wire::FileFinishOrDelete:
+        files_.remove(c->roomId, c->chairman, payload);
+        break;
+    case Wire::FileDownload:
+        files_.download(c->id, c->roomId, payload, [this, c](const SimFileStore::Frame &chunk) { send(c, chunk); });
+        break;
+    case Wire::FileCancel:
+        files_.cancelDownload(c->id);
+        break;
+    case Wire::AdminUserList: {
+        std::vector<QByteArray> names;
+        for (const SimUser &user : config_.users)
+            names.push_back(user.name);
+        out.push_back({c, SimFileStore::userList(names)});
+        break;
+    }
+    case Wire::FileOffer: {
+        // Each chosen participant of the sender's room gets the notice.
+        const SimFileStore::Offer offer = SimFileStore::offer(payload);
+        for (const ConnectionPtr &member : inRoom(c->roomId)) {
+            if (std::find(offer.userNames.begin(), offer.userNames.end(), member->name) != offer.userNames.end())
+                out.push_back({member, offer.notice});
+        }
+        break;
+    }
+    default:
+        break;
+    }
 }
