@@ -369,6 +369,19 @@ private:
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
 
+    // ---- administration (mainwindow_admin.cpp) ----
+public:
+    // The administration window: made on the first accepted super
+    // administrator's login (event 1144), shown again on every later one.
+    QDialog *administrationWindow() const { return administration_.get(); }
+
+private:
+    void registerAdministration();
+    void openAdministration();
+
+    std::unique_ptr<QDialog> administration_;
+    // ---- end of administration ----
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

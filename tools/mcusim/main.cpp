@@ -1,6 +1,6 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
-//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]
+//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE] [--save FILE]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening 127.0.0.1 PORT". Lines on
@@ -23,11 +23,13 @@
 namespace {
 void usage()
 {
-    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]\n"
+    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE] [--save FILE]\n"
                 "  --port N       UDT port on 127.0.0.1 (0: any free port; default 7300)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
                 "  --script FILE  fault triggers (same statements as a configuration)\n"
                 "  --record FILE  one line per frame received\n"
+                "  --save FILE    write the accounts, departments, rooms and room access there\n"
+                "                 after every change (give it as --config too to keep them)\n"
                 "  --demo         print the demo accounts and rooms and exit\n");
 }
 
@@ -37,6 +39,8 @@ void printDemo(const SimConfig &config)
     for (const SimUser &user : config.users)
         std::printf("  %s / %s\n", GbkText::toUnicode(user.name).toUtf8().constData(),
                     GbkText::toUnicode(user.password).toUtf8().constData());
+    std::printf("super administrator (menu 用户控制 > 会议管理) password: %s\n",
+                GbkText::toUnicode(config.superPassword).toUtf8().constData());
     std::printf("rooms:\n");
     for (const SimRoom &room : config.rooms)
         std::printf("  %d %s%s%s\n", room.id, GbkText::toUnicode(room.name).toUtf8().constData(),
@@ -48,7 +52,7 @@ void printDemo(const SimConfig &config)
 int main(int argc, char **argv)
 {
     int port = 7300;
-    std::string configPath, scriptPath, recordPath;
+    std::string configPath, scriptPath, recordPath, savePath;
     bool demoOnly = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -61,6 +65,8 @@ int main(int argc, char **argv)
             scriptPath = argv[++i];
         else if (option == "--record" && hasValue)
             recordPath = argv[++i];
+        else if (option == "--save" && hasValue)
+            savePath = argv[++i];
         else if (option == "--demo")
             demoOnly = true;
         else {
@@ -71,11 +77,15 @@ int main(int argc, char **argv)
 
     SimConfig config = configPath.empty() ? SimConfig::demo() : SimConfig();
     QString error;
-    if ((!configPath.empty() && !config.parseFile(QString::fromStdString(configPath), &error))
-        || (!scriptPath.empty() && !config.parseFile(QString::fromStdString(scriptPath), &error))) {
+    bool read = configPath.empty() || config.parseFile(QString::fromStdString(configPath), &error);
+    // A saved configuration keeps the configuration's own statements, not the script's.
+    const QStringList configStatements = config.otherStatements;
+    read = read && (scriptPath.empty() || config.parseFile(QString::fromStdString(scriptPath), &error));
+    if (!read) {
         std::fprintf(stderr, "mcusim: %s\n", error.toUtf8().constData());
         return 2;
     }
+    config.otherStatements = configStatements;
     if (demoOnly) {
         printDemo(config);
         return 0;
@@ -88,6 +98,7 @@ int main(int argc, char **argv)
     }
 
     SimServer server(config, recordPath.empty() ? nullptr : &recorder);
+    server.setSavePath(QString::fromStdString(savePath));
     if (!server.listen(port))
         return 1;
     std::printf("listening 127.0.0.1 %d\n", server.port());

@@ -2,11 +2,12 @@
 
 // The server's side of the conference protocol over UDT: login and room
 // choice, presence, relaying inside a room, keep-alive, a user's change of
-// his own password (kept for the rest of the run), and the faults of the
-// script. Threads: the accept loop, one reader per connection, the
+// his own password (kept for the rest of the run), administration
+// (simadmin.h), and the faults of the script. Threads: the accept loop, one reader per connection, the
 // keep-alive timer and the command reader; `mutex_` guards the connections'
 // state, each connection's own mutex keeps its outgoing frames whole.
 
+#include "simadmin.h"
 #include "simconfig.h"
 
 #include <atomic>
@@ -24,6 +25,8 @@ public:
 
     // Binds 127.0.0.1:port (0: an ephemeral port); false on failure.
     bool listen(int port);
+    // Every administration change is written there (empty: never).
+    void setSavePath(const QString &path) { admin_.setSavePath(path); }
     int port() const { return port_; }
 
     void acceptLoop();
@@ -67,6 +70,7 @@ private:
     const SimRoom *findRoom(int roomId) const;
 
     SimConfig config_;
+    SimAdministration admin_{config_};
     FrameRecorder *recorder_;
     int listener_ = -1;
     int port_ = 0;
