@@ -4,8 +4,10 @@
 #include "wire.h"
 #include "zembrica.h"
 
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
+#include <QTableView>
 
 #include <mutex>
 
@@ -102,13 +104,31 @@ QStringList departmentChoices(const std::vector<CDeptManager> &departments)
     return choices;
 }
 
-void setCentredRow(QStandardItemModel &model, int row, const QStringList &cells)
+void setUpTable(QTableView &view, QStandardItemModel &model)
 {
-    for (int column = 0; column < cells.size(); ++column) {
-        auto *item = new QStandardItem(cells[column]);
-        item->setTextAlignment(Qt::AlignCenter);
-        model.setItem(row, column, item);
+    view.setModel(&model);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.verticalHeader()->hide();
+}
+
+void fillTable(QTableView &view, QStandardItemModel &model, const std::vector<QStringList> &rows,
+               const std::vector<int> &widths, const QStringList &headers, int selectedRow)
+{
+    model.clear();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows[row].size(); ++column) {
+            auto *item = new QStandardItem(rows[row][column]);
+            item->setTextAlignment(Qt::AlignCenter);
+            model.setItem(static_cast<int>(row), column, item);
+        }
     }
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        view.setColumnWidth(static_cast<int>(column), widths[column]);
+    model.setHorizontalHeaderLabels(headers);
+    if (selectedRow >= 0)
+        view.selectRow(selectedRow);
 }
 
 } // namespace AdminPage

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QStandardItemModel;
+class QTableView;
 class QWidget;
 
 namespace AdminPage {
@@ -47,23 +48,78 @@ std::string departmentId(const std::vector<CDeptManager> &departments, const QSt
 // "无" and the department names, in list order.
 QStringList departmentChoices(const std::vector<CDeptManager> &departments);
 
-// Sets a row of the model, each cell centred.
-void setCentredRow(QStandardItemModel &model, int row, const QStringList &cells);
+// A read-only table of whole rows without row headers, showing the model.
+void setUpTable(QTableView &view, QStandardItemModel &model);
+// Refills the model: one row of centred cells per entry, then the column
+// widths and the headers; selects the row given (none when it is -1).
+void fillTable(QTableView &view, QStandardItemModel &model, const std::vector<QStringList> &rows,
+               const std::vector<int> &widths, const QStringList &headers, int selectedRow);
 
 // The password column's cells: the same for every password.
 inline QString passwordMask() { return QStringLiteral("******"); }
 
-// The row of the record whose id member equals id; -1 when none does.
+// The records a page's table shows, in its order, and the one the user
+// clicked, followed by its id: after a refill the selection is that record
+// wherever it now stands, or nothing once it is gone, never whatever record
+// took its row.
 template <typename Record>
-int rowOf(const std::vector<Record> &records, std::string Record::*idMember, const std::string &id)
+class RecordRows
 {
-    if (id.empty())
-        return -1;
-    for (std::size_t row = 0; row < records.size(); ++row) {
-        if (records[row].*idMember == id)
-            return static_cast<int>(row);
+public:
+    explicit RecordRows(std::string Record::*id)
+        : id_(id)
+    {
     }
-    return -1;
-}
+
+    const std::vector<Record> &rows() const { return rows_; }
+    // New rows; the row of the selected record in them, -1 (nothing
+    // selected any more) when it is not there.
+    int replace(std::vector<Record> rows)
+    {
+        rows_ = std::move(rows);
+        const int row = rowOf(selectedId_);
+        if (row < 0)
+            selectedId_.clear();
+        return row;
+    }
+    // Selects the clicked row's record; nullptr for a row beyond the table.
+    const Record *click(int row)
+    {
+        if (row < 0 || row >= static_cast<int>(rows_.size()))
+            return nullptr;
+        selectedId_ = rows_[static_cast<std::size_t>(row)].*id_;
+        return &rows_[static_cast<std::size_t>(row)];
+    }
+    const Record *selected() const
+    {
+        const int row = rowOf(selectedId_);
+        return row < 0 ? nullptr : &rows_[static_cast<std::size_t>(row)];
+    }
+    // Whether a record's name (GBK) reads as the text, exactly.
+    bool hasName(std::string Record::*name, const QString &text) const
+    {
+        for (const Record &record : rows_) {
+            if (fromGbk(record.*name) == text)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    int rowOf(const std::string &id) const
+    {
+        if (id.empty())
+            return -1;
+        for (std::size_t row = 0; row < rows_.size(); ++row) {
+            if (rows_[row].*id_ == id)
+                return static_cast<int>(row);
+        }
+        return -1;
+    }
+
+    std::string Record::*id_;
+    std::vector<Record> rows_;
+    std::string selectedId_;
+};
 
 } // namespace AdminPage

@@ -2,39 +2,31 @@
 
 #include "ui_deptdialog.h"
 
-#include "adminpage.h"
 #include "eventtarget.h"
 #include "wire.h"
 #include "zembrica.h"
 
-#include <QHeaderView>
-
 namespace {
 constexpr int kDeptField = 50;
+
+QStringList headers()
+{
+    return {QStringLiteral("部门名称"), QStringLiteral("部门管理员"), QStringLiteral("联系电话")};
+}
 } // namespace
 
 DeptDialog::DeptDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::DeptDialog>())
 {
     ui->setupUi(this);
-    setHeaders();
-    ui->tableView->setModel(&model_);
-    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->tableView->verticalHeader()->hide();
+    model_.setHorizontalHeaderLabels(headers());
+    AdminPage::setUpTable(*ui->tableView, model_);
     zembrica->dialogs.adminDeptPage.set(this);
 }
 
 DeptDialog::~DeptDialog()
 {
     zembrica->dialogs.adminDeptPage.clear(this);
-}
-
-void DeptDialog::setHeaders()
-{
-    model_.setHorizontalHeaderLabels(
-        {QStringLiteral("部门名称"), QStringLiteral("部门管理员"), QStringLiteral("联系电话")});
 }
 
 void DeptDialog::GetDept()
@@ -44,52 +36,30 @@ void DeptDialog::GetDept()
 
 bool DeptDialog::event(QEvent *event)
 {
-    if (static_cast<int>(event->type()) == ZEvent::DepartmentList)
-        refill(ZEvent::payloadOf<ZEvent::Departments>(event));
-    return QDialog::event(event);
-}
-
-void DeptDialog::refill(std::vector<CDeptManager> departments)
-{
-    departments_ = std::move(departments);
-    model_.clear();
-    for (std::size_t row = 0; row < departments_.size(); ++row) {
-        const CDeptManager &dept = departments_[row];
-        AdminPage::setCentredRow(model_, static_cast<int>(row),
-                                 {AdminPage::fromGbk(dept.deptName), AdminPage::fromGbk(dept.deptManager),
-                                  AdminPage::fromGbk(dept.deptPhone)});
+    if (static_cast<int>(event->type()) != ZEvent::DepartmentList)
+        return QDialog::event(event);
+    std::vector<CDeptManager> departments = ZEvent::payloadOf<ZEvent::Departments>(event);
+    std::vector<QStringList> cells;
+    for (const CDeptManager &dept : departments) {
+        cells.push_back({AdminPage::fromGbk(dept.deptName), AdminPage::fromGbk(dept.deptManager),
+                         AdminPage::fromGbk(dept.deptPhone)});
     }
-    int column = 0;
-    for (const int width : {120, 120, 128})
-        ui->tableView->setColumnWidth(column++, width);
-    setHeaders();
-
-    const int row = AdminPage::rowOf(departments_, &CDeptManager::deptID, selectedId_);
-    if (row < 0)
-        selectedId_.clear();
-    else
-        ui->tableView->selectRow(row);
-}
-
-const CDeptManager *DeptDialog::selectedDepartment() const
-{
-    const int row = AdminPage::rowOf(departments_, &CDeptManager::deptID, selectedId_);
-    return row < 0 ? nullptr : &departments_[static_cast<std::size_t>(row)];
+    const int selectedRow = departments_.replace(std::move(departments));
+    AdminPage::fillTable(*ui->tableView, model_, cells, {120, 120, 128}, headers(), selectedRow);
+    return QDialog::event(event);
 }
 
 void DeptDialog::on_tableView_clicked(const QModelIndex &index)
 {
-    const int row = index.row();
-    if (row < 0 || row >= static_cast<int>(departments_.size()))
+    const CDeptManager *dept = departments_.click(index.row());
+    if (!dept)
         return;
-    const CDeptManager &dept = departments_[static_cast<std::size_t>(row)];
-    selectedId_ = dept.deptID;
-    ui->deptnameEdit->setText(AdminPage::fromGbk(dept.deptName));
-    ui->managerEdit->setText(AdminPage::fromGbk(dept.deptManager));
-    ui->phoneEdit->setText(AdminPage::fromGbk(dept.deptPhone));
+    ui->deptnameEdit->setText(AdminPage::fromGbk(dept->deptName));
+    ui->managerEdit->setText(AdminPage::fromGbk(dept->deptManager));
+    ui->phoneEdit->setText(AdminPage::fromGbk(dept->deptPhone));
 }
 
-bool DeptDialog::readForm(CDeptManager &dept) const
+void DeptDialog::sendForm(const std::string &deptID, int type)
 {
     const QString name = ui->deptnameEdit->text();
     const QString manager = ui->managerEdit->text();
@@ -97,11 +67,11 @@ bool DeptDialog::readForm(CDeptManager &dept) const
     if (!AdminPage::fits(name, kDeptField, QStringLiteral("部门名称"))
         || !AdminPage::fits(manager, kDeptField, QStringLiteral("部门管理员"))
         || !AdminPage::fits(phone, kDeptField, QStringLiteral("联系电话")))
-        return false;
-    dept.deptName = AdminPage::toGbk(name);
-    dept.deptManager = AdminPage::toGbk(manager);
-    dept.deptPhone = AdminPage::toGbk(phone);
-    return true;
+        return;
+    CConferenceMangerMessage message;
+    message.Init();
+    message.AddDeptInfo(deptID, AdminPage::toGbk(name), AdminPage::toGbk(manager), AdminPage::toGbk(phone));
+    AdminPage::sendDocument(message, type);
 }
 
 void DeptDialog::on_addButton_clicked()
@@ -111,35 +81,21 @@ void DeptDialog::on_addButton_clicked()
         AdminPage::inform(QStringLiteral("部门名称不能为空 "));
         return;
     }
-    for (const CDeptManager &dept : departments_) {
-        if (AdminPage::fromGbk(dept.deptName) == name) {
-            AdminPage::inform(QStringLiteral("部门名称不能重复增加 "));
-            return;
-        }
-    }
-    CDeptManager dept;
-    if (!readForm(dept))
+    if (departments_.hasName(&CDeptManager::deptName, name)) {
+        AdminPage::inform(QStringLiteral("部门名称不能重复增加 "));
         return;
-    CConferenceMangerMessage message;
-    message.Init();
-    message.AddDeptInfo("-1", dept.deptName, dept.deptManager, dept.deptPhone);
-    AdminPage::sendDocument(message, Wire::DepartmentAdd);
+    }
+    sendForm("-1", Wire::DepartmentAdd);
 }
 
 void DeptDialog::on_alterpushButton_clicked()
 {
-    const CDeptManager *selected = selectedDepartment();
-    CDeptManager dept;
-    if (!selected || !readForm(dept))
-        return;
-    CConferenceMangerMessage message;
-    message.Init();
-    message.AddDeptInfo(selected->deptID, dept.deptName, dept.deptManager, dept.deptPhone);
-    AdminPage::sendDocument(message, Wire::DepartmentAlter);
+    if (const CDeptManager *selected = departments_.selected())
+        sendForm(selected->deptID, Wire::DepartmentAlter);
 }
 
 void DeptDialog::on_deleteButton_clicked()
 {
-    if (const CDeptManager *selected = selectedDepartment())
+    if (const CDeptManager *selected = departments_.selected())
         AdminPage::sendId(selected->deptID, Wire::DepartmentDelete);
 }

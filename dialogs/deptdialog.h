@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CConferenceManager.h"
+#include "adminpage.h"
 
 #include <QDialog>
 #include <QStandardItemModel>
@@ -39,13 +40,11 @@ private slots:
     void on_deleteButton_clicked();
 
 private:
-    void refill(std::vector<CDeptManager> departments);
-    void setHeaders();
-    const CDeptManager *selectedDepartment() const;
-    bool readForm(CDeptManager &dept) const;
+    // Sends the form as the department of that id; nothing when a text
+    // does not fit (the user is told).
+    void sendForm(const std::string &deptID, int type);
 
     std::unique_ptr<Ui::DeptDialog> ui;
     QStandardItemModel model_;
-    std::vector<CDeptManager> departments_; // the table's rows
-    std::string selectedId_;
+    AdminPage::RecordRows<CDeptManager> departments_{&CDeptManager::deptID};
 };

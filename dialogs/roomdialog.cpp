@@ -2,13 +2,11 @@
 
 #include "ui_roomdialog.h"
 
-#include "adminpage.h"
 #include "eventtarget.h"
 #include "wire.h"
 #include "zembrica.h"
 
 #include <QDateTime>
-#include <QHeaderView>
 #include <QRegularExpressionValidator>
 
 namespace {
@@ -42,11 +40,7 @@ RoomDialog::RoomDialog(QWidget *parent)
     const QRegularExpression digits(QStringLiteral("[0-9]+$"));
     for (QLineEdit *edit : {ui->videomaxEdit, ui->attemmaxlineEdit, ui->filemaxEdit})
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
-    ui->tableView->setModel(&model_);
-    ui->tableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ui->tableView->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ui->tableView->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->tableView->verticalHeader()->hide();
+    AdminPage::setUpTable(*ui->tableView, model_);
     zembrica->dialogs.adminRoomPage.set(this);
 }
 
@@ -83,53 +77,35 @@ void RoomDialog::refill(std::vector<CConferenceManager> rooms)
     ui->deptcomboBox->clear();
     ui->deptcomboBox->addItems(AdminPage::departmentChoices(departments_));
 
-    rooms_ = std::move(rooms);
-    model_.clear();
     const QStringList types = networkTypes();
-    for (std::size_t row = 0; row < rooms_.size(); ++row) {
-        const CConferenceManager &room = rooms_[row];
+    std::vector<QStringList> cells;
+    for (const CConferenceManager &room : rooms) {
         const int type = networkIndex(room.type);
-        AdminPage::setCentredRow(
-            model_, static_cast<int>(row),
-            {AdminPage::fromGbk(room.roomName), AdminPage::passwordMask(),
-             room.isPW == "1" ? QStringLiteral("是") : QStringLiteral("否"), QString::fromStdString(room.limitVideo),
-             QString::fromStdString(room.limitFile),
-             type >= 0 ? types[type] : QString::fromStdString(room.type),
-             QString::fromUtf8(room.beginTime.c_str()), QString::fromUtf8(room.endTime.c_str()),
-             QString::fromStdString(room.attendNum),
-             room.roomDeptShow == "1" ? QStringLiteral("本部可见") : QStringLiteral("全部可见"),
-             GetCurrentDept(room.roomDeptID), AdminPage::fromGbk(room.postUserName)});
+        cells.push_back({AdminPage::fromGbk(room.roomName), AdminPage::passwordMask(),
+                         room.isPW == "1" ? QStringLiteral("是") : QStringLiteral("否"),
+                         QString::fromStdString(room.limitVideo), QString::fromStdString(room.limitFile),
+                         type >= 0 ? types[type] : QString::fromStdString(room.type),
+                         QString::fromUtf8(room.beginTime.c_str()), QString::fromUtf8(room.endTime.c_str()),
+                         QString::fromStdString(room.attendNum),
+                         room.roomDeptShow == "1" ? QStringLiteral("本部可见") : QStringLiteral("全部可见"),
+                         GetCurrentDept(room.roomDeptID), AdminPage::fromGbk(room.postUserName)});
     }
-    int column = 0;
-    for (const int width : {120, 120, 90, 90, 120, 120, 100, 120, 120, 140, 100, 100})
-        ui->tableView->setColumnWidth(column++, width);
-    model_.setHorizontalHeaderLabels({QStringLiteral("会议室名称"), QStringLiteral("会议密码"),
-                                      QStringLiteral("是否需要密码"), QStringLiteral("最大视频传输率"),
-                                      QStringLiteral("最大文件传输率"), QStringLiteral("网络类型"),
-                                      QStringLiteral("开始时间"), QStringLiteral("结束时间"),
-                                      QStringLiteral("最大人数（0不限制）"), QStringLiteral("部门可见"),
-                                      QStringLiteral("所属部门"), QStringLiteral("会议管理员")});
-
-    const int row = AdminPage::rowOf(rooms_, &CConferenceManager::roomID, selectedId_);
-    if (row < 0)
-        selectedId_.clear();
-    else
-        ui->tableView->selectRow(row);
-}
-
-const CConferenceManager *RoomDialog::selectedRoom() const
-{
-    const int row = AdminPage::rowOf(rooms_, &CConferenceManager::roomID, selectedId_);
-    return row < 0 ? nullptr : &rooms_[static_cast<std::size_t>(row)];
+    const int selectedRow = rooms_.replace(std::move(rooms));
+    AdminPage::fillTable(*ui->tableView, model_, cells, {120, 120, 90, 90, 120, 120, 100, 120, 120, 140, 100, 100},
+                         {QStringLiteral("会议室名称"), QStringLiteral("会议密码"), QStringLiteral("是否需要密码"),
+                          QStringLiteral("最大视频传输率"), QStringLiteral("最大文件传输率"), QStringLiteral("网络类型"),
+                          QStringLiteral("开始时间"), QStringLiteral("结束时间"),
+                          QStringLiteral("最大人数（0不限制）"), QStringLiteral("部门可见"), QStringLiteral("所属部门"),
+                          QStringLiteral("会议管理员")},
+                         selectedRow);
 }
 
 void RoomDialog::on_tableView_clicked(const QModelIndex &index)
 {
-    const int row = index.row();
-    if (row < 0 || row >= static_cast<int>(rooms_.size()))
+    const CConferenceManager *clicked = rooms_.click(index.row());
+    if (!clicked)
         return;
-    const CConferenceManager &room = rooms_[static_cast<std::size_t>(row)];
-    selectedId_ = room.roomID;
+    const CConferenceManager &room = *clicked;
     ui->roomnameEdit->setText(AdminPage::fromGbk(room.roomName));
     ui->passwordEdit->setText(QString::fromUtf8(room.roomPW.c_str()));
     ui->ispwcomboBox->setCurrentIndex(room.isPW == "1" ? 1 : 0);
@@ -191,11 +167,9 @@ void RoomDialog::on_addButton_clicked()
         AdminPage::inform(QStringLiteral("会议名称不能为空 "));
         return;
     }
-    for (const CConferenceManager &room : rooms_) {
-        if (AdminPage::fromGbk(room.roomName) == name) {
-            AdminPage::inform(QStringLiteral("会议名称不能重复增加 "));
-            return;
-        }
+    if (rooms_.hasName(&CConferenceManager::roomName, name)) {
+        AdminPage::inform(QStringLiteral("会议名称不能重复增加 "));
+        return;
     }
     CConferenceManager room;
     if (readForm(room))
@@ -204,7 +178,7 @@ void RoomDialog::on_addButton_clicked()
 
 void RoomDialog::on_alterButton_clicked()
 {
-    const CConferenceManager *selected = selectedRoom();
+    const CConferenceManager *selected = rooms_.selected();
     if (!selected)
         return;
     if (ui->roomnameEdit->text().isEmpty()) {
@@ -218,7 +192,7 @@ void RoomDialog::on_alterButton_clicked()
 
 void RoomDialog::on_deleteButton_clicked()
 {
-    const CConferenceManager *selected = selectedRoom();
+    const CConferenceManager *selected = rooms_.selected();
     if (!selected) {
         AdminPage::inform(QStringLiteral("请选择会议室 "));
         return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CConferenceManager.h"
+#include "adminpage.h"
 
 #include <QDialog>
 #include <QStandardItemModel>
@@ -42,7 +43,6 @@ private slots:
 
 private:
     void refill(std::vector<CConferenceManager> rooms);
-    const CConferenceManager *selectedRoom() const;
     // The form as a room record (without its id); false (the user told why)
     // when a name does not fit.
     bool readForm(CConferenceManager &room) const;
@@ -50,7 +50,6 @@ private:
 
     std::unique_ptr<Ui::RoomDialog> ui;
     QStandardItemModel model_;
-    std::vector<CConferenceManager> rooms_;      // the table's rows
-    std::vector<CDeptManager> departments_;      // the department choices
-    std::string selectedId_;
+    AdminPage::RecordRows<CConferenceManager> rooms_{&CConferenceManager::roomID};
+    std::vector<CDeptManager> departments_; // the department choices
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CConferenceManager.h"
+#include "adminpage.h"
 
 #include <QDialog>
 #include <QStandardItemModel>
@@ -43,14 +44,12 @@ private slots:
 
 private:
     void refill(std::vector<CUserManager> users);
-    void setHeaders();
-    const CUserManager *selectedUser() const;
-    // The form as a record; false (the user told why) when a text does not fit.
-    bool readForm(CUserManager &user) const;
+    // Sends the form as the user of that id (empty: a new one); nothing
+    // when a text does not fit (the user is told).
+    void sendForm(const std::string &userID, int type);
 
     std::unique_ptr<Ui::userDialog> ui;
     QStandardItemModel model_;
-    std::vector<CUserManager> users_;      // the table's rows
+    AdminPage::RecordRows<CUserManager> users_{&CUserManager::userID};
     std::vector<CDeptManager> departments_; // the department choices
-    std::string selectedId_;
 };
