@@ -115,6 +115,19 @@ protected:
         zembrica->deptManagerList = std::move(departments);
     }
 
+    // Clicks the button: the box expected (none when empty) is shown, and
+    // after a box nothing is sent. Returns what was sent.
+    std::vector<SentFrame> clickExpecting(QObject *page, const char *button, const QString &box, const char *label)
+    {
+        const QStringList boxes = boxesOf([&] { click(page, button); });
+        std::vector<SentFrame> frames = takeSent();
+        EXPECT_EQ(boxes, box.isEmpty() ? QStringList() : QStringList{box}) << label;
+        if (!box.isEmpty()) {
+            EXPECT_TRUE(frames.empty()) << label;
+        }
+        return frames;
+    }
+
     std::vector<SentFrame> takeSent()
     {
         std::vector<SentFrame> taken;
@@ -218,14 +231,9 @@ TEST_F(AdminPages, SuperPasswordChangeChecksAndSendsUtf8)
         setText(&page, "oldpasswordEdit", QStringLiteral("旧&\""));
         setText(&page, "newpasswordEdit", c.newPassword);
         setText(&page, "againpasswordEdit", c.confirmation);
-        const QStringList boxes = boxesOf([&] { click(&page, "alterpushButton"); });
-        const auto frames = takeSent();
-        if (!c.box.isEmpty()) {
-            EXPECT_EQ(boxes, QStringList{c.box}) << c.label;
-            EXPECT_TRUE(frames.empty()) << c.label;
+        const auto frames = clickExpecting(&page, "alterpushButton", c.box, c.label);
+        if (!c.box.isEmpty())
             continue;
-        }
-        EXPECT_TRUE(boxes.isEmpty());
         ASSERT_EQ(frames.size(), 1u);
         EXPECT_EQ(frames[0].type, Wire::SuperPassword);
         EXPECT_EQ(frames[0].payload,
@@ -317,13 +325,8 @@ TEST_F(UserPage, AddChecksNameDuplicatesAndLengths)
     };
     for (const Case &c : cases) {
         fill(c.name, c.password, c.phone);
-        const QStringList boxes = boxesOf([&] { click(&page, "addButton"); });
-        const auto frames = takeSent();
-        if (!c.box.isEmpty()) {
-            EXPECT_EQ(boxes, QStringList{c.box}) << c.label;
-            EXPECT_TRUE(frames.empty()) << c.label;
-        } else {
-            EXPECT_TRUE(boxes.isEmpty()) << c.label;
+        const auto frames = clickExpecting(&page, "addButton", c.box, c.label);
+        if (c.box.isEmpty()) {
             ASSERT_EQ(frames.size(), 1u) << c.label;
             EXPECT_EQ(frames[0].type, Wire::UserAdd) << c.label;
             EXPECT_TRUE(frames[0].payload.contains("userID=\"\"")) << c.label;
@@ -423,12 +426,8 @@ TEST_F(DeptPage, AddChecksNameDuplicatesAndLengths)
     for (const Case &c : cases) {
         setText(&page, "deptnameEdit", c.name);
         setText(&page, "managerEdit", c.manager);
-        const QStringList boxes = boxesOf([&] { click(&page, "addButton"); });
-        const auto frames = takeSent();
-        if (!c.box.isEmpty()) {
-            EXPECT_EQ(boxes, QStringList{c.box}) << c.label;
-            EXPECT_TRUE(frames.empty()) << c.label;
-        } else {
+        const auto frames = clickExpecting(&page, "addButton", c.box, c.label);
+        if (c.box.isEmpty()) {
             ASSERT_EQ(frames.size(), 1u) << c.label;
             EXPECT_EQ(frames[0].type, Wire::DepartmentAdd);
             EXPECT_TRUE(frames[0].payload.startsWith("<ConferenceManager>\r\n<DeptManagerMessage deptID=\"-1\""));
@@ -581,9 +580,7 @@ TEST_F(RoomPage, AddAlterAndDeleteChecks)
             clickRow(&fresh, c.selectRow);
         setText(&fresh, "roomnameEdit", c.name);
         setText(&fresh, "postusernamelineEdit", c.administrator);
-        const QStringList boxes = boxesOf([&] { click(&fresh, c.button); });
-        const auto frames = takeSent();
-        EXPECT_EQ(boxes, c.box.isEmpty() ? QStringList() : QStringList{c.box}) << c.label;
+        const auto frames = clickExpecting(&fresh, c.button, c.box, c.label);
         ASSERT_EQ(frames.size(), c.sentType ? 1u : 0u) << c.label;
         if (c.sentType) {
             EXPECT_EQ(frames[0].type, c.sentType) << c.label;
