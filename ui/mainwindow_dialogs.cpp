@@ -9,6 +9,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "moremsgdialog.h"
 #include "moviedialog.h"
 #include "offeredfilename.h"
 #include "selsharetypedialog.h"
@@ -37,6 +38,9 @@ void MainWindow::registerDialogs()
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
+    });
+    openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
+        return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
     });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
