@@ -58,6 +58,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
+struct OwnStreamControls;
 class CPlayMovieDialog;
 
 class MainWindow : public QMainWindow, public SessionWindow
@@ -453,6 +454,14 @@ private:
 
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
+
+    // ---- in-room dialogs (mainwindow_inroom.cpp) ----
+private:
+    // Room parameters, own stream switches, notes, conference content.
+    void registerInRoomDialogs();
+    // What the stream switches do to this window's microphone and camera.
+    OwnStreamControls ownStreamControls();
+    // ---- end of in-room dialogs ----
 
     // ---- movie and speak-request commands (mainwindow_movie.cpp) ----
 public slots:

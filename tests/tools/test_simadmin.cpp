@@ -2,6 +2,7 @@
 // lists carry, refused changes, room access, and saving the state back.
 #include "simadmin.h"
 #include "simconfig.h"
+#include "simxml.h"
 
 #include "gbktext.h"
 #include "wire.h"
@@ -52,21 +53,19 @@ protected:
     // Passes the management check.
     void becomeManager() { ASSERT_EQ(ask(Wire::ManagementPassword, managementCheck("adm", "secret"))[0].payload, "1"); }
 
-    std::vector<SimRecords::Attributes> users()
+    std::vector<SimXml::Attributes> users()
     {
-        return SimRecords::read(ask(Wire::AdminUserList, QByteArray(1, '\0'))[0].payload, "UserManagerMessage");
+        return SimXml::elements(ask(Wire::AdminUserList, QByteArray(1, '\0'))[0].payload, "UserManagerMessage");
     }
 
     static QByteArray userDocument(const QByteArray &id, const QByteArray &name, const QByteArray &password)
     {
-        SimRecords::Writer writer;
-        writer.add("UserManagerMessage", {{"userID", id},
-                                          {"userName", name},
-                                          {"password", password},
-                                          {"isChairMan", "0"},
-                                          {"deptID", "1"},
-                                          {"phone", ""}});
-        return writer.document();
+        SimXml::Attributes record;
+        for (const auto &attribute : {std::make_pair("userID", id), std::make_pair("userName", name),
+                                      std::make_pair("password", password), std::make_pair("isChairMan", QByteArray("0")),
+                                      std::make_pair("deptID", QByteArray("1")), std::make_pair("phone", QByteArray())})
+            record.add(attribute.first, attribute.second);
+        return SimXml::document("ConferenceManager", {SimXml::element("UserManagerMessage", record)});
     }
 
     SimConfig config;
@@ -116,10 +115,10 @@ TEST_F(SimAdmin, WithoutTheManagementCheckNothingChangesAndNoPasswordIsListed)
 
     const auto listed = users();
     ASSERT_EQ(listed.size(), 2u);
-    EXPECT_EQ(listed[0].at("userName"), "alice");
-    EXPECT_EQ(listed[0].at("password"), "");
+    EXPECT_EQ(listed[0].value("userName"), "alice");
+    EXPECT_EQ(listed[0].value("password"), "");
     becomeManager();
-    EXPECT_EQ(users()[0].at("password"), "pw1");
+    EXPECT_EQ(users()[0].value("password"), "pw1");
 }
 
 TEST_F(SimAdmin, UserChangesAreCheckedAndAnsweredWithTheList)
@@ -147,7 +146,7 @@ TEST_F(SimAdmin, UserChangesAreCheckedAndAnsweredWithTheList)
         const auto replies = ask(c.type, c.payload);
         ASSERT_EQ(replies.size(), 1u) << c.label;
         EXPECT_EQ(replies[0].type, Wire::AdminUserList) << c.label;
-        EXPECT_EQ(static_cast<int>(SimRecords::read(replies[0].payload, "UserManagerMessage").size()), c.usersAfter)
+        EXPECT_EQ(static_cast<int>(SimXml::elements(replies[0].payload, "UserManagerMessage").size()), c.usersAfter)
             << c.label;
     }
     ASSERT_EQ(config.users.size(), 2u);
@@ -163,8 +162,8 @@ TEST_F(SimAdmin, RoomAccessListsTheRoomAndLimitsWhoSeesIt)
         const auto replies = ask(Wire::RoomAccess, "<ConferenceManager><UserEnterRoomMessage roomID=\"1\" userName=\""
                                                        + name + "\" type=\"" + type + "\"/></ConferenceManager>");
         std::vector<QByteArray> names;
-        for (const auto &record : SimRecords::read(replies.at(0).payload, "UserEnterRoomMessage"))
-            names.push_back(record.at("userName"));
+        for (const auto &record : SimXml::elements(replies.at(0).payload, "UserEnterRoomMessage"))
+            names.push_back(record.value("userName"));
         return names;
     };
     const SimRoom &room = config.rooms[0];

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "modalwatcher.h"
 #include "sentframes.h"
 #include "testfolders.h"
@@ -31,19 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 // A stand-in for a dialog another part of the program builds. Run
 // modally, it records how it was shown and closes itself.
@@ -115,7 +103,7 @@ protected:
         });
     }
 
-    QAction *entry(const QString &text) const { return findEntry(window_->menuBar()->actions(), text); }
+    QAction *entry(const QString &text) const { return findMenuEntry(window_->menuBar()->actions(), text); }
 
     TestFolders folders_;
     SentFrames sent_;
@@ -204,14 +192,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
 {
     open(false);
-    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置",
-                             "视频轮巡", "视频非同步切换", "点对点视频连线", "会议室设置", "投票管理", "在线投票",
-                             "文件共享", "会议签到", "数据传输率统计", "个人笔记"}) {
+    for (const char *text : {"视频设置", "音频设置", "监控摄像机设置", "视频轮巡", "视频非同步切换",
+                             "点对点视频连线", "投票管理", "在线投票", "文件共享", "会议签到", "数据传输率统计"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;
     }
-    for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "会议管理"}) {
+    for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "会议参数设置", "系统权限设置", "会议室设置",
+                             "个人笔记", "会议管理"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;

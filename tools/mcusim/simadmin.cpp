@@ -1,11 +1,12 @@
 #include "simadmin.h"
 
 #include "gbktext.h"
+#include "simxml.h"
 #include "wire.h"
 
-#include <QXmlStreamReader>
-
 #include <algorithm>
+#include <initializer_list>
+#include <utility>
 #include <cstdint>
 #include <cstdio>
 
@@ -35,13 +36,6 @@ int decimalOr(const QByteArray &text, int fallback)
 {
     int value = 0;
     return decimal(text, &value) ? value : fallback;
-}
-
-QByteArray withoutTrailingZeros(QByteArray bytes)
-{
-    while (bytes.endsWith('\0'))
-        bytes.chop(1);
-    return bytes;
 }
 
 QByteArray utf8ToGbk(const QByteArray &utf8)
@@ -76,75 +70,23 @@ bool fitsLogin(const QByteArray &name)
     return name.size() < Wire::kNameSize;
 }
 
-const QByteArray &value(const SimRecords::Attributes &record, const char *name)
+// A record of the administration documents: root "ConferenceManager".
+class Records
 {
-    static const QByteArray empty;
-    const auto found = record.find(QByteArray(name));
-    return found == record.end() ? empty : found->second;
-}
+public:
+    void add(const char *element, std::initializer_list<std::pair<const char *, QByteArray>> attributes)
+    {
+        SimXml::Attributes record;
+        for (const auto &attribute : attributes)
+            record.add(attribute.first, attribute.second);
+        elements_.push_back(SimXml::element(element, record));
+    }
+    QByteArray document() const { return SimXml::document("ConferenceManager", elements_); }
+
+private:
+    std::vector<QByteArray> elements_;
+};
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Documents
-
-namespace SimRecords {
-
-std::vector<Attributes> read(const QByteArray &document, const char *element)
-{
-    // Latin-1 maps every byte to one character and back, so GBK and UTF-8
-    // values come out as the bytes they were sent as.
-    QXmlStreamReader xml(QString::fromLatin1(withoutTrailingZeros(document)));
-    std::vector<Attributes> records;
-    int depth = 0;
-    while (!xml.atEnd()) {
-        switch (xml.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (++depth == 2 && xml.name() == QLatin1String(element)) {
-                Attributes record;
-                for (const QXmlStreamAttribute &attribute : xml.attributes())
-                    record[attribute.name().toLatin1()] = attribute.value().toLatin1();
-                records.push_back(std::move(record));
-            }
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        default:
-            break;
-        }
-    }
-    if (xml.hasError())
-        return {};
-    return records;
-}
-
-void Writer::add(const char *element, std::initializer_list<std::pair<const char *, QByteArray>> attributes)
-{
-    body_ += '<';
-    body_ += element;
-    for (const auto &attribute : attributes) {
-        QByteArray escaped;
-        // GBK's second bytes are never one of these, so bytewise escaping is safe.
-        for (const char c : attribute.second) {
-            switch (c) {
-            case '&': escaped += "&amp;"; break;
-            case '<': escaped += "&lt;"; break;
-            case '>': escaped += "&gt;"; break;
-            case '"': escaped += "&quot;"; break;
-            case '\n': escaped += "&#10;"; break;
-            case '\r': escaped += "&#13;"; break;
-            case '\t': escaped += "&#9;"; break;
-            default: escaped += c; break;
-            }
-        }
-        body_ += ' ';
-        body_ += attribute.first;
-        body_ += "=\"" + escaped + '"';
-    }
-    body_ += "/>";
-}
-
-} // namespace SimRecords
 
 // ---------------------------------------------------------------------------
 // Requests
@@ -280,8 +222,8 @@ std::vector<SimAdministration::Reply> SimAdministration::changeDepartments(int t
         }
         return {departmentList()};
     }
-    for (const SimRecords::Attributes &record : SimRecords::read(payload, "DeptManagerMessage")) {
-        SimDept dept{0, value(record, "deptName"), value(record, "deptManager"), value(record, "deptPhone")};
+    for (const SimXml::Attributes &record : SimXml::elements(payload, "DeptManagerMessage")) {
+        SimDept dept{0, record.value("deptName"), record.value("deptManager"), record.value("deptPhone")};
         if (type == Wire::DepartmentAdd) {
             const bool taken = std::any_of(state_.depts.begin(), state_.depts.end(),
                                            [&dept](const SimDept &d) { return d.name == dept.name; });
@@ -292,7 +234,7 @@ std::vector<SimAdministration::Reply> SimAdministration::changeDepartments(int t
             dept.id = nextId(state_.depts);
             state_.depts.push_back(dept);
             say(connection_, QStringLiteral("department %1 added as %2").arg(shown(dept.name)).arg(dept.id));
-        } else if (SimDept *stored = decimal(value(record, "deptID"), &id) ? byId(state_.depts, id) : nullptr) {
+        } else if (SimDept *stored = decimal(record.value("deptID"), &id) ? byId(state_.depts, id) : nullptr) {
             dept.id = id;
             *stored = dept;
             say(connection_, QStringLiteral("department %1 changed").arg(id));
@@ -323,15 +265,15 @@ std::vector<SimAdministration::Reply> SimAdministration::changeUsers(int type, c
         }
         return {userList(true)};
     }
-    for (const SimRecords::Attributes &record : SimRecords::read(payload, "UserManagerMessage")) {
+    for (const SimXml::Attributes &record : SimXml::elements(payload, "UserManagerMessage")) {
         SimUser user;
-        user.name = value(record, "userName");
-        user.password = value(record, "password");
-        user.chairman = value(record, "isChairMan") == "1";
-        user.deptId = decimalOr(value(record, "deptID"), 0);
-        user.phone = value(record, "phone");
+        user.name = record.value("userName");
+        user.password = record.value("password");
+        user.chairman = record.value("isChairMan") == "1";
+        user.deptId = decimalOr(record.value("deptID"), 0);
+        user.phone = record.value("phone");
         const bool alter = type == Wire::UserAlter;
-        SimUser *stored = alter && decimal(value(record, "userID"), &id) ? byId(users, id) : nullptr;
+        SimUser *stored = alter && decimal(record.value("userID"), &id) ? byId(users, id) : nullptr;
         const bool taken = user.name == kSuperAdministrator
                            || std::any_of(users.begin(), users.end(), [&](const SimUser &u) {
                                   return u.name == user.name && &u != stored;
@@ -370,23 +312,23 @@ std::vector<SimAdministration::Reply> SimAdministration::changeRooms(int type, c
         }
         return {roomList(true)};
     }
-    for (const SimRecords::Attributes &record : SimRecords::read(payload, "ConfManagerMessage")) {
+    for (const SimXml::Attributes &record : SimXml::elements(payload, "ConfManagerMessage")) {
         SimRoom room;
-        room.name = value(record, "roomName");
-        room.protectedRoom = value(record, "isPW") == "1";
-        room.password = utf8ToGbk(value(record, "roomPW"));
+        room.name = record.value("roomName");
+        room.protectedRoom = record.value("isPW") == "1";
+        room.password = utf8ToGbk(record.value("roomPW"));
         SimRoomRecord &r = room.record;
-        r.type = value(record, "type");
-        r.limitVideo = value(record, "limitVideo");
-        r.limitFile = value(record, "limitFile");
-        r.beginTime = value(record, "beginTime");
-        r.endTime = value(record, "endTime");
-        r.attendNum = value(record, "attendNum");
-        r.roomDeptID = value(record, "roomDeptID");
-        r.roomDeptShow = value(record, "roomDeptShow");
-        r.postUserName = value(record, "postUserName");
+        r.type = record.value("type");
+        r.limitVideo = record.value("limitVideo");
+        r.limitFile = record.value("limitFile");
+        r.beginTime = record.value("beginTime");
+        r.endTime = record.value("endTime");
+        r.attendNum = record.value("attendNum");
+        r.roomDeptID = record.value("roomDeptID");
+        r.roomDeptShow = record.value("roomDeptShow");
+        r.postUserName = record.value("postUserName");
         const bool alter = type == Wire::RoomAlter;
-        SimRoom *stored = alter && decimal(value(record, "roomID"), &id) ? byId(rooms, id) : nullptr;
+        SimRoom *stored = alter && decimal(record.value("roomID"), &id) ? byId(rooms, id) : nullptr;
         const bool taken = !alter && std::any_of(rooms.begin(), rooms.end(),
                                                  [&room](const SimRoom &r) { return r.name == room.name; });
         // The room list carries the name in a 30-byte field.
@@ -409,13 +351,13 @@ std::vector<SimAdministration::Reply> SimAdministration::changeRooms(int type, c
 
 std::vector<SimAdministration::Reply> SimAdministration::roomAccess(const QByteArray &payload)
 {
-    const std::vector<SimRecords::Attributes> records = SimRecords::read(payload, "UserEnterRoomMessage");
+    const std::vector<SimXml::Attributes> records = SimXml::elements(payload, "UserEnterRoomMessage");
     if (records.empty())
         return {};
-    const SimRecords::Attributes &record = records.front();
-    const int roomId = decimalOr(value(record, "roomID"), 0);
-    const QByteArray name = value(record, "userName");
-    const QByteArray what = value(record, "type");
+    const SimXml::Attributes &record = records.front();
+    const int roomId = decimalOr(record.value("roomID"), 0);
+    const QByteArray name = record.value("userName");
+    const QByteArray what = record.value("type");
     const auto entry = std::find_if(state_.access.begin(), state_.access.end(), [&](const SimAccess &a) {
         return a.roomId == roomId && a.userName == name;
     });
@@ -434,11 +376,11 @@ std::vector<SimAdministration::Reply> SimAdministration::roomAccess(const QByteA
 SimAdministration::Reply SimAdministration::superPassword(const QByteArray &payload)
 {
     // The passwords of this request are UTF-8.
-    const std::vector<SimRecords::Attributes> records = SimRecords::read(payload, "supperManagerPasswordMessage");
+    const std::vector<SimXml::Attributes> records = SimXml::elements(payload, "supperManagerPasswordMessage");
     bool done = false;
     if (!records.empty()) {
-        const QByteArray oldPassword = utf8ToGbk(value(records.front(), "oldPassword"));
-        const QByteArray newPassword = utf8ToGbk(value(records.front(), "newPassword"));
+        const QByteArray oldPassword = utf8ToGbk(records.front().value("oldPassword"));
+        const QByteArray newPassword = utf8ToGbk(records.front().value("newPassword"));
         done = oldPassword == state_.superPassword && !newPassword.isEmpty();
         if (done)
             state_.superPassword = newPassword;
@@ -455,7 +397,7 @@ SimAdministration::Reply SimAdministration::superPassword(const QByteArray &payl
 
 SimAdministration::Reply SimAdministration::departmentList() const
 {
-    SimRecords::Writer writer;
+    Records writer;
     for (const SimDept &dept : state_.depts) {
         writer.add("DeptManagerMessage", {{"deptID", QByteArray::number(dept.id)},
                                           {"deptName", dept.name},
@@ -467,7 +409,7 @@ SimAdministration::Reply SimAdministration::departmentList() const
 
 SimAdministration::Reply SimAdministration::userList(bool withPasswords) const
 {
-    SimRecords::Writer writer;
+    Records writer;
     for (const SimUser &user : state_.users) {
         writer.add("UserManagerMessage", {{"userID", QByteArray::number(user.id)},
                                           {"userName", user.name},
@@ -481,7 +423,7 @@ SimAdministration::Reply SimAdministration::userList(bool withPasswords) const
 
 SimAdministration::Reply SimAdministration::roomList(bool withPasswords) const
 {
-    SimRecords::Writer writer;
+    Records writer;
     for (const SimRoom &room : state_.rooms) {
         const SimRoomRecord &r = room.record;
         writer.add("ConfManagerMessage", {{"roomID", QByteArray::number(room.id)},
@@ -504,7 +446,7 @@ SimAdministration::Reply SimAdministration::roomList(bool withPasswords) const
 
 SimAdministration::Reply SimAdministration::accessList(int roomId) const
 {
-    SimRecords::Writer writer;
+    Records writer;
     for (const SimAccess &entry : state_.access) {
         if (entry.roomId == roomId) {
             writer.add("UserEnterRoomMessage",

@@ -18,9 +18,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <initializer_list>
-#include <map>
-#include <utility>
 #include <vector>
 
 class SimAdministration
@@ -65,22 +62,3 @@ private:
     QString savePath_;
     int connection_ = 0; // the asker, for what is printed
 };
-
-// The administration documents: root "ConferenceManager", one element per
-// record, values as their bytes travel (GBK or UTF-8).
-namespace SimRecords {
-using Attributes = std::map<QByteArray, QByteArray>;
-// The attributes of each root child named element, in document order; an
-// absent attribute reads as empty. A document that is not well formed has none.
-std::vector<Attributes> read(const QByteArray &document, const char *element);
-// A document with one element per record, attributes in the order given.
-class Writer
-{
-public:
-    void add(const char *element, std::initializer_list<std::pair<const char *, QByteArray>> attributes);
-    QByteArray document() const { return "<ConferenceManager>" + body_ + "</ConferenceManager>"; }
-
-private:
-    QByteArray body_;
-};
-} // namespace SimRecords

@@ -94,6 +94,8 @@ SimConfig SimConfig::demo()
         room.protectedRoom = !room.password.isEmpty();
         config.rooms.push_back(room);
     }
+    config.depts = {{1, gbk("技术部"), {}, {}}, {2, gbk("市场部"), {}, {}}, {3, gbk("行政部"), {}, {}}};
+    config.roomContent.rooms[1] = {gbk("本周例会：项目进度与下周计划"), "1", "0"};
     return config;
 }
 
@@ -223,6 +225,9 @@ bool SimConfig::parse(const QString &text, QString *error)
             if (!parseAction(words.mid(actionStart).join(QLatin1Char(' ')), &trigger.action, &why))
                 return fail(why);
             triggers.push_back(trigger);
+        } else if (bool failed = false; roomContent.parse(words, error, &failed)) {
+            if (failed)
+                return fail(*error);
         } else {
             return fail(QStringLiteral("unknown statement: ") + line.trimmed());
         }

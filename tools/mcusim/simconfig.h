@@ -21,6 +21,8 @@
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
 //                               in (and in that room): others see it in user lists
+//   content, roomdept, note     conference content and notes
+//                               (roomcontent.h)
 //
 // Fault script: a trigger followed by an action.
 //   on frame N ACTION           before the Nth frame of a connection is handled
@@ -45,6 +47,8 @@
 //   cut TOTAL SENT              a head announcing TOTAL, then only SENT body bytes
 //   join NAME ROOMID            a participant without a connection enters a room
 //   leave NAME                  that participant leaves (presence 24 to the room)
+
+#include "roomcontent.h"
 
 #include <QByteArray>
 #include <QString>
@@ -125,6 +129,7 @@ struct SimConfig {
     int chatSound = 0;
     std::vector<SimTrigger> triggers;
     std::vector<SimParticipant> online;
+    RoomContentConfig roomContent;
     std::vector<SimDept> depts;
     std::vector<SimAccess> access;
     QByteArray superPassword = "admin"; // GBK

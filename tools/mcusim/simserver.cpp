@@ -96,6 +96,7 @@ QString shown(const QByteArray &gbk)
 SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     : config_(std::move(config))
     , recorder_(recorder)
+    , roomContent_(config_.roomContent)
 {
     config_.numberUsers();
     for (const SimRoom &room : config_.rooms)
@@ -450,10 +451,13 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
             relayControl(connection, type, payload, out);
             break;
         default:
+            // The department list is administration's: it is what the administrator changes.
             if (SimAdministration::handles(type)) {
                 const SimAdministration::Asker asker{connection->id, connection->loggedIn, connection->manager};
                 for (const SimAdministration::Reply &reply : admin_.handle(type, payload, asker))
                     out.push_back({connection, frame(reply.type, reply.payload)});
+            } else if (RoomContent::handles(type)) {
+                serveRoomContent(connection, type, payload, out);
             }
             break; // keep-alive and everything else: recorded, not answered
         }
@@ -778,6 +782,22 @@ void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &p
     default:
         return;
     }
+}
+
+void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->loggedIn)
+        return;
+    RoomContent::Caller caller;
+    caller.roomId = c->roomId;
+    caller.name = c->name;
+    caller.chairman = c->chairman;
+    if (const SimRoom *room = findRoom(c->roomId)) {
+        caller.roomName = room->name;
+        caller.roomPassword = room->password;
+    }
+    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload))
+        out.push_back({c, frame(answer.type, answer.payload)});
 }
 
 // ---------------------------------------------------------------------------
