@@ -1,6 +1,7 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
-//   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE] [--save FILE]
+//   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]
+//          [--files DIR] [--download-pause MS] [--save FILE]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening ADDRESS PORT". Lines on
@@ -24,7 +25,7 @@ namespace {
 void usage()
 {
     std::printf("usage: mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]\n"
-                "              [--save FILE]\n"
+                "              [--files DIR] [--download-pause MS] [--save FILE]\n"
                 "  --port N       UDT port (0: any free port; default 7300)\n"
                 "  --address A    loopback address to serve on (default 127.0.0.1)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
@@ -32,6 +33,8 @@ void usage()
                 "  --record FILE  one line per frame received\n"
                 "  --save FILE    write the accounts, departments, rooms and room access there\n"
                 "                 after every change (give it as --config too to keep them)\n"
+                "  --files DIR    the rooms' file stores, a folder per room (default: a temporary folder)\n"
+                "  --download-pause MS  pause between two chunks of a download (default 10)\n"
                 "  --demo         print the demo accounts and rooms and exit\n");
 }
 
@@ -57,6 +60,8 @@ int main(int argc, char **argv)
     std::string address = "127.0.0.1";
     std::string configPath, scriptPath, recordPath, savePath;
     bool demoOnly = false;
+    std::string filesFolder;
+    int downloadPauseMs = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -72,6 +77,10 @@ int main(int argc, char **argv)
             recordPath = argv[++i];
         else if (option == "--save" && hasValue)
             savePath = argv[++i];
+        else if (option == "--files" && hasValue)
+            filesFolder = argv[++i];
+        else if (option == "--download-pause" && hasValue)
+            downloadPauseMs = std::atoi(argv[++i]);
         else if (option == "--demo")
             demoOnly = true;
         else {
@@ -103,6 +112,10 @@ int main(int argc, char **argv)
     }
 
     SimServer server(config, recordPath.empty() ? nullptr : &recorder);
+    if (!server.fileStore().configure(QString::fromStdString(filesFolder), downloadPauseMs)) {
+        std::fprintf(stderr, "mcusim: cannot make the file store folder\n");
+        return 2;
+    }
     server.setSavePath(QString::fromStdString(savePath));
     if (!server.listen(port, address.c_str()))
         return 1;
