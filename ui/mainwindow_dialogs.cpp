@@ -48,6 +48,7 @@ void MainWindow::registerDialogs()
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
     registerFileStore();
     registerInRoomDialogs();
+    registerAdministration();
     registerMediaDialogs();
 }
 
