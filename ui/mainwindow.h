@@ -14,6 +14,7 @@
 #include "dialogopeners.h"
 #include "reconnectschedule.h"
 #include "sessionwindow.h"
+#include "signhost.h"
 
 #include <QFont>
 #include <QImage>
@@ -333,6 +334,17 @@ private:
 
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
+
+    // ---- sign-in and vote dialogs (mainwindow_signvote.cpp) ----
+public:
+    // What the sign-in pages read, write and call of this window.
+    SignHost signHost();
+
+private:
+    void registerSignVoteDialogs();
+    // A chat line to everybody in the room: the vote list's announcement.
+    void announceToRoom(const QString &text);
+    // ---- end of sign-in and vote dialogs ----
 
     // ---- movie and speak-request commands (mainwindow_movie.cpp) ----
 public slots:

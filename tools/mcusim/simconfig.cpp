@@ -29,6 +29,11 @@ SimConfig SimConfig::demo()
                     {gbk("user3"), gbk("3333")},
                     {gbk("张三"), gbk("123456")}};
     config.rooms = {{1, gbk("第一会议室"), {}}, {2, gbk("第二会议室"), {}}, {3, gbk("保密会议室"), gbk("8888")}};
+    // A vote open in the first room and one of its finished sign-ins.
+    QString ignored;
+    for (const char *statement : {"vote 1 1 0 1 年会地点选择 北京 上海 广州",
+                                  "sign 1 2026-12-14 09:00:00 周一例会 张三(主席),user1,user2"})
+        config.signVotes.parse(QString::fromUtf8(statement).split(QLatin1Char(' ')), &ignored);
     return config;
 }
 
@@ -108,6 +113,9 @@ bool SimConfig::parse(const QString &text, QString *error)
             if (!parseAction(words.mid(actionStart).join(QLatin1Char(' ')), &trigger.action, &why))
                 return fail(why);
             triggers.push_back(trigger);
+        } else if (const auto read = signVotes.parse(words, error); read != SignVoteRecords::Statement::NotMine) {
+            if (read == SignVoteRecords::Statement::Bad)
+                return fail(*error);
         } else {
             return fail(QStringLiteral("unknown statement: ") + line.trimmed());
         }

@@ -443,6 +443,11 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
             relayControl(connection, type, payload, out);
             break;
         default:
+            if (SignVoteRecords::handles(type)) {
+                for (const auto &reply : config_.signVotes.handle({connection->roomId, connection->name, connection->chairman},
+                                                                  type, payload))
+                    out.push_back({connection, frame(reply.type, reply.payload)});
+            }
             break; // keep-alive and everything else: recorded, not answered
         }
     }
