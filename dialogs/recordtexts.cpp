@@ -1,5 +1,7 @@
 #include "recordtexts.h"
 
+#include "gbktext.h"
+
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QPushButton>
@@ -38,6 +40,17 @@ QString multiText(const std::string &isMulti)
     if (isMulti == "0")
         return QStringLiteral("单选");
     return QString();
+}
+
+QString fromGbk(const std::string &gbk)
+{
+    return GbkText::toUnicode(QByteArray::fromStdString(gbk));
+}
+
+QList<QStandardItem *> voteRow(const CVoteMSG &vote)
+{
+    return {centredItem(fromGbk(vote.MSG)), centredItem(statusText(vote.status)), centredItem(signedText(vote.isSinged)),
+            centredItem(multiText(vote.isMulti))};
 }
 
 QStandardItem *centredItem(const QString &text, bool editable)

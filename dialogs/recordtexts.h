@@ -1,5 +1,8 @@
 #pragma once
 
+#include "voteInfo.h"
+
+#include <QList>
 #include <QString>
 
 #include <string>
@@ -18,6 +21,23 @@ QString statusText(const std::string &status);
 QString signedText(const std::string &isSinged);
 // "多选" / "单选"; empty for another value.
 QString multiText(const std::string &isMulti);
+
+// GBK bytes of a record as text.
+QString fromGbk(const std::string &gbk);
+
+// The entry of a list at a clicked row; none for a row outside the list
+// (before a click, or a stale row of a list that came back shorter).
+template <typename List>
+const typename List::value_type *rowAt(const List &list, int row)
+{
+    if (row < 0 || row >= static_cast<int>(list.size()))
+        return nullptr;
+    return &list[static_cast<std::size_t>(row)];
+}
+
+// The four cells of a vote in the vote tables: question, state, named or
+// anonymous, single or multiple choice.
+QList<QStandardItem *> voteRow(const CVoteMSG &vote);
 
 // A cell centred both ways, not editable unless asked.
 QStandardItem *centredItem(const QString &text, bool editable = false);

@@ -13,10 +13,6 @@ namespace {
 const QStringList kHeaders = {QStringLiteral("签到时间"), QStringLiteral("签到人员"), QStringLiteral("签到状态")};
 const QList<int> kWidths = {200, 150, 200};
 
-QString fromGbk(const std::string &text)
-{
-    return GbkText::toUnicode(QByteArray::fromStdString(text));
-}
 } // namespace
 
 SignHistroyRecordDialog::SignHistroyRecordDialog(QWidget *parent)
@@ -72,11 +68,11 @@ void SignHistroyRecordDialog::showHistory(const ZEvent::SignHistory &history)
 void SignHistroyRecordDialog::on_tableView_clicked(const QModelIndex &index)
 {
     clickedRow_ = index.row();
-    if (clickedRow_ < 0 || clickedRow_ >= static_cast<int>(history_.size()))
+    const CSignData *record = RecordTexts::rowAt(history_, clickedRow_);
+    if (!record)
         return;
-    const CSignData &record = history_[static_cast<std::size_t>(clickedRow_)];
-    ui->content_textEdit->setPlainText(fromGbk(record.content()));
-    ui->user_textEdit->setPlainText(fromGbk(record.userNames()));
+    ui->content_textEdit->setPlainText(RecordTexts::fromGbk(record->content()));
+    ui->user_textEdit->setPlainText(RecordTexts::fromGbk(record->userNames()));
 }
 
 void SignHistroyRecordDialog::on_pushButton_clicked()

@@ -72,7 +72,7 @@ void SignRecordDialog::OnRefleshSign()
                                                                           : QStringLiteral("签到结束")));
     }
     setColumns();
-    content_textEdit->setPlainText(GbkText::toUnicode(QByteArray::fromStdString(record.content())));
+    content_textEdit->setPlainText(RecordTexts::fromGbk(record.content()));
     QByteArray names;
     for (const std::string &name : record.names()) {
         if (!names.isEmpty())

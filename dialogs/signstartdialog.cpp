@@ -59,7 +59,7 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
             &SignStartDialog::onRadioButtonClicked);
     ui->sign_type_comboBox->addItem(QStringLiteral("自动签到"));
     ui->sign_type_comboBox->setCurrentIndex(0);
-    ui->sign_textEdit->setPlainText(GbkText::toUnicode(QByteArray::fromStdString(host_.content)));
+    ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.content));
     showDuration(host_.duration);
     if (zembrica->sign.isRunning())
         ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));

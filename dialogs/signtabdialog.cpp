@@ -4,6 +4,7 @@
 #include "signrecorddialog.h"
 #include "signstartdialog.h"
 
+#include <QKeyEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -24,10 +25,22 @@ SignTabDialog::SignTabDialog(SignHost host, QWidget *parent)
     tabWidget->insertTab(0, startPage_, QStringLiteral("会议签到"));
     tabWidget->insertTab(1, recordPage_, QStringLiteral("签到记录"));
     tabWidget->insertTab(2, historyPage_, QStringLiteral("签到历史"));
+    for (QWidget *page : {static_cast<QWidget *>(startPage_), static_cast<QWidget *>(recordPage_),
+                          static_cast<QWidget *>(historyPage_)})
+        page->installEventFilter(this);
     connect(startPage_, &SignStartDialog::historyRequested, this, [this] {
         SetIndex(2);
         GetSign();
     });
+}
+
+bool SignTabDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        reject();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void SignTabDialog::GetSign()

@@ -24,6 +24,10 @@ public:
     SignHistroyRecordDialog *historyPage() const { return historyPage_; }
     QTabWidget *tabs() const { return tabWidget; }
 
+protected:
+    // Escape on a page closes the window, not the page inside its tab.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 public slots:
     // The history page asks the server again.
     void GetSign();

@@ -18,10 +18,6 @@ std::string toGbk(const QString &text)
     return GbkText::fromUnicode(text).toStdString();
 }
 
-QString fromGbk(const std::string &text)
-{
-    return GbkText::toUnicode(QByteArray::fromStdString(text));
-}
 } // namespace
 
 const char *const voteDlg::letterSequence[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
@@ -52,11 +48,11 @@ void voteDlg::appendRow(const QString &label, const QString &text)
 void voteDlg::openModify(const CVoteMSG &vote)
 {
     changed_ = vote;
-    ui->textEdit->setPlainText(fromGbk(vote.MSG));
+    ui->textEdit->setPlainText(RecordTexts::fromGbk(vote.MSG));
     ui->checkBox->setChecked(vote.isMulti == "1");
     ui->checkBox_2->setChecked(vote.isSinged != "1");
     for (const CVoteData &option : vote.voteData)
-        appendRow(fromGbk(option.name), fromGbk(option.value));
+        appendRow(RecordTexts::fromGbk(option.name), RecordTexts::fromGbk(option.value));
     setColumns();
 }
 

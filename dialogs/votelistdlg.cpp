@@ -58,19 +58,14 @@ void voteListDlg::showVotes(const ZEvent::Votes &votes)
     votes_ = votes;
     model_->clear();
     for (const CVoteMSG &vote : votes_) {
-        model_->appendRow({RecordTexts::centredItem(GbkText::toUnicode(QByteArray::fromStdString(vote.MSG))),
-                           RecordTexts::centredItem(RecordTexts::statusText(vote.status)),
-                           RecordTexts::centredItem(RecordTexts::signedText(vote.isSinged)),
-                           RecordTexts::centredItem(RecordTexts::multiText(vote.isMulti))});
+        model_->appendRow(RecordTexts::voteRow(vote));
     }
     RecordTexts::setColumns(*model_, *ui->tableView, kHeaders, kWidths);
 }
 
 const CVoteMSG *voteListDlg::selectedVote() const
 {
-    if (selectedRow_ < 0 || selectedRow_ >= static_cast<int>(votes_.size()))
-        return nullptr;
-    return &votes_[static_cast<std::size_t>(selectedRow_)];
+    return RecordTexts::rowAt(votes_, selectedRow_);
 }
 
 void voteListDlg::on_tableView_clicked(const QModelIndex &index)

@@ -9,13 +9,6 @@
 
 #include <QStandardItemModel>
 
-namespace {
-QString fromGbk(const std::string &text)
-{
-    return GbkText::toUnicode(QByteArray::fromStdString(text));
-}
-} // namespace
-
 VoteResult::VoteResult(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::VoteResult>())
 {
@@ -66,7 +59,7 @@ void VoteResult::showResult(const ZEvent::VoteResults &results)
     // An answer without a vote shows an empty result.
     if (!results.empty()) {
         const CVoteMSGResult &vote = results.front();
-        ui->textEdit->setPlainText(fromGbk(vote.MSG));
+        ui->textEdit->setPlainText(RecordTexts::fromGbk(vote.MSG));
         int total = 0;
         for (const CVoteDataResult &option : vote.voteData)
             total += static_cast<int>(option.userNames.size());
@@ -80,8 +73,8 @@ void VoteResult::showResult(const ZEvent::VoteResults &results)
                 names.chop(1);
                 voters = GbkText::toUnicode(names);
             }
-            model_->appendRow({RecordTexts::centredItem(fromGbk(option.name)),
-                               RecordTexts::centredItem(fromGbk(option.value)),
+            model_->appendRow({RecordTexts::centredItem(RecordTexts::fromGbk(option.name)),
+                               RecordTexts::centredItem(RecordTexts::fromGbk(option.value)),
                                RecordTexts::centredItem(QString::number(count)),
                                RecordTexts::centredItem(share(count, total)), RecordTexts::centredItem(voters)});
         }

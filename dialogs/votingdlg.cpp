@@ -16,10 +16,6 @@ const QStringList kVoteHeaders = {QStringLiteral("投票内容"), QStringLiteral
                                   QStringLiteral("选择类型")};
 const QList<int> kVoteWidths = {230, 100, 100, 100};
 
-QString fromGbk(const std::string &text)
-{
-    return GbkText::toUnicode(QByteArray::fromStdString(text));
-}
 } // namespace
 
 VotingDlg::VotingDlg(QWidget *parent)
@@ -100,19 +96,14 @@ void VotingDlg::showVotes(const ZEvent::Votes &votes)
     // The option table stays empty, without headers, until a row is clicked.
     optionsModel_->clear();
     for (const CVoteMSG &vote : votes_) {
-        votesModel_->appendRow({RecordTexts::centredItem(fromGbk(vote.MSG)),
-                                RecordTexts::centredItem(RecordTexts::statusText(vote.status)),
-                                RecordTexts::centredItem(RecordTexts::signedText(vote.isSinged)),
-                                RecordTexts::centredItem(RecordTexts::multiText(vote.isMulti))});
+        votesModel_->appendRow(RecordTexts::voteRow(vote));
     }
     setVoteColumns();
 }
 
 const CVoteMSG *VotingDlg::selectedVote() const
 {
-    if (selectedRow_ < 0 || selectedRow_ >= static_cast<int>(votes_.size()))
-        return nullptr;
-    return &votes_[static_cast<std::size_t>(selectedRow_)];
+    return RecordTexts::rowAt(votes_, selectedRow_);
 }
 
 void VotingDlg::on_tableView_clicked(const QModelIndex &index)
@@ -123,10 +114,10 @@ void VotingDlg::on_tableView_clicked(const QModelIndex &index)
         return;
     optionsModel_->clear();
     for (const CVoteData &option : vote->voteData) {
-        QStandardItem *name = RecordTexts::centredItem(fromGbk(option.name));
+        QStandardItem *name = RecordTexts::centredItem(RecordTexts::fromGbk(option.name));
         name->setCheckable(true);
         name->setCheckState(Qt::Unchecked);
-        optionsModel_->appendRow({name, RecordTexts::centredItem(fromGbk(option.value), true)});
+        optionsModel_->appendRow({name, RecordTexts::centredItem(RecordTexts::fromGbk(option.value), true)});
     }
     shownRow_ = selectedRow_;
     setOptionColumns();

@@ -11,6 +11,7 @@
 #include "signhistroyrecorddialog.h"
 #include "signrecorddialog.h"
 #include "signstartdialog.h"
+#include "signtabdialog.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
@@ -21,6 +22,8 @@
 #include <QRadioButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -240,6 +243,19 @@ TEST_F(SignPages, RecordShowsTheRunningSignInAndANewcomerWithinASecond)
     record.FinishSign();
     EXPECT_TRUE(waitFor([&] { return row(page.table()->model(), 0).value(2) == QStringLiteral("签到结束"); }, 2s));
     EXPECT_EQ(row(page.table()->model(), 0).value(1), QStringLiteral("3"));
+}
+
+TEST_F(SignPages, EscapeOnAPageClosesTheWindowAndKeepsThePage)
+{
+    SignTabDialog window(host());
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("会议签到"));
+    EXPECT_EQ(window.size(), QSize(640, 378));
+    ASSERT_EQ(window.tabs()->count(), 3);
+    EXPECT_EQ(window.tabs()->tabText(2), QStringLiteral("签到历史"));
+    window.show();
+    QTest::keyClick(window.startPage(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(window.startPage()->isVisibleTo(&window)) << "the page hid itself inside its tab";
 }
 
 CSignData historyRecord(const QString &time, int number, const QString &content, const QString &names)

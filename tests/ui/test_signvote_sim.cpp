@@ -7,6 +7,7 @@
 #include "freeport.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
 #include "sign.h"
@@ -39,19 +40,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 QStringList row(const QAbstractItemModel *model, int r)
 {
@@ -154,7 +142,7 @@ protected:
 
     QDialog *openFromMenu(const QString &entry, Opener opener)
     {
-        QAction *action = findEntry(window_->menuBar()->actions(), entry);
+        QAction *action = findMenuEntry(window_->menuBar()->actions(), entry);
         if (!action || !action->isEnabled())
             return nullptr;
         action->trigger();

@@ -8,33 +8,21 @@
 //
 //   vote_member PORT NAME PASSWORD GUARD_PORT
 #include "customevents.h"
-#include "sessionwindow.h"
+#include "peerinput.h"
+#include "stubsessionwindow.h"
 #include "votingdlg.h"
 #include "zembrica.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 
 #include <cstdio>
-#include <unistd.h>
 
 namespace {
-
-class MemberWindow : public QObject, public SessionWindow
-{
-public:
-    void showInformation(const QString &) override {}
-    bool askYesNo(const QString &, const QString &) override { return false; }
-    void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
-    void SetUserStatus() override {}
-    void OnPlaySound() override {}
-};
 
 void say(const QString &line)
 {
@@ -70,7 +58,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Zembrica::setSingleInstancePort(std::atoi(argv[4]));
-    MemberWindow window;
+    StubSessionWindow window;
     VotingDlg ballot;
     ListCounter counter;
     ballot.installEventFilter(&counter);
@@ -117,32 +105,18 @@ int main(int argc, char **argv)
         QMetaObject::invokeMethod(&ballot, "on_pushButton_clicked");
     });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            app.quit();
+    PeerInput input(app, [&](const QByteArray &line) {
+        const QList<QByteArray> words = line.split(' ');
+        if (words.value(0) != "ballot" || words.size() < 2)
             return;
-        }
-        pending.append(buffer, static_cast<int>(count));
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QList<QByteArray> words = pending.left(end).trimmed().split(' ');
-            pending.remove(0, end + 1);
-            if (words.value(0) != "ballot" || words.size() < 2)
-                continue;
-            ballotRow = words[1].toInt();
-            ballotTicks.clear();
-            for (int i = 2; i < words.size(); ++i)
-                ballotTicks << words[i].toInt();
-            listsBefore = counter.lists;
-            ballot.show();
-            ballot.Reload();
-            cast.start(10);
-        }
+        ballotRow = words[1].toInt();
+        ballotTicks.clear();
+        for (int i = 2; i < words.size(); ++i)
+            ballotTicks << words[i].toInt();
+        listsBefore = counter.lists;
+        ballot.show();
+        ballot.Reload();
+        cast.start(10);
     });
 
     const int status = app.exec();
