@@ -9,6 +9,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "moremsgdialog.h"
 #include "moviedialog.h"
 #include "offeredfilename.h"
 #include "selsharetypedialog.h"
@@ -38,11 +39,15 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
     });
+    openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
+        return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
+    });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
     registerSignVoteDialogs();
+    registerInRoomDialogs();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())

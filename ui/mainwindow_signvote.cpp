@@ -2,12 +2,9 @@
 // and what they need of the window.
 #include "mainwindow.h"
 
-#include "gbktext.h"
 #include "signtabdialog.h"
 #include "votelistdlg.h"
 #include "votingdlg.h"
-#include "wire.h"
-#include "zembrica.h"
 
 void MainWindow::registerSignVoteDialogs()
 {
@@ -15,7 +12,7 @@ void MainWindow::registerSignVoteDialogs()
         return new SignTabDialog(signHost(), parent);
     });
     openers_->provide(Opener::VoteManager, [this](QWidget *parent) -> QDialog * {
-        return new voteListDlg([this](const QString &text) { announceToRoom(text); }, parent);
+        return new voteListDlg([this](const QString &text) { SendAllUserMSG(text); }, parent);
     });
     openers_->provide<VotingDlg>(Opener::Voting, nullptr, &VotingDlg::Reload);
 }
@@ -31,11 +28,3 @@ SignHost MainWindow::signHost()
                     [this] { CloseSignTimer(); }};
 }
 
-void MainWindow::announceToRoom(const QString &text)
-{
-    char everybody[Wire::kNameSize];
-    GbkText::writeField(everybody, Wire::kNameSize, QStringLiteral("全部"));
-    const QByteArray gbk = GbkText::fromUnicode(text);
-    zembrica->SendMsgData(everybody, gbk.constData(), gbk.size(), zembrica->ownName().data(), zembrica->roomId);
-    zembrica->ShowMessage(text);
-}

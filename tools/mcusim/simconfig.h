@@ -13,6 +13,8 @@
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
 //                               in (and in that room): others see it in user lists
+//   dept, content, roomdept, note   departments, conference content and notes
+//                               (roomcontent.h)
 //
 // Fault script: a trigger followed by an action.
 //   on frame N ACTION           before the Nth frame of a connection is handled
@@ -40,6 +42,7 @@
 //
 // Preloaded sign-in records and votes: see signvotes.h.
 
+#include "roomcontent.h"
 #include "signvotes.h"
 
 #include <QByteArray>
@@ -92,6 +95,7 @@ struct SimConfig {
     std::vector<SimParticipant> online;
     // The sign-in records and votes, with what the configuration preloads.
     SignVoteRecords signVotes;
+    RoomContentConfig roomContent;
 
     // The demo: what `mcusim --port 7300` offers without a configuration.
     static SimConfig demo();

@@ -95,6 +95,7 @@ QString shown(const QByteArray &gbk)
 SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     : config_(std::move(config))
     , recorder_(recorder)
+    , roomContent_(config_.roomContent)
 {
     for (const SimRoom &room : config_.rooms)
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
@@ -103,14 +104,19 @@ SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
         addParticipant(participant.name, participant.roomId, nobody, participant.chairman);
 }
 
-bool SimServer::listen(int port)
+bool SimServer::listen(int port, const char *loopbackAddress)
 {
-    UDT::startup();
-    listener_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The simulator serves this machine only.
+    if (::inet_pton(AF_INET, loopbackAddress, &address.sin_addr) != 1
+        || (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        std::fprintf(stderr, "mcusim: %s is not a loopback address\n", loopbackAddress);
+        return false;
+    }
+    UDT::startup();
+    listener_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
     if (UDT::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == UDT::ERROR
         || UDT::listen(listener_, 16) == UDT::ERROR) {
         std::fprintf(stderr, "mcusim: %s\n", UDT::getlasterror().getErrorMessage());
@@ -448,6 +454,8 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
                                                                   type, payload))
                     out.push_back({connection, frame(reply.type, reply.payload)});
             }
+            if (RoomContent::handles(type))
+                serveRoomContent(connection, type, payload, out);
             break; // keep-alive and everything else: recorded, not answered
         }
     }
@@ -765,6 +773,22 @@ void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &p
     default:
         return;
     }
+}
+
+void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->loggedIn)
+        return;
+    RoomContent::Caller caller;
+    caller.roomId = c->roomId;
+    caller.name = c->name;
+    caller.chairman = c->chairman;
+    if (const SimRoom *room = findRoom(c->roomId)) {
+        caller.roomName = room->name;
+        caller.roomPassword = room->password;
+    }
+    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload))
+        out.push_back({c, frame(answer.type, answer.payload)});
 }
 
 // ---------------------------------------------------------------------------
