@@ -201,6 +201,10 @@ public:
     // The window's video stops showing its user (picture untouched).
     void close_video(int window);
     void EnterOneVideoMax(QWidget *widget);
+    // The movie windows' full screen. It shares the page's full-screen flag,
+    // so Escape and the page's command bring their picture back too.
+    void toggleMovieFullScreen(QWidget *picture);
+    bool isMovieFullScreen() const;
     void EnterkeyEscape();
     // The caption line of the tile selVideoWinId.
     bool ReturnSelTextLine();
@@ -246,6 +250,9 @@ private:
     // Removes the window's binding; the user it showed (GBK), empty for none.
     QByteArray unbindWindow(int window);
     void switchSplitScreenOn(bool storeSetting);
+    // The movie windows' way to the host (mainwindow_movie.cpp).
+    std::function<void(QWidget *)> movieFullScreenToggle();
+    std::function<bool()> movieFullScreenShown();
     void switchSplitScreenOff();
 
     FullScreenDlg *fullScreenDlg_ = nullptr;
@@ -506,6 +513,12 @@ private:
     QPointer<CPlayMovieDialog> playMovieDialog_;
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
+
+    // ---- file store (mainwindow_filestore.cpp) ----
+private:
+    // Provides the file store dialog to its openers and the offer's download.
+    void registerFileStore();
+    // ---- end of file store ----
 
 protected:
     bool event(QEvent *event) override;

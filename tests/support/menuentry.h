@@ -1,7 +1,7 @@
 #pragma once
 
-// The menu entry with that text among the actions, searched through their
-// sub-menus; nullptr when there is none.
+// The menu entry with this text among the actions and their sub-menus
+// (a window's menuBar()->actions()); nullptr when there is none.
 
 #include <QAction>
 #include <QList>
