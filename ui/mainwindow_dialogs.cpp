@@ -49,6 +49,7 @@ void MainWindow::registerDialogs()
     registerSignVoteDialogs();
     registerFileStore();
     registerInRoomDialogs();
+    registerAdministration();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
