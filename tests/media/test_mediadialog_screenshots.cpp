@@ -101,6 +101,8 @@ protected:
 TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
 {
     zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
+    if (!zembrica->audioDevices().hasOutput())
+        GTEST_SKIP() << "no audio output device";
     // A 440 Hz tone of three seconds at 8 kHz behind its header.
     QByteArray sound(44, '\0');
     for (int i = 0; i < 24000; ++i) {
