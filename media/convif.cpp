@@ -209,8 +209,8 @@ void COnvif::forward(const AVPacket &packet, int codecByte)
     }
     const std::int32_t sequence = MediaHead::nextSequence(forwardSeq_.load());
     forwardSeq_ = sequence;
-    if (previewLink_)
-        previewLink_->decode_video(reinterpret_cast<const char *>(packet.data), size, codecByte);
+    if (previewLink_ && previewLink_->decode_video(reinterpret_cast<const char *>(packet.data), size, codecByte) > 0)
+        ++previewPictures_;
 
     MediaSink &sink = host_.mediaSink();
     const MediaSink::NameField name = sink.senderName();

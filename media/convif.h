@@ -85,6 +85,8 @@ public:
     // Sequence number of the last forwarded packet (0 before the first; not
     // reset by open).
     std::int32_t forwardSequence() const { return forwardSeq_.load(); }
+    // Packets the preview has decoded into a picture so far.
+    long long previewPictures() const { return previewPictures_.load(); }
 
 private:
     int open_rtsp(const QByteArray &url);
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<CFFmpgLink> previewLink_;
     std::thread readerThread_;
     std::atomic<std::int32_t> forwardSeq_{0};
+    std::atomic<long long> previewPictures_{0};
     std::atomic<bool> stopReader_{false};
     std::atomic<bool> isOpen_{false};
 };
