@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <atomic>
@@ -31,6 +32,7 @@ class QAction;
 class fileCap;
 class screenCap;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QGridLayout;
 class QLabel;
@@ -175,6 +177,29 @@ public slots:
     void OnTimeValue();
     void CloseSignTimer();
     void UpdateSignData();
+
+    // ---- cameras (mainwindow_camera.cpp) ----
+public slots:
+    // "视频设置": a new video settings dialog, not modal.
+    void OpenVideoSetting();
+    // "监控摄像机设置": the network camera's dialog, run modally.
+    void OpenOnvifSetting();
+
+private:
+    // Construction: the local camera (or the test-video sender) starts,
+    // drawing into the local video label.
+    void startCamera();
+    // Event 1114: the network camera replaces the local camera.
+    void onNetworkCameraOpened();
+    // The late start-up: the network camera opens when "onvifRun" is set.
+    void startNetworkCameraFromSettings();
+    // Closing: the network camera, then the local camera (not in test-video
+    // mode); nothing draws into the label afterwards.
+    void stopCameras();
+    // The two menu entries, while nothing else connects them.
+    void connectCameraCommands();
+    QPointer<QDialog> videoSettingDialog_; // the last one opened
+    // ---- end of cameras ----
 
 protected:
     bool event(QEvent *event) override;
