@@ -17,6 +17,27 @@ CameraConverter::~CameraConverter()
 }
 
 namespace {
+// The MJPEG decoder names full-range pictures by formats the scaler keeps
+// only for compatibility (and would be rebuilt for at every frame): the
+// same layout under its plain name, the range told apart.
+AVPixelFormat withoutRangeInName(AVPixelFormat format, bool *fullRange)
+{
+    *fullRange = true;
+    switch (format) {
+    case AV_PIX_FMT_YUVJ420P:
+        return AV_PIX_FMT_YUV420P;
+    case AV_PIX_FMT_YUVJ422P:
+        return AV_PIX_FMT_YUV422P;
+    case AV_PIX_FMT_YUVJ444P:
+        return AV_PIX_FMT_YUV444P;
+    case AV_PIX_FMT_YUVJ440P:
+        return AV_PIX_FMT_YUV440P;
+    default:
+        *fullRange = false;
+        return format;
+    }
+}
+
 AVPixelFormat pixelFormatOf(CameraFormat format)
 {
     switch (format) {
@@ -122,17 +143,32 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
     }
     const int decodedWidth = jpegPicture_->width;
     const int decodedHeight = jpegPicture_->height;
-    const auto format = static_cast<AVPixelFormat>(jpegPicture_->format);
+    bool fullRange = false;
+    const AVPixelFormat format = withoutRangeInName(static_cast<AVPixelFormat>(jpegPicture_->format), &fullRange);
     if (decodedWidth <= 0 || decodedHeight <= 0
         || static_cast<long long>(decodedWidth) * decodedHeight * 3 > rgbCapacity) {
         av_frame_unref(jpegPicture_);
         return -1;
     }
+    SwsContext *const previous = jpegScaler_;
     jpegScaler_ = sws_getCachedContext(jpegScaler_, decodedWidth, decodedHeight, format, decodedWidth, decodedHeight,
                                        AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!jpegScaler_) {
         av_frame_unref(jpegPicture_);
         return -1;
+    }
+    if (jpegScaler_ != previous && fullRange) {
+        // JPEG pictures use the full range of values.
+        int *inverse = nullptr;
+        int *table = nullptr;
+        int sourceRange = 0;
+        int destinationRange = 0;
+        int brightness = 0;
+        int contrast = 0;
+        int saturation = 0;
+        sws_getColorspaceDetails(jpegScaler_, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast,
+                                 &saturation);
+        sws_setColorspaceDetails(jpegScaler_, inverse, 1, table, destinationRange, brightness, contrast, saturation);
     }
     std::uint8_t *destination[4] = {rgb, nullptr, nullptr, nullptr};
     int destinationStride[4] = {decodedWidth * 3, 0, 0, 0};
