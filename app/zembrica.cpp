@@ -540,6 +540,18 @@ std::vector<CPlayerData> Zembrica::userListSnapshot() const
     return std::vector<CPlayerData>(userList.begin(), userList.end());
 }
 
+QString Zembrica::serverAddress() const
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    return GbkText::readFieldUnicode(server_ip, Wire::kNameSize);
+}
+
+QString Zembrica::serverPort() const
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    return GbkText::readFieldUnicode(server_port, Wire::kNameSize);
+}
+
 CUserNameData Zembrica::loginRecord() const
 {
     std::lock_guard<std::mutex> lock(loginMutex_);

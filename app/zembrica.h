@@ -89,6 +89,10 @@ public:
     // more than once; the destructor calls it too.
     void shutdown();
     int sendFrame(const char *data, int size);
+    // The server address and port of the last login, as they were given
+    // (the window logs in again with them after a loss).
+    QString serverAddress() const;
+    QString serverPort() const;
 
     // ---- dispatcher ----
     int DealTCPData(char *payload, int length, char type);

@@ -17,7 +17,6 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDebug>
 #include <QDockWidget>
@@ -57,6 +56,8 @@ constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
 const char kDefaultVersion[] = "2.10";
 constexpr int kDefaultScreenFrameRate = 5;
+// What the status bar's own margins, spacing and size grip take.
+constexpr int kStatusBarMarginsWidth = 80;
 
 const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                "background-position: left;   padding-left: 10px; } ";
@@ -104,6 +105,15 @@ QString plainName(const char *gbk)
     return GbkText::readFieldUnicode(gbk, Wire::kNameSize);
 }
 
+// A picture on a video window is drawn at the window's size and never sets
+// it: with the picture's own size as its minimum (352x288 for the no-video
+// picture) the 25-tile wall alone would need 2024x1572 pixels.
+void scalePictureToWindow(QLabel *label)
+{
+    label->setScaledContents(true);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -112,6 +122,8 @@ QString plainName(const char *gbk)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    openers_ = std::make_unique<DialogOpeners>(this);
+    registerDialogs();
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
     socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(
@@ -171,7 +183,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     CreateStatusBar();
     CreateMenu();
-    connectCameraCommands();
+    SetTray();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
@@ -259,7 +271,7 @@ void MainWindow::InitVideoLay()
         tile->setObjectName(name);
         tile->setFocusPolicy(Qt::StrongFocus);
         tile->setAlignment(Qt::AlignCenter);
-        tile->setScaledContents(true);
+        scalePictureToWindow(tile);
         tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
         tile->installEventFilter(this);
         tile->hide();
@@ -270,7 +282,7 @@ void MainWindow::InitVideoLay()
         bar->setObjectName(name);
         bar->setFocusPolicy(Qt::StrongFocus);
         bar->setAlignment(Qt::AlignCenter);
-        bar->setScaledContents(true);
+        scalePictureToWindow(bar);
         bar->setText(QString());
         bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
         bar->hide();
@@ -290,6 +302,8 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     label->setAlignment(Qt::AlignCenter);
     label->setFrameShape(QFrame::Box);
     label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
+    // Shared pictures are scaled to the label; a large one must not grow it.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     label->installEventFilter(filter);
     return label;
 }
@@ -300,7 +314,7 @@ static QLabel *makePictureInPicture(QLabel *host, const QString &name)
     window->setObjectName(name);
     window->setFocusPolicy(Qt::StrongFocus);
     window->setAlignment(Qt::AlignCenter);
-    window->setScaledContents(true);
+    scalePictureToWindow(window);
     window->setText(QString());
     window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
     window->setUpdatesEnabled(false);
@@ -492,8 +506,11 @@ void MainWindow::InitVideoToolBar()
         QAction *action = videoToolBar_->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
         connect(action, &QAction::triggered, this, layout.slot);
     }
-    for (const auto &pending : {std::make_pair(":/lunxun.bmp", "视频轮巡"), std::make_pair(":/twoshow.bmp", "双屏显示"),
-                                std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
+    QAction *rotation = videoToolBar_->addAction(QIcon(QStringLiteral(":/lunxun.bmp")), QStringLiteral("视频轮巡"));
+    connect(rotation, &QAction::triggered, this, &MainWindow::OpenTurnVideoSetting);
+    openerEntry(rotation, Opener::TurnVideoSetting);
+    for (const auto &pending :
+         {std::make_pair(":/twoshow.bmp", "双屏显示"), std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
         QAction *action =
             videoToolBar_->addAction(QIcon(QString::fromUtf8(pending.first)), QString::fromUtf8(pending.second));
         action->setEnabled(false);
@@ -504,7 +521,12 @@ void MainWindow::InitScreenToolBar()
 {
     QFont toolFont = font();
     toolFont.setPointSize(10);
-    for (const char *text : {"本地屏幕设置", "屏幕全屏", "屏幕画笔"}) {
+    auto *screenSettings = new QPushButton(QStringLiteral("本地屏幕设置"), screenToolBar_);
+    screenSettings->setFont(toolFont);
+    screenSettings->setEnabled(canOpen(Opener::ScreenSetting));
+    connect(screenSettings, &QPushButton::clicked, this, &MainWindow::OpenScreenSettting);
+    screenToolBar_->addWidget(screenSettings);
+    for (const char *text : {"屏幕全屏", "屏幕画笔"}) {
         auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
         button->setFont(toolFont);
         button->setEnabled(false); // their windows come with the screen tools
@@ -565,8 +587,8 @@ void MainWindow::CreateMenu()
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
     addPendingAction(userMenu, QStringLiteral("申请发言"));
-    userMenu->addAction(QStringLiteral("修改密码"), this, &MainWindow::OpenAlterPassWord);
-    addPendingAction(userMenu, QStringLiteral("会议管理"));
+    addOpenerAction(userMenu, QStringLiteral("修改密码"), Opener::AlterPassWord, &MainWindow::OpenAlterPassWord);
+    addOpenerAction(userMenu, QStringLiteral("会议管理"), Opener::ConferenceManager, &MainWindow::OpenConferenceManager);
 
     QMenu *chairMenu = addMenu(bar, QStringLiteral("主席控制"), 150);
     QMenu *modeMenu = addMenu(chairMenu, QStringLiteral("控制模式"), 150);
@@ -599,22 +621,32 @@ void MainWindow::CreateMenu()
     fullScreen->setEnabled(false);
 
     QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
-    for (const char *text : {"视频设置", "音频设置", "会议参数设置", "系统权限设置", "监控摄像机设置"})
-        addPendingAction(settingsMenu, QString::fromUtf8(text));
+    addOpenerAction(settingsMenu, QStringLiteral("视频设置"), Opener::VideoSetting, &MainWindow::OpenVideoSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("音频设置"), Opener::AudioSetting, &MainWindow::OpenAudioSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("会议参数设置"), Opener::RoomSetting, &MainWindow::OpenRoomSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("系统权限设置"), Opener::SystemSetting, &MainWindow::OpenSystemSetting);
+    addOpenerAction(settingsMenu, QStringLiteral("监控摄像机设置"), Opener::OnvifSetting, &MainWindow::OpenOnvifSetting);
 
     QMenu *videoMenu = addMenu(bar, QStringLiteral("视频"), 200);
-    for (const char *text : {"视频轮巡", "视频非同步切换", "横幅设置", "双屏显示"})
-        addPendingAction(videoMenu, QString::fromUtf8(text));
+    addOpenerAction(videoMenu, QStringLiteral("视频轮巡"), Opener::TurnVideoSetting, &MainWindow::OpenTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("视频非同步切换"), Opener::SelTurnVideoSetting,
+                    &MainWindow::OpenSelTurnVideoSetting);
+    addOpenerAction(videoMenu, QStringLiteral("横幅设置"), Opener::BannerSetting, &MainWindow::OpenBannerSetting);
+    addPendingAction(videoMenu, QStringLiteral("双屏显示"));
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
-    addPendingAction(dataMenu, QStringLiteral("点对点视频连线"));
+    addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
     if (hasCaptionModel_) {
         QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
         captions->setCheckable(true);
         captions->setChecked(zembrica->captionClient.load() != nullptr);
     }
-    for (const char *text : {"会议室设置", "投票管理", "在线投票", "文件共享", "历史消息", "会议签到"})
-        addPendingAction(dataMenu, QString::fromUtf8(text));
+    addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
+    addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
+    addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
+    addOpenerAction(dataMenu, QStringLiteral("文件共享"), Opener::FileShare, &MainWindow::OpenFileShare);
+    addOpenerAction(dataMenu, QStringLiteral("历史消息"), Opener::MoreMsg, &MainWindow::OpenMoreMsg);
+    addOpenerAction(dataMenu, QStringLiteral("会议签到"), Opener::Sign, &MainWindow::OpenSign);
 
     QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
     addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
@@ -636,15 +668,15 @@ void MainWindow::CreateMenu()
     stopVideoRecordAction_->setVisible(videoRecording);
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
-    addPendingAction(helpMenu, QStringLiteral("公司网址"));
+    helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
     inputMethodAction_->setChecked(zembrica->isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
-    addPendingAction(toolsMenu, QStringLiteral("数据传输率统计"));
-    addPendingAction(toolsMenu, QStringLiteral("个人笔记"));
-    helpMenu->addAction(QStringLiteral("关于软件"), this, &MainWindow::OpenAbout);
+    addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
+    addOpenerAction(toolsMenu, QStringLiteral("个人笔记"), Opener::NoteDialog, &MainWindow::OpenNoteDialog);
+    addOpenerAction(helpMenu, QStringLiteral("关于软件"), Opener::About, &MainWindow::OpenAbout);
 }
 
 // ---------------------------------------------------------------------------
@@ -654,9 +686,16 @@ void MainWindow::CreateStatusBar()
 {
     const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
                            {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
+    // The ten labels need 1710 pixels; on a narrower desktop they share its
+    // width in the same proportions, so that none is pushed off the screen.
+    int totalWidth = 0;
+    for (const QSize &size : sizes)
+        totalWidth += size.width();
+    const int roomWidth = desktopWidth_ - kStatusBarMarginsWidth;
     for (const QSize &size : sizes) {
         auto *label = new QLabel(statusBar());
-        label->setMinimumSize(size);
+        const int width = roomWidth >= totalWidth ? size.width() : size.width() * roomWidth / totalWidth;
+        label->setMinimumSize(std::max(0, width), size.height());
         // Label 1 carries the own name: never interpreted as markup.
         label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, 0);
@@ -760,14 +799,15 @@ void MainWindow::FinishSplash()
 {
     if (isShutDown_)
         return;
-    if (splash_) {
-        splash_->finish(this);
-        splash_->close();
-        splash_ = nullptr;
-    }
     show();
     setWindowState(Qt::WindowMaximized);
     setVisible(true);
+    // Closed once the window is up. QSplashScreen::finish would wait here,
+    // in an event loop of its own, for up to a second until the window shows.
+    if (splash_) {
+        splash_->close();
+        splash_ = nullptr;
+    }
     setWindowTitle(zembrica->titleText() + QStringLiteral("(") + zembrica->roomName() + QStringLiteral(")"));
     zembrica->mainWindowReady = 1;
 
@@ -946,28 +986,6 @@ void MainWindow::releaseAudioDevices()
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
     zembrica->closeAudioDevices();
-}
-
-void MainWindow::closeEvent(QCloseEvent *event)
-{
-    if (isShutDown_) {
-        event->accept();
-        return;
-    }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
-                    QMessageBox::NoButton, this);
-    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
-    box.exec();
-    if (box.clickedButton() != yes) {
-        event->ignore();
-        return;
-    }
-    // A running sign-in is uploaded as it stands; it is not ended.
-    if (zembrica->sign.state == 1)
-        UpdateSignData();
-    shutdown();
-    event->accept();
 }
 
 // ---------------------------------------------------------------------------
@@ -1164,12 +1182,10 @@ void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 
 void MainWindow::showNoVideoPicture(int window)
 {
+    // Tiles, bars and picture-in-picture windows alike.
     if (QLabel *label = videoWindow(window)) {
         label->setUpdatesEnabled(true);
-        if (window < kWallTileCount)
-            label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        else
-            label->clear();
+        label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
     }
 }
 
@@ -1410,8 +1426,11 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<QImage>(event));
         return true;
+    case ZEvent::ConnectionLost:
+        ReConnectServer();
+        return true;
     case ZEvent::Reconnected:
-        statusLabel(3)->setText(QStringLiteral("已连接"));
+        onReconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1434,7 +1453,6 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::NetworkCameraOpened:
         onNetworkCameraOpened();
         return true;
-    case ZEvent::ConnectionLost:
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
     case ZEvent::OwnScreenShared:

@@ -11,14 +11,16 @@
 // closes.
 
 #include "customevents.h"
+#include "dialogopeners.h"
+#include "reconnectschedule.h"
 #include "sessionwindow.h"
 
 #include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
-#include <QPointer>
 #include <QString>
+#include <QSystemTrayIcon>
 
 #include <atomic>
 #include <string>
@@ -159,8 +161,6 @@ public slots:
 
     void OpenModelSetting();
     void OpenInputModelSetting();
-    void OpenAlterPassWord();
-    void OpenAbout();
 
     void SetTableData();
 
@@ -178,13 +178,92 @@ public slots:
     void CloseSignTimer();
     void UpdateSignData();
 
-    // ---- cameras (mainwindow_camera.cpp) ----
-public slots:
-    // "视频设置": a new video settings dialog, not modal.
-    void OpenVideoSetting();
-    // "监控摄像机设置": the network camera's dialog, run modally.
-    void OpenOnvifSetting();
 
+
+    // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
+public:
+    // Where the dialogs that exist are provided (one line each) and the
+    // openers' entries are enabled.
+    DialogOpeners &dialogOpeners() { return *openers_; }
+    // Whether an opener's dialog exists (its dock buttons follow this);
+    // openerEntry makes an action of another part follow it too.
+    bool canOpen(Opener opener) const;
+    void openerEntry(QAction *action, Opener opener);
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+
+public slots:
+    void OpenVideoSetting();
+    void OpenAudioSetting();
+    void OpenTurnVideoSetting();
+    void OpenSelTurnVideoSetting();
+    void OpenSystemSetting();
+    void OpenRoomSetting();
+    void OpenFileShare();
+    void OpenAlterPassWord();
+    void OpenConferenceManager();
+    void OpenConfSetting();
+    void OpenP2PConnect();
+    void OnLostPacket();
+    void OpenNoteDialog();
+    void OpenVoteManager();
+    void OpenVoting();
+    void OpenAbout();
+    void OpenOnvifSetting();
+    void OpenBannerSetting();
+    void OpenScreenSettting();
+    void OpenMoreMsg();
+    void OpenSign();
+    // The vendor's web site (Config "webUrl", an http or https address).
+    void OpenWeb();
+
+private:
+    void registerDialogs();
+    QAction *addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)());
+    QDialog *openDialog(Opener opener);
+
+    std::unique_ptr<DialogOpeners> openers_;
+    // ---- end of dialog openers ----
+
+    // ---- Connection and closing: reconnection, the close order, the tray icon ----
+public:
+    // Ends the meeting as "确定" on the close question does (the running
+    // sign-in uploaded, the bars closed, the cameras and the connection
+    // closed, every other parentless window closed so that the event loop
+    // ends) without asking: for a signal that ends the program.
+    void closeWithoutQuestion();
+    // How the network camera and the V4L2 camera are closed when the window
+    // closes (the camera code's; tests count the calls).
+    void setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera);
+    QSystemTrayIcon *trayIcon() const { return trayIcon_; }
+    ReconnectSchedule::State reconnectState() const;
+
+public slots:
+    void ReConnectServer();
+    void ReStartConnectServer();
+    void ReStartSetting();
+    void OpenMainWindows();
+    void CloseMainWindows();
+    void on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason);
+
+private:
+    void SetTray();
+    void onReconnected();
+    bool askToClose();
+    void endMeeting();
+    void closeCameras();
+    void closeOtherWindows();
+
+    ReconnectSchedule reconnectSchedule_;
+    QTimer *reconnectTimer_ = nullptr;
+    QTimer *restoreTimer_ = nullptr;
+    QSystemTrayIcon *trayIcon_ = nullptr;
+    std::function<void()> networkCameraCloser_;
+    std::function<void()> cameraCloser_;
+    // ---- end of connection and closing ----
+
+    // ---- cameras (mainwindow_camera.cpp) ----
 private:
     // Construction: the local camera (or the test-video sender) starts,
     // drawing into the local video label.
@@ -193,12 +272,12 @@ private:
     void onNetworkCameraOpened();
     // The late start-up: the network camera opens when "onvifRun" is set.
     void startNetworkCameraFromSettings();
-    // Closing: the network camera, then the local camera (not in test-video
-    // mode); nothing draws into the label afterwards.
+    // Shutdown: the network camera, then the local camera (not in
+    // test-video mode); nothing draws into the label afterwards.
     void stopCameras();
-    // The two menu entries, while nothing else connects them.
-    void connectCameraCommands();
-    QPointer<QDialog> videoSettingDialog_; // the last one opened
+    // The opener's maker of the video settings dialog; nullptr when the
+    // camera permission is closed (the dialog told the user so).
+    QDialog *makeVideoSettingDialog(QWidget *parent);
     // ---- end of cameras ----
 
 protected:

@@ -1,20 +1,117 @@
-// The meeting window's openers of the login-related dialogs.
+// The meeting window's dialog openers: which dialogs exist in this build
+// (registerDialogs), the slots of the menu entries, tool bar actions and
+// dock buttons that open them, and the requests some openings send.
 #include "mainwindow.h"
 
+#include "ConfContent.h"
 #include "aboutdialog.h"
+#include "config.h"
+#include "convifdialog.h"
+#include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "wire.h"
+#include "zembrica.h"
 
-void MainWindow::OpenAlterPassWord()
+#include <QAction>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QUrl>
+
+void MainWindow::registerDialogs()
 {
-    // A new dialog each time; answers go to the newest one only.
-    auto *dialog = new LoginPWSettingDialog(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setModal(true);
-    dialog->show();
+    // One line per dialog that exists: DialogOpeners::provide<TheDialog>(
+    // opener[, called before showing[, called after showing]]). The openers'
+    // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
+    openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
+    openers_->provide<aboutDialog>(Opener::About);
+    openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
+    openers_->provide<ConvifDialog>(Opener::OnvifSetting);
 }
 
-void MainWindow::OpenAbout()
+QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
 {
-    aboutDialog about;
-    about.exec();
+    QAction *action = menu->addAction(text);
+    connect(action, &QAction::triggered, this, slot);
+    openers_->addEntry(opener, action);
+    return action;
+}
+
+void MainWindow::openerEntry(QAction *action, Opener opener)
+{
+    openers_->addEntry(opener, action);
+}
+
+bool MainWindow::canOpen(Opener opener) const
+{
+    return openers_->isProvided(opener);
+}
+
+QDialog *MainWindow::openDialog(Opener opener)
+{
+    return openers_->open(opener, zembrica->chairman != 0);
+}
+
+void MainWindow::OpenVideoSetting() { openDialog(Opener::VideoSetting); }
+void MainWindow::OpenAudioSetting() { openDialog(Opener::AudioSetting); }
+void MainWindow::OpenSelTurnVideoSetting() { openDialog(Opener::SelTurnVideoSetting); }
+void MainWindow::OpenSystemSetting() { openDialog(Opener::SystemSetting); }
+void MainWindow::OpenRoomSetting() { openDialog(Opener::RoomSetting); }
+void MainWindow::OpenFileShare() { openDialog(Opener::FileShare); }
+void MainWindow::OpenAlterPassWord() { openDialog(Opener::AlterPassWord); }
+void MainWindow::OpenConferenceManager() { openDialog(Opener::ConferenceManager); }
+void MainWindow::OpenP2PConnect() { openDialog(Opener::P2PConnect); }
+void MainWindow::OnLostPacket() { openDialog(Opener::LostPacket); }
+void MainWindow::OpenNoteDialog() { openDialog(Opener::NoteDialog); }
+void MainWindow::OpenVoteManager() { openDialog(Opener::VoteManager); }
+void MainWindow::OpenVoting() { openDialog(Opener::Voting); }
+void MainWindow::OpenAbout() { openDialog(Opener::About); }
+void MainWindow::OpenBannerSetting() { openDialog(Opener::BannerSetting); }
+void MainWindow::OpenScreenSettting() { openDialog(Opener::ScreenSetting); }
+void MainWindow::OpenMoreMsg() { openDialog(Opener::MoreMsg); }
+void MainWindow::OpenSign() { openDialog(Opener::Sign); }
+
+void MainWindow::OpenTurnVideoSetting()
+{
+    // The rotation is set up on the normal wall, never under the full-screen
+    // view: the full-screen window takes the wall back before the dialog.
+    if (zembrica->meeting.isFullVideo && leaveWallFullScreen_)
+        leaveWallFullScreen_();
+    openDialog(Opener::TurnVideoSetting);
+}
+
+void MainWindow::OpenOnvifSetting()
+{
+    // With the on-screen keyboard the keyboard must stay usable beside it.
+    openers_->open(Opener::OnvifSetting, zembrica->chairman != 0,
+                   zembrica->isInput ? Qt::WindowModal : Qt::ApplicationModal);
+}
+
+void MainWindow::OpenConfSetting()
+{
+    if (!openDialog(Opener::ConfSetting))
+        return;
+    // The departments, then the room's settings, which answer into the dialog.
+    zembrica->SendDataType(nullptr, 0, Wire::DepartmentList);
+    char roomName[Wire::kNameSize];
+    GbkText::writeField(roomName, Wire::kNameSize, zembrica->roomName());
+    CConfContent request;
+    request.AddConfContentInfo(GbkText::readField(roomName, Wire::kNameSize).toStdString(), std::string());
+    request.FininshAdd();
+    const std::string text = request.GetDoc();
+    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::ConferenceContent);
+}
+
+void MainWindow::OpenWeb()
+{
+    // The address is the deployment's setting; only a web page is opened,
+    // so that the setting cannot open a local file or start another handler.
+    Config config;
+    const QUrl address(config.Get(QStringLiteral("webUrl")).toString().trimmed(), QUrl::StrictMode);
+    const bool isWebPage = address.isValid() && !address.host().isEmpty()
+                           && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
+    if (!isWebPage) {
+        showInformation(QStringLiteral("没有设置公司网址"));
+        return;
+    }
+    QDesktopServices::openUrl(address);
 }

@@ -37,6 +37,8 @@ bool McuSimProcess::start(const QString &config, const QString &script, int port
 {
     // A restarted server writes its record anew.
     stop();
+    config_ = config;
+    script_ = script;
     recordOffset_ = 0;
     received_.clear();
     delivered_.clear();
@@ -85,6 +87,11 @@ bool McuSimProcess::start(const QString &config, const QString &script, int port
     }
     port_ = words[2].toInt();
     return port_ > 0;
+}
+
+bool McuSimProcess::restart()
+{
+    return start(config_, script_, port_);
 }
 
 void McuSimProcess::stop()

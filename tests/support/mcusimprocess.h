@@ -53,7 +53,13 @@ public:
     // configuration. False (with the reason in errorText()) when it does not
     // come up.
     bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);
+    // Kills the server: its clients find their connection gone (after UDT's
+    // time-out: nothing is said to them).
     void stop();
+    // Starts it again on the same port with the same configuration and
+    // script, as a server that was restarted; what it remembered (logins,
+    // changed passwords) is gone and its record starts anew.
+    bool restart();
 
     int port() const { return port_; }
     QString portText() const { return QString::number(port_); }
@@ -88,6 +94,8 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    QString config_;
+    QString script_;
     QString error_;
     QByteArray output_;
     // What the record file held so far, parsed once.

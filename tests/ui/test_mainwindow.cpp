@@ -120,6 +120,24 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
 }
 
+TEST_F(MainWindowTest, SplashEndsWithoutAnEventLoopOfItsOwn)
+{
+    // The window is shown first and the splash then closed: nothing else
+    // runs meanwhile (a nested loop would run this queued call and could
+    // hold the GUI thread for up to a second).
+    MainWindow *window = open();
+    bool ranInside = false;
+    QMetaObject::invokeMethod(window, [&ranInside] { ranInside = true; }, Qt::QueuedConnection);
+    QElapsedTimer clock;
+    clock.start();
+    window->FinishSplash();
+    EXPECT_FALSE(ranInside);
+    EXPECT_LT(clock.elapsed(), 500);
+    EXPECT_TRUE(window->isVisible());
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_FALSE(widget->inherits("QSplashScreen") && widget->isVisible()) << "the splash is still up";
+}
+
 TEST_F(MainWindowTest, TitleCarriesTheConfiguredVersion)
 {
     writeSetting(QStringLiteral("version"), QStringLiteral("3.7"));
@@ -243,6 +261,28 @@ TEST_F(MainWindowTest, ConstructionPlacesTheNineTileWall)
     const std::vector<std::string> nine = tiles(9);
     EXPECT_EQ(shownVideoWindows(), std::set<std::string>(nine.begin(), nine.end()));
 }
+
+class NoVideoPicture : public MainWindowTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(NoVideoPicture, ReplacesTheStreamThatWent)
+{
+    // Tiles, the two bars and the picture-in-picture windows all show the
+    // no-video picture once their stream goes, never an empty window.
+    MainWindow *window = open();
+    QLabel *label = window->videoWindow(GetParam());
+    label->clear();
+    label->setUpdatesEnabled(false); // SDL was drawing into it
+    window->showNoVideoPicture(GetParam());
+    EXPECT_TRUE(label->updatesEnabled());
+    const QImage noVideo = QPixmap(QStringLiteral(":/bg.bmp")).toImage();
+    ASSERT_FALSE(noVideo.isNull());
+    EXPECT_EQ(label->pixmap(Qt::ReturnByValue).toImage(), noVideo);
+}
+
+INSTANTIATE_TEST_SUITE_P(VideoWindows, NoVideoPicture, ::testing::Values(0, 24, 25, 26, 27, 28),
+                         [](const ::testing::TestParamInfo<int> &info) { return "Window" + std::to_string(info.param); });
 
 TEST_F(MainWindowTest, LayoutChangeHidesThePictureInPictureWindows)
 {

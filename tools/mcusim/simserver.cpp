@@ -6,6 +6,8 @@
 
 #include <udt/udt.h>
 
+#include <QXmlStreamReader>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 
@@ -401,6 +403,9 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::EnterRoom:
             enterRoom(connection, payload, out);
             break;
+        case Wire::LoginPassword:
+            changePassword(connection, payload, out);
+            break;
         case Wire::Chat:
             relayChat(connection, payload, out);
             break;
@@ -542,6 +547,39 @@ void SimServer::leaveRoom(const ConnectionPtr &c, Outbox &out)
     left.flag = 0;
     toOthers(c, frame(Wire::Presence, bytesOf(&left, sizeof(left))), out);
     c->roomId = 0;
+}
+
+void SimServer::changePassword(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)
+{
+    // <supperManagerPasswordMessage oldPassword="..." newPassword="..."/>;
+    // the passwords of this request are UTF-8, those of the login GBK.
+    QByteArray document = payload;
+    while (document.endsWith('\0'))
+        document.chop(1);
+    QXmlStreamReader xml(document);
+    QString oldPassword, newPassword;
+    bool found = false;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement
+            && xml.name() == QLatin1String("supperManagerPasswordMessage")) {
+            oldPassword = xml.attributes().value(QLatin1String("oldPassword")).toString();
+            newPassword = xml.attributes().value(QLatin1String("newPassword")).toString();
+            found = true;
+        }
+    }
+    const auto user = std::find_if(config_.users.begin(), config_.users.end(),
+                                   [&c](const SimUser &u) { return u.name == c->name; });
+    const bool done = c->loggedIn && found && !xml.hasError() && user != config_.users.end()
+                      && user->password == GbkText::fromUnicode(oldPassword);
+    if (done)
+        user->password = GbkText::fromUnicode(newPassword);
+    say(QStringLiteral("connection %1: password change of %2 %3")
+            .arg(c->id)
+            .arg(shown(c->name))
+            .arg(done ? QStringLiteral("done") : QStringLiteral("refused")));
+    // int32 unused, int32 non-zero when changed.
+    const std::int32_t answer[2] = {0, done ? 1 : 0};
+    out.push_back({c, frame(Wire::LoginPassword, bytesOf(answer, sizeof(answer)))});
 }
 
 void SimServer::relayChat(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)

@@ -1,8 +1,9 @@
 #pragma once
 
 // The server's side of the conference protocol over UDT: login and room
-// choice, presence, relaying inside a room, keep-alive, and the faults of
-// the script. Threads: the accept loop, one reader per connection, the
+// choice, presence, relaying inside a room, keep-alive, a user's change of
+// his own password (kept for the rest of the run), and the faults of the
+// script. Threads: the accept loop, one reader per connection, the
 // keep-alive timer and the command reader; `mutex_` guards the connections'
 // state, each connection's own mutex keeps its outgoing frames whole.
 
@@ -52,6 +53,7 @@ private:
     void login(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
     void enterRoom(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
     void leaveRoom(const ConnectionPtr &connection, Outbox &out);
+    void changePassword(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
     void relayChat(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
     void relayControl(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void chairmanSelection(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);

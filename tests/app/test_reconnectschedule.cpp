@@ -1,0 +1,67 @@
+// When the meeting window logs in again: the waits between attempts and the
+// rule that only one attempt waits or runs at a time.
+#include "reconnectschedule.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// One step of a run: what happens, and the wait it gives ("-" for none,
+// "." when the step gives no wait at all).
+struct Step {
+    char what; // 'L' loss or failed attempt, 'A' attempt starts, 'E' old chain still ending, 'R' reconnected, 'S' restored
+    const char *wait;
+};
+
+struct Run {
+    const char *name;
+    std::vector<Step> steps;
+};
+
+std::string waitText(const std::optional<std::chrono::seconds> &wait)
+{
+    return wait ? std::to_string(wait->count()) : std::string("-");
+}
+
+class ReconnectRuns : public ::testing::TestWithParam<Run>
+{
+};
+
+TEST_P(ReconnectRuns, GiveTheirWaits)
+{
+    ReconnectSchedule schedule;
+    int index = 0;
+    for (const Step &step : GetParam().steps) {
+        std::string got = ".";
+        switch (step.what) {
+        case 'L': got = waitText(schedule.lost()); break;
+        case 'A': schedule.attemptStarted(); break;
+        case 'E': got = std::to_string(schedule.stillEnding().count()); break;
+        case 'R': schedule.reconnected(); break;
+        case 'S': schedule.restored(); break;
+        }
+        EXPECT_EQ(got, step.wait) << "step " << index << " (" << step.what << ")";
+        ++index;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Schedule, ReconnectRuns,
+    ::testing::Values(
+        Run{"first_loss_waits_eight_seconds", {{'L', "8"}}},
+        Run{"failed_attempts_double_the_wait_up_to_a_minute",
+            {{'L', "8"}, {'A', "."}, {'L', "16"}, {'A', "."}, {'L', "32"}, {'A', "."}, {'L', "64"}, {'A', "."},
+             {'L', "64"}}},
+        Run{"second_report_while_waiting_starts_nothing", {{'L', "8"}, {'L', "-"}, {'L', "-"}}},
+        Run{"restored_connection_starts_over", {{'L', "8"}, {'A', "."}, {'L', "16"}, {'A', "."}, {'R', "."},
+                                                {'S', "."}, {'L', "8"}}},
+        Run{"connection_lost_before_restoring_goes_on_backing_off",
+            {{'L', "8"}, {'A', "."}, {'R', "."}, {'L', "16"}}},
+        Run{"ending_chain_waits_a_second_without_counting",
+            {{'L', "8"}, {'E', "1"}, {'L', "-"}, {'A', "."}, {'L', "16"}}}),
+    [](const ::testing::TestParamInfo<Run> &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -1,0 +1,136 @@
+// Closing the meeting window: its question, then the one order in which a
+// meeting ends for this client, whichever road leads there (the close
+// button, the tray icon's "退出", or a signal that ends the program); and
+// the tray icon that offers the window and the way out.
+#include "mainwindow.h"
+
+#include "zembrica.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSplashScreen>
+#include <QSystemTrayIcon>
+
+void MainWindow::SetTray()
+{
+    // Only where the desktop has a tray to show it in.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    trayIcon_ = new QSystemTrayIcon(QIcon(QStringLiteral(":/Zembrica.ico")), this);
+    trayIcon_->setToolTip(QStringLiteral("Zembrica多媒体视频会议系统"));
+    auto *menu = new QMenu(this);
+    menu->addAction(QStringLiteral("窗口最大化"), this, &MainWindow::OpenMainWindows);
+    menu->addAction(QStringLiteral("退出"), this, &MainWindow::CloseMainWindows);
+    trayIcon_->setContextMenu(menu);
+    connect(trayIcon_, &QSystemTrayIcon::activated, this, &MainWindow::on_activatedSysTrayIcon);
+    trayIcon_->show();
+}
+
+void MainWindow::OpenMainWindows()
+{
+    zembrica->postToMainWindow(ZEvent::BringForward);
+}
+
+void MainWindow::CloseMainWindows()
+{
+    // The same road as the close button: asked, and a running sign-in
+    // uploaded before the connection closes.
+    close();
+}
+
+void MainWindow::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
+{
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        zembrica->postToMainWindow(ZEvent::BringForward);
+}
+
+void MainWindow::setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera)
+{
+    networkCameraCloser_ = std::move(networkCamera);
+    cameraCloser_ = std::move(localCamera);
+}
+
+bool MainWindow::askToClose()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
+                    QMessageBox::NoButton);
+    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (isShutDown_) {
+        event->accept();
+        return;
+    }
+    const bool confirmed = askToClose();
+    // A signal may have ended the meeting while the question was open.
+    if (!confirmed && !isShutDown_) {
+        event->ignore();
+        return;
+    }
+    endMeeting();
+    event->accept();
+}
+
+void MainWindow::closeWithoutQuestion()
+{
+    endMeeting();
+    // Not through close() alone: while the question is open the window is
+    // already closing and close() would do nothing.
+    hide();
+    close();
+}
+
+void MainWindow::endMeeting()
+{
+    if (isShutDown_)
+        return;
+    // A running sign-in is uploaded as it stands; it is not ended.
+    if (zembrica->sign.state == 1)
+        UpdateSignData();
+    delete trayIcon_;
+    trayIcon_ = nullptr;
+    closeCameras();
+    // Timers, the window's threads, then the socket, the decoders and the
+    // audio devices.
+    shutdown();
+    closeOtherWindows();
+}
+
+void MainWindow::closeCameras()
+{
+    // The network camera first; the V4L2 camera was never opened in the
+    // test-video mode and is left alone then.
+    if (networkCameraCloser_)
+        networkCameraCloser_();
+    if (!isTestVideo && cameraCloser_)
+        cameraCloser_();
+}
+
+void MainWindow::closeOtherWindows()
+{
+    // Windows without a parent (tool bars, the vote and administration
+    // windows, boxes) would keep the event loop running after this one
+    // closed. Each is closed by its own close event.
+    QList<QPointer<QWidget>> others;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            others << window;
+    }
+    for (const QPointer<QWidget> &window : others) {
+        if (window)
+            window->close();
+    }
+    // The splash was among them; it deletes itself.
+    splash_ = nullptr;
+}
