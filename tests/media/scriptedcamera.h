@@ -219,7 +219,7 @@ public:
                 buffer->length = length;
                 buffer->m.offset = buffer->index * length;
             }
-            buffers_[buffer->index].storage.assign(length, 0);
+            buffers_[buffer->index] = Buffer{std::vector<char>(length, 0)};
             return 0;
         }
         case VIDIOC_QBUF: {
@@ -236,10 +236,16 @@ public:
                 return fail(EAGAIN);
             const std::uint32_t index = *queued_.begin();
             queued_.erase(queued_.begin());
-            const QByteArray &frame = node.frames[static_cast<std::size_t>(handedOut_) % node.frames.size()];
+            const std::size_t frameIndex = static_cast<std::size_t>(handedOut_) % node.frames.size();
+            const QByteArray &frame = node.frames[frameIndex];
             Buffer &filled = buffers_[index];
             const std::size_t bytes = std::min<std::size_t>(static_cast<std::size_t>(frame.size()), filled.storage.size());
-            std::memcpy(filled.storage.data(), frame.constData(), bytes);
+            // A driver fills the buffer by DMA: copied only when it held another frame.
+            if (filled.frame != frameIndex || filled.framesOf != &node) {
+                std::memcpy(filled.storage.data(), frame.constData(), bytes);
+                filled.frame = frameIndex;
+                filled.framesOf = &node;
+            }
             ++handedOut_;
             buffer->index = index;
             if (multiPlanar)
@@ -301,6 +307,8 @@ public:
 private:
     struct Buffer {
         std::vector<char> storage;
+        std::size_t frame = static_cast<std::size_t>(-1); // which frame it holds
+        const NodeScript *framesOf = nullptr;
     };
 
     static int fail(int error)
