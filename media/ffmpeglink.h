@@ -155,6 +155,13 @@ public:
     QByteArray senderNameGbk() const { return filters_.senderNameGbk(); }
     void SetBanner(bool show, int boxVisible, int boxSite, int textSite, int boxColor, int textColor,
                    const QString &text);
+    // The banner as last set; show is the banner switch.
+    BannerSettings bannerSettings() const
+    {
+        BannerSettings banner = filters_.banner();
+        banner.show = textLineOn;
+        return banner;
+    }
     // The name overlay (while textLineOn) on a received picture, and mirror
     // and banner on the outgoing one; the frame is filtered in place. Each
     // returns whether its switch was on.

@@ -150,6 +150,12 @@ QByteArray VideoFilters::senderNameGbk() const
     return senderName_;
 }
 
+VideoFilters::BannerSettings VideoFilters::banner() const
+{
+    std::lock_guard<std::mutex> lock(settingsMutex_);
+    return banner_;
+}
+
 void VideoFilters::setBanner(const BannerSettings &banner)
 {
     std::lock_guard<std::mutex> lock(settingsMutex_);

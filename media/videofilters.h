@@ -49,6 +49,7 @@ public:
     QByteArray senderNameGbk() const;
     // The banner's box and text; whether it shows is the caller's switch.
     void setBanner(const BannerSettings &banner);
+    BannerSettings banner() const;
 
     // ---- the using thread ----
     // The name overlay on a received picture, filtered in place.

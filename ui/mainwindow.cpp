@@ -143,7 +143,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The mixing thread may already use a canceller: one made earlier stays.
     zembrica->echoCancellers.make();
 
-    hasCaptionModel_ = QFile::exists(AppPaths::applicationFolder() + QStringLiteral("/ASRModel/model.md"));
+    hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
     readTitle();
@@ -200,6 +200,7 @@ MainWindow::~MainWindow()
 {
     // Nothing may post to or queue calls on this window any more.
     zembrica->withdrawMainWindow(this);
+    releaseFloatingWindows();
     // Display threads draw only while the window is shown.
     zembrica->mainWindowReady = 0;
     stopThreads();
@@ -637,9 +638,10 @@ void MainWindow::CreateMenu()
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
     addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
     if (hasCaptionModel_) {
-        QAction *captions = addPendingAction(dataMenu, QStringLiteral("实时语音转文字"));
-        captions->setCheckable(true);
-        captions->setChecked(zembrica->captionClient.load() != nullptr);
+        captionAction_ = dataMenu->addAction(QStringLiteral("实时语音转文字"));
+        captionAction_->setCheckable(true);
+        captionAction_->setChecked(captionsOn_);
+        connect(captionAction_, &QAction::triggered, this, &MainWindow::OpenASR);
     }
     addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
     addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
@@ -655,11 +657,11 @@ void MainWindow::CreateMenu()
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
     // Each submenu offers either the start or the stop, by the channel's state.
     QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
-    startScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("开始录制"));
-    stopScreenRecordAction_ = addPendingAction(screenRecordMenu, QStringLiteral("停止录制"));
+    startScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordScreen);
+    stopScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordScreen);
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
-    startVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("开始录制"));
-    stopVideoRecordAction_ = addPendingAction(videoRecordMenu, QStringLiteral("停止录制"));
+    startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
+    stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
     const bool screenRecording = zembrica->screenLink && zembrica->screenLink->recordScreen;
     const bool videoRecording = zembrica->videoLink && zembrica->videoLink->recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
@@ -974,6 +976,7 @@ void MainWindow::shutdown()
         timer->stop();
     stopThreads();
     stopCameras();
+    releaseCaptions();
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
@@ -1450,13 +1453,17 @@ bool MainWindow::event(QEvent *event)
         setVisible(true);
         showMaximized();
         return true;
+    case ZEvent::OwnScreenShared:
+        showScreenShareBar();
+        return true;
+    case ZEvent::OwnScreenUnshared:
+        closeScreenShareBar();
+        return true;
     case ZEvent::NetworkCameraOpened:
         onNetworkCameraOpened();
         return true;
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::OwnScreenShared:
-    case ZEvent::OwnScreenUnshared:
     case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.

@@ -19,6 +19,7 @@
 #include <QImage>
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
 
@@ -31,6 +32,10 @@
 #include <thread>
 
 class QAction;
+class AutoHideWidget;
+class CFFmpgLink;
+class RecordBarDialog;
+class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
 class QComboBox;
@@ -233,9 +238,15 @@ public:
     // closed, every other parentless window closed so that the event loop
     // ends) without asking: for a signal that ends the program.
     void closeWithoutQuestion();
-    // How the network camera and the V4L2 camera are closed when the window
-    // closes (the camera code's; tests count the calls).
-    void setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera);
+    // What the window needs of the cameras: whether the network camera is
+    // open, and how it and the V4L2 camera are closed. The camera code sets
+    // them; tests put stand-ins.
+    struct CameraHooks {
+        std::function<bool()> isNetworkCameraOpen;
+        std::function<void()> closeNetworkCamera;
+        std::function<void()> closeCamera;
+    };
+    void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
     ReconnectSchedule::State reconnectState() const;
 
@@ -253,15 +264,61 @@ private:
     bool askToClose();
     void endMeeting();
     void closeCameras();
+    void closeBars();
     void closeOtherWindows();
+    // The parentless windows and the caption client, when the window goes.
+    void releaseFloatingWindows();
 
     ReconnectSchedule reconnectSchedule_;
     QTimer *reconnectTimer_ = nullptr;
     QTimer *restoreTimer_ = nullptr;
     QSystemTrayIcon *trayIcon_ = nullptr;
-    std::function<void()> networkCameraCloser_;
-    std::function<void()> cameraCloser_;
+    CameraHooks cameras_;
     // ---- end of connection and closing ----
+
+    // ---- Recording and captions ----
+public:
+    // How the recording's file is chosen: gets the suggested name, returns
+    // the chosen one (empty: cancelled). A save dialog unless a test sets one.
+    void setRecordFileChooser(std::function<QString(const QString &)> chooser);
+    RecordBarDialog *recordBar() const;
+    bool checkASRModelFile();
+    SpeechRecognizerWrapper *captionClient() const { return captionClient_; }
+
+public slots:
+    void OpenRecordScreen();
+    void OpenRecordVideo();
+    void OpenRecordBar();
+    void OpenASR();
+    void onRecognitionResult(const QString &text);
+
+private:
+    bool refuseRecordingWithoutPermission();
+    void showRecordActions(QAction *start, QAction *stop, bool recording);
+    void startRecording(CFFmpgLink &channel, bool screen);
+    void setupSpeechRecognizer();
+    void releaseCaptions();
+
+    QPointer<RecordBarDialog> recordBar_;
+    std::function<QString(const QString &)> recordFileChooser_;
+    QAction *captionAction_ = nullptr;
+    bool captionsOn_ = false;
+    SpeechRecognizerWrapper *captionClient_ = nullptr;
+    // ---- end of recording and captions ----
+
+    // ---- Screen-sharing bar ----
+public:
+    AutoHideWidget *screenShareBar() const;
+    // "关闭共享" on the bar: the own screen leaves the play list, the room
+    // is told, the grabber stops.
+    void stopOwnScreenShare();
+
+private:
+    void showScreenShareBar();
+    void closeScreenShareBar();
+
+    QPointer<AutoHideWidget> screenShareBar_;
+    // ---- end of screen-sharing bar ----
 
     // ---- cameras (mainwindow_camera.cpp) ----
 private:

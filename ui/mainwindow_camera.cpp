@@ -14,8 +14,13 @@
 
 void MainWindow::startCamera()
 {
-    // How closing the meeting closes them (before the connection).
-    setCameraClosers([] { zembrica->networkCamera().exit(); }, [] { zembrica->CloseV4L2Device(); });
+    // What the rest of the window asks of the cameras; closing the meeting
+    // closes them before the connection.
+    CameraHooks hooks;
+    hooks.isNetworkCameraOpen = [] { return zembrica->networkCamera().isOpen(); };
+    hooks.closeNetworkCamera = [] { zembrica->networkCamera().exit(); };
+    hooks.closeCamera = [] { zembrica->CloseV4L2Device(); };
+    setCameraHooks(std::move(hooks));
     const auto previewWindow = static_cast<std::uint64_t>(localVideoLabel_->winId());
     zembrica->localPreviewWindowId = previewWindow;
     if (isTestVideo) {

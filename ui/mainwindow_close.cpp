@@ -4,6 +4,8 @@
 // the tray icon that offers the window and the way out.
 #include "mainwindow.h"
 
+#include "AutoHideWidget.h"
+#include "recordbardialog.h"
 #include "zembrica.h"
 
 #include <QAction>
@@ -50,12 +52,6 @@ void MainWindow::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reaso
         zembrica->postToMainWindow(ZEvent::BringForward);
 }
 
-void MainWindow::setCameraClosers(std::function<void()> networkCamera, std::function<void()> localCamera)
-{
-    networkCameraCloser_ = std::move(networkCamera);
-    cameraCloser_ = std::move(localCamera);
-}
-
 bool MainWindow::askToClose()
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否关闭Zembrica多媒体视频会议系统"),
@@ -98,6 +94,7 @@ void MainWindow::endMeeting()
     // A running sign-in is uploaded as it stands; it is not ended.
     if (zembrica->sign.state == 1)
         UpdateSignData();
+    closeBars();
     delete trayIcon_;
     trayIcon_ = nullptr;
     closeCameras();
@@ -111,10 +108,25 @@ void MainWindow::closeCameras()
 {
     // The network camera first; the V4L2 camera was never opened in the
     // test-video mode and is left alone then.
-    if (networkCameraCloser_)
-        networkCameraCloser_();
-    if (!isTestVideo && cameraCloser_)
-        cameraCloser_();
+    if (cameras_.closeNetworkCamera)
+        cameras_.closeNetworkCamera();
+    if (!isTestVideo && cameras_.closeCamera)
+        cameras_.closeCamera();
+}
+
+void MainWindow::closeBars()
+{
+    // Each bar only when it was ever made.
+    closeScreenShareBar();
+    if (recordBar_)
+        recordBar_->ExitRecordBar();
+}
+
+void MainWindow::releaseFloatingWindows()
+{
+    releaseCaptions();
+    delete recordBar_.data();
+    delete screenShareBar_.data();
 }
 
 void MainWindow::closeOtherWindows()

@@ -5,6 +5,7 @@
 
 #include "ConfContent.h"
 #include "aboutdialog.h"
+#include "bannerdialog.h"
 #include "config.h"
 #include "convifdialog.h"
 #include "gbktext.h"
@@ -24,6 +25,9 @@ void MainWindow::registerDialogs()
     // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
+    openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
+        return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
+    });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
 }

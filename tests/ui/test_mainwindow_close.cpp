@@ -60,8 +60,10 @@ protected:
         window_ = std::make_unique<MainWindow>();
         zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([this] { journal_.push_back("socket"); });
-        window_->setCameraClosers([this] { journal_.push_back("network camera"); },
-                                  [this] { journal_.push_back("camera"); });
+        MainWindow::CameraHooks cameras;
+        cameras.closeNetworkCamera = [this] { journal_.push_back("network camera"); };
+        cameras.closeCamera = [this] { journal_.push_back("camera"); };
+        window_->setCameraHooks(cameras);
         window_->show();
         return window_.get();
     }

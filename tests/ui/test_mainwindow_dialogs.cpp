@@ -216,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
         OpenerCase{"sign_in_kept_for_chairman", "会议签到", Opener::Sign, true, 1, 1, true, true, nullptr},
         OpenerCase{"more_messages_new_modal", "历史消息", Opener::MoreMsg, false, 2, 2, true, true, nullptr},
         OpenerCase{"packet_loss_kept", "数据传输率统计", Opener::LostPacket, false, 1, 1, true, false, nullptr},
-        OpenerCase{"banner_run_and_discarded", "横幅设置", Opener::BannerSetting, false, 2, 0, false, true, nullptr}),
+        OpenerCase{"network_camera_run_and_discarded", "监控摄像机设置", Opener::OnvifSetting, false, 2, 0, false, true,
+                   nullptr}),
     [](const ::testing::TestParamInfo<OpenerCase> &info) { return std::string(info.param.name); });
 
 TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)

@@ -1,0 +1,139 @@
+// Pictures of the banner preview, the screen-sharing bar (open and as a
+// strip) and the recording bar over the meeting window, on an X server of
+// the test's own with a 1366x768 desktop. Written into the test's working
+// folder; skipped where Xvfb is not installed.
+#include "AutoHideWidget.h"
+#include "apppaths.h"
+#include "bannerdialog.h"
+#include "ffmpeglink.h"
+#include "mainwindow.h"
+#include "modalwatcher.h"
+#include "privatexserver.h"
+#include "recordbardialog.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const PrivateXServer xserver({"1366x768x24"});
+
+QPixmap grabScreen(const QRect &area = QRect())
+{
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (area.isNull())
+        return screen->grabWindow(0);
+    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+}
+
+// Waits until the area shows more than one colour (it was painted).
+bool painted(const QRect &area)
+{
+    return waitFor(
+        [&] {
+            const QImage image = grabScreen(area).toImage();
+            return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != image.pixel(0, 0);
+        },
+        5s);
+}
+
+class BarScreenshots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!xserver.running())
+            GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(folder_.isValid());
+        AppPaths::setApplicationFolder(folder_.path());
+        AppPaths::setDataFolder(folder_.path());
+        zembrica->setRoomName(QStringLiteral("第一会议室"));
+        zembrica->setOwnName(QStringLiteral("张三"));
+        window_ = std::make_unique<MainWindow>();
+        zembrica->publishMainWindow(window_.get());
+        window_->setSocketCloser([] {});
+        window_->FinishSplash();
+        window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        ASSERT_TRUE(waitFor([this] { return window_->isVisible(); }, 5s));
+    }
+
+    void TearDown() override
+    {
+        if (window_)
+            window_->shutdown();
+        window_.reset();
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(BarScreenshots, BannerPreview)
+{
+    BannerDialog dialog(*zembrica->videoLink, [] { return false; });
+    dialog.findChild<QCheckBox *>(QStringLiteral("isAddBanner"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("isBannerVisable"))->setChecked(false);
+    dialog.findChild<QComboBox *>(QStringLiteral("boxSite"))->setCurrentIndex(1);
+    dialog.findChild<QComboBox *>(QStringLiteral("boxColor"))->setCurrentIndex(2);
+    dialog.findChild<QComboBox *>(QStringLiteral("textColor"))->setCurrentIndex(1);
+    dialog.findChild<QLineEdit *>(QStringLiteral("bannerText"))->setText(QStringLiteral("欢迎参加第一会议室的会议"));
+    dialog.move(400, 200);
+    dialog.show();
+    const QRect area(dialog.geometry());
+    // On screen once the blue box of the preview shows at its bottom.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QImage image = grabScreen(area).toImage();
+            return !image.isNull() && QColor(image.pixel(5, 190)) == QColor(Qt::blue);
+        },
+        5s));
+    EXPECT_TRUE(grabScreen(area).save(QStringLiteral("banner_preview.png")));
+}
+
+TEST_F(BarScreenshots, SharingBarOpenAndAsAStrip)
+{
+    zembrica->postToMainWindow(ZEvent::OwnScreenShared);
+    ASSERT_TRUE(waitFor([this] { return window_->screenShareBar() && window_->screenShareBar()->isVisible(); }, 2s));
+    AutoHideWidget *bar = window_->screenShareBar();
+    const QRect top(bar->x() - 100, 0, bar->width() + 200, 90);
+    ASSERT_TRUE(painted(bar->geometry()));
+    EXPECT_TRUE(grabScreen(top).save(QStringLiteral("sharing_bar.png")));
+    EXPECT_TRUE(grabScreen().save(QStringLiteral("sharing_bar_desktop.png")));
+    ASSERT_TRUE(waitFor([bar] { return bar->height() == 5; }, 7s));
+    waitFor([] { return false; }, 300ms); // let the X server show the shrunk bar
+    EXPECT_TRUE(grabScreen(top).save(QStringLiteral("sharing_bar_strip.png")));
+}
+
+TEST_F(BarScreenshots, RecordingBar)
+{
+    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
+    const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
+    window_->setRecordFileChooser([file](const QString &) { return file; });
+    ModalWatcher watcher(QStringLiteral("是"));
+    window_->OpenRecordScreen();
+    RecordBarDialog *bar = window_->recordBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(waitFor([bar] { return bar->isVisible(); }, 2s));
+    // Two seconds of recording on the clock.
+    ASSERT_TRUE(waitFor([bar] { return bar->timeText() == QStringLiteral("00:00:02"); }, 5s));
+    ASSERT_TRUE(painted(bar->geometry()));
+    const QRect corner(bar->x() - 300, bar->y() - 60, bar->width() + 300, bar->height() + 100);
+    EXPECT_TRUE(grabScreen(corner).save(QStringLiteral("recording_bar.png")));
+    EXPECT_TRUE(grabScreen().save(QStringLiteral("recording_bar_desktop.png")));
+    window_->OpenRecordScreen();
+}
+
+} // namespace
