@@ -36,6 +36,16 @@ CameraFormat formatOfFourcc(std::uint32_t fourcc)
     }
 }
 
+// A memory-mapped capture buffer of the single-planar road.
+v4l2_buffer captureBuffer(std::uint32_t index = 0)
+{
+    v4l2_buffer buffer{};
+    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+    buffer.memory = V4L2_MEMORY_MMAP;
+    buffer.index = index;
+    return buffer;
+}
+
 } // namespace
 
 VideoDevice::VideoDevice(CameraHost &host, int cameraIndex, int width, int height, int fps, int quality)
@@ -252,10 +262,7 @@ int VideoDevice::init_mmap()
         return -1;
     buffers_.assign(request.count, MappedBuffer{});
     for (std::uint32_t index = 0; index < request.count; ++index) {
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
-        buffer.index = index;
+        v4l2_buffer buffer = captureBuffer(index);
         if (io.ioctl(fd_, VIDIOC_QUERYBUF, &buffer) < 0) {
             std::fprintf(stderr, "ioctl VIDIOC_QUERYBUF error\n");
             return -1;
@@ -274,10 +281,7 @@ int VideoDevice::start_capturing()
 {
     V4L2Io &io = CameraPlatform::io();
     for (std::uint32_t index = 0; index < buffers_.size(); ++index) {
-        v4l2_buffer buffer{};
-        buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-        buffer.memory = V4L2_MEMORY_MMAP;
-        buffer.index = index;
+        v4l2_buffer buffer = captureBuffer(index);
         if (io.ioctl(fd_, VIDIOC_QBUF, &buffer) < 0) {
             std::fprintf(stderr, "ioctl VIDIOC_QBUF error\n");
             host_.writeLog(QStringLiteral("ioctl VIDIOC_QBUF error"));
@@ -307,9 +311,7 @@ bool VideoDevice::get_frame(const std::uint8_t **address, int *length)
     V4L2Io &io = CameraPlatform::io();
     if (io.waitForFrame(fd_, kFrameWait) <= 0)
         return false;
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
+    v4l2_buffer buffer = captureBuffer();
     if (io.ioctl(fd_, VIDIOC_DQBUF, &buffer) < 0)
         return false;
     if (buffer.index >= buffers_.size()) {
@@ -330,10 +332,7 @@ int VideoDevice::unget_frame()
 {
     if (heldIndex_ < 0)
         return -1;
-    v4l2_buffer buffer{};
-    buffer.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    buffer.memory = V4L2_MEMORY_MMAP;
-    buffer.index = static_cast<std::uint32_t>(heldIndex_);
+    v4l2_buffer buffer = captureBuffer(static_cast<std::uint32_t>(heldIndex_));
     heldIndex_ = -1;
     return CameraPlatform::io().ioctl(fd_, VIDIOC_QBUF, &buffer) < 0 ? -1 : 0;
 }

@@ -18,7 +18,20 @@
 
 namespace {
 constexpr std::chrono::milliseconds kFrameWait{200};
+
+// A memory-mapped multi-planar buffer with its one plane.
+v4l2_buffer planeBuffer(const v4l2_dev &mipi, std::uint32_t index, v4l2_plane *plane)
+{
+    *plane = v4l2_plane{};
+    v4l2_buffer buffer{};
+    buffer.type = mipi.bufferType;
+    buffer.memory = mipi.memory;
+    buffer.index = index;
+    buffer.length = 1;
+    buffer.m.planes = plane;
+    return buffer;
 }
+} // namespace
 
 int VideoDevice::OpenMIPICamera()
 {
@@ -137,13 +150,8 @@ void VideoDevice::alloc_buf()
     V4L2Io &io = CameraPlatform::io();
     mipi_.buffers.assign(mipi_.bufferCount, v4l2_dev::Buffer{});
     for (std::uint32_t index = 0; index < mipi_.bufferCount; ++index) {
-        v4l2_plane plane{};
-        v4l2_buffer buffer{};
-        buffer.type = mipi_.bufferType;
-        buffer.memory = mipi_.memory;
-        buffer.index = index;
-        buffer.length = 1;
-        buffer.m.planes = &plane;
+        v4l2_plane plane;
+        v4l2_buffer buffer = planeBuffer(mipi_, index, &plane);
         if (io.ioctl(mipi_.fd, VIDIOC_QUERYBUF, &buffer) < 0) {
             exit_failure();
             return;
@@ -163,13 +171,8 @@ void VideoDevice::queue_buf()
     if (!capturing_)
         return;
     for (std::uint32_t index = 0; index < mipi_.bufferCount; ++index) {
-        v4l2_plane plane{};
-        v4l2_buffer buffer{};
-        buffer.type = mipi_.bufferType;
-        buffer.memory = mipi_.memory;
-        buffer.index = index;
-        buffer.length = 1;
-        buffer.m.planes = &plane;
+        v4l2_plane plane;
+        v4l2_buffer buffer = planeBuffer(mipi_, index, &plane);
         if (CameraPlatform::io().ioctl(mipi_.fd, VIDIOC_QBUF, &buffer) < 0) {
             exit_failure();
             return;
@@ -206,12 +209,8 @@ bool VideoDevice::get_frame1()
     V4L2Io &io = CameraPlatform::io();
     if (io.waitForFrame(mipi_.fd, kFrameWait) <= 0)
         return false;
-    v4l2_plane plane{};
-    v4l2_buffer buffer{};
-    buffer.type = mipi_.bufferType;
-    buffer.memory = mipi_.memory;
-    buffer.length = 1;
-    buffer.m.planes = &plane;
+    v4l2_plane plane;
+    v4l2_buffer buffer = planeBuffer(mipi_, 0, &plane);
     if (io.ioctl(mipi_.fd, VIDIOC_DQBUF, &buffer) < 0)
         return false;
     if (buffer.index >= mipi_.buffers.size()) {
@@ -226,13 +225,8 @@ bool VideoDevice::get_frame1()
 
 void VideoDevice::requeue_frame1(int index)
 {
-    v4l2_plane plane{};
-    v4l2_buffer buffer{};
-    buffer.type = mipi_.bufferType;
-    buffer.memory = mipi_.memory;
-    buffer.index = static_cast<std::uint32_t>(index);
-    buffer.length = 1;
-    buffer.m.planes = &plane;
+    v4l2_plane plane;
+    v4l2_buffer buffer = planeBuffer(mipi_, static_cast<std::uint32_t>(index), &plane);
     CameraPlatform::io().ioctl(mipi_.fd, VIDIOC_QBUF, &buffer);
 }
 

@@ -19,6 +19,26 @@ extern "C" {
 
 namespace cameratest {
 
+// Lines a camera reports from any of its threads, read back by the test.
+class RecordedLines
+{
+public:
+    void add(const QString &line)
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.append(line);
+    }
+    QStringList all() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    QStringList lines_;
+};
+
 class FakeCameraHost : public CameraHost
 {
 public:
@@ -29,27 +49,11 @@ public:
     int cameraBitrateLimitKbps() const override { return limitKbps; }
     std::int64_t cameraBytesThisSecond() const override { return bytesThisSecond; }
     bool mjpegSetting() const override { return mjpeg; }
-    void writeLog(const QString &line) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        log_.append(line);
-    }
-    void storeCameraSize(const QString &sizeText) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        storedSizes_.append(sizeText);
-    }
+    void writeLog(const QString &line) override { log_.add(line); }
+    void storeCameraSize(const QString &sizeText) override { storedSizes_.add(sizeText); }
 
-    QStringList log() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return log_;
-    }
-    QStringList storedSizes() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return storedSizes_;
-    }
+    QStringList log() const { return log_.all(); }
+    QStringList storedSizes() const { return storedSizes_.all(); }
 
     mediatest::FakeMediaSink sink;
     CFFmpgLink channel{&sink};
@@ -59,9 +63,8 @@ public:
     std::atomic<bool> mjpeg{false};
 
 private:
-    mutable std::mutex mutex_;
-    QStringList log_;
-    QStringList storedSizes_;
+    RecordedLines log_;
+    RecordedLines storedSizes_;
 };
 
 // The last picture the packets decode to, as YUV 4:2:0 planar of its size;

@@ -2,6 +2,7 @@
 // forwards is what FFmpeg's own demuxer reads from the same address; wrong
 // addresses, refused credentials and a silent peer end the reader in time,
 // and the credentials never reach any output.
+#include "cameratestsupport.h"
 #include "convif.h"
 #include "freeport.h"
 #include "mediatestsupport.h"
@@ -30,31 +31,15 @@ public:
 
     MediaSink &mediaSink() override { return sink; }
     std::uint64_t localPreviewWindow() override { return 0; }
-    void showNotice(const QString &notice) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        notices_.append(notice);
-    }
-    void writeLog(const QString &line) override
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        log_.append(line);
-    }
+    void showNotice(const QString &notice) override { notices_.add(notice); }
+    void writeLog(const QString &line) override { log_.add(line); }
     void networkCameraOpened() override { ++opened; }
     void networkCameraEnded() override { ++ended; }
     void disableAutoStart() override { ++autoStartDisabled; }
     void restoreLocalCamera() override { ++restored; }
 
-    QStringList notices() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return notices_;
-    }
-    QStringList log() const
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return log_;
-    }
+    QStringList notices() const { return notices_.all(); }
+    QStringList log() const { return log_.all(); }
 
     mediatest::FakeMediaSink sink;
     std::atomic<int> opened{0};
@@ -63,9 +48,8 @@ public:
     std::atomic<int> restored{0};
 
 private:
-    mutable std::mutex mutex_;
-    QStringList notices_;
-    QStringList log_;
+    cameratest::RecordedLines notices_;
+    cameratest::RecordedLines log_;
 };
 
 const QString kWrongAddress = QStringLiteral("rtsp地址错误或用户名和密码不正确 ");

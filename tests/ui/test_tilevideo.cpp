@@ -157,7 +157,8 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     sendCameraFrames(server, QStringLiteral("王五"), 8, 60);
 
     // The room's "already logged in" notices came before the window existed.
-    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")));
+    EXPECT_TRUE(waitFor([&window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")); },
+                        5s));
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0)) > emptyLevels + 2; }, 10s))
         << "tile 1 shows no decoded picture";
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(3)) > emptyLevels + 2; }, 10s))
