@@ -552,8 +552,10 @@ TEST_F(MainWindowTest, KeepAliveGoesOutOnceASecondAfterTheSplash)
     std::vector<qint64> sentAt;
     window->setKeepAliveSender([&] { sentAt.push_back(clock.elapsed()); });
     ASSERT_TRUE(waitFor([&] { return sentAt.size() >= 3; }, 9s));
-    // None during the 3 s splash, then one a second.
-    EXPECT_GE(sentAt[0], 3900);
+    // None during the 3 s splash, then one a second. Qt's coarse timers may
+    // fire up to 5% early: the splash's 3 s and the first second together
+    // no sooner than 3.8 s.
+    EXPECT_GE(sentAt[0], 3800);
     for (std::size_t i = 1; i < sentAt.size(); ++i) {
         EXPECT_GE(sentAt[i] - sentAt[i - 1], 850);
         EXPECT_LE(sentAt[i] - sentAt[i - 1], 1300);
