@@ -53,15 +53,16 @@ bool EventTarget::postVariant(int eventNumber, QVariant payload) const
     // deleted afterwards. The event itself is made and delivered on the
     // receiver's thread, in the order of everything else queued to it.
     QObject *receiver = receiver_;
-    ThreadHandoff::release();
-    QMetaObject::invokeMethod(
-        receiver,
-        [receiver, eventNumber, payload = std::move(payload)]() mutable {
-            ThreadHandoff::acquire();
-            ZembricaEvent event(eventNumber, std::move(payload));
-            QCoreApplication::sendEvent(receiver, &event);
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::queue([&] {
+        QMetaObject::invokeMethod(
+            receiver,
+            [receiver, eventNumber, payload = std::move(payload)]() mutable {
+                ThreadHandoff::acquire();
+                ZembricaEvent event(eventNumber, std::move(payload));
+                QCoreApplication::sendEvent(receiver, &event);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -73,13 +74,14 @@ bool EventTarget::queueCall(std::function<void(QObject *)> call) const
     // The receiver is the call's context: Qt discards the call if the
     // receiver is deleted before it runs, so the pointer is valid in it.
     QObject *receiver = receiver_;
-    ThreadHandoff::release();
-    QMetaObject::invokeMethod(
-        receiver,
-        [receiver, call = std::move(call)] {
-            ThreadHandoff::acquire();
-            call(receiver);
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::queue([&] {
+        QMetaObject::invokeMethod(
+            receiver,
+            [receiver, call = std::move(call)] {
+                ThreadHandoff::acquire();
+                call(receiver);
+            },
+            Qt::QueuedConnection);
+    });
     return true;
 }

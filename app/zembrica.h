@@ -435,6 +435,9 @@ public:
     CReceiveMovieData *movieReceiver = nullptr;
     std::atomic<int> movieSampleRate{48000};
 
+    // Names of the files offered to this participant, asked about one at a
+    // time, oldest first (at most kMaxOfferedFiles wait).
+    static constexpr std::size_t kMaxOfferedFiles = 100;
     std::mutex downloadQueueMutex;
     std::vector<QString> downloadQueue;
 
@@ -494,6 +497,7 @@ private:
     void dealFileList(const char *payload, int length);
     void dealDownloadData(const char *payload, int length);
     void dealDownloadAborted();
+    void offerWaitingDownload();
     void dealRotation(const char *payload, int length);
     void dealStreamAnnouncement(const char *payload, int length);
     void addSharePlay(bool document, const char *name);

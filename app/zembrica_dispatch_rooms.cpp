@@ -14,6 +14,7 @@
 
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -300,21 +301,40 @@ void Zembrica::dealDownloadData(const char *payload, int length)
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
     if (head.status != 1) {
         // A failed download's partial file is removed.
+        const bool wasDownloading = fileDownload.isDownloading();
         fileDownload.abort();
+        if (wasDownloading)
+            offerWaitingDownload();
         return;
     }
     const FileDownload::Step step =
         fileDownload.append(head.fileSize, payload + std::min(length, headSize), std::max(0, length - headSize));
     if (!step.progressText.isEmpty())
         dialogs.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
-    if (!step.completedPath.isEmpty())
+    if (!step.completedPath.isEmpty()) {
         ShowMessage(step.completedPath + QStringLiteral(" 已成功下载"));
+        offerWaitingDownload();
+    }
 }
 
 void Zembrica::dealDownloadAborted()
 {
-    if (hasMainWindow() && dialogs.fileShareDialog.exists())
+    if (hasMainWindow() && dialogs.fileShareDialog.exists() && fileDownload.isDownloading()) {
         fileDownload.abort();
+        offerWaitingDownload();
+    }
+}
+
+void Zembrica::offerWaitingDownload()
+{
+    // Offers that came while a download ran wait for it: now their turn.
+    bool waiting = false;
+    {
+        std::lock_guard<std::mutex> lock(downloadQueueMutex);
+        waiting = !downloadQueue.empty();
+    }
+    if (waiting)
+        postToMainWindow(ZEvent::FileOffered);
 }
 
 void Zembrica::dealFileNotice(const char *payload, int length)
@@ -322,6 +342,12 @@ void Zembrica::dealFileNotice(const char *payload, int length)
     const CFileDataPacketHead head = Wire::readRecord<CFileDataPacketHead>(payload, length);
     const QString name = GbkText::readFieldUnicode(head.fileName, sizeof(head.fileName));
     std::lock_guard<std::mutex> lock(downloadQueueMutex);
+    // Offers are asked about one at a time; a server that sends them
+    // without end must not grow the list without end.
+    if (downloadQueue.size() >= kMaxOfferedFiles) {
+        std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", downloadQueue.size());
+        return;
+    }
     downloadQueue.push_back(name);
 }
 

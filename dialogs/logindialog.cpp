@@ -27,6 +27,24 @@ void showInformation(QWidget *parent, const QString &text)
 }
 } // namespace
 
+namespace {
+QString &serverPortSetting()
+{
+    static QString port = QStringLiteral("7300");
+    return port;
+}
+} // namespace
+
+void LoginDialog::setServerPort(const QString &port)
+{
+    serverPortSetting() = port;
+}
+
+QString LoginDialog::serverPort()
+{
+    return serverPortSetting();
+}
+
 LoginDialog::LoginDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::LoginDialog>())
 {
@@ -144,7 +162,7 @@ void LoginDialog::on_login_clicked()
     settings.sync();
     zembrica->chairman = isChairman ? 1 : 0;
 
-    zembrica->interfaceSetEnv(serverAddress, QStringLiteral("7300"), userName, password,
+    zembrica->interfaceSetEnv(serverAddress, serverPort(), userName, password,
                              isChairman ? QStringLiteral("1") : QStringLiteral("0"));
 }
 

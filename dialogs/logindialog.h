@@ -26,6 +26,11 @@ public:
     void InitComboboxIP();
     static QString toXOREncryptUncrypt(const QString &text, QChar key);
 
+    // The conference server's port the dialog dials: "7300". Tests move it
+    // to their own server's port, so that runs on one machine never meet.
+    static void setServerPort(const QString &port);
+    static QString serverPort();
+
 protected:
     bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

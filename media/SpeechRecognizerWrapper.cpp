@@ -1,6 +1,7 @@
 #include "SpeechRecognizerWrapper.h"
 
 #include "apppaths.h"
+#include "threadhandoff.h"
 
 #include <QDebug>
 #include <QDir>
@@ -90,7 +91,11 @@ public:
     }
 
 protected:
-    void run() override { body_(*state_); }
+    void run() override
+    {
+        body_(*state_);
+        ThreadHandoff::release(this); // what the thread did happens before wait() returns
+    }
 
 private:
     std::shared_ptr<SpeechLibraryState> state_;
@@ -312,6 +317,7 @@ bool SpeechRecognizerWrapper::releaseThread(QThread *&thread, int graceMs, const
         return true;
     bool ended = true;
     if (thread->wait(static_cast<unsigned long>(graceMs))) {
+        ThreadHandoff::acquire(thread);
         delete thread;
     } else {
         ended = false;

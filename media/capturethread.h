@@ -68,19 +68,20 @@ std::optional<T> CaptureThread::askGuiThread(std::function<T()> fn)
 {
     const std::shared_ptr<Run> run = run_;
     auto answer = std::make_shared<std::optional<T>>();
-    ThreadHandoff::release();
-    QMetaObject::invokeMethod(
-        &guiContext_,
-        [run, answer, fn = std::move(fn)] {
-            ThreadHandoff::acquire();
-            if (run->stopped)
-                return;
-            T value = fn();
-            std::lock_guard<std::mutex> lock(run->mutex);
-            *answer = std::move(value);
-            run->wake.notify_all();
-        },
-        Qt::QueuedConnection);
+    ThreadHandoff::queue([&] {
+        QMetaObject::invokeMethod(
+            &guiContext_,
+            [run, answer, fn = std::move(fn)] {
+                ThreadHandoff::acquire();
+                if (run->stopped)
+                    return;
+                T value = fn();
+                std::lock_guard<std::mutex> lock(run->mutex);
+                *answer = std::move(value);
+                run->wake.notify_all();
+            },
+            Qt::QueuedConnection);
+    });
     std::unique_lock<std::mutex> lock(run->mutex);
     run->wake.wait_for(lock, kGuiAnswerTimeout, [&] { return answer->has_value() || run->stopping; });
     if (run->stopping)

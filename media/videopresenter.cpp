@@ -186,13 +186,22 @@ void VideoPresenter::SetWindowID(std::uint64_t id)
     windowId = id;
 }
 
+namespace {
+// Pictures that may rebuild the drawing after a resize before SDL sees the
+// new size (about five seconds at 20 frames a second).
+constexpr int kResizeRetries = 100;
+} // namespace
+
 void VideoPresenter::ResizeDrawing(int width, int height)
 {
     // SDL does not learn a foreign window's new size by itself. The display
     // thread owns the SDL objects, so it makes them anew at its next picture
     // (then at the window's current size); no SDL call from this thread.
-    if (width > 0 && height > 0)
+    if (width > 0 && height > 0) {
+        resizedWidth_ = width;
+        resizedHeight_ = height;
         drawingStale_ = true;
+    }
 }
 
 void VideoPresenter::destroyDrawing()
@@ -224,7 +233,10 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     if (std::shared_mutex *layoutLock = sink_.videoLayoutLock())
         layout.emplace(*layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
-    if ((sdlWindowFor_ != id || drawingStale_.exchange(false)) && sdlWindow_) {
+    const bool resized = drawingStale_.exchange(false);
+    if (resized)
+        resizeRetries_ = kResizeRetries;
+    if ((sdlWindowFor_ != id || resized) && sdlWindow_) {
         // Rebound to another native window, or the window was resized: start
         // over so that the renderer draws onto the window's current surface.
         if (sdlTexture_)
@@ -254,6 +266,17 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
             sdlWindow_ = nullptr;
             sdlWindowFor_ = 0;
             return 0;
+        }
+        // SDL reads the window's size once, here. Until the window system
+        // has applied the resize the widget asked for, the next pictures
+        // make the drawing anew (a bounded number of times: a window that
+        // never reaches that size keeps what it has).
+        int sdlWidth = 0;
+        int sdlHeight = 0;
+        SDL_GetWindowSize(sdlWindow_, &sdlWidth, &sdlHeight);
+        if (resizedWidth_ > 0 && (sdlWidth != resizedWidth_ || sdlHeight != resizedHeight_) && resizeRetries_ > 0) {
+            --resizeRetries_;
+            drawingStale_ = true;
         }
         textureWidth = 320;
         textureHeight = 240;

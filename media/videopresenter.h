@@ -105,6 +105,12 @@ private:
     SDL_Texture *sdlTexture_ = nullptr;
     std::uint64_t sdlWindowFor_ = 0;
     std::atomic<bool> drawingStale_{false};
+    // The size the window was resized to (0 before a resize), and how many
+    // more pictures may rebuild the drawing while SDL still sees another
+    // size: the window system applies a resize some time after the widget.
+    std::atomic<int> resizedWidth_{0};
+    std::atomic<int> resizedHeight_{0};
+    int resizeRetries_ = 0;
     int textureWidth = 0;
     int textureHeight = 0;
 };

@@ -18,7 +18,12 @@ cmake --build "$tsan_dir" --parallel "$(nproc)"
 source "$here/scripts/headless.sh"
 start_headless_audio
 
-export TSAN_OPTIONS="suppressions=$here/tests/tsan/suppressions.txt halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4"
+export TSAN_OPTIONS="suppressions=$here/tests/tsan/suppressions.txt ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4"
 cd "$tsan_dir"
+# The sanitizer's dlopen interceptor opens libraries as if called from its own
+# runtime, which has no run path: the speech library (and the runtime beside
+# it) is found through the library path instead, as the run path finds it in
+# a normal build.
+export LD_LIBRARY_PATH="$tsan_dir/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"

@@ -880,6 +880,14 @@ void MainWindow::FinishMainWindows()
         zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!zembrica->meeting.isVideoOpen);
+    // Files offered before the window was there.
+    bool offered = false;
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        offered = !zembrica->downloadQueue.empty();
+    }
+    if (offered)
+        BeginDownloadFile();
 }
 
 void MainWindow::OnLinePing()
@@ -1459,12 +1467,14 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::OwnScreenUnshared:
         closeScreenShareBar();
         return true;
+    case ZEvent::FileOffered:
+        QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
+        return true;
     case ZEvent::NetworkCameraOpened:
         onNetworkCameraOpened();
         return true;
     case ZEvent::MovieRequest:
     case ZEvent::MovieSettings:
-    case ZEvent::FileOffered:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.
         return true;

@@ -197,6 +197,11 @@ public:
     // Set by the full-screen code: takes the wall out of the full-screen
     // view (the rotation dialog is set up on the normal wall).
     std::function<void()> leaveWallFullScreen_;
+    // Set with the file store dialog: shows the offered file's name in it.
+    std::function<void(QDialog &, const QString &offeredName)> showDownloadName_;
+    // How the offered file's target is chosen: gets the proposed base name,
+    // returns the path (empty: cancelled). A save dialog unless a test sets one.
+    void setDownloadFileChooser(std::function<QString(const QString &)> chooser);
 
 public slots:
     void OpenVideoSetting();
@@ -222,6 +227,9 @@ public slots:
     void OpenSign();
     // The vendor's web site (Config "webUrl", an http or https address).
     void OpenWeb();
+    // The question about the first file offered to this participant, then
+    // its download into the file store dialog.
+    void BeginDownloadFile();
 
 private:
     void registerDialogs();
@@ -229,6 +237,8 @@ private:
     QDialog *openDialog(Opener opener);
 
     std::unique_ptr<DialogOpeners> openers_;
+    std::function<QString(const QString &)> downloadFileChooser_;
+    bool askingAboutDownload_ = false;
     // ---- end of dialog openers ----
 
     // ---- Connection and closing: reconnection, the close order, the tray icon ----

@@ -10,19 +10,28 @@
 #include "convifdialog.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "offeredfilename.h"
 #include "wire.h"
 #include "zembrica.h"
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QUrl>
+
+#include <algorithm>
+#include <mutex>
 
 void MainWindow::registerDialogs()
 {
     // One line per dialog that exists: DialogOpeners::provide<TheDialog>(
     // opener[, called before showing[, called after showing]]). The openers'
     // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
+    // The file store dialog also sets showDownloadName_ (it shows the name
+    // of the file an offer downloads).
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
@@ -118,4 +127,74 @@ void MainWindow::OpenWeb()
         return;
     }
     QDesktopServices::openUrl(address);
+}
+
+// ---------------------------------------------------------------------------
+// A file offered to this participant
+
+void MainWindow::setDownloadFileChooser(std::function<QString(const QString &)> chooser)
+{
+    downloadFileChooser_ = std::move(chooser);
+}
+
+void MainWindow::BeginDownloadFile()
+{
+    // The file store dialog receives the file: without it nothing can be
+    // downloaded, and the offers wait.
+    if (isShutDown_ || !canOpen(Opener::FileShare) || askingAboutDownload_)
+        return;
+    // One download at a time: an offer waits until the running one ends
+    // (the session offers it again then).
+    if (zembrica->fileDownload.isDownloading())
+        return;
+    QString offered;
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        if (zembrica->downloadQueue.empty())
+            return;
+        offered = zembrica->downloadQueue.front();
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("有文件需要下载，请问是否需要下载？"),
+                    QMessageBox::NoButton);
+    QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
+    askingAboutDownload_ = true;
+    box.exec();
+    askingAboutDownload_ = false;
+    if (box.clickedButton() != yes || isShutDown_)
+        return; // the offer stays and is asked about again
+
+    // Only a base name is proposed: the name is the server's, never a path.
+    const QString proposed = OfferedFileName::baseName(offered);
+    const QString target = downloadFileChooser_
+                               ? downloadFileChooser_(proposed)
+                               : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
+    if (target.isEmpty())
+        return;
+    if (!zembrica->fileDownload.start(target)) {
+        showInformation(QStringLiteral("无法写入文件 ") + target);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        auto &queue = zembrica->downloadQueue;
+        const auto found = std::find(queue.begin(), queue.end(), offered);
+        if (found != queue.end())
+            queue.erase(found);
+    }
+
+    CFileShareDataPacketHead head;
+    GbkText::writeField(head.fileName, sizeof(head.fileName), offered);
+    GbkText::writeField(head.roomName, sizeof(head.roomName), zembrica->roomName());
+    head.status = 0;
+    QDialog *store = openers_->dialog(Opener::FileShare);
+    if (!store)
+        store = openDialog(Opener::FileShare);
+    if (store && showDownloadName_)
+        showDownloadName_(*store, offered);
+    zembrica->SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileDownload);
+    if (store) {
+        store->setModal(true);
+        store->show();
+    }
 }

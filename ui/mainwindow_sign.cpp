@@ -138,6 +138,17 @@ void MainWindow::CloseSignTimer()
                                 QMessageBox::Ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+
+    // The sign-in dialog, when it was opened: its history asks the server
+    // again and its start page is cleared (its GetSign slot and its start
+    // page's ClearContent slot).
+    if (QDialog *signDialog = openers_->dialog(Opener::Sign)) {
+        QMetaObject::invokeMethod(signDialog, "GetSign");
+        for (QObject *page : signDialog->findChildren<QObject *>()) {
+            if (page->inherits("SignStartDialog"))
+                QMetaObject::invokeMethod(page, "ClearContent");
+        }
+    }
 }
 
 void MainWindow::UpdateSignData()

@@ -1,5 +1,5 @@
-// The login road against the simulated server: the login dialog dials the
-// server's port 7300, so these tests hold the ctest lock "port7300".
+// The login road against the simulated server, which the login dialog dials
+// on the server's own port.
 #include "apppaths.h"
 #include "logindialog.h"
 #include "mcusimprocess.h"
@@ -57,11 +57,8 @@ protected:
 
     void startServer(const QString &config, const QString &script = QString())
     {
-        // The lock keeps this ctest run's tests apart; another run on the same
-        // machine may still hold the port for a moment.
-        bool started = false;
-        waitFor([&] { return started = server.start(config, script, 7300); }, std::chrono::milliseconds(20000));
-        ASSERT_TRUE(started) << server.errorText().toStdString();
+        ASSERT_TRUE(server.start(config, script)) << server.errorText().toStdString();
+        LoginDialog::setServerPort(server.portText());
     }
 
     LoginDialog *openLogin(const QString &name, const QString &password)

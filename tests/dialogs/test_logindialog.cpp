@@ -1,6 +1,7 @@
 // The login dialog without a server: field checks, history, remembered password.
 #include "apppaths.h"
 #include "config.h"
+#include "freeport.h"
 #include "logindialog.h"
 #include "modalwatcher.h"
 #include "rememberedpassword.h"
@@ -28,6 +29,8 @@ protected:
         AppPaths::setApplicationFolder(folder.path());
         RememberedPassword::setKeyringEnabled(false);
         Zembrica::setSingleInstancePort(0);
+        // Nobody listens there: a login attempt fails with 1106.
+        LoginDialog::setServerPort(QString::number(freeTcpPort()));
     }
 
     void TearDown() override

@@ -48,8 +48,8 @@ public:
     McuSimProcess &operator=(const McuSimProcess &) = delete;
 
     // Starts the server on 127.0.0.1 and waits for its port: an ephemeral one
-    // unless a port is given (the login dialog always dials 7300; such tests
-    // hold the ctest resource lock "port7300"). An empty config means the demo
+    // unless a port is given (tests point the login dialog at it with
+    // LoginDialog::setServerPort). An empty config means the demo
     // configuration. False (with the reason in errorText()) when it does not
     // come up.
     bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);

@@ -156,9 +156,11 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     sendCameraFrames(server, QStringLiteral("李四"), 8, 0);
     sendCameraFrames(server, QStringLiteral("王五"), 8, 60);
 
-    // The room's "already logged in" notices came before the window existed.
-    EXPECT_TRUE(waitFor([&window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")); },
-                        5s));
+    // The room's "already logged in" notices reach the window, also those
+    // that came before it existed.
+    EXPECT_TRUE(waitFor(
+        [&] { return window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")); }, 10s))
+        << window->noticeArea()->toPlainText().toStdString();
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0)) > emptyLevels + 2; }, 10s))
         << "tile 1 shows no decoded picture";
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(3)) > emptyLevels + 2; }, 10s))

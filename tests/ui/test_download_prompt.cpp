@@ -1,0 +1,194 @@
+// A file offered to this participant: the question, the proposed name (a
+// safe base name, never the server's path), the 408-byte head of type 52,
+// declining, and an offer that waits while another download runs.
+#include "apppaths.h"
+#include "gbktext.h"
+#include "mainwindow.h"
+#include "modalwatcher.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Stands in for the file store dialog: it takes the download's data.
+class StandInFileStore : public QDialog
+{
+public:
+    explicit StandInFileStore(QWidget *parent)
+        : QDialog(parent)
+    {
+        zembrica->dialogs.fileShareDialog.set(this);
+    }
+    ~StandInFileStore() override { zembrica->dialogs.fileShareDialog.clear(this); }
+    QString shownName;
+};
+
+class DownloadPromptTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        AppPaths::setApplicationFolder(folder_.path());
+        AppPaths::setDataFolder(folder_.path());
+        zembrica->setRoomName(QStringLiteral("第一会议室"));
+        zembrica->setOwnName(QStringLiteral("张三"));
+        zembrica->connected = 1;
+        zembrica->frameSender = [this](const char *data, int size) {
+            if (static_cast<unsigned char>(data[8]) == Wire::FileDownload)
+                heads_.push_back(QByteArray(data + 9, size - 9));
+            return size;
+        };
+        window_ = std::make_unique<MainWindow>();
+        zembrica->publishMainWindow(window_.get());
+        window_->setSocketCloser([] {});
+        window_->setDownloadFileChooser([this](const QString &proposed) {
+            proposals_ << proposed;
+            return proposed.isEmpty() ? QString() : folder_.filePath(proposed);
+        });
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        zembrica->frameSender = nullptr;
+        zembrica->connected = 0;
+    }
+
+    void provideFileStore()
+    {
+        window_->dialogOpeners().provide(Opener::FileShare, [this](QWidget *parent) -> QDialog * {
+            store_ = new StandInFileStore(parent);
+            return store_;
+        });
+        window_->showDownloadName_ = [](QDialog &dialog, const QString &name) {
+            static_cast<StandInFileStore &>(dialog).shownName = name;
+        };
+    }
+
+    // What the dispatcher does with a type 71.
+    void offer(const QString &name)
+    {
+        CFileDataPacketHead head;
+        GbkText::writeField(head.fileName, sizeof(head.fileName), name);
+        zembrica->DealTCPData(reinterpret_cast<char *>(&head), sizeof(head), static_cast<char>(Wire::FileOffer));
+    }
+
+    std::vector<QString> queue()
+    {
+        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+        return zembrica->downloadQueue;
+    }
+
+    QTemporaryDir folder_;
+    std::unique_ptr<MainWindow> window_;
+    std::vector<QByteArray> heads_;
+    QStringList proposals_;
+    QPointer<StandInFileStore> store_;
+};
+
+TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheOfferedFile)
+{
+    provideFileStore();
+    ModalWatcher watcher(QStringLiteral("确定"));
+    offer(QStringLiteral("../../.bashrc"));
+    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
+    EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
+    EXPECT_EQ(proposals_, QStringList{QStringLiteral("bashrc")});
+
+    const QByteArray &head = heads_.front();
+    ASSERT_EQ(head.size(), 408);
+    EXPECT_EQ(head.left(13), QByteArray("../../.bashrc"));
+    EXPECT_EQ(head.mid(13, 87), QByteArray(87, '\0'));
+    const QByteArray room = GbkText::fromUnicode(QStringLiteral("第一会议室"));
+    EXPECT_EQ(head.mid(100, room.size()), room);
+    EXPECT_EQ(head.mid(100 + room.size()), QByteArray(308 - room.size(), '\0')) << "texts, size and status are zero";
+
+    // The download runs into the chosen file, shown in the file store dialog.
+    EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+    ASSERT_TRUE(store_);
+    EXPECT_EQ(store_->shownName, QStringLiteral("../../.bashrc"));
+    EXPECT_TRUE(store_->isVisible());
+    EXPECT_TRUE(store_->isModal());
+    EXPECT_TRUE(queue().empty());
+    EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("bashrc"))));
+}
+
+TEST_F(DownloadPromptTest, DeclinedOfferStaysAndIsAskedAboutAgain)
+{
+    provideFileStore();
+    {
+        ModalWatcher watcher(QStringLiteral("取消"));
+        offer(QStringLiteral("议程.pdf"));
+        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 1; }, 3s));
+    }
+    EXPECT_TRUE(heads_.empty());
+    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("议程.pdf")});
+
+    ModalWatcher watcher(QStringLiteral("确定"));
+    offer(QStringLiteral("第二个.pdf"));
+    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+    EXPECT_EQ(proposals_, QStringList{QStringLiteral("议程.pdf")});
+    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("第二个.pdf")});
+}
+
+TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
+{
+    provideFileStore();
+    ModalWatcher watcher(QStringLiteral("确定"));
+    offer(QStringLiteral("first.txt"));
+    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+
+    // A second offer while the first runs: no question now.
+    offer(QStringLiteral("second.txt"));
+    window_->BeginDownloadFile();
+    EXPECT_EQ(watcher.texts().size(), 1);
+
+    // The first file arrives whole: the second one's turn.
+    const QByteArray data("hello");
+    CFileShareDataPacketHead head;
+    head.fileSize = data.size();
+    head.status = 1;
+    QByteArray chunk(reinterpret_cast<const char *>(&head), sizeof(head));
+    chunk += data;
+    zembrica->DealTCPData(chunk.data(), chunk.size(), static_cast<char>(Wire::FileDownload));
+    ASSERT_TRUE(waitFor([&] { return heads_.size() == 2; }, 3s));
+    EXPECT_EQ(watcher.texts().size(), 2);
+    EXPECT_EQ(proposals_, (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
+    QFile first(folder_.filePath(QStringLiteral("first.txt")));
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    EXPECT_EQ(first.readAll(), data);
+}
+
+TEST_F(DownloadPromptTest, WithoutTheFileStoreDialogTheOfferWaits)
+{
+    ModalWatcher watcher;
+    offer(QStringLiteral("x.txt"));
+    window_->BeginDownloadFile();
+    EXPECT_TRUE(watcher.texts().isEmpty());
+    EXPECT_TRUE(heads_.empty());
+    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("x.txt")});
+}
+
+TEST_F(DownloadPromptTest, OffersWithoutEndDoNotGrowTheListWithoutEnd)
+{
+    for (int i = 0; i < 150; ++i)
+        offer(QStringLiteral("file%1.txt").arg(i));
+    const std::vector<QString> waiting = queue();
+    ASSERT_EQ(waiting.size(), Zembrica::kMaxOfferedFiles);
+    EXPECT_EQ(waiting.front(), QStringLiteral("file0.txt"));
+}
+
+} // namespace
