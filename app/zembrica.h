@@ -484,6 +484,7 @@ public:
     std::atomic<int> g_sClient{0};
 
 private:
+    void dealLoginRefusal(std::uint8_t type);
     void dealRoomRecord(const char *payload, int length);
     void dealUserRecord(const char *payload, int length);
     void dealPresence(const char *payload, int length);

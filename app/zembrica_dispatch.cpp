@@ -36,13 +36,9 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         dealChatLine(payload, length);
         break;
     case Wire::NameInUse:
-        loginDialog.post(ZEvent::NameInUse);
-        break;
     case Wire::WrongPassword:
-        loginDialog.post(ZEvent::WrongPassword);
-        break;
     case Wire::TooManyConnections:
-        loginDialog.post(ZEvent::TooManyConnections);
+        dealLoginRefusal(messageType);
         break;
     case Wire::RoomMode:
         dealRoomMode(payload, length);
@@ -223,6 +219,23 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     return 1;
 }
 
+void Zembrica::dealLoginRefusal(std::uint8_t type)
+{
+    // The meeting window logged in again after a loss (the server may still
+    // hold the lost connection's login): the attempt failed, and the window
+    // tries again later on this connection, which stays open.
+    if (reconnecting && hasMainWindow()) {
+        postToMainWindow(ZEvent::ConnectionLost);
+        return;
+    }
+    if (type == Wire::NameInUse)
+        loginDialog.post(ZEvent::NameInUse);
+    else if (type == Wire::WrongPassword)
+        loginDialog.post(ZEvent::WrongPassword);
+    else
+        loginDialog.post(ZEvent::TooManyConnections);
+}
+
 void Zembrica::dealRoomRecord(const char *payload, int length)
 {
     const CRoomData record = Wire::readRecord<CRoomData>(payload, length);
@@ -236,6 +249,12 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
         sendSelRoomID(roomId);
         reconnecting = 0;
         postToMainWindow(ZEvent::UserListChanged);
+        // Back in the room. After a refused login the new one went out on
+        // the open connection, with no connect to tell the window: the
+        // window restores the streams from here too (its one timer counts
+        // from the later of the two).
+        if (mainWindowReady)
+            postToMainWindow(ZEvent::Reconnected);
     } else {
         loginDialog.post(ZEvent::RoomListComplete);
     }

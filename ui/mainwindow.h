@@ -305,6 +305,9 @@ public slots:
 private:
     bool refuseRecordingWithoutPermission();
     void showRecordActions(QAction *start, QAction *stop, bool recording);
+    // The screen recording (channel 1) or the camera's (channel 0): stops
+    // the one that runs, or starts it, each after its question.
+    void toggleRecording(bool screen);
     void startRecording(CFFmpgLink &channel, bool screen);
     void setupSpeechRecognizer();
     void releaseCaptions();

@@ -65,20 +65,7 @@ void MainWindow::OpenRecordScreen()
 {
     if (refuseRecordingWithoutPermission())
         return;
-    CFFmpgLink *channel = zembrica->screenLink;
-    if (channel->recordScreen) {
-        if (!askRecordingQuestion(QStringLiteral("停止全屏录制（包含音频）"), QStringLiteral("是否停止全屏录制（包括音频）")))
-            return;
-        showRecordActions(startScreenRecordAction_, stopScreenRecordAction_, false);
-        channel->CloseRecord();
-        if (recordBar_)
-            recordBar_->closeRecordBar();
-        return;
-    }
-    if (!askRecordingQuestion(QStringLiteral("全屏录制（包含音频）"), QStringLiteral("是否进行全屏录制（包括音频）")))
-        return;
-    showRecordActions(startScreenRecordAction_, stopScreenRecordAction_, true);
-    startRecording(*channel, true);
+    toggleRecording(true);
 }
 
 void MainWindow::OpenRecordVideo()
@@ -89,28 +76,42 @@ void MainWindow::OpenRecordVideo()
         showInformation(QStringLiteral("监控摄像机不能进行本地视频录制，请在监控摄像机里面进行录制或者选择全屏录制音视频"));
         return;
     }
-    CFFmpgLink *channel = zembrica->videoLink;
-    if (channel->recordVideo) {
-        if (!askRecordingQuestion(QStringLiteral("停止本地视频录制（包含音频）"),
-                                  QStringLiteral("是否停止本地视频录制（包括音频）")))
+    toggleRecording(false);
+}
+
+void MainWindow::toggleRecording(bool screen)
+{
+    CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
+    QAction *start = screen ? startScreenRecordAction_ : startVideoRecordAction_;
+    QAction *stop = screen ? stopScreenRecordAction_ : stopVideoRecordAction_;
+    const bool recording = screen ? channel.recordScreen.load() : channel.recordVideo.load();
+    if (recording) {
+        const bool confirmed =
+            screen ? askRecordingQuestion(QStringLiteral("停止全屏录制（包含音频）"), QStringLiteral("是否停止全屏录制（包括音频）"))
+                   : askRecordingQuestion(QStringLiteral("停止本地视频录制（包含音频）"),
+                                          QStringLiteral("是否停止本地视频录制（包括音频）"));
+        if (!confirmed)
             return;
-        showRecordActions(startVideoRecordAction_, stopVideoRecordAction_, false);
-        channel->CloseRecord();
+        showRecordActions(start, stop, false);
+        channel.CloseRecord();
         if (recordBar_)
             recordBar_->closeRecordBar();
         return;
     }
-    if (!zembrica->meeting.isVideoOpen) {
+    if (!screen && !zembrica->meeting.isVideoOpen) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                                     QStringLiteral("没有本地摄像头，无法录制本地音视频"), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         return;
     }
-    if (!askRecordingQuestion(QStringLiteral("本地视频（包含音频）"), QStringLiteral("是否进行本地视频录制（包括音频）")))
+    const bool confirmed =
+        screen ? askRecordingQuestion(QStringLiteral("全屏录制（包含音频）"), QStringLiteral("是否进行全屏录制（包括音频）"))
+               : askRecordingQuestion(QStringLiteral("本地视频（包含音频）"), QStringLiteral("是否进行本地视频录制（包括音频）"));
+    if (!confirmed)
         return;
-    showRecordActions(startVideoRecordAction_, stopVideoRecordAction_, true);
-    startRecording(*channel, false);
+    showRecordActions(start, stop, true);
+    startRecording(channel, screen);
 }
 
 void MainWindow::startRecording(CFFmpgLink &channel, bool screen)
@@ -122,10 +123,8 @@ void MainWindow::startRecording(CFFmpgLink &channel, bool screen)
     const bool started = screen ? channel.RecordLocalScreen(zembrica->roomName(), chooser, &message)
                                 : channel.RecordLocalVideo(zembrica->roomName(), chooser, &message);
     if (!started) {
-        if (screen)
-            showRecordActions(startScreenRecordAction_, stopScreenRecordAction_, false);
-        else
-            showRecordActions(startVideoRecordAction_, stopVideoRecordAction_, false);
+        showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
+                          screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
         // A cancelled file dialog says nothing; a file that could not be
         // written says why.
         if (!message.isEmpty())

@@ -3,13 +3,14 @@
 // the test's own with a 1366x768 desktop. Written into the test's working
 // folder; skipped where Xvfb is not installed.
 #include "AutoHideWidget.h"
-#include "apppaths.h"
 #include "bannerdialog.h"
 #include "ffmpeglink.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "privatexserver.h"
 #include "recordbardialog.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPixmap>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -58,13 +58,9 @@ protected:
         if (!xserver.running())
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        window_->setSocketCloser([] {});
+        window_ = makePublishedWindow();
         window_->FinishSplash();
         window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         ASSERT_TRUE(waitFor([this] { return window_->isVisible(); }, 5s));
@@ -77,7 +73,7 @@ protected:
         window_.reset();
     }
 
-    QTemporaryDir folder_;
+    TestFolders folder_;
     std::unique_ptr<MainWindow> window_;
 };
 

@@ -2,13 +2,15 @@
 // screen-sharing bar (auto-hide, one bar at a time, "关闭共享", closing),
 // under the offscreen platform.
 #include "AutoHideWidget.h"
-#include "apppaths.h"
 #include "bannerdialog.h"
 #include "config.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "sentframes.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -21,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -36,12 +37,7 @@ namespace {
 class BannerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
-    }
+    void SetUp() override { ASSERT_TRUE(folders_.isValid()); }
 
     std::unique_ptr<BannerDialog> make(bool networkCamera = false)
     {
@@ -60,7 +56,7 @@ protected:
         return dialog->grab(QRect(0, 0, 500, 200)).toImage().convertToFormat(QImage::Format_RGB32);
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
 };
 
 TEST_F(BannerTest, ShowsTheCameraChannelsBanner)
@@ -207,28 +203,14 @@ class ShareBarTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomId = 3;
         zembrica->chairman = 1;
-        zembrica->connected = 1;
-        zembrica->frameSender = [this](const char *data, int size) {
-            sent_.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
-            return size;
-        };
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        window_->setSocketCloser([] {});
+        window_ = makePublishedWindow();
     }
 
-    void TearDown() override
-    {
-        window_.reset();
-        zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
-    }
+    void TearDown() override { window_.reset(); }
 
     AutoHideWidget *shareScreen()
     {
@@ -237,13 +219,9 @@ protected:
         return window_->screenShareBar();
     }
 
-    struct Sent {
-        int type;
-        QByteArray payload;
-    };
-    QTemporaryDir folder_;
+    TestFolders folders_;
+    SentFrames sent_;
     std::unique_ptr<MainWindow> window_;
-    std::vector<Sent> sent_;
 };
 
 TEST_F(ShareBarTest, StandsAtTheTopCentreAndShrinksToAStripUntilPointedAt)
@@ -309,7 +287,7 @@ TEST_F(ShareBarTest, StopSharingAsksThenStopsTheGrabberAndTellsTheRoom)
         stop->click();
         EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭自己的屏幕共享")});
     }
-    EXPECT_TRUE(sent_.empty());
+    EXPECT_TRUE(sent_.all().empty());
     EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 1);
 
     ModalWatcher watcher(QStringLiteral("是"));
@@ -318,7 +296,7 @@ TEST_F(ShareBarTest, StopSharingAsksThenStopsTheGrabberAndTellsTheRoom)
     EXPECT_FALSE(zembrica->isHasScreenPlay(own));
     EXPECT_TRUE(window_->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     bool unselected = false, toldRoom = false;
-    for (const Sent &frame : sent_) {
+    for (const SentFrames::Frame &frame : sent_.all()) {
         if (frame.type == Wire::UnselectStream) {
             const CUserLoginData record = Wire::readRecord<CUserLoginData>(frame.payload.constData(), frame.payload.size());
             unselected = record.kind == Wire::KindScreen && GbkText::readFieldUnicode(record.userName, 30) == QStringLiteral("张三");

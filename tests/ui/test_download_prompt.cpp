@@ -1,16 +1,17 @@
 // A file offered to this participant: the question, the proposed name (a
 // safe base name, never the server's path), the 408-byte head of type 52,
 // declining, and an offer that waits while another download runs.
-#include "apppaths.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "sentframes.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
 #include <QDialog>
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -40,30 +41,24 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->connected = 1;
-        zembrica->frameSender = [this](const char *data, int size) {
-            if (static_cast<unsigned char>(data[8]) == Wire::FileDownload)
-                heads_.push_back(QByteArray(data + 9, size - 9));
-            return size;
-        };
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        window_->setSocketCloser([] {});
+        window_ = makePublishedWindow();
         window_->setDownloadFileChooser([this](const QString &proposed) {
             proposals_ << proposed;
             return proposed.isEmpty() ? QString() : folder_.filePath(proposed);
         });
     }
 
-    void TearDown() override
+    void TearDown() override { window_.reset(); }
+
+    // The heads of type 52 sent so far.
+    std::vector<QByteArray> heads() const
     {
-        window_.reset();
-        zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
+        std::vector<QByteArray> payloads;
+        for (const SentFrames::Frame &frame : sent_.ofType(Wire::FileDownload))
+            payloads.push_back(frame.payload);
+        return payloads;
     }
 
     void provideFileStore()
@@ -91,9 +86,9 @@ protected:
         return zembrica->downloadQueue;
     }
 
-    QTemporaryDir folder_;
+    TestFolders folder_;
+    SentFrames sent_;
     std::unique_ptr<MainWindow> window_;
-    std::vector<QByteArray> heads_;
     QStringList proposals_;
     QPointer<StandInFileStore> store_;
 };
@@ -103,12 +98,12 @@ TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheO
     provideFileStore();
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("../../.bashrc"));
-    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
     EXPECT_EQ(proposals_, QStringList{QStringLiteral("bashrc")});
 
-    const QByteArray &head = heads_.front();
+    const QByteArray head = heads().front();
     ASSERT_EQ(head.size(), 408);
     EXPECT_EQ(head.left(13), QByteArray("../../.bashrc"));
     EXPECT_EQ(head.mid(13, 87), QByteArray(87, '\0'));
@@ -134,12 +129,12 @@ TEST_F(DownloadPromptTest, DeclinedOfferStaysAndIsAskedAboutAgain)
         offer(QStringLiteral("议程.pdf"));
         ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 1; }, 3s));
     }
-    EXPECT_TRUE(heads_.empty());
+    EXPECT_TRUE(heads().empty());
     EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("议程.pdf")});
 
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("第二个.pdf"));
-    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
     EXPECT_EQ(proposals_, QStringList{QStringLiteral("议程.pdf")});
     EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("第二个.pdf")});
 }
@@ -149,7 +144,7 @@ TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
     provideFileStore();
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("first.txt"));
-    ASSERT_TRUE(waitFor([&] { return heads_.size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
 
     // A second offer while the first runs: no question now.
     offer(QStringLiteral("second.txt"));
@@ -164,7 +159,7 @@ TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
     QByteArray chunk(reinterpret_cast<const char *>(&head), sizeof(head));
     chunk += data;
     zembrica->DealTCPData(chunk.data(), chunk.size(), static_cast<char>(Wire::FileDownload));
-    ASSERT_TRUE(waitFor([&] { return heads_.size() == 2; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 2; }, 3s));
     EXPECT_EQ(watcher.texts().size(), 2);
     EXPECT_EQ(proposals_, (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
     QFile first(folder_.filePath(QStringLiteral("first.txt")));
@@ -178,7 +173,7 @@ TEST_F(DownloadPromptTest, WithoutTheFileStoreDialogTheOfferWaits)
     offer(QStringLiteral("x.txt"));
     window_->BeginDownloadFile();
     EXPECT_TRUE(watcher.texts().isEmpty());
-    EXPECT_TRUE(heads_.empty());
+    EXPECT_TRUE(heads().empty());
     EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("x.txt")});
 }
 

@@ -1,19 +1,19 @@
 // Closing the meeting window: the question, the order in which the meeting
 // ends (sign-in upload, cameras, connection), and every road to it (the
 // close button, the tray's "退出", a signal).
-#include "apppaths.h"
 #include "config.h"
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
 #include <QApplication>
-#include <QTcpServer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -32,9 +32,7 @@ class CloseTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->chairman = 1;
@@ -57,8 +55,7 @@ protected:
     {
         Config config;
         config.Set(QStringLiteral("isTestVideo"), testVideo ? 1 : 0);
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        window_ = makePublishedWindow();
         window_->setSocketCloser([this] { journal_.push_back("socket"); });
         MainWindow::CameraHooks cameras;
         cameras.closeNetworkCamera = [this] { journal_.push_back("network camera"); };
@@ -74,7 +71,7 @@ protected:
         zembrica->sign.state = 1;
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     std::unique_ptr<MainWindow> window_;
     std::vector<std::string> journal_;
 };
@@ -159,18 +156,9 @@ TEST_F(CloseTest, ParentlessWindowsCloseWithTheMeetingSoTheEventLoopEnds)
     EXPECT_FALSE(toolBar.isVisible());
 }
 
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST(CloseOnServer, SignInRecordReachesTheServerBeforeTheDisconnect)
 {
-    QTemporaryDir folder;
-    AppPaths::setApplicationFolder(folder.path());
-    AppPaths::setDataFolder(folder.path());
+    TestFolders folders;
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
     zembrica->loginDialog.set(&loginDialog);

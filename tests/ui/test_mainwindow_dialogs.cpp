@@ -2,11 +2,13 @@
 // once and kept, anew each time, or run modally; parent; modality; who may
 // open it), entries of dialogs that do not exist yet stay disabled, and the
 // requests some openings send.
-#include "apppaths.h"
 #include "config.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "sentframes.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -17,7 +19,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
@@ -90,31 +91,17 @@ class OpenerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->connected = 1;
-        zembrica->frameSender = [this](const char *data, int size) {
-            sent_.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
-            return size;
-        };
     }
 
-    void TearDown() override
-    {
-        window_.reset();
-        zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
-    }
+    void TearDown() override { window_.reset(); }
 
     MainWindow *open(bool chairman)
     {
         zembrica->chairman = chairman ? 1 : 0;
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        window_->setSocketCloser([] {});
+        window_ = makePublishedWindow();
         return window_.get();
     }
 
@@ -130,15 +117,10 @@ protected:
 
     QAction *entry(const QString &text) const { return findEntry(window_->menuBar()->actions(), text); }
 
-    struct Sent {
-        int type;
-        QByteArray payload;
-    };
-
-    QTemporaryDir folder_;
+    TestFolders folders_;
+    SentFrames sent_;
     std::unique_ptr<MainWindow> window_;
     std::vector<QPointer<StandInDialog>> made_;
-    std::vector<Sent> sent_;
 };
 
 struct OpenerCase {
@@ -288,14 +270,15 @@ TEST_F(OpenerTest, RoomSettingsAskForTheDepartmentsThenTheRoomsContent)
     zembrica->setRoomName(QStringLiteral("一个名字很长很长很长很长很长的会议室"));
     standIn(Opener::ConfSetting);
     entry(QStringLiteral("会议室设置"))->trigger();
-    ASSERT_EQ(sent_.size(), 2u);
-    EXPECT_EQ(sent_[0].type, Wire::DepartmentList);
-    EXPECT_TRUE(sent_[0].payload.isEmpty());
-    EXPECT_EQ(sent_[1].type, Wire::ConferenceContent);
+    const std::vector<SentFrames::Frame> sent = sent_.all();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].type, Wire::DepartmentList);
+    EXPECT_TRUE(sent[0].payload.isEmpty());
+    EXPECT_EQ(sent[1].type, Wire::ConferenceContent);
     // The room name as GBK, cut to 30 bytes at a character boundary; the content empty.
     const QByteArray name = GbkText::fromUnicode(QStringLiteral("一个名字很长很长很长很长很长的"));
     ASSERT_EQ(name.size(), 30);
-    EXPECT_TRUE(sent_[1].payload.contains("roomName=\"" + name + "\"")) << sent_[1].payload.toStdString();
+    EXPECT_TRUE(sent[1].payload.contains("roomName=\"" + name + "\"")) << sent[1].payload.toStdString();
 }
 
 class UrlCatcher : public QObject

@@ -2,13 +2,14 @@
 // notice and "未连接", a new login with the same role and password, the same
 // room, and the streams selected again about 8 s after the server took the
 // client back.
-#include "apppaths.h"
 #include "customevents.h"
 #include "eventrecorder.h"
+#include "freeport.h"
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
+#include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -18,8 +19,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -31,13 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray gbkName(const char *utf8)
 {
@@ -56,19 +48,18 @@ int selections(const McuSimProcess &server, const QByteArray &name, int kind, lo
     return count;
 }
 
+const QString kConfig = QStringLiteral("user alice secret\nuser 100bob secret\n"
+                                       "room 1 大厅\nroom 2 小厅\nkeepalive 0\nonline 100bob 1\n");
+
 class ReconnectionTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
         zembrica->loginDialog.set(&loginDialog_);
-        ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
-                                                 "room 1 大厅\nroom 2 小厅\nkeepalive 0\nonline 100bob 1\n")))
-            << server_.errorText().toStdString();
+        ASSERT_TRUE(server_.start(kConfig)) << server_.errorText().toStdString();
     }
 
     void TearDown() override
@@ -113,7 +104,7 @@ protected:
         return window_->noticeArea()->toPlainText().contains(text);
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     EventRecorder loginDialog_;
     McuSimProcess server_;
     std::unique_ptr<MainWindow> window_;
@@ -190,4 +181,25 @@ TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReports
     ASSERT_TRUE(waitFor([window] { return window->reconnectState() == ReconnectSchedule::State::Connected; }, 15s));
     EXPECT_EQ(server_.frames(Wire::Login).size(), 2u);
     EXPECT_EQ(window->noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接")), 1);
+}
+
+TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnection)
+{
+    MainWindow *window = enterRoom(QStringLiteral("0"));
+    ASSERT_NE(window, nullptr);
+    const int port = server_.port();
+    server_.command(QStringLiteral("drop"));
+    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+
+    // The server is back but still holds the lost login: the first login
+    // after the loss is refused as a name in use.
+    ASSERT_TRUE(server_.start(kConfig, QStringLiteral("on frame 1 send 27\non frame 1 skip\n"), port))
+        << server_.errorText().toStdString();
+    ASSERT_TRUE(server_.waitForFrames(Wire::Login, 2, 40s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 1, 10s));
+    const auto logins = server_.frames(Wire::Login);
+    EXPECT_EQ(logins[0].connection, logins[1].connection);
+    EXPECT_GE(logins[1].ms - logins[0].ms, 15000) << "the second attempt did not wait longer";
+    EXPECT_TRUE(noticeShows(QStringLiteral("已经断开MCU服务器的连接,16秒后重新连接")));
+    EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
 }

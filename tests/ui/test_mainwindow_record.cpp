@@ -2,11 +2,12 @@
 // recording bar and its clock) and its live captions through a stand-in
 // speech library.
 #include "SpeechRecognizerWrapper.h"
-#include "apppaths.h"
 #include "ffmpeglink.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
 #include "recordbardialog.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -19,7 +20,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -62,8 +62,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
     }
@@ -77,9 +75,7 @@ protected:
 
     MainWindow *open()
     {
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        window_->setSocketCloser([] {});
+        window_ = makePublishedWindow();
         window_->setRecordFileChooser([this](const QString &suggested) {
             suggestions_ << suggested;
             return nextFile_;
@@ -90,7 +86,7 @@ protected:
     QMenu *screenMenu() const { return subMenu(window_->menuBar()->actions(), QStringLiteral("全屏录制")); }
     QMenu *videoMenu() const { return subMenu(window_->menuBar()->actions(), QStringLiteral("本地视频录制")); }
 
-    QTemporaryDir folder_;
+    TestFolders folder_;
     std::unique_ptr<MainWindow> window_;
     QString nextFile_;
     QStringList suggestions_;
