@@ -6,13 +6,14 @@
 // leaves "camerawindow.png", the window with the camera in its local video
 // label and the video settings dialog open, and "networkcamera.png", the
 // network camera's preview in the same label.
-#include "apppaths.h"
 #include "config.h"
 #include "convifdialog.h"
 #include "ffmpeglink.h"
 #include "mainwindow.h"
 #include "rtspcamprocess.h"
 #include "scriptedcamera.h"
+#include "testfolders.h"
+#include "testwindow.h"
 #include "videodevice.h"
 #include "videosettingdialog.h"
 #include "waitfor.h"
@@ -25,7 +26,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <SDL2/SDL.h>
@@ -43,9 +43,7 @@ class CameraWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
+        ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->frameSender = [](const char *, int size) { return size; };
@@ -64,8 +62,7 @@ protected:
 
     MainWindow *open()
     {
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        window_ = makePublishedWindow();
         return window_.get();
     }
     void setting(const QString &key, const QVariant &value)
@@ -87,7 +84,7 @@ protected:
     }
     std::uint64_t labelWindow() const { return static_cast<std::uint64_t>(window_->localVideoLabel()->winId()); }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     ScriptedCameraScope scope_;
     std::unique_ptr<MainWindow> window_;
 };

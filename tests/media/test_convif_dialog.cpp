@@ -1,7 +1,6 @@
 // The network camera's dialog under Qt offscreen on a temporary Config.ini:
 // the keys it writes, the password kept out of the file, and the session's
 // network camera opened and closed against a real RTSP server.
-#include "apppaths.h"
 #include "config.h"
 #include "convifdialog.h"
 #include "freeport.h"
@@ -9,6 +8,7 @@
 #include "rtspcamprocess.h"
 #include "scriptedcamera.h"
 #include "stubsessionwindow.h"
+#include "testfolders.h"
 #include "ui_convifdialog.h"
 #include "videodevice.h"
 #include "waitfor.h"
@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -37,7 +36,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
         // The protected form in the file: no desktop keyring here.
         RememberedPassword::setKeyringEnabled(false);
         zembrica->setOwnName(QStringLiteral("张三"));
@@ -76,7 +74,7 @@ protected:
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
-    QTemporaryDir folder_;
+    TestFolders folder_;
     // The local camera the network camera gives way to and brings back.
     ScriptedCameraScope scope_;
     StubSessionWindow window_;

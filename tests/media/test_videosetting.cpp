@@ -2,13 +2,13 @@
 // and a scripted camera: what "确定" stores and reopens, what "取消" leaves,
 // and how a change of the camera's state reaches the room (message 61) and
 // the user list (event 1101).
-#include "apppaths.h"
 #include "config.h"
 #include "ffmpeglink.h"
 #include "rtspcamprocess.h"
 #include "gbktext.h"
 #include "scriptedcamera.h"
 #include "stubsessionwindow.h"
+#include "testfolders.h"
 #include "ui_videosettingdialog.h"
 #include "videodevice.h"
 #include "videosettingdialog.h"
@@ -20,7 +20,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -38,7 +37,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->publishMainWindow(&window_);
         zembrica->frameSender = [this](const char *data, int size) {
@@ -100,7 +98,7 @@ protected:
         return static_cast<int>(zembrica->hasNoVideoList.size());
     }
 
-    QTemporaryDir folder_;
+    TestFolders folder_;
     ScriptedCameraScope scope_;
     StubSessionWindow window_;
     QLabel label_;
