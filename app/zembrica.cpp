@@ -3,6 +3,7 @@
 #include "ffmpeglink.h"
 #include "framereader.h"
 #include "gbktext.h"
+#include "receivemoviedata.h"
 #include "udpblast.h"
 
 #include <QCoreApplication>
@@ -32,8 +33,10 @@ int UDTSendData(const char *data, int size)
 }
 
 Zembrica::Zembrica()
-    : receiveBuffer_(Wire::kMaxFrameSize)
+    : movieReceiver(std::make_unique<CReceiveMovieData>())
+    , receiveBuffer_(Wire::kMaxFrameSize)
 {
+    movieReceiver->setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
     pictureBuffer.reserve(Wire::kMaxFrameSize);
     // Codec channels of the local user's streams: 0 camera and microphone,
     // 1 screen, 2 document area; 0 and 1 can record.
@@ -63,6 +66,7 @@ void Zembrica::shutdown()
     closeCameras();                  // nothing captures or forwards into channel 0 any more
     CloseSocket();                   // connection and UDT, then the mixing thread and the cancellers
     stopSingleInstanceListener();
+    movieReceiver->stop();           // movie threads, before the output they play on goes
     closeAudioDevices();             // microphone first, then the outputs
     closeMediaChannels();            // display threads, after the receive thread stopped routing frames
     chatWriter.flush();              // what is queued for the chat history is on disk

@@ -29,6 +29,7 @@
 #include "sessionaudio.h"
 #include "sessioncamerahost.h"
 #include "sessionmediasink.h"
+#include "sessionmoviesink.h"
 #include "sessionwindow.h"
 #include "sign.h"
 #include "speakerrings.h"
@@ -432,8 +433,27 @@ public:
     std::atomic<std::int64_t> statusReceivedFrames{0};
     std::atomic<std::int64_t> statusLostFrames{0};
 
-    CReceiveMovieData *movieReceiver = nullptr;
+    // ---- movie stream ----
+    // The member's side of a chairman's movie: made with the session, its
+    // threads stopped by shutdown() once the receive thread has ended.
+    const std::unique_ptr<CReceiveMovieData> movieReceiver;
     std::atomic<int> movieSampleRate{48000};
+    // What the chairman's movie player sends and asks through (any thread).
+    MovieSink *movieSink() { return &movieSink_; }
+    // Messages 63 to 67 from the dispatcher.
+    void dealMovieMessage(std::uint8_t type, const char *payload, int length);
+    // The chairman who offered the last movie (GBK; empty when none).
+    QByteArray movieRequester() const;
+    void setMovieRequester(const QByteArray &gbkName);
+    // A 49-byte short request record (45, 64, 68) to the named user.
+    void sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName);
+    // Message 65: the settings block of the movie player to a member (30 bytes).
+    void sendMovieSettings(const char *member, const std::array<char, MovieWire::kSettingsSize> &block);
+    // Output 2 at the movie's rate, two channels (GUI thread).
+    void openMovieOutput(int sampleRate);
+    // Writes converted movie sound to output 2; false without it.
+    bool playMovieSound(const char *pcm, int bytes);
+    // ---- end of movie stream ----
 
     // Names of the files offered to this participant, asked about one at a
     // time, oldest first (at most kMaxOfferedFiles wait).
@@ -525,6 +545,9 @@ private:
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
+    SessionMovieSink movieSink_{*this};
+    mutable std::mutex movieMutex_; // movieRequester_
+    QByteArray movieRequester_;
     // The cameras reach the session through their host; the network
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};

@@ -183,36 +183,13 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     case Wire::CloseAllVideo:
         postToMainWindow(ZEvent::CloseAllVideo);
         break;
-    case Wire::MovieRequest: {
-        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-        postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{GbkText::readField(request.userName, Wire::kNameSize)});
-        break;
-    }
-    case Wire::MovieAnswer: {
-        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-        const QByteArray member(request.userName, Wire::kNameSize);
-        queueToMainWindow([member](SessionWindow *window) { window->SendReturnMovieSetting(member.constData()); });
-        break;
-    }
-    case Wire::MovieSettings: {
-        // The settings block follows the 40-byte request record; its third
-        // int32 is the audio sample rate.
-        struct Settings {
-            CShortRequest request;
-            std::int32_t codecId;
-            std::int32_t bitRate;
-            std::int32_t sampleRate;
-        };
-        const Settings settings = Wire::readRecord<Settings>(payload, length);
-        if (settings.sampleRate > 0)
-            movieSampleRate = settings.sampleRate;
-        // The movie receiver opens its decoders here once it exists.
-        postToMainWindow(ZEvent::MovieSettings);
-        break;
-    }
+    case Wire::MovieRequest:
+    case Wire::MovieAnswer:
+    case Wire::MovieSettings:
     case Wire::MovieVideo:
     case Wire::MovieAudio:
-        break; // for the movie receiver, which this build does not have yet
+        dealMovieMessage(messageType, payload, length);
+        break;
     default:
         break; // not handled: dropped
     }

@@ -33,6 +33,11 @@ DialogOpeners::Rule DialogOpeners::rule(Opener opener)
         return {L::Kept, false, true, {}};
     case Opener::Sign:
         return {L::Kept, true, true, QStringLiteral("主席才具有发起签到权限")};
+    case Opener::MoviePlayer:
+        // Made while the window holds none; it is deleted when it closes.
+        return {L::Kept, true, false, QStringLiteral("主席才有远程流媒体播放权限")};
+    case Opener::SpeakRequest:
+        return {L::RunModal, false, true, {}};
     case Opener::About:
     case Opener::OnvifSetting:
     case Opener::BannerSetting:

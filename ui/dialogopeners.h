@@ -46,6 +46,8 @@ enum class Opener {
     ScreenSetting,      // OpenScreenSettting
     MoreMsg,            // OpenMoreMsg
     Sign,               // OpenSign
+    MoviePlayer,        // OpenMovie
+    SpeakRequest,       // OpenAskTalk (while the user does not hold the floor)
 };
 
 class DialogOpeners

@@ -208,6 +208,7 @@ MainWindow::~MainWindow()
     // they stop before the native windows go.
     if (!isShutDown_) {
         stopCameras();
+        closeMovieWindows();
         zembrica->closeMediaChannels();
         releaseAudioDevices();
     }
@@ -587,7 +588,7 @@ void MainWindow::CreateMenu()
     };
 
     QMenu *userMenu = addMenu(bar, QStringLiteral("用户控制"), 150);
-    addPendingAction(userMenu, QStringLiteral("申请发言"));
+    addOpenerAction(userMenu, QStringLiteral("申请发言"), Opener::SpeakRequest, &MainWindow::OpenAskTalk);
     addOpenerAction(userMenu, QStringLiteral("修改密码"), Opener::AlterPassWord, &MainWindow::OpenAlterPassWord);
     addOpenerAction(userMenu, QStringLiteral("会议管理"), Opener::ConferenceManager, &MainWindow::OpenConferenceManager);
 
@@ -651,8 +652,8 @@ void MainWindow::CreateMenu()
     addOpenerAction(dataMenu, QStringLiteral("会议签到"), Opener::Sign, &MainWindow::OpenSign);
 
     QMenu *movieMenu = addMenu(bar, QStringLiteral("流媒体播放"), 0);
-    addPendingAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"));
-    addPendingAction(movieMenu, QStringLiteral("远程连接流媒体"));
+    addOpenerAction(movieMenu, QStringLiteral("协同播放流媒体（主席）"), Opener::MoviePlayer, &MainWindow::OpenMovie);
+    movieMenu->addAction(QStringLiteral("远程连接流媒体"), this, &MainWindow::ReOpenMovie);
 
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
     // Each submenu offers either the start or the stop, by the channel's state.
@@ -984,6 +985,7 @@ void MainWindow::shutdown()
         timer->stop();
     stopThreads();
     stopCameras();
+    closeMovieWindows();
     releaseCaptions();
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
@@ -1457,6 +1459,12 @@ bool MainWindow::event(QEvent *event)
             "警告：流媒体的视频文件的分辨率超过1080P（1920*1080）的格式（通常这种文件多出自摄像机或者手机拍摄的视频文件）"
             "不符合系统的流媒体播放规则，请将视频压缩后再进行播放，具体压缩方法请联系Zembrica官方网站的客服"));
         return true;
+    case ZEvent::MovieRequest:
+        askMovieConsent(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
+        return true;
+    case ZEvent::MovieSettings:
+        showReceivedMovie();
+        return true;
     case ZEvent::BringForward:
         setVisible(true);
         showMaximized();
@@ -1473,8 +1481,6 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::NetworkCameraOpened:
         onNetworkCameraOpened();
         return true;
-    case ZEvent::MovieRequest:
-    case ZEvent::MovieSettings:
     case ZEvent::OpenAdministration:
         // Their windows and commands are not part of this build yet.
         return true;
@@ -1559,11 +1565,7 @@ void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 
 void MainWindow::SendReturnAskTalk(bool granted, const QByteArray &gbkName)
 {
-    CShortRequest answer{};
-    answer.roomIdLow = static_cast<std::uint8_t>(zembrica->roomId & 0xFF);
-    answer.answer = granted ? 1 : 0;
-    GbkText::writeFieldBytes(answer.userName, Wire::kNameSize, gbkName);
-    zembrica->SendDataType(reinterpret_cast<const char *>(&answer), sizeof(answer), Wire::SpeakAnswer);
+    zembrica->sendShortRequest(Wire::SpeakAnswer, granted ? 1 : 0, gbkName);
 }
 
 void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)

@@ -53,6 +53,8 @@ class QTabWidget;
 class QTextEdit;
 class QTimer;
 class QToolBar;
+class MovieDialog;
+class CPlayMovieDialog;
 
 class MainWindow : public QMainWindow, public SessionWindow
 {
@@ -349,6 +351,41 @@ private:
     // camera permission is closed (the dialog told the user so).
     QDialog *makeVideoSettingDialog(QWidget *parent);
     // ---- end of cameras ----
+
+    // ---- movie and speak-request commands (mainwindow_movie.cpp) ----
+public slots:
+    // "流媒体播放" -> "协同播放流媒体（主席）": the chairman's movie player.
+    void OpenMovie();
+    // "流媒体播放" -> "远程连接流媒体": the received movie again.
+    void ReOpenMovie();
+    // Asks the movie question again (event 1129).
+    void ASKMovie();
+    // "用户控制" -> "申请发言": ask for the floor, or give it back.
+    void OpenAskTalk();
+
+public:
+    // Message 64 (only yes is ever sent) to the chairman who offers a movie.
+    void SendReturnAskMovie(bool answer, const QByteArray &gbkName);
+    // Message 68: the received movie is closed.
+    void SendCloseMovie(const QByteArray &gbkName);
+    void SendReturnMovieSetting(const char *gbkName) override;
+    void setSpeakButtonText(const QString &text) override;
+    // The user control dock's "申请发言" button, once the dock has one.
+    void setSpeakButton(QPushButton *button);
+    MovieDialog *movieDialog() const;
+    CPlayMovieDialog *playMovieDialog() const;
+
+private:
+    MovieDialog *makeMovieDialog(QWidget *parent);
+    void askMovieConsent(const QByteArray &gbkRequester);
+    void showReceivedMovie();
+    void createPlayMovieDialog();
+    void closeMovieWindows();
+
+    QPointer<MovieDialog> movieDialog_;
+    QPointer<CPlayMovieDialog> playMovieDialog_;
+    QPointer<QPushButton> speakButton_;
+    // ---- end of movie and speak-request commands ----
 
 protected:
     bool event(QEvent *event) override;

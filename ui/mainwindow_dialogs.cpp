@@ -10,7 +10,9 @@
 #include "convifdialog.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "moviedialog.h"
 #include "offeredfilename.h"
+#include "selsharetypedialog.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -39,6 +41,10 @@ void MainWindow::registerDialogs()
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
+    openers_->provide(
+        Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
+        [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
+    openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())

@@ -1,6 +1,7 @@
 // One row per incoming message: the session state it leaves, the frames the
 // client answers with and the events (receiver:number) it posts.
 #include "dispatchfixture.h"
+#include "receivemoviedata.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -515,8 +516,18 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     nullptr, {"main:1130"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 44100); }},
-    {"MovieSettingsShort", 65, [] { return std::vector<char>(40, 0); }, nullptr, {"main:1130"}, {},
+     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 44100); }},
+    {"MovieSettingsNotAskedFor", 65,
+     [] {
+         std::vector<char> payload(296, 0);
+         const std::int32_t rate = 44100;
+         std::memcpy(payload.data() + 48, &rate, 4);
+         return payload;
+     },
+     nullptr, {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
+    {"MovieSettingsShort", 65, [] { return std::vector<char>(40, 0); },
+     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
      [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
     {"MovieVideoDropped", 66, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"MovieAudioDropped", 67, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},

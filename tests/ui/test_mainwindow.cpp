@@ -552,10 +552,9 @@ TEST_F(MainWindowTest, KeepAliveGoesOutOnceASecondAfterTheSplash)
     std::vector<qint64> sentAt;
     window->setKeepAliveSender([&] { sentAt.push_back(clock.elapsed()); });
     ASSERT_TRUE(waitFor([&] { return sentAt.size() >= 4; }, 12s));
-    // None during the 3 s splash, then one a second, on average late only
-    // by as much as a busy machine delays a timer. Qt's coarse timers may
-    // fire up to 5% early: the splash's 3 s and the first second together
-    // come no sooner than 3.8 s (3.83 s was seen).
+    // None during the 3 s splash, then one a second, and on average late
+    // only by as much as a busy machine delays a timer. Both are Qt's coarse
+    // timers, which may fire up to 5% early: 2850 ms + 950 ms at the soonest.
     EXPECT_GE(sentAt[0], 3800);
     for (std::size_t i = 1; i < sentAt.size(); ++i)
         EXPECT_GE(sentAt[i] - sentAt[i - 1], 850);

@@ -31,6 +31,8 @@ struct SimServer::Connection {
     bool chairman = false;
     int roomId = 0;
     long long joined = 0;
+    // The chairman whose movie this member accepted (64) and did not close (68).
+    QByteArray watchingMovieOf;
 
     void close()
     {
@@ -425,6 +427,14 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::SpeakAnswer:
             relaySpeak(connection, type, payload, out);
             break;
+        case Wire::MovieRequest:
+        case Wire::MovieAnswer:
+        case Wire::MovieSettings:
+        case Wire::MovieVideo:
+        case Wire::MovieAudio:
+        case Wire::MovieClose:
+            relayMovie(connection, type, payload, out);
+            break;
         case Wire::InterfaceState:
         case Wire::RoomModeChange:
         case Wire::CaptionLine:
@@ -547,6 +557,7 @@ void SimServer::leaveRoom(const ConnectionPtr &c, Outbox &out)
     left.flag = 0;
     toOthers(c, frame(Wire::Presence, bytesOf(&left, sizeof(left))), out);
     c->roomId = 0;
+    c->watchingMovieOf.clear();
 }
 
 void SimServer::changePassword(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)
@@ -690,6 +701,64 @@ void SimServer::relaySpeak(const ConnectionPtr &c, int type, const QByteArray &p
         }
     } else if (c->chairman) {
         toNamed(c, request.userName, frame(type, payload), out);
+    }
+}
+
+void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->roomId)
+        return;
+    constexpr int kMovieHeadSize = 40;
+    constexpr int kSenderOffset = 8;
+    switch (type) {
+    case Wire::MovieRequest: {
+        // The chairman's offer: to the member it names (a newcomer), else to
+        // everybody; it always names the chairman who offers.
+        if (!c->chairman)
+            return;
+        CShortRequest request = Wire::readRecord<CShortRequest>(payload.constData(), payload.size());
+        const QByteArray addressee = field(request.userName);
+        GbkText::writeFieldBytes(request.userName, Wire::kNameSize, c->name);
+        const std::vector<char> relayed = frame(type, bytesOf(&request, sizeof(request)));
+        if (addressee.isEmpty() || addressee == c->name)
+            toOthers(c, relayed, out);
+        else
+            toNamed(c, addressee.constData(), relayed, out);
+        return;
+    }
+    case Wire::MovieAnswer: {
+        // A member accepts: the chairman learns who, and the stream goes to him.
+        CShortRequest answer = Wire::readRecord<CShortRequest>(payload.constData(), payload.size());
+        char chairman[Wire::kNameSize];
+        std::memcpy(chairman, answer.userName, Wire::kNameSize);
+        c->watchingMovieOf = field(chairman);
+        GbkText::writeFieldBytes(answer.userName, Wire::kNameSize, c->name);
+        toNamed(c, chairman, frame(type, bytesOf(&answer, sizeof(answer))), out);
+        return;
+    }
+    case Wire::MovieSettings:
+        if (c->chairman && payload.size() >= static_cast<int>(sizeof(CShortRequest)))
+            toNamed(c, payload.constData() + kSenderOffset, frame(type, payload), out);
+        return;
+    case Wire::MovieVideo:
+    case Wire::MovieAudio: {
+        if (payload.size() < kMovieHeadSize)
+            return;
+        // The sender is who logged in on this connection, whatever the head says.
+        QByteArray packet = payload;
+        GbkText::writeFieldBytes(packet.data() + kSenderOffset, Wire::kNameSize, c->name);
+        const std::vector<char> relayed = frame(type, packet);
+        for (const ConnectionPtr &member : inRoom(c->roomId)) {
+            if (member != c && member->watchingMovieOf == c->name)
+                out.push_back({member, relayed});
+        }
+        return;
+    }
+    case Wire::MovieClose:
+        c->watchingMovieOf.clear();
+        return;
+    default:
+        return;
     }
 }
 

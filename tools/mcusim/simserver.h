@@ -60,6 +60,7 @@ private:
     void toOthers(const ConnectionPtr &connection, const std::vector<char> &frame, Outbox &out);
     void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
     void relaySpeak(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void relayMovie(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman = false);
     void removeParticipant(const QByteArray &name, Outbox &out);
     std::vector<ConnectionPtr> inRoom(int roomId) const;

@@ -1,0 +1,99 @@
+// The movie stream in the session: the dispatcher's messages 63 to 67, the
+// movie senders of the meeting window (64, 65, 68) and the movie output.
+#include "zembrica.h"
+
+#include "audiooutput.h"
+#include "gbktext.h"
+#include "receivemoviedata.h"
+
+#include <cstring>
+
+void Zembrica::dealMovieMessage(std::uint8_t type, const char *payload, int length)
+{
+    switch (type) {
+    case Wire::MovieRequest: {
+        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
+        const QByteArray requester = GbkText::readField(request.userName, Wire::kNameSize);
+        setMovieRequester(requester);
+        postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{requester});
+        break;
+    }
+    case Wire::MovieAnswer: {
+        // A member accepted: the window answers with the settings of its player.
+        const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
+        const QByteArray member(request.userName, Wire::kNameSize);
+        queueToMainWindow([member](SessionWindow *window) { window->SendReturnMovieSetting(member.constData()); });
+        break;
+    }
+    case Wire::MovieSettings: {
+        // The settings block follows the 40-byte request record. Taken only
+        // when this client asked for the stream (it sent 64).
+        const int recordSize = static_cast<int>(sizeof(CShortRequest));
+        const char *block = payload + std::min(length, recordSize);
+        const int blockLength = std::max(0, length - recordSize);
+        if (!movieReceiver->applySettings(block, blockLength))
+            break;
+        const int sampleRate = movieReceiver->sampleRate();
+        if (sampleRate > 0)
+            movieSampleRate = sampleRate;
+        postToMainWindow(ZEvent::MovieSettings);
+        break;
+    }
+    case Wire::MovieVideo:
+    case Wire::MovieAudio:
+        movieReceiver->receivePacket(type, payload, length);
+        break;
+    default:
+        break;
+    }
+}
+
+QByteArray Zembrica::movieRequester() const
+{
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    return movieRequester_;
+}
+
+void Zembrica::setMovieRequester(const QByteArray &gbkName)
+{
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    movieRequester_ = gbkName;
+}
+
+void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName)
+{
+    CShortRequest request{};
+    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.answer = static_cast<std::uint8_t>(answer);
+    GbkText::writeFieldBytes(request.userName, Wire::kNameSize, gbkName);
+    SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), type);
+}
+
+void Zembrica::sendMovieSettings(const char *member, const std::array<char, MovieWire::kSettingsSize> &block)
+{
+    CShortRequest request{};
+    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    if (member)
+        std::memcpy(request.userName, member, Wire::kNameSize);
+    std::vector<char> payload(sizeof(request) + block.size());
+    std::memcpy(payload.data(), &request, sizeof(request));
+    std::memcpy(payload.data() + sizeof(request), block.data(), block.size());
+    SendDataType(payload.data(), static_cast<int>(payload.size()), Wire::MovieSettings);
+}
+
+void Zembrica::openMovieOutput(int sampleRate)
+{
+    // GUI thread. The movie audio thread writes only under the devices'
+    // lock, so the output is made (or made anew at another rate) under it.
+    if (sampleRate <= 0)
+        sampleRate = movieSampleRate;
+    std::lock_guard<std::mutex> lock(audioDevicesMutex_);
+    if (!audioOutput[2])
+        audioOutput[2] = new audiooutput(audioDevices());
+    audioOutput[2]->initializeAudio(sampleRate, 2);
+}
+
+bool Zembrica::playMovieSound(const char *pcm, int bytes)
+{
+    return withAudioOutput(2, [pcm, bytes](audiooutput &output) { output.writeFrame(pcm, bytes); });
+}

@@ -1,0 +1,108 @@
+#include "selsharetypedialog.h"
+
+#include "ui_selsharetypedialog.h"
+
+#include "gbktext.h"
+#include "zembrica.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+bool askChairman()
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("发言申请"), QStringLiteral("是否向主席申请发言"),
+                    QMessageBox::NoButton);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+} // namespace
+
+selShareTypeDialog::selShareTypeDialog(QWidget *parent)
+    : QDialog(parent)
+    , confirmRequest(&askChairman)
+    , ui(std::make_unique<Ui::selShareTypeDialog>())
+{
+    ui->setupUi(this);
+    ui->checkbox1->setChecked(true);
+    ui->checkbox2->setChecked(true);
+    // Their names do not follow the by-name pattern of the slots.
+    connect(ui->checkbox3, &QCheckBox::stateChanged, this, &selShareTypeDialog::on_checkBox_3_stateChanged);
+    connect(ui->checkbox4, &QCheckBox::stateChanged, this, &selShareTypeDialog::on_checkBox_4_stateChanged);
+}
+
+selShareTypeDialog::~selShareTypeDialog() = default;
+
+void selShareTypeDialog::on_checkBox_3_stateChanged(int state)
+{
+    if (state == Qt::Checked)
+        ui->checkbox4->setChecked(false);
+}
+
+void selShareTypeDialog::on_checkBox_4_stateChanged(int state)
+{
+    if (state == Qt::Checked)
+        ui->checkbox3->setChecked(false);
+}
+
+void selShareTypeDialog::on_pushButton_clicked()
+{
+    if (zembrica->chairman)
+        takeFloor();
+    else
+        requestFloor();
+}
+
+void selShareTypeDialog::on_pushButton_2_clicked()
+{
+    close();
+}
+
+void selShareTypeDialog::takeFloor()
+{
+    const Wire::NameField own = zembrica->ownName();
+    // The chairman's floor always carries his audio.
+    zembrica->SendUserListData(own.data(), QStringLiteral("audio"), 1);
+    if (ui->checkbox2->isChecked())
+        zembrica->SendUserListData(own.data(), QStringLiteral("video"), 1);
+    if (ui->checkbox3->isChecked())
+        zembrica->SendUserListData(own.data(), QStringLiteral("screen"), 1);
+    if (ui->checkbox4->isChecked())
+        zembrica->SendUserListData(own.data(), QStringLiteral("file"), 1);
+    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    zembrica->ShowMessage(QStringLiteral("您已经获取了发言权"));
+    zembrica->meeting.isSpeaking = true;
+    zembrica->queueToMainWindow([](SessionWindow *window) { window->setSpeakButtonText(QStringLiteral("取消发言")); });
+    close();
+}
+
+void selShareTypeDialog::requestFloor()
+{
+    bool noChairman = false;
+    bool screenShown = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
+        noChairman = zembrica->chairManPlayList.empty();
+        screenShown = !zembrica->screenPlayList.empty();
+    }
+    if (noChairman) {
+        zembrica->ShowMessage(QStringLiteral("会议室无主席，不能申请发言"));
+        close();
+        return;
+    }
+    if (ui->checkbox3->isChecked() && screenShown) {
+        zembrica->ShowMessage(QStringLiteral("会议室有发言人正在屏幕共享，请稍后其取消屏幕共享再进行重试"));
+        close();
+        return;
+    }
+    if (!confirmRequest || !confirmRequest())
+        return; // the dialog stays open
+    // Audio is always asked for; the rest as ticked. The answer (45) reads them.
+    zembrica->meeting.askCamera = ui->checkbox2->isChecked();
+    zembrica->meeting.askScreen = ui->checkbox3->isChecked();
+    zembrica->meeting.askDocument = ui->checkbox4->isChecked();
+    zembrica->sendShortRequest(Wire::SpeakRequest, 0, GbkText::readField(zembrica->ownName().data(), Wire::kNameSize));
+    close();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+// The request to speak, "请选择申请类型": a participant chooses what he will
+// share (audio always, video, the screen or the document area). The
+// chairman takes the floor at once; anybody else asks the room's chairman
+// (message 44) and the meeting window keeps what was asked for until the
+// answer (45) switches it on. Run modally by the meeting window on the GUI
+// thread, which destroys it afterwards.
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class selShareTypeDialog;
+}
+
+class selShareTypeDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit selShareTypeDialog(QWidget *parent = nullptr);
+    ~selShareTypeDialog() override;
+
+    // Asks "是否向主席申请发言"; the meeting asks with a message box, tests
+    // answer themselves.
+    std::function<bool()> confirmRequest;
+
+    // "屏幕" and "文档" exclude each other. Connected by the constructor
+    // (not declared as slots: their names match no object, and the by-name
+    // connection would complain).
+    void on_checkBox_3_stateChanged(int state);
+    void on_checkBox_4_stateChanged(int state);
+
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+
+private:
+    void takeFloor();
+    void requestFloor();
+
+    std::unique_ptr<Ui::selShareTypeDialog> ui;
+};

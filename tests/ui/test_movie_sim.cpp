@@ -1,0 +1,218 @@
+// The movie stream end to end: a chairman (tests/ui/movie_peer.cpp, its own
+// process) plays a file made with ffmpeg to the room of the simulated
+// server; this process is a member whose meeting window asks, consents and
+// shows the received movie. What the member decodes is compared with the
+// file decoded alone. Under X (CI runs ctest under xvfb-run) the received
+// movie window is drawn by SDL and left as "receivedmovie.png" in the
+// working folder.
+#include "apppaths.h"
+#include "eventrecorder.h"
+#include "freeport.h"
+#include "mainwindow.h"
+#include "mcusimprocess.h"
+#include "modalwatcher.h"
+#include "moviesource.h"
+#include "playmoviedialog.h"
+#include "receivemoviedata.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+using namespace std::chrono_literals;
+using namespace moviesource;
+
+namespace {
+
+// Chosen before the application object exists: X when there is a display.
+const bool kHasDisplay = [] {
+    const char *display = std::getenv("DISPLAY");
+    if (display && *display) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }
+    return false;
+}();
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(MOVIE_FIXTURE_DIR "/") + QString::fromLatin1(name);
+}
+
+class Peer
+{
+public:
+    bool start(const QString &port)
+    {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(QStringLiteral(MOVIE_PEER_PATH), {port, QStringLiteral("100boss"), QStringLiteral("b"),
+                                                        QString::number(freeTcpPort())});
+        return process_.waitForStarted();
+    }
+    ~Peer()
+    {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(5000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    void play(const QString &file) { process_.write("play " + file.toUtf8() + "\n"); }
+    int count(const QByteArray &line)
+    {
+        output_ += process_.readAllStandardOutput();
+        return output_.split('\n').count(line);
+    }
+
+private:
+    QProcess process_;
+    QByteArray output_;
+};
+
+// The distinct grey levels of a label's picture on screen.
+int distinctLevels(QWidget *widget)
+{
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage();
+    std::vector<bool> seen(256, false);
+    int count = 0;
+    for (int y = 0; y < shot.height(); y += 4) {
+        for (int x = 0; x < shot.width(); x += 4) {
+            const int level = qGray(shot.pixel(x, y));
+            count += seen[level] ? 0 : 1;
+            seen[level] = true;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
+{
+    const bool drawing = kHasDisplay && QGuiApplication::platformName() == QStringLiteral("xcb");
+    if (drawing)
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    QTemporaryDir folder;
+    AppPaths::setApplicationFolder(folder.path());
+    AppPaths::setDataFolder(folder.path());
+    Zembrica::setSingleInstancePort(freeTcpPort());
+    McuSimProcess server;
+    ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
+        << server.errorText().toStdString();
+
+    // What the member decodes, in order.
+    std::mutex mutex;
+    std::vector<std::uint64_t> shown;
+    std::vector<std::uint64_t> played;
+    zembrica->movieReceiver->pictureObserver = [&](const AVFrame *frame) {
+        std::lock_guard<std::mutex> lock(mutex);
+        shown.push_back(pictureDigest(frame));
+    };
+    zembrica->movieReceiver->soundObserver = [&](const std::int16_t *samples, int frames) {
+        std::lock_guard<std::mutex> lock(mutex);
+        played.push_back(samplesDigest(samples, frames * 2));
+    };
+
+    // The member enters the room and its window opens.
+    EventRecorder loginDialog;
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
+                             QStringLiteral("a"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->setRoomName(QStringLiteral("大厅"));
+    zembrica->sendSelRoomID(1);
+    auto window = std::make_unique<MainWindow>();
+    zembrica->publishMainWindow(window.get());
+    window->FinishSplash();
+    ModalWatcher watcher(QStringLiteral("是"));
+
+    // The chairman enters and plays the movie: the member is asked, consents
+    // and the received movie opens.
+    Peer chairman;
+    ASSERT_TRUE(chairman.start(server.portText()));
+    ASSERT_TRUE(waitFor([&] { return chairman.count("entered") == 1; }, 10s));
+    const QString file = fixture("av.mp4");
+    chairman.play(file);
+    ASSERT_TRUE(waitFor([&] { return window->playMovieDialog() != nullptr; }, 10s));
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 100boss 的流媒体播放")});
+    ASSERT_TRUE(server.waitForFrames(Wire::MovieAnswer, 1));
+    ASSERT_TRUE(waitFor([] { return zembrica->movieReceiver->hasVideoDecoder(); }, 5s));
+
+    // Played twice more, each to its end, and once again: the whole plays
+    // reach the member from their first packet (the window is open, the
+    // consent goes at once), and the last play flushes what the decoder and
+    // the sound backlog still hold of the one before.
+    for (int play = 0; play < 2; ++play) {
+        const int finished = chairman.count("state 3");
+        chairman.play(file);
+        ASSERT_TRUE(waitFor([&] { return chairman.count("state 3") > finished; }, 15s));
+        if (drawing && play == 1) {
+            // The movie was in the window: save it for a person to look at.
+            CPlayMovieDialog *received = window->playMovieDialog();
+            ASSERT_NE(received, nullptr);
+            EXPECT_GT(distinctLevels(received->movieLabel()), 20) << "the received movie window shows no picture";
+            QGuiApplication::primaryScreen()->grabWindow(received->winId()).save(QStringLiteral("receivedmovie.png"));
+        }
+    }
+    chairman.play(file);
+
+    const std::vector<std::uint64_t> pictures = referencePictures(file);
+    const std::vector<std::uint64_t> sound = referenceSound(file);
+    ASSERT_FALSE(pictures.empty());
+    ASSERT_GT(sound.size(), 20u);
+    // One whole play: every picture of the file, then the next play's first.
+    std::vector<std::uint64_t> wholePictures = pictures;
+    wholePictures.push_back(pictures.front());
+    auto playShown = [&] { return std::search(shown.begin(), shown.end(), wholePictures.begin(), wholePictures.end()); };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return playShown() != shown.end();
+        },
+        15s))
+        << "no whole play was shown as the file has it";
+    // The sound of one whole play, as the file has it: from the second
+    // packet on (the first carries a decoder note that does not travel), to
+    // within the last three (the chairman's player ends with its picture,
+    // and sound decoded past the last picture is not played or sent).
+    const int wholePlay = static_cast<int>(sound.size()) - 1 - 3;
+    auto longestRun = [&] {
+        int best = 0;
+        for (std::size_t start = 0; start < played.size(); ++start) {
+            int run = 0;
+            while (start + run < played.size() && 1 + run < sound.size() && played[start + run] == sound[1 + run])
+                ++run;
+            best = std::max(best, run);
+        }
+        return best;
+    };
+    EXPECT_TRUE(waitFor(
+        [&] {
+            std::lock_guard<std::mutex> lock(mutex);
+            return longestRun() >= wholePlay;
+        },
+        15s))
+        << "the member's sound differs from the file's";
+
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto found = playShown();
+    ASSERT_NE(found, shown.end());
+    const std::vector<std::uint64_t> onePlay(found, found + static_cast<std::ptrdiff_t>(pictures.size()));
+    EXPECT_EQ(onePlay.size(), pictures.size()) << "frame count";
+    EXPECT_EQ(onePlay.front(), pictures.front()) << "first frame";
+    EXPECT_EQ(onePlay.back(), pictures.back()) << "last frame";
+    window.reset();
+}

@@ -1,0 +1,192 @@
+// The meeting window's movie and speak-request commands: the chairman's
+// movie player, the received movie and the questions around it, the
+// request to speak and giving the floor back. The player and the
+// speak-request dialog open through the window's dialog openers
+// (mainwindow_dialogs.cpp); the received movie comes with the room's events.
+#include "mainwindow.h"
+
+#include "gbktext.h"
+#include "moviedialog.h"
+#include "playmoviedialog.h"
+#include "receivemoviedata.h"
+#include "zembrica.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+constexpr int kAskMovieAgainMs = 5000;
+} // namespace
+
+MovieDialog *MainWindow::movieDialog() const
+{
+    return movieDialog_;
+}
+
+CPlayMovieDialog *MainWindow::playMovieDialog() const
+{
+    return playMovieDialog_;
+}
+
+// ---------------------------------------------------------------------------
+// The chairman's player
+
+void MainWindow::OpenMovie()
+{
+    // One player at a time: while it exists the command does nothing.
+    if (zembrica->chairman && movieDialog_)
+        return;
+    openDialog(Opener::MoviePlayer);
+}
+
+MovieDialog *MainWindow::makeMovieDialog(QWidget *parent)
+{
+    movieDialog_ = new MovieDialog(*zembrica->movieSink(), parent);
+    zembrica->meeting.hasMoviePlayer = true;
+    connect(movieDialog_, &MovieDialog::closed, this, [this] {
+        movieDialog_ = nullptr;
+        zembrica->meeting.hasMoviePlayer = false;
+    });
+    return movieDialog_;
+}
+
+void MainWindow::SendReturnMovieSetting(const char *gbkName)
+{
+    // A member accepted while the player was being closed: no answer.
+    if (!movieDialog_ || !gbkName)
+        return;
+    zembrica->sendMovieSettings(gbkName, movieDialog_->decoder()->settingsBlock());
+}
+
+// ---------------------------------------------------------------------------
+// The received movie
+
+void MainWindow::SendReturnAskMovie(bool answer, const QByteArray &gbkName)
+{
+    // From now on this chairman's stream is taken (settings and packets).
+    zembrica->movieReceiver->acceptFrom(gbkName);
+    zembrica->sendShortRequest(Wire::MovieAnswer, answer ? 1 : 0, gbkName);
+}
+
+void MainWindow::SendCloseMovie(const QByteArray &gbkName)
+{
+    zembrica->movieReceiver->acceptNothing();
+    zembrica->sendShortRequest(Wire::MovieClose, 0, gbkName);
+}
+
+void MainWindow::ASKMovie()
+{
+    zembrica->postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{zembrica->movieRequester()});
+}
+
+void MainWindow::askMovieConsent(const QByteArray &gbkRequester)
+{
+    if (!splashFinished_) {
+        QTimer::singleShot(kAskMovieAgainMs, this, &MainWindow::ASKMovie);
+        return;
+    }
+    if (playMovieDialog_) {
+        SendReturnAskMovie(true, gbkRequester);
+        return;
+    }
+    // Each offer has its own question; the GUI thread does not wait for it.
+    auto *box = new QMessageBox(QMessageBox::Question, QStringLiteral("流媒体播放"),
+                                QStringLiteral("是否同意 ") + GbkText::toUnicode(gbkRequester)
+                                    + QStringLiteral(" 的流媒体播放"),
+                                QMessageBox::NoButton, this);
+    box->setTextFormat(Qt::PlainText);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *yes = box->addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box->addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    connect(box, &QMessageBox::finished, this, [this, box, yes, gbkRequester] {
+        if (box->clickedButton() == yes)
+            SendReturnAskMovie(true, gbkRequester);
+    });
+    box->open();
+}
+
+void MainWindow::createPlayMovieDialog()
+{
+    playMovieDialog_ = new CPlayMovieDialog(this);
+    playMovieDialog_->setWindowFlags(playMovieDialog_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
+    connect(playMovieDialog_, &CPlayMovieDialog::closed, this, [this] {
+        playMovieDialog_ = nullptr;
+        SendCloseMovie(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize));
+    });
+    playMovieDialog_->setModal(false);
+    playMovieDialog_->show();
+    playMovieDialog_->SetInitMovieDisplay(zembrica->movieReceiver->display());
+}
+
+void MainWindow::showReceivedMovie()
+{
+    zembrica->openMovieOutput(zembrica->movieSampleRate);
+    if (!playMovieDialog_)
+        createPlayMovieDialog();
+}
+
+void MainWindow::ReOpenMovie()
+{
+    const QByteArray chairman = zembrica->movieRequester();
+    if (!chairman.isEmpty()) {
+        if (!playMovieDialog_)
+            createPlayMovieDialog();
+        SendReturnAskMovie(true, chairman);
+        return;
+    }
+    if (movieDialog_)
+        return;
+    showInformation(QStringLiteral("主席没有进行远程流媒体播放"));
+}
+
+void MainWindow::closeMovieWindows()
+{
+    // The player's threads and the received movie's drawing end while the
+    // socket is still open (the received movie's close is told to the room).
+    if (movieDialog_)
+        movieDialog_->close();
+    if (playMovieDialog_)
+        playMovieDialog_->close();
+}
+
+// ---------------------------------------------------------------------------
+// The floor
+
+void MainWindow::setSpeakButton(QPushButton *button)
+{
+    speakButton_ = button;
+    if (button)
+        button->setText(zembrica->meeting.isSpeaking ? QStringLiteral("取消发言") : QStringLiteral("申请发言"));
+}
+
+void MainWindow::setSpeakButtonText(const QString &text)
+{
+    if (speakButton_)
+        speakButton_->setText(text);
+}
+
+void MainWindow::OpenAskTalk()
+{
+    if (!zembrica->meeting.isSpeaking) {
+        openDialog(Opener::SpeakRequest);
+        return;
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("取消发言"), QStringLiteral("是否取消发言"),
+                    QMessageBox::NoButton);
+    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
+    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
+    box.exec();
+    if (box.clickedButton() != yes)
+        return;
+    const Wire::NameField own = zembrica->ownName();
+    for (const char *kind : {"video", "audio", "file", "screen"})
+        zembrica->SendUserListData(own.data(), QString::fromLatin1(kind), 0);
+    // Audio, video, screen and document off for everybody.
+    for (int stream : {1, 0, 4, 3})
+        zembrica->SendChairmanSelUserData(own.data(), stream, 0, Wire::kNoWindow);
+    zembrica->meeting.isSpeaking = false;
+    setSpeakButtonText(QStringLiteral("申请发言"));
+    zembrica->ShowMessage(QStringLiteral("您取消了自己的发言"));
+    SetTableData();
+}
