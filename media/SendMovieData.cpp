@@ -72,6 +72,15 @@ private:
     int offset_ = 0;
 };
 
+// Copies what fits of the extra data into its field, zero-filled; the size copied.
+int copyExtra(std::array<std::uint8_t, MovieWire::kExtraSize> &field, const std::uint8_t *extra, int size)
+{
+    field.fill(0);
+    if (extra && size > 0)
+        std::memcpy(field.data(), extra, static_cast<std::size_t>(size));
+    return extra && size > 0 ? size : 0;
+}
+
 bool looksLikeLengthPrefixed(const std::uint8_t *extra, int size)
 {
     // avcC and hvcC records begin with their version 1; Annex-B with a start code.
@@ -244,10 +253,7 @@ void CSendMovieData::decode_init_video(int codecId, int width, int height, const
     settings_.videoCodecId = codecId;
     settings_.videoWidth = width;
     settings_.videoHeight = height;
-    settings_.videoExtra.fill(0);
-    if (copied > 0)
-        std::memcpy(settings_.videoExtra.data(), extra, static_cast<std::size_t>(copied));
-    settings_.videoExtraSize = copied;
+    settings_.videoExtraSize = copyExtra(settings_.videoExtra, extra, copied);
 }
 
 void CSendMovieData::decode_init_audio(int codecId, std::int64_t bitRate, int sampleRate, int channels,
@@ -263,10 +269,7 @@ void CSendMovieData::decode_init_audio(int codecId, std::int64_t bitRate, int sa
     settings_.audioBitRate = static_cast<std::int32_t>(bitRate & 0xFFFFFFFF);
     settings_.audioSampleRate = sampleRate;
     settings_.audioChannels = channels;
-    settings_.audioExtra.fill(0);
-    if (copied > 0)
-        std::memcpy(settings_.audioExtra.data(), extra, static_cast<std::size_t>(copied));
-    settings_.audioExtraSize = copied;
+    settings_.audioExtraSize = copyExtra(settings_.audioExtra, extra, copied);
     settings_.audioFrameSize = frameSize;
     settings_.audioChannelLayout = static_cast<std::uint32_t>(channelLayout & 0xFFFFFFFF);
 }
@@ -306,19 +309,25 @@ void CSendMovieData::send(std::uint8_t type, const CMovieHead &head, const std::
     sink_.sendMessage(message.data(), static_cast<int>(message.size()));
 }
 
-void CSendMovieData::sendVideoPacket(const std::uint8_t *packet, int size, bool key)
+CMovieHead CSendMovieData::makeHead(std::uint8_t marker) const
 {
     CMovieHead head{};
-    head.marker = MovieWire::kVideoMarker;
+    head.marker = marker;
     head.kind = MovieWire::kKind;
+    const Wire::NameField name = sink_.senderName();
+    std::memcpy(head.senderName, name.data(), Wire::kNameSize);
+    return head;
+}
+
+void CSendMovieData::sendVideoPacket(const std::uint8_t *packet, int size, bool key)
+{
+    CMovieHead head = makeHead(MovieWire::kVideoMarker);
     head.key = key ? 1 : 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         settings_.videoSequence = MediaHead::nextSequence(settings_.videoSequence);
         head.sequenceOrSize = settings_.videoSequence;
     }
-    const Wire::NameField name = sink_.senderName();
-    std::memcpy(head.senderName, name.data(), Wire::kNameSize);
     send(Wire::MovieVideo, head, packet, size);
 }
 
@@ -352,9 +361,7 @@ int CSendMovieData::decode_audio(const std::uint8_t *packet, int size, int lengt
 {
     if (!packet || size < 0)
         return 1;
-    CMovieHead head{};
-    head.marker = MovieWire::kAudioMarker;
-    head.kind = MovieWire::kKind;
+    CMovieHead head = makeHead(MovieWire::kAudioMarker);
     head.sequenceOrSize = lengthField;
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -368,8 +375,6 @@ int CSendMovieData::decode_audio(const std::uint8_t *packet, int size, int lengt
         }
         settings_.lastAudioTickMs = now;
     }
-    const Wire::NameField name = sink_.senderName();
-    std::memcpy(head.senderName, name.data(), Wire::kNameSize);
     send(Wire::MovieAudio, head, packet, size);
     return 1;
 }

@@ -132,6 +132,8 @@ protected:
     MovieSink &sink_;
 
 private:
+    // A head of that marker, signed with the own name.
+    CMovieHead makeHead(std::uint8_t marker) const;
     void sendVideoPacket(const std::uint8_t *packet, int size, bool key);
     void send(std::uint8_t type, const CMovieHead &head, const std::uint8_t *packet, int size);
     void closeAnnexB();

@@ -305,21 +305,32 @@ bool CReceiveMovieData::receivePacket(std::uint8_t type, const char *payload, in
     return true;
 }
 
+namespace {
+// A copy of the packet, padded for the decoder, at the end of its queue;
+// a queue that already holds more than its limit drops it (the newest).
+template <typename Item>
+void enqueuePacket(std::deque<Item> &queue, std::mutex &mutex, std::condition_variable &wake, int limit,
+                   const char *data, int size, Item item)
+{
+    item.data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy(item.data.data(), data, static_cast<std::size_t>(size));
+    item.size = size;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (static_cast<int>(queue.size()) > limit)
+        return;
+    queue.push_back(std::move(item));
+    wake.notify_one();
+}
+} // namespace
+
 int CReceiveMovieData::Receive_video(const char *data, int size, std::int32_t sequence, int key)
 {
     if (!data || size < 0 || size > kMaxVideoPacket)
         return 1;
     CMovieVideoData item;
-    item.data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    std::memcpy(item.data.data(), data, static_cast<std::size_t>(size));
-    item.size = size;
     item.sequence = sequence;
     item.key = key != 0;
-    std::lock_guard<std::mutex> lock(videoMutex_);
-    if (static_cast<int>(videoQueue.size()) > kVideoQueueLimit)
-        return 1; // the newest is the one lost
-    videoQueue.push_back(std::move(item));
-    videoWake_.notify_one();
+    enqueuePacket(videoQueue, videoMutex_, videoWake_, kVideoQueueLimit, data, size, std::move(item));
     return 1;
 }
 
@@ -328,16 +339,9 @@ int CReceiveMovieData::Receive_audio(const char *data, int size, std::int32_t le
     if (!data || size < 0 || size > kMaxAudioPacket)
         return 1;
     CMovieAudioData item;
-    item.data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    std::memcpy(item.data.data(), data, static_cast<std::size_t>(size));
-    item.size = size;
     item.lengthField = lengthField;
     item.delay = delay;
-    std::lock_guard<std::mutex> lock(audioMutex_);
-    if (static_cast<int>(audioQueue.size()) > kAudioQueueLimit)
-        return 1;
-    audioQueue.push_back(std::move(item));
-    audioWake_.notify_one();
+    enqueuePacket(audioQueue, audioMutex_, audioWake_, kAudioQueueLimit, data, size, std::move(item));
     return 1;
 }
 

@@ -120,8 +120,10 @@ TEST_F(ReconnectionTest, RestartedServerTakesTheChairmanBackIntoTheRoomWithHisSt
     ASSERT_TRUE(server_.waitForFrames(Wire::SelectStream, 2));
 
     server_.stop();
-    // UDT notices a peer that is gone only after its time-out.
-    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 60s));
+    // UDT notices a peer that is gone only after its time-out: about 50 s
+    // on an idle machine (its expiry timer backs off 17 times), later when
+    // the machine is busy.
+    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 120s));
     EXPECT_TRUE(noticeShows(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")));
 
     ASSERT_TRUE(server_.restart()) << server_.errorText().toStdString();
