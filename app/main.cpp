@@ -6,6 +6,7 @@
 #include "mainwindow.h"
 #include "meetingwindowowner.h"
 #include "shutdownwatchdog.h"
+#include "stopsignalwatcher.h"
 #include "zembrica.h"
 
 #include <QApplication>
@@ -22,12 +23,14 @@ namespace {
 
 // The windows left over at the end (the login dialog or the room choice
 // when the user gave up there, boxes still open) go before the session
-// they registered with; the meeting window is its owner's.
+// they registered with; the meeting window is its owner's. A top-level
+// window with a parent (a dialog of the meeting window, a combo box's
+// pop-up) goes with that parent.
 void freeOtherTopLevelWindows(const QWidget *meetingWindow)
 {
     QList<QPointer<QWidget>> windows;
     for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != meetingWindow)
+        if (window != meetingWindow && !window->parentWidget())
             windows << window;
     }
     for (const QPointer<QWidget> &window : windows)
@@ -36,6 +39,9 @@ void freeOtherTopLevelWindows(const QWidget *meetingWindow)
 
 int runProgram(int argc, char *argv[])
 {
+    // SDL's own handlers would turn SIGINT and SIGTERM into a quit event
+    // that nobody reads: the program handles them itself (below).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // SDL draws remote video into the tiles: without it there is no meeting.
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
@@ -74,6 +80,16 @@ int runProgram(int argc, char *argv[])
 
     // The login dialog registers itself with the session; it deletes itself
     // once the room choice or the meeting window takes over.
+    // A stop asked from outside (logout, kill, service stop, terminal) ends
+    // the meeting as closing the window does, without its question, then
+    // leaves the event loop into the shutdown order below.
+    StopSignalWatcher stopSignals;
+    QObject::connect(&stopSignals, &StopSignalWatcher::stopRequested, &application, [&meetingWindow](int) {
+        if (MainWindow *window = meetingWindow.window())
+            window->closeWithoutQuestion();
+        QCoreApplication::exit(0);
+    });
+
     auto *login = new LoginDialog();
     login->setWindowModality(isInput ? Qt::WindowModal : Qt::ApplicationModal);
     login->show();

@@ -4,12 +4,14 @@
 //  - echo cancellation plus noise suppression per 10 ms block;
 //  - the latency the pipeline adds from capture to packet and from packet
 //    to output, beside the frame size (the physical floor).
+// --library-log lets the libraries print their own notes.
 #include "CAEC.h"
 #include "CAECM.h"
 #include "audiobuffer.h"
 #include "audiodevices.h"
 #include "audiomixer.h"
 #include "audiooutput.h"
+#include "librarylog.h"
 #include "opusencoder.h"
 #include "speakerrings.h"
 #include "webrtclegacy.h"
@@ -281,6 +283,7 @@ void measuredOutputQueue()
 
 int main(int argc, char **argv)
 {
+    BenchLibraryLog::quietUnlessAsked(argc, argv);
     QCoreApplication app(argc, argv);
     benchMixing();
     const Costs costs = benchProcessing();

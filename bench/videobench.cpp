@@ -8,9 +8,11 @@
 //            libavcodec decoding;
 //   how many 352x288 streams at 20 fps one core decodes and shows.
 //
-// Run it under xvfb-run to include drawing into a tile window.
+// Run it under xvfb-run to include drawing into a tile window; --library-log
+// lets the libraries print their own notes.
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "librarylog.h"
 #include "mediasink.h"
 #include "wire.h"
 
@@ -257,10 +259,9 @@ ReceiveResult bareDecode(const std::vector<Encoded> &packets, int rounds)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    // x264 prints its statistics when an encoder closes: not between the results.
-    av_log_set_level(AV_LOG_ERROR);
+    BenchLibraryLog::quietUnlessAsked(argc, argv);
     std::printf("Video channel benchmark (same synthetic pictures for both columns; ms per frame, best of 3)\n\n");
 
     struct Size {

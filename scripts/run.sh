@@ -7,13 +7,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build_dir="${BUILD_DIR:-$here/build}"
 
-# Installing packages needs root; building and running do not.
-if [ "$(id -u)" -eq 0 ]; then
-  bash "$here/scripts/setup.sh" "$build_dir"
-else
-  sudo bash "$here/scripts/setup.sh" "$build_dir"
-  sudo chown -R "$(id -u):$(id -g)" "$build_dir"
-fi
+# Installing packages needs root (sudo for a user); building and running do not.
+bash "$here/scripts/setup.sh" "$build_dir"
 cmake -S "$here" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build_dir" --parallel "$(nproc)"
 

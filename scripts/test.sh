@@ -2,6 +2,8 @@
 # Installs what is missing, builds everything and runs every test headless:
 # widgets on Qt's offscreen platform, SDL drawing under Xvfb, audio devices on
 # a PulseAudio null sink, the conference server simulated on 127.0.0.1.
+# Run it as root or as a user who may use sudo (asked for only to install
+# packages): the build folders belong to whoever runs it.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"

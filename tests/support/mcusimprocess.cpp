@@ -50,6 +50,8 @@ bool McuSimProcess::start(const QString &config, const QString &script, int port
     }
     QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--record"),
                           dir_.filePath(QStringLiteral("frames.txt"))};
+    if (!address_.isEmpty())
+        arguments << QStringLiteral("--address") << address_;
     if (!config.isEmpty()) {
         const QString path = dir_.filePath(QStringLiteral("config.txt"));
         if (!writeText(path, config)) {

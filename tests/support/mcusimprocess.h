@@ -53,6 +53,9 @@ public:
     // configuration. False (with the reason in errorText()) when it does not
     // come up.
     bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);
+    // The loopback address the next start serves on (127.0.0.1 unless set):
+    // a program that always dials port 7300 meets only this server there.
+    void setAddress(const QString &loopbackAddress) { address_ = loopbackAddress; }
     // Kills the server: its clients find their connection gone (after UDT's
     // time-out: nothing is said to them).
     void stop();
@@ -94,6 +97,7 @@ private:
     QTemporaryDir dir_;
     QProcess process_;
     int port_ = 0;
+    QString address_;
     QString config_;
     QString script_;
     QString error_;

@@ -1,9 +1,9 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
-//   mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]
+//   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
-// first line on standard output is "listening 127.0.0.1 PORT". Lines on
+// first line on standard output is "listening ADDRESS PORT". Lines on
 // standard input are fault actions run at once (see simconfig.h).
 
 #include "framerecorder.h"
@@ -23,8 +23,9 @@
 namespace {
 void usage()
 {
-    std::printf("usage: mcusim [--port N] [--config FILE] [--script FILE] [--record FILE]\n"
-                "  --port N       UDT port on 127.0.0.1 (0: any free port; default 7300)\n"
+    std::printf("usage: mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]\n"
+                "  --port N       UDT port (0: any free port; default 7300)\n"
+                "  --address A    loopback address to serve on (default 127.0.0.1)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
                 "  --script FILE  fault triggers (same statements as a configuration)\n"
                 "  --record FILE  one line per frame received\n"
@@ -48,6 +49,7 @@ void printDemo(const SimConfig &config)
 int main(int argc, char **argv)
 {
     int port = 7300;
+    std::string address = "127.0.0.1";
     std::string configPath, scriptPath, recordPath;
     bool demoOnly = false;
     for (int i = 1; i < argc; ++i) {
@@ -55,6 +57,8 @@ int main(int argc, char **argv)
         const bool hasValue = i + 1 < argc;
         if (option == "--port" && hasValue)
             port = std::atoi(argv[++i]);
+        else if (option == "--address" && hasValue)
+            address = argv[++i];
         else if (option == "--config" && hasValue)
             configPath = argv[++i];
         else if (option == "--script" && hasValue)
@@ -88,9 +92,9 @@ int main(int argc, char **argv)
     }
 
     SimServer server(config, recordPath.empty() ? nullptr : &recorder);
-    if (!server.listen(port))
+    if (!server.listen(port, address.c_str()))
         return 1;
-    std::printf("listening 127.0.0.1 %d\n", server.port());
+    std::printf("listening %s %d\n", address.c_str(), server.port());
     std::fflush(stdout);
 
     std::thread(&SimServer::keepAliveLoop, &server).detach();

@@ -103,14 +103,19 @@ SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
         addParticipant(participant.name, participant.roomId, nobody, participant.chairman);
 }
 
-bool SimServer::listen(int port)
+bool SimServer::listen(int port, const char *loopbackAddress)
 {
-    UDT::startup();
-    listener_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The simulator serves this machine only.
+    if (::inet_pton(AF_INET, loopbackAddress, &address.sin_addr) != 1
+        || (ntohl(address.sin_addr.s_addr) >> 24) != 127) {
+        std::fprintf(stderr, "mcusim: %s is not a loopback address\n", loopbackAddress);
+        return false;
+    }
+    UDT::startup();
+    listener_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
     if (UDT::bind(listener_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == UDT::ERROR
         || UDT::listen(listener_, 16) == UDT::ERROR) {
         std::fprintf(stderr, "mcusim: %s\n", UDT::getlasterror().getErrorMessage());

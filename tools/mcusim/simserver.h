@@ -22,8 +22,9 @@ class SimServer
 public:
     SimServer(SimConfig config, FrameRecorder *recorder);
 
-    // Binds 127.0.0.1:port (0: an ephemeral port); false on failure.
-    bool listen(int port);
+    // Binds address:port (0: an ephemeral port); the address is a loopback
+    // one (127.x.y.z), 127.0.0.1 by default. False on failure.
+    bool listen(int port, const char *address = "127.0.0.1");
     int port() const { return port_; }
 
     void acceptLoop();

@@ -1,0 +1,226 @@
+// Stopping the program from outside (a logout, `kill`, a service stop, a
+// terminal): the signal watcher, a stop during a sign-in, and the built
+// program ended by a signal at its login dialog and in a room of the
+// simulated server.
+#include "apppaths.h"
+#include "eventrecorder.h"
+#include "mainwindow.h"
+#include "mcusimprocess.h"
+#include "modalwatcher.h"
+#include "programfolder.h"
+#include "rememberedpassword.h"
+#include "config.h"
+#include "stopsignalwatcher.h"
+#include "waitfor.h"
+#include "wire.h"
+#include "xdisplay.h"
+#include "zembrica.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <thread>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Started before the application object: the programs run on it.
+const ProgramDisplay display;
+
+const QString kLoginTitle = QStringLiteral("Zembrica多媒体视频会议系统V");
+
+bool hasDefaultAction(int signalNumber)
+{
+    struct sigaction current {};
+    ::sigaction(signalNumber, nullptr, &current);
+    return current.sa_handler == SIG_DFL;
+}
+
+class StopSignal : public ::testing::TestWithParam<int>
+{
+};
+
+} // namespace
+
+TEST_P(StopSignal, SentFromAnotherThreadArrivesOnceOnTheGuiThread)
+{
+    const int signalNumber = GetParam();
+    std::vector<int> received;
+    QThread *receivingThread = nullptr;
+    {
+        StopSignalWatcher watcher;
+        ASSERT_TRUE(watcher.isWatching());
+        EXPECT_FALSE(hasDefaultAction(signalNumber));
+        QObject::connect(&watcher, &StopSignalWatcher::stopRequested, [&](int number) {
+            received.push_back(number);
+            receivingThread = QThread::currentThread();
+        });
+
+        std::thread sender([signalNumber] { ::kill(::getpid(), signalNumber); });
+        sender.join();
+        ASSERT_TRUE(waitFor([&] { return !received.empty(); }, 5s));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(received, std::vector<int>{signalNumber});
+        EXPECT_EQ(receivingThread, QCoreApplication::instance()->thread());
+    }
+    // Once the watcher is gone the signal does what it does by default again.
+    EXPECT_TRUE(hasDefaultAction(signalNumber));
+}
+
+INSTANTIATE_TEST_SUITE_P(TermIntHup, StopSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             switch (info.param) {
+                             case SIGTERM:
+                                 return std::string("Term");
+                             case SIGINT:
+                                 return std::string("Interrupt");
+                             default:
+                                 return std::string("Hangup");
+                             }
+                         });
+
+// The program's reaction, as main wires it, on a window in a room of the
+// simulated server while the chairman's sign-in runs.
+TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsking)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    AppPaths::setApplicationFolder(folder.path());
+    AppPaths::setDataFolder(folder.path());
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost, 0);
+        Zembrica::setSingleInstancePort(probe.serverPort());
+    }
+    McuSimProcess server;
+    ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\n")))
+        << server.errorText().toStdString();
+    EventRecorder loginDialog;
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->chairman = 1;
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+                             QStringLiteral("secret"), QStringLiteral("1"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    zembrica->setRoomName(QStringLiteral("大厅"));
+    zembrica->sendSelRoomID(1);
+    auto window = std::make_unique<MainWindow>();
+    zembrica->publishMainWindow(window.get());
+    window->show();
+    ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
+
+    window->signDuration = -1;
+    window->StartSign();
+    zembrica->sign.state = 1;
+
+    StopSignalWatcher watcher;
+    QObject::connect(&watcher, &StopSignalWatcher::stopRequested, [&window](int) {
+        window->closeWithoutQuestion();
+        QCoreApplication::exit(0);
+    });
+    ModalWatcher boxes(QStringLiteral("取消")); // a question would be answered "取消" and seen
+    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
+    EXPECT_EQ(QApplication::exec(), 0);
+
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
+    const auto uploads = server.frames(Wire::SignUpload);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(zembrica->sign.record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
+    for (const McuSimProcess::Event &event : server.events()) {
+        if (event.what == QStringLiteral("disconnect"))
+            EXPECT_LE(uploads.front().ms, event.ms);
+    }
+    window.reset();
+    zembrica->loginDialog.clear(&loginDialog);
+}
+
+// ---- the built program ----
+
+namespace {
+
+class BuiltProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (*ProgramFolder::notStartedInThisBuild())
+            GTEST_SKIP() << ProgramFolder::notStartedInThisBuild();
+        ASSERT_TRUE(display.running()) << "no X server for the program (Xvfb)";
+        ASSERT_TRUE(ProgramFolder::copyBuiltProgram(program_, QStringLiteral(ZEMBRICA_PROGRAM_PATH),
+                                                    QStringLiteral(ZEMBRICA_LIBRARY_FOLDER)));
+    }
+
+    // Sends the signal and waits at most three seconds for the end.
+    void stopWithin3Seconds(int signalNumber)
+    {
+        QElapsedTimer stopping;
+        stopping.start();
+        ASSERT_EQ(::kill(static_cast<pid_t>(program_.process().processId()), signalNumber), 0);
+        ASSERT_TRUE(program_.process().waitForFinished(3000))
+            << "still running 3 s after the signal\n" << program_.output().toStdString();
+        EXPECT_EQ(program_.process().exitStatus(), QProcess::NormalExit) << "killed by the signal";
+        EXPECT_EQ(program_.process().exitCode(), 0) << program_.output().toStdString();
+        EXPECT_LT(stopping.elapsed(), 3000);
+    }
+
+    ProgramFolder program_;
+};
+
+} // namespace
+
+TEST_F(BuiltProgram, EndsWithZeroOnSigtermAtTheLoginDialog)
+{
+    ASSERT_TRUE(program_.start());
+    ASSERT_FALSE(XDisplay::waitForWindow(program_.process().processId(), kLoginTitle, 20s).isEmpty())
+        << program_.output().toStdString();
+    stopWithin3Seconds(SIGTERM);
+}
+
+// The program dials port 7300 of the address it is given: its server serves
+// there on a loopback address of its own, which no other test run shares.
+// Logged in, the program listens on the single-instance port (the test holds
+// the ctest lock on it).
+TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionClose)
+{
+    const quint32 random = QRandomGenerator::global()->generate();
+    const QString address = QStringLiteral("127.%1.%2.%3")
+                                .arg(1 + random % 254)
+                                .arg((random >> 8) & 0xFF)
+                                .arg(1 + (random >> 16) % 254);
+    McuSimProcess server;
+    server.setAddress(address);
+    const QString config = QStringLiteral("user alice secret\nroom 1 大厅\nassign 1\nkeepalive 0\n");
+    ASSERT_TRUE(server.start(config, QString(), 7300)) << server.errorText().toStdString();
+    // The dialog comes up with the address, the name and the remembered
+    // password filled in and the login button focused: Return logs in.
+    program_.setServerAddress(address);
+    program_.setSetting(QStringLiteral("name"), QStringLiteral("alice"));
+    program_.setSetting(QStringLiteral("checkbox"), QStringLiteral("true"));
+    {
+        AppPaths::setApplicationFolder(program_.path());
+        Config settings(program_.path() + QStringLiteral("/Config.ini"));
+        RememberedPassword::setKeyringEnabled(false);
+        RememberedPassword::save(settings, QStringLiteral("secret"));
+    }
+    ASSERT_TRUE(program_.start());
+    const QString login = XDisplay::waitForWindow(program_.process().processId(), kLoginTitle, 20s);
+    ASSERT_FALSE(login.isEmpty()) << program_.output().toStdString();
+    ASSERT_TRUE(XDisplay::pressKey(login, QStringLiteral("Return")));
+
+    // The room is assigned at once; the meeting runs once its keep-alive goes out.
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, 1, 20s)) << program_.output().toStdString();
+    stopWithin3Seconds(SIGTERM);
+    EXPECT_TRUE(server.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+}
