@@ -5,6 +5,7 @@ void ZEvent::registerPayloadTypes()
     qRegisterMetaType<ZEvent::Person>();
     qRegisterMetaType<ZEvent::WindowOrder>();
     qRegisterMetaType<ZEvent::NoticeLine>();
+    qRegisterMetaType<ZEvent::DocumentPage>();
     qRegisterMetaType<ZEvent::ConfContentFields>();
     qRegisterMetaType<ZEvent::FileList>();
     qRegisterMetaType<ZEvent::ProgressText>();

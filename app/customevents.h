@@ -43,7 +43,7 @@ enum : int {
     ChairmanOpensVideo = 1117, // WindowOrder
     WatchingDocument = 1118,   // Person: the sharer
     DocumentEnded = 1119,
-    DocumentPageAssembled = 1120, // QImage
+    DocumentPageAssembled = 1120, // DocumentPage
     ConnectionLost = 1121,
     Reconnected = 1122,
     CloseAllVideo = 1128,
@@ -96,6 +96,13 @@ struct WindowOrder {
     int windowIndex = -1;
 };
 
+// An assembled document page: scaled to the document-share label, and as
+// it arrived (scaled again when the label's size changes).
+struct DocumentPage {
+    QImage picture;
+    QImage source;
+};
+
 // One notice or chat line, as the notice area shows it.
 struct NoticeLine {
     QString text;
@@ -146,6 +153,7 @@ using CFileProperty = ZEvent::FileEntry;
 Q_DECLARE_METATYPE(ZEvent::Person)
 Q_DECLARE_METATYPE(ZEvent::WindowOrder)
 Q_DECLARE_METATYPE(ZEvent::NoticeLine)
+Q_DECLARE_METATYPE(ZEvent::DocumentPage)
 Q_DECLARE_METATYPE(ZEvent::ConfContentFields)
 Q_DECLARE_METATYPE(ZEvent::FileList)
 Q_DECLARE_METATYPE(ZEvent::ProgressText)

@@ -154,6 +154,8 @@ public:
     void ReceiveVideoConferenceUserData(int flag, const char *name);
     void ReceiveRemoteMSG(const char *sender, const char *text, int length);
     void SendMsgData(const char *receiver, const char *text, int length, const char *sender, int roomId);
+    // The echo of a line this user sent: the last line, shown in the notice area.
+    void addOwnChatLine(const QString &echo);
 
     // ---- play lists and has-no lists ----
     // Stream kinds of selectPlayer/unSelectPlayer: 0 video, 1 audio,

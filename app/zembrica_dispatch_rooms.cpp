@@ -247,14 +247,15 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
     pictureBuffer.clear();
     if (image.isNull())
         return;
+    ZEvent::DocumentPage page{image, image};
     if (hasMainWindow()) {
         // documentPicture* is the label less 5 pixels each way.
         const int width = meeting.documentPictureWidth - (kPictureMargin - 5);
         const int height = meeting.documentPictureHeight - (kPictureMargin - 5);
         if (width > 0 && height > 0)
-            image = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            page.picture = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
-    postToMainWindow(ZEvent::DocumentPageAssembled, image);
+    postToMainWindow(ZEvent::DocumentPageAssembled, page);
 }
 
 // ---------------------------------------------------------------------------

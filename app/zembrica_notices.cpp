@@ -74,6 +74,13 @@ void Zembrica::ReceiveRemoteMSG(const char *sender, const char *text, int length
         queueToMainWindow([](SessionWindow *window) { window->OnPlaySound(); });
 }
 
+void Zembrica::addOwnChatLine(const QString &echo)
+{
+    std::lock_guard<std::mutex> lock(noticeMutex_);
+    lastLine = echo;
+    postNotice(echo);
+}
+
 void Zembrica::SendMsgData(const char *receiver, const char *text, int length, const char *sender, int room)
 {
     const int n = std::clamp(length, 0, Wire::kMaxChatText);
@@ -88,8 +95,10 @@ void Zembrica::SendMsgData(const char *receiver, const char *text, int length, c
     std::memcpy(payload.data(), &head, sizeof(head));
     if (text && n > 0) {
         // The caller's text is NUL-terminated GBK; the rest of n stays zero.
-        const std::size_t textLength = std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(n));
-        std::memcpy(payload.data() + sizeof(head), text, textLength);
+        // A text longer than n is cut between characters, never inside one.
+        const QByteArray gbk(text, static_cast<int>(std::min<std::size_t>(std::strlen(text), static_cast<std::size_t>(n) + 1)));
+        const int textLength = GbkText::fittingLength(gbk, n);
+        std::memcpy(payload.data() + sizeof(head), gbk.constData(), static_cast<std::size_t>(textLength));
     }
     SendDataType(payload.data(), static_cast<int>(payload.size()), Wire::Chat);
 }

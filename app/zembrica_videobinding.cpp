@@ -231,6 +231,9 @@ bool Zembrica::isHasVideo(int window) const
 
 int Zembrica::SearchWindowID(int start, int count) const
 {
+    // Only the wall's tiles take a user's video: a count beyond them (the
+    // split-screen state's 100) searches the 25.
+    count = std::min(count, MeetingState::kWallTileCount);
     if (count <= 0)
         return 0;
     start %= count;

@@ -51,6 +51,12 @@ void audiooutput::initializeAudio(int sampleRate, int channels)
     createAudioOutput(96000);
 }
 
+void audiooutput::initializeSpeech(int bufferBytes)
+{
+    initialize(PcmConverter::conferenceFormat(), true);
+    createAudioOutput(bufferBytes);
+}
+
 void audiooutput::initialize(const QAudioFormat &wanted, bool conferenceAudio)
 {
     converter_.reset();

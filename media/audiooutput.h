@@ -54,6 +54,8 @@ public:
     void initializeAudio();
     // The movie output: the given rate and channel count, 96000-byte buffer.
     void initializeAudio(int sampleRate, int channels);
+    // Speech as above with a buffer of bufferBytes (the message sound).
+    void initializeSpeech(int bufferBytes);
     // The echo canceller the speech is played with ("AECModel"); set before
     // the output is made.
     void setEchoCancellerModel(int aecModel) { aecModel_ = aecModel; }

@@ -8,9 +8,12 @@
 #include "customevents.h"
 #include "ffmpeglink.h"
 #include "filecap.h"
+#include "fullscreendlg.h"
 #include "screencap.h"
 #include "gbktext.h"
 #include "layoutlock.h"
+#include "messagesound.h"
+#include "questionbox.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -43,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <cstring>
 
@@ -100,10 +104,18 @@ QList<Cell> gridCells(int count, int columns)
     return cells;
 }
 
-QString plainName(const char *gbk)
-{
-    return GbkText::readFieldUnicode(gbk, Wire::kNameSize);
-}
+// The layouts the user chooses from, fewest tiles first.
+struct LayoutEntry {
+    const char *icon;
+    const char *text;
+    void (MainWindow::*open)();
+};
+const LayoutEntry kLayoutEntries[] = {
+    {":/1.bmp", "一分屏", &MainWindow::OpenOneVideo},      {":/2.bmp", "二分屏", &MainWindow::OpenTwoVideo},
+    {":/4.bmp", "四分屏", &MainWindow::OpenFourVideo},     {":/6.bmp", "六分屏", &MainWindow::OpenSixVideo},
+    {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},    {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},
+    {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
+};
 
 // A picture on a video window is drawn at the window's size and never sets
 // it: with the picture's own size as its minimum (352x288 for the no-video
@@ -148,6 +160,16 @@ MainWindow::MainWindow(QWidget *parent)
 
     readTitle();
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
+    fullScreenDlg_ = new FullScreenDlg(this);
+    connect(fullScreenDlg_, &FullScreenDlg::doubleClicked, this, [this] {
+        if (isTwoMonitor)
+            leaveTwoMonitors();
+    });
+    connect(fullScreenDlg_, &FullScreenDlg::escapePressed, this, &MainWindow::onHostEscape);
+    leaveWallFullScreen_ = [this] {
+        if (zembrica->meeting.isFullVideo)
+            FP_FullScreen();
+    };
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     desktopWidth_ = available.width();
@@ -157,6 +179,7 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
+    messageSound_ = new MessageSound(zembrica->audioDevices(), this);
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
@@ -179,11 +202,11 @@ MainWindow::MainWindow(QWidget *parent)
     isOneVideoMax = false;
     zembrica->meeting.isFullVideo = false;
     isHideDock = false;
-    recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
     CreateMenu();
     SetTray();
+    connectControlButtons();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
@@ -198,6 +221,9 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    // A page or tile shown full screen goes home while the window is whole.
+    fullScreenDlg_->moveNormal();
+    fullScreenDlg_->moveNormalTwoMonitor();
     // Nothing may post to or queue calls on this window any more.
     zembrica->withdrawMainWindow(this);
     releaseFloatingWindows();
@@ -387,8 +413,11 @@ void MainWindow::buildDocks()
     controlGrid->setContentsMargins(0, 0, 0, 0);
     controlGrid->setSpacing(1);
     userControlWidget_->setMaximumWidth(250);
-    userControlWidget_->setFixedHeight(static_cast<int>(unit * 3.5));
-    buildLevelBars(controlGrid);
+    InitUserControl();
+    SetUserControl();
+    // On a desktop lower than about 900 pixels the height the proportion
+    // gives would squeeze the buttons and the level rows over each other.
+    userControlWidget_->setFixedHeight(std::max(static_cast<int>(unit * 3.5), controlGrid->minimumSize().height()));
     userControlDock_->setWidget(userControlWidget_);
     userControlDock_->setStyleSheet(dockStyle);
 
@@ -416,6 +445,9 @@ void MainWindow::buildDocks()
     noticeArea_->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid rgb(135,136,140); }"));
     chatInput_ = new QLineEdit(textWidget);
     chatInput_->setFont(smallFont);
+    // 499 characters and the line feed fit the 1000 bytes a line carries
+    // (two per character at most): what is echoed is what is sent.
+    chatInput_->setMaxLength(499);
     chatInput_->setMaximumWidth(250);
     chatInput_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(135,136,140); }"));
     recipientBox_ = new QComboBox(textWidget);
@@ -426,8 +458,7 @@ void MainWindow::buildDocks()
         " border: 1px solid rgb(112,112,112); padding: 5px;}"
         "QPushButton:hover{border-image: url(:/images/button2.png);}"
         "QPushButton:pressed{border-image: url(:/images/button3.png);}"));
-    // Sending chat comes with the chat commands.
-    sendButton_->setEnabled(false);
+    connect(sendButton_, &QPushButton::clicked, this, &MainWindow::onClickSend);
     auto *sendRow = new QHBoxLayout();
     sendRow->addWidget(recipientBox_, 1);
     sendRow->addWidget(sendButton_);
@@ -439,6 +470,7 @@ void MainWindow::buildDocks()
 
     for (QDockWidget *dock : {localVideoDock_, userControlDock_, userListDock_, textDock_})
         addDockWidget(Qt::LeftDockWidgetArea, dock);
+    SetTableData();
 }
 
 void MainWindow::readBannerSettings()
@@ -494,29 +526,17 @@ QAction *MainWindow::addPendingAction(QMenu *menu, const QString &text)
 void MainWindow::InitVideoToolBar()
 {
     videoToolBar_->addWidget(new QPushButton(QStringLiteral("布局模式"), videoToolBar_));
-    const struct {
-        const char *icon;
-        const char *text;
-        void (MainWindow::*slot)();
-    } layouts[] = {
-        {":/1.bmp", "一分屏", &MainWindow::OpenOneVideo},      {":/2.bmp", "二分屏", &MainWindow::OpenTwoVideo},
-        {":/4.bmp", "四分屏", &MainWindow::OpenFourVideo},     {":/6.bmp", "六分屏", &MainWindow::OpenSixVideo},
-        {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},    {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},
-        {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
-    };
-    for (const auto &layout : layouts) {
+    for (const LayoutEntry &layout : kLayoutEntries) {
         QAction *action = videoToolBar_->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
-        connect(action, &QAction::triggered, this, layout.slot);
+        connect(action, &QAction::triggered, this, layout.open);
     }
     QAction *rotation = videoToolBar_->addAction(QIcon(QStringLiteral(":/lunxun.bmp")), QStringLiteral("视频轮巡"));
     connect(rotation, &QAction::triggered, this, &MainWindow::OpenTurnVideoSetting);
     openerEntry(rotation, Opener::TurnVideoSetting);
-    for (const auto &pending :
-         {std::make_pair(":/twoshow.bmp", "双屏显示"), std::make_pair(":/fullscreencontrol.bmp", "分屏全屏")}) {
-        QAction *action =
-            videoToolBar_->addAction(QIcon(QString::fromUtf8(pending.first)), QString::fromUtf8(pending.second));
-        action->setEnabled(false);
-    }
+    videoToolBar_->addAction(QIcon(QStringLiteral(":/twoshow.bmp")), QStringLiteral("双屏显示"), this,
+                             &MainWindow::OpenTwoMonitorShow);
+    videoToolBar_->addAction(QIcon(QStringLiteral(":/fullscreencontrol.bmp")), QStringLiteral("分屏全屏"), this,
+                             &MainWindow::FP_FullScreen);
 }
 
 void MainWindow::InitScreenToolBar()
@@ -531,7 +551,10 @@ void MainWindow::InitScreenToolBar()
     for (const char *text : {"屏幕全屏", "屏幕画笔"}) {
         auto *button = new QPushButton(QString::fromUtf8(text), screenToolBar_);
         button->setFont(toolFont);
-        button->setEnabled(false); // their windows come with the screen tools
+        if (button->text() == QStringLiteral("屏幕全屏"))
+            connect(button, &QPushButton::clicked, this, &MainWindow::OpenFullScreen_Screen);
+        else
+            button->setEnabled(false); // their windows come with the screen tools
         screenToolBar_->addWidget(button);
     }
     screenModeBox_ = new QComboBox(screenToolBar_);
@@ -565,6 +588,16 @@ void MainWindow::InitFileToolBar()
 void MainWindow::SetMenuQSS(QMenu *menu, int style)
 {
     menu->setStyleSheet(menuStyle(style));
+}
+
+void MainWindow::addLayoutEntries(QMenu *menu)
+{
+    // The menus offer them the other way round, the most tiles first.
+    for (auto layout = std::rbegin(kLayoutEntries); layout != std::rend(kLayoutEntries); ++layout)
+        menu->addAction(QIcon(QString::fromUtf8(layout->icon)), QString::fromUtf8(layout->text), this, layout->open);
+    menu->addSeparator();
+    menu->addAction(QIcon(QStringLiteral(":/fullscreencontrol.bmp")), QStringLiteral("分屏全屏"), this,
+                    &MainWindow::FP_FullScreen);
 }
 
 void MainWindow::CreateMenu()
@@ -602,25 +635,7 @@ void MainWindow::CreateMenu()
     }
     setModeActions(zembrica->roomMode != 0);
 
-    QMenu *layoutMenu = addMenu(bar, QStringLiteral("会议布局"), 150);
-    const struct {
-        const char *icon;
-        const char *text;
-        void (MainWindow::*slot)();
-    } layouts[] = {
-        {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo}, {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo},
-        {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},       {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},
-        {":/6.bmp", "六分屏", &MainWindow::OpenSixVideo},        {":/4.bmp", "四分屏", &MainWindow::OpenFourVideo},
-        {":/2.bmp", "二分屏", &MainWindow::OpenTwoVideo},        {":/1.bmp", "一分屏", &MainWindow::OpenOneVideo},
-    };
-    for (const auto &layout : layouts) {
-        QAction *action = layoutMenu->addAction(QIcon(QString::fromUtf8(layout.icon)), QString::fromUtf8(layout.text));
-        connect(action, &QAction::triggered, this, layout.slot);
-    }
-    layoutMenu->addSeparator();
-    QAction *fullScreen =
-        layoutMenu->addAction(QIcon(QStringLiteral(":/fullscreencontrol.bmp")), QStringLiteral("分屏全屏"));
-    fullScreen->setEnabled(false);
+    addLayoutEntries(addMenu(bar, QStringLiteral("会议布局"), 150));
 
     QMenu *settingsMenu = addMenu(bar, QStringLiteral("系统设置"), 200);
     addOpenerAction(settingsMenu, QStringLiteral("视频设置"), Opener::VideoSetting, &MainWindow::OpenVideoSetting);
@@ -634,7 +649,7 @@ void MainWindow::CreateMenu()
     addOpenerAction(videoMenu, QStringLiteral("视频非同步切换"), Opener::SelTurnVideoSetting,
                     &MainWindow::OpenSelTurnVideoSetting);
     addOpenerAction(videoMenu, QStringLiteral("横幅设置"), Opener::BannerSetting, &MainWindow::OpenBannerSetting);
-    addPendingAction(videoMenu, QStringLiteral("双屏显示"));
+    videoMenu->addAction(QStringLiteral("双屏显示"), this, &MainWindow::OpenTwoMonitorShow);
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
     addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
@@ -786,6 +801,8 @@ void MainWindow::IncomingSplash()
 
     splashTimer_ = new QTimer(this);
     splashTimer_->setSingleShot(true);
+    // A coarse timer may end the splash up to 150 ms early.
+    splashTimer_->setTimerType(Qt::PreciseTimer);
     connect(splashTimer_, &QTimer::timeout, this, &MainWindow::FinishSplash);
     splashTimer_->start(3000);
 
@@ -881,6 +898,14 @@ void MainWindow::FinishMainWindows()
         zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!zembrica->meeting.isVideoOpen);
+    if (zembrica->chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+        zembrica->ShowMessage(QStringLiteral(
+            "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
+        splitScreenTimer_ = new QTimer(this);
+        splitScreenTimer_->setSingleShot(true);
+        connect(splitScreenTimer_, &QTimer::timeout, this, &MainWindow::AutoOpenFPScreen);
+        splitScreenTimer_->start(5000);
+    }
     // Files offered before the window was there.
     bool offered = false;
     {
@@ -998,6 +1023,7 @@ void MainWindow::releaseAudioDevices()
 {
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
+    messageSound_->close();
     zembrica->closeAudioDevices();
 }
 
@@ -1103,6 +1129,12 @@ void MainWindow::SetTwentyFiveVideo()
 
 void MainWindow::openLayout(PlaceFunction place)
 {
+    // A tile shown full screen goes back to the wall before the wall is laid
+    // out anew (the host would otherwise keep a tile the layout has hidden).
+    if (isOneVideoMax) {
+        fullScreenDlg_->moveNormal();
+        isOneVideoMax = false;
+    }
     {
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
@@ -1129,46 +1161,6 @@ void MainWindow::OpenNineVideo() { openLayout(&MainWindow::SetNineVideo); }
 void MainWindow::OpenTwelveVideo() { openLayout(&MainWindow::SetTwelveVideo); }
 void MainWindow::OpenSixteenVideo() { openLayout(&MainWindow::SetSixteenVideo); }
 void MainWindow::OpenTwentyFiveVideo() { openLayout(&MainWindow::SetTwentyFiveVideo); }
-
-// ---------------------------------------------------------------------------
-// Event filter: tile and label resizes
-
-bool MainWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::Resize) {
-        if (watched == screenShareLabel()) {
-            const QSize size = static_cast<QResizeEvent *>(event)->size();
-            zembrica->meeting.screenPictureWidth = std::max(0, size.width() - 5);
-            zembrica->meeting.screenPictureHeight = std::max(0, size.height() - 5);
-            videoWindow(kScreenPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
-            return true;
-        }
-        if (watched == documentShareLabel()) {
-            const QSize size = static_cast<QResizeEvent *>(event)->size();
-            zembrica->meeting.documentPictureWidth = std::max(0, size.width() - 5);
-            zembrica->meeting.documentPictureHeight = std::max(0, size.height() - 5);
-            videoWindow(kDocumentPipWindow)->setGeometry(size.width() - 200, size.height() - 200, 200, 200);
-        }
-        if (auto *tile = qobject_cast<QLabel *>(watched)) {
-            if (videoWindows_.indexOf(tile) >= 0)
-                resizeTileDrawing(tile);
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::resizeTileDrawing(QLabel *tile)
-{
-    // The decoder's drawing window follows the tile; no display thread may
-    // draw meanwhile. This runs inside openLayout's write lock as well as on
-    // its own (a window resize), hence the nesting-safe guard.
-    LayoutWriteLocker lock(zembrica->layoutLock);
-    std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
-    const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
-    if (bound == zembrica->windowToDecoder.end() || !bound->second)
-        return;
-    bound->second->ResizeDrawing(tile->width(), tile->height());
-}
 
 // ---------------------------------------------------------------------------
 // Screen and document display
@@ -1252,44 +1244,6 @@ void MainWindow::OpenScreenRGBYUV(int mode)
         SetScreenRGB();
 }
 
-void MainWindow::closePictureInPicture(int window)
-{
-    // The window's decoder stops showing its user; the user's video stops
-    // coming only when no other window still shows it.
-    const std::uint64_t id = zembrica->meeting.videoWinIds[window].load();
-    QByteArray user;
-    bool wasBound = false;
-    {
-        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto found = zembrica->windowToDecoder.find(id);
-        if (found == zembrica->windowToDecoder.end())
-            return;
-        CFFmpgLink *decoder = found->second;
-        for (auto it = zembrica->nameToDecoder.begin(); it != zembrica->nameToDecoder.end();) {
-            if (it->second == decoder) {
-                user = QByteArray::fromStdString(it->first);
-                wasBound = true;
-                it = zembrica->nameToDecoder.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        decoder->drawEnabled = false;
-        decoder->setSenderName(nullptr);
-    }
-    if (!wasBound)
-        return;
-    char name[Wire::kNameSize];
-    GbkText::writeFieldBytes(name, Wire::kNameSize, user);
-    if (zembrica->chairman)
-        zembrica->SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
-    if (!zembrica->isHasVideoPlay(name)) {
-        zembrica->stopUserVideo(name);
-        if (zembrica->chairman)
-            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
-    }
-}
-
 void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
                                         const QString &refusal)
 {
@@ -1301,7 +1255,7 @@ void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bo
     GbkText::writeField(name, Wire::kNameSize, sharer);
     QLabel *window = videoWindow(pipWindow);
     if (*pipFlag) {
-        closePictureInPicture(pipWindow);
+        close_video(pipWindow);
         window->hide();
         *pipFlag = false;
     } else {
@@ -1339,12 +1293,7 @@ void MainWindow::showInformation(const QString &text)
 
 bool MainWindow::askYesNo(const QString &title, const QString &text)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::NoButton, this);
-    box.setTextFormat(Qt::PlainText);
-    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-    box.exec();
-    return box.clickedButton() == yes;
+    return askQuestion(this, title, text, QStringLiteral("是"), QStringLiteral("否"));
 }
 
 void MainWindow::setModeActions(bool chairmanControl)
@@ -1353,11 +1302,6 @@ void MainWindow::setModeActions(bool chairmanControl)
         freeModeAction_->setChecked(!chairmanControl);
     if (chairmanModeAction_)
         chairmanModeAction_->setChecked(chairmanControl);
-}
-
-void MainWindow::OnPlaySound()
-{
-    // The message sound comes with the playback commands.
 }
 
 void MainWindow::OpenModelSetting()
@@ -1383,15 +1327,6 @@ void MainWindow::OpenInputModelSetting()
     } else {
         inputMethodAction_->setChecked(false);
     }
-}
-
-void MainWindow::SetTableData()
-{
-    // Names only, as plain list items; the stream icons come with the user
-    // list commands.
-    userList_->clear();
-    for (const CPlayerData &user : zembrica->userListSnapshot())
-        userList_->addItem(plainName(user.userName));
 }
 
 // ---------------------------------------------------------------------------
@@ -1437,7 +1372,7 @@ bool MainWindow::event(QEvent *event)
         endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
         return true;
     case ZEvent::DocumentPageAssembled:
-        showDocumentPage(ZEvent::payloadOf<QImage>(event));
+        showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
         return true;
     case ZEvent::ConnectionLost:
         ReConnectServer();
@@ -1519,13 +1454,16 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
         tabWidget_->setCurrentIndex(0);
         if (count == 100) {
             OpenScreenRGBYUV(1);
-            if (fullScreen)
-                zembrica->meeting.curVideoNum = count; // the full-screen host comes with the full-screen commands
+            if (fullScreen) {
+                zembrica->meeting.curVideoNum = count;
+                FP_FullScreen();
+            }
             return;
         }
     }
     if (fullScreen) {
         zembrica->meeting.curVideoNum = count;
+        FP_FullScreen();
         return;
     }
     switch (count) {
@@ -1590,7 +1528,7 @@ void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, co
 void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
 {
     if (*pipFlag) {
-        closePictureInPicture(pipWindow);
+        close_video(pipWindow);
         videoWindow(pipWindow)->hide();
         *pipFlag = false;
     }
@@ -1609,11 +1547,12 @@ bool MainWindow::showDocumentPicture(const QImage &picture)
     return true;
 }
 
-void MainWindow::showDocumentPage(const QImage &page)
+void MainWindow::showDocumentPage(const ZEvent::DocumentPage &page)
 {
-    if (page.isNull())
+    if (page.picture.isNull())
         return;
-    documentShareLabel()->setPixmap(QPixmap::fromImage(page));
+    documentPageSource_ = page.source;
+    documentShareLabel()->setPixmap(QPixmap::fromImage(page.picture));
 }
 
 void MainWindow::showImportantNotice(const QString &text)

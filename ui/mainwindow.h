@@ -31,9 +31,13 @@
 #include <mutex>
 #include <thread>
 
+class CFFmpgLink;
+class ClickedLabel;
+class FullScreenDlg;
+class MessageSound;
+class MoreMsgDialog;
 class QAction;
 class AutoHideWidget;
-class CFFmpgLink;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
 class fileCap;
@@ -48,6 +52,7 @@ class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QSlider;
 class QSplashScreen;
 class QTabWidget;
 class QTextEdit;
@@ -141,9 +146,6 @@ public:
     bool isFilePIP = false;
     QString screenUserName;
     QString fileUserName;
-    bool isOneVideoMax = false;
-    bool isHideDock = false;
-    int isTwoMonitor = 0;
     int isTestVideo = 0;
     QFont appFont;
 
@@ -185,6 +187,124 @@ public slots:
     void CloseSignTimer();
     void UpdateSignData();
 
+    // ---- tiles, full screen and split-screen sync ----
+    // (mainwindow_tiles.cpp, mainwindow_fullscreen.cpp)
+public:
+    // The one host that shows a widget full screen or on the second monitor.
+    FullScreenDlg *fullScreenDlg() const { return fullScreenDlg_; }
+    QWidget *videoPage() const { return videoPage_; }
+    // Whether the label is one of the 29 video windows.
+    bool isIncludeWidget(const QWidget *label, bool unused = false) const;
+    // Swaps the videos of two video windows (drag and drop).
+    void ChangeVideoHWnd(QWidget *source, QWidget *target);
+    // The window's video stops showing its user (picture untouched).
+    void close_video(int window);
+    void EnterOneVideoMax(QWidget *widget);
+    void EnterkeyEscape();
+    // The caption line of the tile selVideoWinId.
+    bool ReturnSelTextLine();
+    void SetTextLine();
+    void SendTextLine();
+
+    // Native id of the tile whose menu was opened last.
+    std::uint64_t selVideoWinId = 0;
+    bool isOneVideoMax = false;
+    bool isHideDock = false;
+    int isTwoMonitor = 0;
+
+public slots:
+    // Tile menu: closes the video of the tile selVideoWinId.
+    void close_video();
+    void OpenUserVideo();
+    void sel_textline();
+    void fullScreen_video();
+    void FP_FullScreen();
+    void FullScreen_Screen();
+    void OpenFullScreen_Screen();
+    void ReturnToNoMax();
+    void OpenTwoMonitorShow();
+    void OpenFPScreen();
+    void AutoOpenFPScreen();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void EnterVideoMenu(QLabel *tile);
+    void EnterScreenMenu(QLabel *label);
+    void EnterFileMenu(QLabel *label);
+    QMenu *preparedMenu(QMenu **menu);
+    void resizeTileDrawing(QLabel *tile);
+    void rescaleDocumentPage();
+    void onDoubleClick(QWidget *widget);
+    void leaveTwoMonitors();
+    void onHostEscape();
+    // The decoder of the tile selVideoWinId when it is bound to a user.
+    CFFmpgLink *selectedTileDecoder() const;
+    // Removes the window's binding; the user it showed (GBK), empty for none.
+    QByteArray unbindWindow(int window);
+    void switchSplitScreenOn(bool storeSetting);
+    void switchSplitScreenOff();
+
+    FullScreenDlg *fullScreenDlg_ = nullptr;
+    QMenu *tileMenu_ = nullptr;
+    QMenu *screenMenu_ = nullptr;
+    QMenu *fileMenu_ = nullptr;
+    QPointer<QWidget> dragSource;
+    QPointer<QWidget> dropTarget;
+    QTimer *splitScreenTimer_ = nullptr;
+    // The document page as it arrived, scaled anew to the label's size.
+    QImage documentPageSource_;
+    // ---- end of tiles, full screen and split-screen sync ----
+
+    // ---- user list, control dock, chat, microphone and sound ----
+    // (mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
+public:
+    QDockWidget *userListDock() const { return userListDock_; }
+    QComboBox *recipientBox() const { return recipientBox_; }
+    QLineEdit *chatInput() const { return chatInput_; }
+    QPushButton *sendButton() const { return sendButton_; }
+    // The dock's buttons "pbutton1" to "pbutton6", the microphone and
+    // playback buttons and their sliders.
+    QPushButton *controlButton(int number) const { return controlButtons_.value(number - 1); }
+    QPushButton *microphoneButton() const { return microphoneButton_; }
+    QPushButton *playbackButton() const { return playbackButton_; }
+    QSlider *microphoneSlider() const { return microphoneSlider_; }
+    QSlider *playbackSlider() const { return playbackSlider_; }
+    MessageSound *messageSound() const { return messageSound_; }
+    // The last history dialog opened.
+    MoreMsgDialog *moreMsgDialog() const;
+    // A line to everybody from the vote manager.
+    void SendAllUserMSG(const QString &text);
+
+public slots:
+    void onClickSend();
+    void OpenCloseMIC();
+    void OpenCloseVol();
+    // The user list's context menu at a point of its viewport.
+    void onListMenuRequested(const QPoint &point);
+
+private:
+    void InitUserControl();
+    void SetUserControl();
+    // The dock's command buttons do what the menu entry of the same command does.
+    void connectControlButtons();
+    QWidget *makeUserRow(const CPlayerData &user, int row);
+    void onStreamIconClicked(ClickedLabel *icon);
+    void toggleVideo(const char *name, bool watched);
+    void toggleShare(const QString &kind, const char *name, bool watched);
+    void refuseInControlMode(const QString &text);
+    void echoChatLine(const QString &echo, const std::string &historyLine);
+
+    QList<QPushButton *> controlButtons_;
+    QMenu *layoutButtonMenu_ = nullptr;
+    QPushButton *microphoneButton_ = nullptr;
+    QPushButton *playbackButton_ = nullptr;
+    QSlider *microphoneSlider_ = nullptr;
+    QSlider *playbackSlider_ = nullptr;
+    MessageSound *messageSound_ = nullptr;
+    // ---- end of user list, control dock, chat, microphone and sound ----
 
 
     // ---- Dialog openers: one slot per dialog, by the rules of DialogOpeners ----
@@ -410,6 +530,8 @@ private:
     void readMediaSettings();
     void CreateStatusBar();
     void CreateMenu();
+    // The layouts, sixteen tiles first, and the whole page full screen.
+    void addLayoutEntries(QMenu *menu);
     void SetMenuQSS(QMenu *menu, int style);
     void IncomingSplash();
     void StartCapScreen();
@@ -418,7 +540,6 @@ private:
     void startTestVideoThread();
     void readBannerSettings();
     void stopCapture();
-    void buildLevelBars(QGridLayout *controlGrid);
     void showAudioErrors();
 
     // Layouts.
@@ -441,13 +562,11 @@ private:
     void applyInterfaceState(const CInterfaceState &state);
     void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
     void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
-    void showDocumentPage(const QImage &page);
+    void showDocumentPage(const ZEvent::DocumentPage &page);
     bool showDocumentPicture(const QImage &picture);
-    void closePictureInPicture(int window);
     void togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
                                 const QString &refusal);
     void showImportantNotice(const QString &text);
-    void resizeTileDrawing(QLabel *tile);
 
     void answerSpeakRequest(const QByteArray &gbkRequester);
     void SendReturnAskTalk(bool granted, const QByteArray &gbkName);

@@ -10,6 +10,7 @@
 #include "convifdialog.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
+#include "moremsgdialog.h"
 #include "moviedialog.h"
 #include "offeredfilename.h"
 #include "selsharetypedialog.h"
@@ -41,6 +42,9 @@ void MainWindow::registerDialogs()
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
+    openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
+        return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
+    });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });

@@ -1,6 +1,5 @@
 // The meeting window's sign-in (the running attendance check, its
-// one-second count and its upload) and the 300 ms level refresh of the
-// microphone and loudspeaker bars.
+// one-second count and its upload), and why an audio device is unusable.
 #include "mainwindow.h"
 
 #include "audioinput.h"
@@ -14,53 +13,6 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QTimer>
-
-namespace {
-
-// Sample peaks below the lower end are noise; the upper end is a third of
-// full scale, which a normal voice reaches.
-constexpr int kLevelMinimum = 30;
-constexpr int kLevelMaximum = 10922;
-
-QProgressBar *makeLevelBar(QWidget *parent)
-{
-    auto *bar = new QProgressBar(parent);
-    bar->setOrientation(Qt::Horizontal);
-    bar->setRange(kLevelMinimum, kLevelMaximum);
-    bar->setTextVisible(false);
-    bar->setAlignment(Qt::AlignVCenter);
-    bar->setFixedHeight(12);
-    return bar;
-}
-
-} // namespace
-
-// ---------------------------------------------------------------------------
-// Level bars
-
-void MainWindow::buildLevelBars(QGridLayout *controlGrid)
-{
-    // Rows 4 and 5 of the user control dock, beside the microphone and
-    // playback sliders.
-    microphoneLevelBar_ = makeLevelBar(userControlWidget_);
-    speakerLevelBar_ = makeLevelBar(userControlWidget_);
-    controlGrid->addWidget(microphoneLevelBar_, 3, 1, 1, 4);
-    controlGrid->addWidget(speakerLevelBar_, 4, 1, 1, 4);
-}
-
-void MainWindow::OnSoundValue()
-{
-    // A value outside the bar's range leaves the bar as it is: silence does
-    // not empty it, only switching the device off does.
-    int microphonePeak = 0;
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        microphonePeak = zembrica->microphoneInput->audioInfo()->level.load();
-    microphoneLevelBar_->setValue(microphonePeak);
-    int speakerPeak = 0;
-    if (zembrica->audioOutput[0])
-        speakerPeak = zembrica->audioOutput[0]->level.load();
-    speakerLevelBar_->setValue(speakerPeak);
-}
 
 void MainWindow::showAudioErrors()
 {

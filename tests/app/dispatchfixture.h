@@ -105,8 +105,9 @@ public:
     std::vector<std::string> calls;
 };
 
-// "14 alice k1" for selections, "29 alice k3 on0 w255" for control
-// messages, the bare type for the rest.
+// "14 alice k1" for selections, "29 alice k3 on0 w255" for the chairman's
+// selections, "46 b3 on1" (caption line, 62, 43: name, byte 1, byte 3),
+// "41 n100 f0 p1" for the interface state, the bare type for the rest.
 inline std::string describe(const std::vector<char> &frame)
 {
     CMsgHead head{};
@@ -129,6 +130,21 @@ inline std::string describe(const std::vector<char> &frame)
         text += " " + GbkText::readField(message.firstName, Wire::kNameSize).toStdString() + " k"
                 + std::to_string(message.byte2) + " on" + std::to_string(message.byte3) + " w"
                 + std::to_string(message.byte1);
+        break;
+    }
+    case Wire::CaptionLine:
+    case Wire::CloseAllVideo:
+    case Wire::RoomModeChange: {
+        const auto message = Wire::readRecord<CControlMessage>(payload, length);
+        const char *name = head.type == Wire::RoomModeChange ? message.secondName : message.firstName;
+        text += " " + GbkText::readField(name, Wire::kNameSize).toStdString() + " b" + std::to_string(message.byte1)
+                + " on" + std::to_string(message.byte3);
+        break;
+    }
+    case Wire::InterfaceState: {
+        const auto state = Wire::readRecord<CInterfaceState>(payload, length);
+        text += " n" + std::to_string(state.tileCount) + " f" + std::to_string(state.fullScreen) + " p"
+                + std::to_string(state.page);
         break;
     }
     default:

@@ -592,7 +592,8 @@ TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
     EXPECT_EQ(f.events, (Log{"main:1120"}));
     EXPECT_EQ(f.window.calls, (std::vector<std::string>{"tab 2"}));
     // Label less 9 pixels each way, aspect ratio kept.
-    EXPECT_EQ(f.received.payload<QImage>("main:1120").size(), QSize(41, 20));
+    EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").picture.size(), QSize(41, 20));
+    EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").source.size(), QSize(100, 50));
     EXPECT_TRUE(zembrica->pictureBuffer.empty());
 }
 
@@ -615,7 +616,7 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     f.dispatch(31, pictureChunk(true, png));
-    EXPECT_EQ(f.received.payload<QImage>("main:1120").size(), QSize(8, 8));
+    EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").picture.size(), QSize(8, 8));
 }
 
 TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)

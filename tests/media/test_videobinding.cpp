@@ -131,6 +131,10 @@ TEST_F(VideoWindows, SearchWindowIdFindsTheLowestFreeWindow)
         zembrica->deliverVideoSetting(gbk("丙").constData(), i);
     EXPECT_EQ(zembrica->SearchWindowID(5, 9), 5) << "all busy: the start";
     EXPECT_EQ(zembrica->SearchWindowID(14, 9), 5);
+    // The split-screen state's count of 100 still finds one of the 25 tiles.
+    for (int i = 9; i < 25; ++i)
+        zembrica->deliverVideoSetting(gbk("丙").constData(), i);
+    EXPECT_EQ(zembrica->SearchWindowID(30, 100), 5) << "all 25 busy: the start within the wall";
 }
 
 TEST_F(VideoWindows, RotationIsNotAWatchedVideo)

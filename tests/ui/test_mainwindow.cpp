@@ -66,6 +66,12 @@ protected:
     void TearDown() override
     {
         window_.reset();
+        // Boxes without a parent (the movie warnings) would outlive the
+        // test and be found by the next one.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(widget))
+                delete widget;
+        }
     }
 
     // Builds the window as the room choice does: constructed, then published.
@@ -434,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       QImage page(64, 48, QImage::Format_RGB32);
                       page.fill(Qt::red);
-                      return QVariant::fromValue(page);
+                      return QVariant::fromValue(ZEvent::DocumentPage{page, page});
                   }},
         EventCase{"DocumentPictureShownWhileWatched", ZEvent::DocumentPictureReady,
                   [](MainWindow *) { zembrica->fileLink->showEnabled = 1; },
@@ -476,7 +482,16 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [](MainWindow *w) {
                       ASSERT_EQ(w->userListWidget()->count(), 1);
-                      EXPECT_EQ(w->userListWidget()->item(0)->text(), QStringLiteral("<b>钱七</b>"));
+                      QListWidgetItem *row = w->userListWidget()->item(0);
+                      EXPECT_EQ(row->data(Qt::UserRole).toString(), QStringLiteral("<b>钱七</b>"));
+                      QStringList shown;
+                      for (QLabel *label : w->userListWidget()->itemWidget(row)->findChildren<QLabel *>()) {
+                          if (!label->text().isEmpty()) {
+                              shown << label->text();
+                              EXPECT_EQ(label->textFormat(), Qt::PlainText);
+                          }
+                      }
+                      EXPECT_EQ(shown, QStringList{QStringLiteral("<b>钱七</b>")});
                   }},
         EventCase{"MovieOverBitrateWarns", ZEvent::MovieOverBitrate, nullptr,
                   [](MainWindow *) {

@@ -145,7 +145,8 @@ TEST_P(OpenerRules, FollowTheirRule)
     MainWindow *window = open(c.chairman);
     QAction *action = entry(QString::fromUtf8(c.entry));
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->isEnabled(), window->canOpen(c.opener)) << "enabled before its dialog exists";
+    // An entry is usable exactly while its dialog exists (some do already).
+    EXPECT_EQ(action->isEnabled(), window->canOpen(c.opener));
     standIn(c.opener);
     EXPECT_TRUE(action->isEnabled());
 
@@ -207,12 +208,12 @@ TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
     open(false);
     for (const char *text : {"会议管理", "音频设置", "会议参数设置", "系统权限设置",
                              "视频轮巡", "视频非同步切换", "点对点视频连线", "会议室设置", "投票管理", "在线投票",
-                             "文件共享", "历史消息", "会议签到", "数据传输率统计", "个人笔记"}) {
+                             "文件共享", "会议签到", "数据传输率统计", "个人笔记"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;
     }
-    for (const char *text : {"修改密码", "关于软件", "公司网址", "视频设置", "监控摄像机设置"}) {
+    for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "视频设置", "监控摄像机设置"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;

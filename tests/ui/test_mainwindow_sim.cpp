@@ -1,5 +1,8 @@
 // The meeting window on a room of the simulated server: the title, the user
-// list, the keep-alive on the wire, notices from the room and the speak request.
+// list, the keep-alive on the wire, notices from the room and the speak
+// request; the chairman's split-screen sync and tile swap reaching the
+// others, a chat line as sent, and a message sound that leaves the
+// connection answering.
 #include "apppaths.h"
 #include "config.h"
 #include "customevents.h"
@@ -8,18 +11,24 @@
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
+#include "messagesound.h"
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QListWidget>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,6 +66,11 @@ protected:
     {
         window_.reset();
         zembrica->loginDialog.clear(&loginDialog_);
+        // Boxes without a parent ("签到结束 ") would outlive the test.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<QMessageBox *>(widget))
+                delete widget;
+        }
     }
 
     // What the room choice does: enter the room, then build and publish the window.
@@ -70,6 +84,25 @@ protected:
         zembrica->sendSelRoomID(1);
         window_ = std::make_unique<MainWindow>();
         zembrica->publishMainWindow(window_.get());
+        return window_.get();
+    }
+
+    // As above, the window shown; as the chairman ("1") or not, the user
+    // list complete.
+    MainWindow *enterRoom(bool chairman)
+    {
+        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+                                 QStringLiteral("secret"), chairman ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
+            return nullptr;
+        zembrica->setRoomName(QStringLiteral("大厅"));
+        zembrica->sendSelRoomID(1);
+        if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->userListComplete == 1; }))
+            return nullptr;
+        window_ = std::make_unique<MainWindow>();
+        zembrica->publishMainWindow(window_.get());
+        window_->FinishSplash();
         return window_.get();
     }
 
@@ -377,4 +410,104 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
         EXPECT_TRUE(zembrica->windowToDecoder.empty());
     }
     ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+}
+
+// ---------------------------------------------------------------------------
+// The window's interaction reaching the room
+
+TEST_F(MeetingOnSimulatedServer, SplitScreenSyncReachesTheMembers)
+{
+    MainWindow *window = enterRoom(true);
+    ASSERT_NE(window, nullptr);
+    zembrica->roomMode = 1;
+    {
+        ModalWatcher watcher(QStringLiteral("确定"));
+        window->OpenFPScreen();
+    }
+    ASSERT_TRUE(server_.waitForFrames(Wire::RoomModeChange, 1, 5s));
+    ASSERT_TRUE(waitFor([this] { return !server_.delivered(Wire::RoomModeChange).empty(); }, 5s));
+    // Every member is told: the wall comes as a screen (41 with 100 tiles on
+    // the screen page), his screen is imposed (29, screen kind 4), all
+    // video closes (62) and the mode is on (43).
+    for (const McuSimProcess::Frame &frame : server_.delivered(Wire::InterfaceState)) {
+        const auto state = Wire::readRecord<CInterfaceState>(frame.payload.constData(), frame.payload.size());
+        EXPECT_EQ(state.tileCount, 100);
+        EXPECT_EQ(state.page, 1);
+    }
+    EXPECT_FALSE(server_.delivered(Wire::InterfaceState).empty());
+    EXPECT_FALSE(server_.delivered(Wire::CloseAllVideo).empty());
+    bool screenImposed = false;
+    for (const McuSimProcess::Frame &frame : server_.delivered(Wire::ChairmanSelect)) {
+        const auto selection = Wire::readRecord<CChairmanSelection>(frame.payload.constData(), frame.payload.size());
+        screenImposed = screenImposed
+                        || (selection.kind == 4 && selection.on == 1
+                            && GbkText::readField(selection.userName, Wire::kNameSize) == QByteArray("alice"));
+    }
+    EXPECT_TRUE(screenImposed);
+    const auto mode = server_.delivered(Wire::RoomModeChange).front();
+    const auto message = Wire::readRecord<CControlMessage>(mode.payload.constData(), mode.payload.size());
+    EXPECT_EQ(message.byte1, 19);
+    EXPECT_EQ(message.byte3, 1);
+}
+
+TEST_F(MeetingOnSimulatedServer, ChairmansTileSwapIsAnnouncedToTheRoom)
+{
+    MainWindow *window = enterRoom(true);
+    ASSERT_NE(window, nullptr);
+    server_.command(QStringLiteral("join 200carol 1"));
+    ASSERT_TRUE(waitFor([] { return zembrica->userListSnapshot().size() == 3; }, 5s));
+    window->OpenFourVideo();
+    zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("100bob")).constData(), 0);
+    zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("200carol")).constData(), 1);
+    QCoreApplication::processEvents();
+    QTest::mousePress(window->videoWindow(0), Qt::LeftButton);
+    QTest::mouseRelease(window->videoWindow(1), Qt::LeftButton);
+    // The video placements among the chairman's selections (kind 0).
+    std::vector<std::pair<QByteArray, int>> placed;
+    ASSERT_TRUE(waitFor([this, &placed] {
+        placed.clear();
+        for (const McuSimProcess::Frame &frame : server_.frames(Wire::ChairmanSelect)) {
+            const auto record = Wire::readRecord<CControlMessage>(frame.payload.constData(), frame.payload.size());
+            if (record.byte2 == 0)
+                placed.emplace_back(GbkText::readField(record.firstName, Wire::kNameSize), record.byte1);
+        }
+        return placed.size() >= 2;
+    }, 5s));
+    EXPECT_EQ(placed, (std::vector<std::pair<QByteArray, int>>{{"200carol", 0}, {"100bob", 1}}));
+}
+
+TEST_F(MeetingOnSimulatedServer, ChatLineArrivesAsSent)
+{
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    window->chatInput()->setText(QStringLiteral("ab"));
+    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+    ASSERT_TRUE(server_.waitForFrames(Wire::Chat, 1, 5s));
+    const McuSimProcess::Frame line = server_.frames(Wire::Chat).front();
+    EXPECT_EQ(line.totalLength, 9 + static_cast<int>(sizeof(CChatHead)) + 6);
+    EXPECT_EQ(line.payload.mid(static_cast<int>(sizeof(CChatHead))), QByteArray("ab\n\0\0\0", 6));
+    // Relayed to the other member.
+    EXPECT_TRUE(waitFor([this] { return server_.delivered(Wire::Chat).size() == 1; }, 5s));
+}
+
+TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
+{
+    // A six-second sound: on the receive thread it would hold up everything
+    // that arrives after the line for as long.
+    QFile sound(AppPaths::dataFolder() + QStringLiteral("/msg.wav"));
+    ASSERT_TRUE(sound.open(QIODevice::WriteOnly));
+    sound.write(QByteArray(MessageSound::kHeaderBytes + 100 * MessageSound::kBlockBytes, '\x10'));
+    sound.close();
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    window->setKeepAliveSender([] {}); // every 72 the server gets is an answer
+    zembrica->chatSound = 1;
+    const std::size_t answeredBefore = server_.frames(Wire::KeepAlive).size();
+    server_.command(QStringLiteral("chat 100bob 你好"));
+    ASSERT_TRUE(waitFor([window] { return window->messageSound()->isPlaying(); }, 5s));
+    // The server's keep-alive is answered at once, while the sound plays.
+    server_.command(QStringLiteral("keepalive"));
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(answeredBefore) + 1, 5s));
+    EXPECT_TRUE(window->messageSound()->isPlaying());
+    EXPECT_LT(window->messageSound()->blocksWritten(), 100);
 }

@@ -1,23 +1,33 @@
 // The meeting window on an ordinary 1366x768 desktop, an X server of the
 // test's own: every layout fits the screen, and no picture sets the size of
-// its window. Skipped where Xvfb is not installed.
-#include "apppaths.h"
+// its window. Skipped where Xvfb is not installed. Leaves pictures for a
+// person to look at in its working folder: "window_25tiles.png" (the
+// window in the 25-tile layout), "userlist.png" (the user list dock) and
+// "fullscreen.png" (the video page full screen).
+#include "fullscreendlg.h"
+#include "gbktext.h"
 #include "mainwindow.h"
 #include "privatexserver.h"
+#include "testfolders.h"
+#include "testwindow.h"
+#include "waitfor.h"
 #include "zembrica.h"
 
 #include <QCoreApplication>
+#include <QDockWidget>
+#include <QListWidget>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,11 +46,8 @@ protected:
     {
         if (!xserver.running())
             GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(folder_.isValid());
-        AppPaths::setApplicationFolder(folder_.path());
-        AppPaths::setDataFolder(folder_.path());
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
+        ASSERT_TRUE(folders_.isValid());
+        window_ = makePublishedWindow();
         window_->FinishSplash();
     }
 
@@ -51,7 +58,7 @@ protected:
         return window_->rect().contains(area);
     }
 
-    QTemporaryDir folder_;
+    TestFolders folders_;
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -109,5 +116,70 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Sixteen", &MainWindow::OpenSixteenVideo},
                       LayoutCase{"TwentyFive", &MainWindow::OpenTwentyFiveVideo}),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
+{
+    if (!xserver.running())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TestFolders folders;
+    zembrica->setOwnName(QStringLiteral("张三"));
+    zembrica->setRoomName(QStringLiteral("第一会议室"));
+    zembrica->chairman = 1;
+    auto gbk = [](const char *name) { return GbkText::fromUnicode(QString::fromUtf8(name)); };
+    {
+        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
+        for (const char *name : {"张三", "李四", "王五", "赵六", "100bob"}) {
+            CPlayerData user{};
+            GbkText::writeField(user.userName, Wire::kNameSize, QString::fromUtf8(name));
+            zembrica->userList.push_back(user);
+        }
+    }
+    // 张三 chairs and is heard, 李四 is heard and offers no screen, 王五
+    // offers no camera, 赵六's document is watched.
+    zembrica->AddChairManPlay(gbk("张三").constData());
+    zembrica->AddAudioPlay(gbk("张三").constData());
+    zembrica->AddAudioPlay(gbk("李四").constData());
+    zembrica->hasNoScreenList.push_back(gbk("李四"));
+    zembrica->hasNoVideoList.push_back(gbk("王五"));
+    zembrica->filePlayList.push_back(gbk("赵六"));
+
+    auto window = makePublishedWindow();
+    window->FinishSplash();
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->OpenTwentyFiveVideo();
+    window->SetTableData();
+    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
+    zembrica->transfer.audioSendBytes = 4000;
+    zembrica->transfer.videoReceiveBytes = 60000;
+    window->Fbs();
+    ASSERT_TRUE(waitFor(
+        [&window] {
+            const QImage tile = QGuiApplication::primaryScreen()->grabWindow(window->videoWindow(24)->winId()).toImage();
+            return window->isVisible() && !tile.isNull() && tile.pixel(tile.width() / 2, tile.height() / 2) != tile.pixel(1, 1);
+        },
+        5s))
+        << "the last tile was never painted";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("window_25tiles.png")));
+    EXPECT_TRUE(window->userListDock()->grab().save(QStringLiteral("userlist.png")));
+
+    window->FP_FullScreen();
+    ASSERT_TRUE(zembrica->meeting.isFullVideo);
+    EXPECT_EQ(window->fullScreenDlg()->geometry(), QGuiApplication::primaryScreen()->geometry());
+    // On the screen: its top shows the page's tool bar as the host paints it.
+    ASSERT_TRUE(waitFor(
+        [&window] {
+            const QRect top(0, 0, 400, 40);
+            const QImage onScreen = QGuiApplication::primaryScreen()
+                                        ->grabWindow(0, top.x(), top.y(), top.width(), top.height())
+                                        .toImage()
+                                        .convertToFormat(QImage::Format_RGB32);
+            const QImage painted = window->fullScreenDlg()->grab(top).toImage().convertToFormat(QImage::Format_RGB32);
+            return window->fullScreenDlg()->isVisible() && onScreen == painted;
+        },
+        5s));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("fullscreen.png")));
+    window->FP_FullScreen();
+    window.reset();
+}
 
 } // namespace

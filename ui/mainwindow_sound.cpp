@@ -1,0 +1,101 @@
+// Microphone and playback switched on and off from the user control dock,
+// the 300 ms refresh of their level bars, and the message sound.
+#include "mainwindow.h"
+
+#include "apppaths.h"
+#include "audioinput.h"
+#include "audiooutput.h"
+#include "messagesound.h"
+#include "zembrica.h"
+
+#include <QIcon>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+constexpr int kCleanUpDelayMs = 500;
+
+void setButtonPicture(QPushButton *button, const QString &picture)
+{
+    const QPixmap pixmap(picture);
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(pixmap.size());
+}
+
+} // namespace
+
+void MainWindow::OpenCloseMIC()
+{
+    zembrica->sendAudio = zembrica->sendAudio ? 0 : 1;
+    if (zembrica->sendAudio) {
+        setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
+        microphoneSlider_->setValue(100);
+        zembrica->meeting.stopSendingMicrophone = 0;
+        zembrica->ShowMessage(QStringLiteral("提示：已经打开本地麦克风的采集 "));
+        return;
+    }
+    setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
+    microphoneLevelBar_->setValue(0);
+    microphoneSlider_->setValue(0);
+    zembrica->meeting.stopSendingMicrophone = 1;
+    zembrica->ShowMessage(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
+    // A frame captured just before stays out of the bar; switched on again
+    // meanwhile, the bar and the slider are left as they are.
+    QTimer::singleShot(kCleanUpDelayMs, this, [this] {
+        if (zembrica->sendAudio)
+            return;
+        if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
+            zembrica->microphoneInput->audioInfo()->level = 0;
+        microphoneLevelBar_->setValue(0);
+        microphoneSlider_->setValue(0);
+        microphoneLevelBar_->reset();
+    });
+}
+
+void MainWindow::OpenCloseVol()
+{
+    zembrica->receiveAudio = zembrica->receiveAudio ? 0 : 1;
+    if (zembrica->receiveAudio) {
+        setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
+        playbackSlider_->setValue(100);
+        zembrica->ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
+        return;
+    }
+    setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
+    playbackSlider_->setValue(0);
+    speakerLevelBar_->setValue(0);
+    zembrica->ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
+    QTimer::singleShot(kCleanUpDelayMs, this, [this] {
+        if (zembrica->receiveAudio)
+            return;
+        if (zembrica->audioOutput[0])
+            zembrica->audioOutput[0]->level = 0;
+        playbackSlider_->setValue(0);
+        speakerLevelBar_->setValue(0);
+        speakerLevelBar_->reset();
+    });
+}
+
+void MainWindow::OnSoundValue()
+{
+    // A value outside the bar's range leaves the bar as it is: silence does
+    // not empty it, only switching the device off does.
+    int microphonePeak = 0;
+    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
+        microphonePeak = zembrica->microphoneInput->audioInfo()->level.load();
+    microphoneLevelBar_->setValue(microphonePeak);
+    int speakerPeak = 0;
+    if (zembrica->audioOutput[0])
+        speakerPeak = zembrica->audioOutput[0]->level.load();
+    speakerLevelBar_->setValue(speakerPeak);
+}
+
+void MainWindow::OnPlaySound()
+{
+    // Played on the sound's own thread; a line arriving while it plays
+    // brings no second sound on top of it.
+    messageSound_->play(AppPaths::dataFolder() + QStringLiteral("/msg.wav"));
+}

@@ -1,0 +1,401 @@
+// The video windows under the mouse: the event filter (resizes, double
+// clicks, presses), swapping two windows' videos by drag and drop, closing
+// a window's video, the context menus of the tiles and of the screen and
+// document pages, and a tile's caption line.
+#include "mainwindow.h"
+
+#include "ffmpeglink.h"
+#include "fullscreendlg.h"
+#include "gbktext.h"
+#include "layoutlock.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QResizeEvent>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
+constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
+constexpr int kPictureInPictureSide = 200;
+// The document page is shown this much smaller than its label each way.
+constexpr int kDocumentPageMargin = 10;
+
+// The user bound to a decoder (GBK), empty when none; under the maps' lock.
+QByteArray boundUser(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder)
+{
+    for (const auto &binding : bindings) {
+        if (binding.second == decoder)
+            return QByteArray(binding.first.data(), static_cast<int>(binding.first.size()));
+    }
+    return QByteArray();
+}
+
+void placePictureInPicture(QLabel *window, const QSize &host)
+{
+    window->setGeometry(host.width() - kPictureInPictureSide, host.height() - kPictureInPictureSide,
+                        kPictureInPictureSide, kPictureInPictureSide);
+}
+
+// A user name as a menu entry: an ampersand is shown, not taken as a shortcut.
+QString entryText(const QString &name)
+{
+    QString text = name;
+    return text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Event filter
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    switch (event->type()) {
+    case QEvent::Resize: {
+        const QSize size = static_cast<QResizeEvent *>(event)->size();
+        if (watched == screenShareLabel()) {
+            zembrica->meeting.screenPictureWidth = std::max(0, size.width() - 5);
+            zembrica->meeting.screenPictureHeight = std::max(0, size.height() - 5);
+            placePictureInPicture(videoWindow(kScreenPipWindow), size);
+            return true;
+        }
+        if (watched == documentShareLabel()) {
+            zembrica->meeting.documentPictureWidth = std::max(0, size.width() - 5);
+            zembrica->meeting.documentPictureHeight = std::max(0, size.height() - 5);
+            rescaleDocumentPage();
+            placePictureInPicture(videoWindow(kDocumentPipWindow), size);
+        }
+        if (auto *tile = qobject_cast<QLabel *>(watched)) {
+            if (videoWindows_.indexOf(tile) >= 0)
+                resizeTileDrawing(tile);
+        }
+        break;
+    }
+    case QEvent::MouseButtonDblClick:
+        if (widget)
+            onDoubleClick(widget);
+        break;
+    case QEvent::MouseButtonPress: {
+        const auto *press = static_cast<QMouseEvent *>(event);
+        if (press->button() == Qt::RightButton && watched == userList_->viewport()) {
+            onListMenuRequested(press->localPos().toPoint());
+            return true;
+        }
+        if (press->buttons() == Qt::RightButton) {
+            auto *label = qobject_cast<QLabel *>(watched);
+            if (!label)
+                break;
+            if (label == screenShareLabel())
+                EnterScreenMenu(label);
+            else if (label == documentShareLabel())
+                EnterFileMenu(label);
+            else
+                EnterVideoMenu(label);
+        } else if (press->buttons() == Qt::LeftButton) {
+            dragSource = widget;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeTileDrawing(QLabel *tile)
+{
+    // The decoder's drawing window follows the tile; no display thread may
+    // draw meanwhile. This runs inside openLayout's write lock as well as on
+    // its own (a window resize), hence the nesting-safe guard.
+    LayoutWriteLocker lock(zembrica->layoutLock);
+    std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
+    const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
+    if (bound == zembrica->windowToDecoder.end() || !bound->second)
+        return;
+    bound->second->ResizeDrawing(tile->width(), tile->height());
+}
+
+void MainWindow::rescaleDocumentPage()
+{
+    if (documentPageSource_.isNull())
+        return;
+    QLabel *label = documentShareLabel();
+    const QSize room(label->width() - kDocumentPageMargin, label->height() - kDocumentPageMargin);
+    if (room.width() <= 0 || room.height() <= 0)
+        return;
+    label->setPixmap(
+        QPixmap::fromImage(documentPageSource_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void MainWindow::onDoubleClick(QWidget *widget)
+{
+    if (isTwoMonitor) {
+        leaveTwoMonitors();
+    } else if (widget == screenShareLabel()) {
+        if (isHideDock)
+            ReturnToNoMax();
+        else
+            FullScreen_Screen();
+    } else if (zembrica->meeting.isFullVideo) {
+        fullScreenDlg_->moveNormal();
+        zembrica->meeting.isFullVideo = false;
+    } else if (isOneVideoMax) {
+        fullScreenDlg_->moveNormal();
+        isOneVideoMax = false;
+    } else {
+        EnterOneVideoMax(widget);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Drag and drop
+
+void MainWindow::mouseReleaseEvent(QMouseEvent *event)
+{
+    // A drag is a left press on a watched window and its release; the
+    // source is forgotten after each release, so that a later release of a
+    // press elsewhere swaps nothing.
+    if (event->button() == Qt::LeftButton) {
+        QWidget *source = dragSource;
+        dragSource = nullptr;
+        dropTarget = childAt(event->pos());
+        if (source && dropTarget)
+            ChangeVideoHWnd(source, dropTarget);
+    }
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+bool MainWindow::isIncludeWidget(const QWidget *label, bool) const
+{
+    return label && zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(label->internalWinId())) >= 0;
+}
+
+void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
+{
+    if (!source || !target || source == target || !isIncludeWidget(source) || !isIncludeWidget(target))
+        return;
+    const int sourceIndex = zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(source->internalWinId()));
+    const int targetIndex = zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(target->internalWinId()));
+    QByteArray sourceUser;
+    QByteArray targetUser;
+    {
+        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        auto userOf = [](int index) {
+            const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(index));
+            return found == zembrica->windowToDecoder.end() ? QByteArray()
+                                                            : boundUser(zembrica->nameToDecoder, found->second);
+        };
+        sourceUser = userOf(sourceIndex);
+        targetUser = userOf(targetIndex);
+    }
+    // Each window takes the other's user; a window left without one shows
+    // the no-video picture. Binding moves a video already being received,
+    // so nothing is asked of the server.
+    auto place = [this](const QByteArray &user, int index) {
+        if (user.isEmpty()) {
+            unbindWindow(index);
+            showNoVideoPicture(index);
+            return;
+        }
+        char name[Wire::kNameSize];
+        GbkText::writeFieldBytes(name, Wire::kNameSize, user);
+        zembrica->deliverVideoSetting(name, index);
+        if (zembrica->chairman && !zembrica->meeting.isFPScreen)
+            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 1, index);
+    };
+    place(targetUser, sourceIndex);
+    place(sourceUser, targetIndex);
+}
+
+// ---------------------------------------------------------------------------
+// Closing a window's video
+
+QByteArray MainWindow::unbindWindow(int window)
+{
+    const std::uint64_t id = zembrica->meeting.windowIdOf(window);
+    std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+    const auto found = zembrica->windowToDecoder.find(id);
+    if (!id || found == zembrica->windowToDecoder.end())
+        return QByteArray();
+    CFFmpgLink *decoder = found->second;
+    const QByteArray user = boundUser(zembrica->nameToDecoder, decoder);
+    for (auto it = zembrica->nameToDecoder.begin(); it != zembrica->nameToDecoder.end();) {
+        if (it->second == decoder)
+            it = zembrica->nameToDecoder.erase(it);
+        else
+            ++it;
+    }
+    decoder->drawEnabled = false;
+    decoder->setSenderName(nullptr);
+    return user;
+}
+
+void MainWindow::close_video(int window)
+{
+    const QByteArray user = unbindWindow(window);
+    // A window that showed nobody closes without telling anyone.
+    if (user.isEmpty())
+        return;
+    char name[Wire::kNameSize];
+    GbkText::writeFieldBytes(name, Wire::kNameSize, user);
+    if (zembrica->chairman)
+        zembrica->SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
+    // His video keeps coming while another window still shows it.
+    if (!zembrica->isHasVideoPlay(name)) {
+        zembrica->stopUserVideo(name);
+        if (zembrica->chairman)
+            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
+    }
+}
+
+void MainWindow::close_video()
+{
+    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    if (window < 0)
+        return;
+    showNoVideoPicture(window);
+    close_video(window);
+    SetTableData();
+}
+
+void MainWindow::OpenUserVideo()
+{
+    const auto *entry = qobject_cast<QAction *>(sender());
+    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    if (!entry || window < 0)
+        return;
+    char name[Wire::kNameSize];
+    GbkText::writeField(name, Wire::kNameSize, entry->data().toString());
+    zembrica->OpenVideoPlayer(name, window);
+    if (zembrica->chairman && !zembrica->meeting.isFPScreen)
+        zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 1, window);
+}
+
+// ---------------------------------------------------------------------------
+// Context menus
+
+QMenu *MainWindow::preparedMenu(QMenu **menu)
+{
+    if (!*menu)
+        *menu = new QMenu(this);
+    (*menu)->clear();
+    (*menu)->setFont(appFont);
+    (*menu)->setContentsMargins(0, 0, 0, 0);
+    (*menu)->setFixedWidth(150);
+    return *menu;
+}
+
+void MainWindow::EnterVideoMenu(QLabel *tile)
+{
+    if (isTwoMonitor)
+        return;
+    QMenu *menu = preparedMenu(&tileMenu_);
+    selVideoWinId = static_cast<std::uint64_t>(tile->internalWinId());
+    // Any video being received can be shown here as well.
+    for (const CPlayerData &user : zembrica->userListSnapshot()) {
+        if (!zembrica->isHasVideoPlay(user.userName))
+            continue;
+        const QString name = GbkText::readFieldUnicode(user.userName, Wire::kNameSize);
+        QAction *entry = menu->addAction(entryText(name), this, &MainWindow::OpenUserVideo);
+        entry->setData(name);
+    }
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("关闭视频"), this, qOverload<>(&MainWindow::close_video));
+    QAction *caption = menu->addAction(QStringLiteral("显示字幕"), this, &MainWindow::sel_textline);
+    caption->setCheckable(true);
+    caption->setChecked(ReturnSelTextLine());
+    if (zembrica->chairman) {
+        QAction *splitScreen = menu->addAction(QStringLiteral("分屏屏幕同步"), this, &MainWindow::OpenFPScreen);
+        splitScreen->setCheckable(true);
+        splitScreen->setChecked(zembrica->meeting.isFPScreen);
+    }
+    if (!zembrica->meeting.isFullVideo && !isOneVideoMax) {
+        menu->addAction(QStringLiteral("单路视频全屏"), this, &MainWindow::fullScreen_video);
+        menu->addAction(QStringLiteral("分屏视频全屏"), this, &MainWindow::FP_FullScreen);
+    }
+    SetMenuQSS(menu, 1);
+    menu->exec(QCursor::pos());
+}
+
+void MainWindow::EnterScreenMenu(QLabel *)
+{
+    QMenu *menu = preparedMenu(&screenMenu_);
+    menu->addAction(QStringLiteral("屏幕全屏模式"), this, &MainWindow::FullScreen_Screen);
+    const int pictureMode = zembrica->screenLink ? zembrica->screenLink->screenPictureMode() : 0;
+    QAction *quality = menu->addAction(QStringLiteral("屏幕质量优先"), this, &MainWindow::SetScreenRGB);
+    quality->setCheckable(true);
+    quality->setChecked(pictureMode == 0);
+    QAction *efficiency = menu->addAction(QStringLiteral("屏幕效率优先"), this, &MainWindow::SetScreenYUV);
+    efficiency->setCheckable(true);
+    efficiency->setChecked(pictureMode == 1);
+    QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetScreenVideo);
+    pip->setCheckable(true);
+    pip->setChecked(isScreenPIP);
+    SetMenuQSS(menu, 1);
+    menu->exec(QCursor::pos());
+}
+
+void MainWindow::EnterFileMenu(QLabel *)
+{
+    QMenu *menu = preparedMenu(&fileMenu_);
+    QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetFileVideo);
+    pip->setCheckable(true);
+    pip->setChecked(isFilePIP);
+    SetMenuQSS(menu, 1);
+    menu->exec(QCursor::pos());
+}
+
+// ---------------------------------------------------------------------------
+// Caption line of a tile
+
+CFFmpgLink *MainWindow::selectedTileDecoder() const
+{
+    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    if (window < 0)
+        return nullptr;
+    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+    const auto found = zembrica->windowToDecoder.find(selVideoWinId);
+    if (found == zembrica->windowToDecoder.end())
+        return nullptr;
+    // Decoders live as long as their window: the pointer stays good.
+    return boundUser(zembrica->nameToDecoder, found->second).isEmpty() ? nullptr : found->second;
+}
+
+bool MainWindow::ReturnSelTextLine()
+{
+    const CFFmpgLink *decoder = selectedTileDecoder();
+    return decoder && decoder->textLineOn;
+}
+
+void MainWindow::SetTextLine()
+{
+    if (CFFmpgLink *decoder = selectedTileDecoder())
+        decoder->textLineOn = !decoder->textLineOn;
+}
+
+void MainWindow::SendTextLine()
+{
+    const CFFmpgLink *decoder = selectedTileDecoder();
+    if (!decoder)
+        return;
+    // No name: every participant switches the line of the same window.
+    const char everybody[Wire::kNameSize] = {};
+    zembrica->SendTextLine(zembrica->meeting.windowIndexOf(selVideoWinId), decoder->textLineOn ? 1 : 0, everybody);
+}
+
+void MainWindow::sel_textline()
+{
+    SetTextLine();
+    if (zembrica->chairman)
+        SendTextLine();
+}
