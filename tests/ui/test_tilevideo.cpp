@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
@@ -172,10 +173,15 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
 
     // In another layout the same tile, now larger, shows its stream over
     // all of it, not just where the smaller tile was.
+    // The camera keeps sending, as a camera does: the window system may apply
+    // the new size only after the first pictures were drawn at the old one.
     window->OpenOneVideo();
-    sendCameraFrames(server, QStringLiteral("李四"), 8, 0);
+    QTimer camera;
+    QObject::connect(&camera, &QTimer::timeout, [&server] { sendCameraFrames(server, QStringLiteral("李四"), 2, 0); });
+    camera.start(100);
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0), true) > emptyLevels + 2; }, 10s))
         << "the enlarged tile is drawn at its old size";
+    camera.stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_one.png"));
     window.reset();
 }
