@@ -3,20 +3,14 @@
 #include "ui_selsharetypedialog.h"
 
 #include "gbktext.h"
+#include "yesnobox.h"
 #include "zembrica.h"
-
-#include <QMessageBox>
-#include <QPushButton>
 
 namespace {
 bool askChairman()
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("发言申请"), QStringLiteral("是否向主席申请发言"),
-                    QMessageBox::NoButton);
-    QPushButton *yes = box.addButton(QStringLiteral("是"), QMessageBox::YesRole);
-    box.addButton(QStringLiteral("否"), QMessageBox::NoRole);
-    box.exec();
-    return box.clickedButton() == yes;
+    return YesNoBox::ask(QStringLiteral("是否向主席申请发言"), QStringLiteral("是"), QStringLiteral("否"),
+                         QStringLiteral("发言申请"));
 }
 } // namespace
 

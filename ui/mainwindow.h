@@ -59,6 +59,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
+struct OwnStreamControls;
 class CPlayMovieDialog;
 
 class MainWindow : public QMainWindow, public SessionWindow
@@ -470,7 +471,19 @@ private:
     // The opener's maker of the video settings dialog; nullptr when the
     // camera permission is closed (the dialog told the user so).
     QDialog *makeVideoSettingDialog(QWidget *parent);
+    // The camera switch turned back on: the local camera opens again with
+    // the given settings. True while the room gets this user's video (the
+    // test video, or the network camera standing in for the camera).
+    bool reopenLocalCamera(int index, int width, int height, int fps, int quality);
     // ---- end of cameras ----
+
+    // ---- in-room dialogs (mainwindow_inroom.cpp) ----
+private:
+    // Room parameters, own stream switches, notes, conference content.
+    void registerInRoomDialogs();
+    // What the stream switches do to this window's microphone and camera.
+    OwnStreamControls ownStreamControls();
+    // ---- end of in-room dialogs ----
 
     // ---- movie and speak-request commands (mainwindow_movie.cpp) ----
 public slots:

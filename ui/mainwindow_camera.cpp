@@ -70,3 +70,16 @@ QDialog *MainWindow::makeVideoSettingDialog(QWidget *parent)
     delete dialog;
     return nullptr;
 }
+
+bool MainWindow::reopenLocalCamera(int index, int width, int height, int fps, int quality)
+{
+    // The test-video sender runs whatever the switch says.
+    if (isTestVideo)
+        return true;
+    // The network camera keeps the preview and brings the camera back with
+    // the stored settings when it closes.
+    if (zembrica->networkCamera().isOpen())
+        return true;
+    zembrica->videoLink->SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
+    return zembrica->openCamera(index, width, height, fps, quality) == 1;
+}

@@ -10,8 +10,10 @@
 #include "convifdialog.h"
 #include "ffmpeglink.h"
 #include "mainwindow.h"
+#include "modalwatcher.h"
 #include "rtspcamprocess.h"
 #include "scriptedcamera.h"
+#include "systemsettingdlg.h"
 #include "testfolders.h"
 #include "testwindow.h"
 #include "videodevice.h"
@@ -21,6 +23,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -201,6 +204,31 @@ TEST_F(CameraWindowTest, TheMenuEntriesOpenTheirDialogs)
     });
     networkCamera->trigger();
     EXPECT_TRUE(shown);
+}
+
+TEST_F(CameraWindowTest, TheCameraSwitchReleasesTheCameraAndOpensItAgain)
+{
+    MainWindow *window = open();
+    QAction *switches = settingsEntry(QStringLiteral("系统权限设置"));
+    ASSERT_NE(switches, nullptr);
+    switches->trigger();
+    auto *dialog = window->findChild<SystemSettingDlg *>();
+    ASSERT_NE(dialog, nullptr);
+    auto *camera = dialog->findChild<QComboBox *>(QStringLiteral("systemCloseVideoComboBox"));
+    ASSERT_NE(camera, nullptr);
+    ModalWatcher boxes(QStringLiteral("是"));
+
+    camera->setCurrentIndex(1); // "禁止"
+    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(scope_.camera.openDescriptors(), 0);
+    EXPECT_FALSE(zembrica->meeting.isVideoOpen);
+
+    camera->setCurrentIndex(0); // "打开": the settings the camera settled on at start
+    ASSERT_NE(zembrica->cameraDevice, nullptr);
+    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
+    EXPECT_EQ(scope_.camera.openDescriptors(), 1);
 }
 
 // ---------------------------------------------------------------------------

@@ -29,6 +29,8 @@ SimConfig SimConfig::demo()
                     {gbk("user3"), gbk("3333")},
                     {gbk("张三"), gbk("123456")}};
     config.rooms = {{1, gbk("第一会议室"), {}}, {2, gbk("第二会议室"), {}}, {3, gbk("保密会议室"), gbk("8888")}};
+    config.roomContent.departments = {{"1", gbk("技术部")}, {"2", gbk("市场部")}, {"3", gbk("行政部")}};
+    config.roomContent.rooms[1] = {gbk("本周例会：项目进度与下周计划"), "1", "0"};
     return config;
 }
 
@@ -108,6 +110,9 @@ bool SimConfig::parse(const QString &text, QString *error)
             if (!parseAction(words.mid(actionStart).join(QLatin1Char(' ')), &trigger.action, &why))
                 return fail(why);
             triggers.push_back(trigger);
+        } else if (bool failed = false; roomContent.parse(words, error, &failed)) {
+            if (failed)
+                return fail(*error);
         } else {
             return fail(QStringLiteral("unknown statement: ") + line.trimmed());
         }

@@ -13,6 +13,8 @@
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
 //                               in (and in that room): others see it in user lists
+//   dept, content, roomdept, note   departments, conference content and notes
+//                               (roomcontent.h)
 //
 // Fault script: a trigger followed by an action.
 //   on frame N ACTION           before the Nth frame of a connection is handled
@@ -37,6 +39,8 @@
 //   cut TOTAL SENT              a head announcing TOTAL, then only SENT body bytes
 //   join NAME ROOMID            a participant without a connection enters a room
 //   leave NAME                  that participant leaves (presence 24 to the room)
+
+#include "roomcontent.h"
 
 #include <QByteArray>
 #include <QString>
@@ -86,6 +90,7 @@ struct SimConfig {
     int chatSound = 0;
     std::vector<SimTrigger> triggers;
     std::vector<SimParticipant> online;
+    RoomContentConfig roomContent;
 
     // The demo: what `mcusim --port 7300` offers without a configuration.
     static SimConfig demo();

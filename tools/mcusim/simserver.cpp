@@ -95,6 +95,7 @@ QString shown(const QByteArray &gbk)
 SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     : config_(std::move(config))
     , recorder_(recorder)
+    , roomContent_(config_.roomContent)
 {
     for (const SimRoom &room : config_.rooms)
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
@@ -448,6 +449,8 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
             relayControl(connection, type, payload, out);
             break;
         default:
+            if (RoomContent::handles(type))
+                serveRoomContent(connection, type, payload, out);
             break; // keep-alive and everything else: recorded, not answered
         }
     }
@@ -765,6 +768,22 @@ void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &p
     default:
         return;
     }
+}
+
+void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->loggedIn)
+        return;
+    RoomContent::Caller caller;
+    caller.roomId = c->roomId;
+    caller.name = c->name;
+    caller.chairman = c->chairman;
+    if (const SimRoom *room = findRoom(c->roomId)) {
+        caller.roomName = room->name;
+        caller.roomPassword = room->password;
+    }
+    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload))
+        out.push_back({c, frame(answer.type, answer.payload)});
 }
 
 // ---------------------------------------------------------------------------

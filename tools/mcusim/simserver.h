@@ -7,6 +7,7 @@
 // keep-alive timer and the command reader; `mutex_` guards the connections'
 // state, each connection's own mutex keeps its outgoing frames whole.
 
+#include "roomcontent.h"
 #include "simconfig.h"
 
 #include <atomic>
@@ -62,6 +63,7 @@ private:
     void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
     void relaySpeak(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void relayMovie(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void serveRoomContent(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman = false);
     void removeParticipant(const QByteArray &name, Outbox &out);
     std::vector<ConnectionPtr> inRoom(int roomId) const;
@@ -80,6 +82,7 @@ private:
         int chatSound = 0;
     };
     std::map<int, RoomMode> roomModes_;
+    RoomContent roomContent_;
     int nextConnectionId_ = 1;
     int nextUserId_ = 1001;
     long long nextJoin_ = 1;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class roomSettingDialog;
+}
+
+// The room's three parameters (chairman control or free mode, recording
+// allowed, message sound) as the session holds them when the dialog is
+// made; "确定" hands them to the session, which applies them for the
+// chairman only and tells everybody else why not.
+class roomSettingDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit roomSettingDialog(QWidget *parent = nullptr);
+    ~roomSettingDialog() override;
+
+private slots:
+    void on_pushButton_clicked();
+    void on_pushButton_2_clicked();
+
+private:
+    std::unique_ptr<Ui::roomSettingDialog> ui;
+};
