@@ -9,17 +9,12 @@
 #include "modalwatcher.h"
 #include "privatexserver.h"
 #include "recordbardialog.h"
-#include "testfolders.h"
-#include "testwindow.h"
-#include "waitfor.h"
+#include "screenwindow.h"
 #include "zembrica.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGuiApplication>
 #include <QLineEdit>
-#include <QPixmap>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -31,51 +26,7 @@ namespace {
 
 const PrivateXServer xserver({"1366x768x24"});
 
-QPixmap grabScreen(const QRect &area = QRect())
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    if (area.isNull())
-        return screen->grabWindow(0);
-    return screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-}
-
-// Waits until the area shows more than one colour (it was painted).
-bool painted(const QRect &area)
-{
-    return waitFor(
-        [&] {
-            const QImage image = grabScreen(area).toImage();
-            return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != image.pixel(0, 0);
-        },
-        5s);
-}
-
-class BarScreenshots : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        if (!xserver.running())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(folder_.isValid());
-        zembrica->setRoomName(QStringLiteral("第一会议室"));
-        zembrica->setOwnName(QStringLiteral("张三"));
-        window_ = makePublishedWindow();
-        window_->FinishSplash();
-        window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        ASSERT_TRUE(waitFor([this] { return window_->isVisible(); }, 5s));
-    }
-
-    void TearDown() override
-    {
-        if (window_)
-            window_->shutdown();
-        window_.reset();
-    }
-
-    TestFolders folder_;
-    std::unique_ptr<MainWindow> window_;
-};
+using BarScreenshots = ScreenWindowTest;
 
 TEST_F(BarScreenshots, BannerPreview)
 {
@@ -116,7 +67,7 @@ TEST_F(BarScreenshots, SharingBarOpenAndAsAStrip)
 TEST_F(BarScreenshots, RecordingBar)
 {
     ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
-    const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
+    const QString file = folders_.filePath(QStringLiteral("screen.wmv"));
     window_->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window_->OpenRecordScreen();

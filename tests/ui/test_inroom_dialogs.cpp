@@ -6,6 +6,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "modalwatcher.h"
 #include "notedialog.h"
 #include "sentframes.h"
@@ -37,19 +38,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 QByteArray gbk(const QString &text)
 {
@@ -110,7 +98,7 @@ protected:
     }
     void trigger(const char *text)
     {
-        QAction *action = findEntry(window_->menuBar()->actions(), QString::fromUtf8(text));
+        QAction *action = findMenuEntry(window_->menuBar()->actions(), QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         ASSERT_TRUE(action->isEnabled()) << text;
         action->trigger();

@@ -8,16 +8,13 @@
 #include "notedialog.h"
 #include "privatexserver.h"
 #include "roomsettingdialog.h"
+#include "screenwindow.h"
 #include "sentframes.h"
 #include "systemsettingdlg.h"
-#include "testfolders.h"
-#include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -40,28 +37,13 @@ QByteArray gbk(const char *utf8)
     return GbkText::fromUnicode(QString::fromUtf8(utf8));
 }
 
-class InRoomScreenshots : public ::testing::Test
+class InRoomScreenshots : public ScreenWindowTest
 {
 protected:
     void SetUp() override
     {
-        if (!xserver.running())
-            GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_TRUE(folder_.isValid());
-        zembrica->setRoomName(QStringLiteral("第一会议室"));
-        zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->chairman = 1;
-        window_ = makePublishedWindow();
-        window_->FinishSplash();
-        window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-        ASSERT_TRUE(waitFor([this] { return window_->isVisible(); }, 5s));
-    }
-
-    void TearDown() override
-    {
-        if (window_)
-            window_->shutdown();
-        window_.reset();
+        ScreenWindowTest::SetUp();
     }
 
     // Waits until the dialog is on screen and painted, then saves it with a
@@ -71,23 +53,14 @@ protected:
         ASSERT_NE(dialog, nullptr);
         ASSERT_TRUE(waitFor([dialog] { return dialog->isVisible(); }, 5s));
         const QRect area = dialog->frameGeometry().adjusted(-20, -20, 20, 20);
-        QScreen *screen = QGuiApplication::primaryScreen();
-        ASSERT_TRUE(waitFor(
-            [&] {
-                const QImage image = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).toImage();
-                return !image.isNull()
-                       && image.pixel(area.width() / 2, area.height() / 2) != image.pixel(1, 1);
-            },
-            5s));
+        ASSERT_TRUE(painted(area));
         waitFor([] { return false; }, 300ms); // the last paint reaches the X server
-        EXPECT_TRUE(screen->grabWindow(0, area.x(), area.y(), area.width(), area.height()).save(file));
-        // The whole desktop shows that it fits 1366x768.
+        EXPECT_TRUE(grabScreen(area).save(file));
+        // It fits the 1366x768 desktop.
         EXPECT_TRUE(dialog->frameGeometry().right() < 1366 && dialog->frameGeometry().bottom() < 768);
     }
 
-    TestFolders folder_;
     SentFrames sent_;
-    std::unique_ptr<MainWindow> window_;
 };
 
 TEST_F(InRoomScreenshots, RoomParameters)

@@ -6,6 +6,7 @@
 #include "freeport.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
 #include "testfolders.h"
@@ -29,19 +30,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 class InRoomOnSimulatedServer : public ::testing::Test
 {
@@ -77,7 +65,7 @@ protected:
 
     QDialog *open(const char *entry, Opener opener)
     {
-        QAction *action = findEntry(window_->menuBar()->actions(), QString::fromUtf8(entry));
+        QAction *action = findMenuEntry(window_->menuBar()->actions(), QString::fromUtf8(entry));
         EXPECT_TRUE(action && action->isEnabled()) << entry;
         if (action)
             action->trigger();

@@ -5,6 +5,7 @@
 #include "config.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "menuentry.h"
 #include "modalwatcher.h"
 #include "sentframes.h"
 #include "testfolders.h"
@@ -31,19 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-QAction *findEntry(const QList<QAction *> &actions, const QString &text)
-{
-    for (QAction *action : actions) {
-        if (action->text() == text)
-            return action;
-        if (action->menu()) {
-            if (QAction *inner = findEntry(action->menu()->actions(), text))
-                return inner;
-        }
-    }
-    return nullptr;
-}
 
 // A stand-in for a dialog another part of the program builds. Run
 // modally, it records how it was shown and closes itself.
@@ -115,7 +103,7 @@ protected:
         });
     }
 
-    QAction *entry(const QString &text) const { return findEntry(window_->menuBar()->actions(), text); }
+    QAction *entry(const QString &text) const { return findMenuEntry(window_->menuBar()->actions(), text); }
 
     TestFolders folders_;
     SentFrames sent_;
