@@ -59,6 +59,7 @@ MovieDialog::MovieDialog(MovieSink &sink, QWidget *parent)
 
 MovieDialog::~MovieDialog()
 {
+    leaveFullScreen();
     releaseDisplay();
     delete decoder_; // stops the playback and waits for its threads
     decoder_ = nullptr;
@@ -286,6 +287,21 @@ void MovieDialog::seekProgress(int value)
 // ---------------------------------------------------------------------------
 // Full screen, context menu, still picture
 
+void MovieDialog::setFullScreenHost(std::function<void(QWidget *)> toggle, std::function<bool()> shown)
+{
+    fullScreenToggle = std::move(toggle);
+    isFullScreenShown = std::move(shown);
+    ui->fullScreen_button->setEnabled(static_cast<bool>(fullScreenToggle));
+}
+
+void MovieDialog::leaveFullScreen()
+{
+    // The picture lives in the host while full screen: it comes home before
+    // the dialog goes, or it would be left in the host without its place.
+    if (fullScreenToggle && ui->video_image->window() != this)
+        fullScreenToggle(ui->video_image);
+}
+
 void MovieDialog::fullScreenClickSlot()
 {
     setFullScreen();
@@ -482,6 +498,7 @@ void MovieDialog::closeEvent(QCloseEvent *event)
     if (!closing_) {
         closing_ = true;
         // The picture stops before the window goes; the playback stops with it.
+        leaveFullScreen();
         releaseDisplay();
         emit stopVideo();
         emit closed();

@@ -61,6 +61,8 @@ public:
     std::function<void(QWidget *)> fullScreenToggle;
     // Whether that host shows a widget full screen now.
     std::function<bool()> isFullScreenShown;
+    // Sets both and offers full screen.
+    void setFullScreenHost(std::function<void(QWidget *)> toggle, std::function<bool()> shown);
 
 signals:
     void selectedVideoFile(QString file, QString type);
@@ -94,6 +96,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    void leaveFullScreen();
     void initUI();
     void initSlot();
     void initFFmpeg();

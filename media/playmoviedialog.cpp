@@ -28,6 +28,7 @@ CPlayMovieDialog::CPlayMovieDialog(QWidget *parent)
 
 CPlayMovieDialog::~CPlayMovieDialog()
 {
+    leaveFullScreen();
     releaseDisplay();
 }
 
@@ -49,6 +50,13 @@ void CPlayMovieDialog::releaseDisplay()
         slot_->clear();
     slot_ = nullptr;
     drawing_.release();
+}
+
+void CPlayMovieDialog::leaveFullScreen()
+{
+    // As in MovieDialog: the label comes home from the host before the window goes.
+    if (fullScreenToggle && movie_label->window() != this)
+        fullScreenToggle(movie_label);
 }
 
 void CPlayMovieDialog::setFullScreen()
@@ -107,6 +115,7 @@ void CPlayMovieDialog::closeEvent(QCloseEvent *event)
 {
     if (!closing_) {
         closing_ = true;
+        leaveFullScreen();
         releaseDisplay();
         emit closed();
     }

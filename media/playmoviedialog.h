@@ -56,6 +56,7 @@ protected:
 
 private:
     void releaseDisplay();
+    void leaveFullScreen();
 
     QLabel *movie_label = nullptr;
     MovieWindowDrawing drawing_;

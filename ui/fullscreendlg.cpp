@@ -17,9 +17,13 @@ FullScreenDlg::FullScreenDlg(QWidget *parent)
     layout_->addWidget(placeholder_);
 }
 
-// A widget still borrowed goes with the host: the owner gives it back
-// first when it needs it (its own destruction may be under way here).
-FullScreenDlg::~FullScreenDlg() = default;
+// A widget still borrowed goes home when its owner is still there (the
+// meeting window deletes the host before its pages); otherwise it goes with
+// the host.
+FullScreenDlg::~FullScreenDlg()
+{
+    giveBack();
+}
 
 bool FullScreenDlg::exchange(QWidget *leaving, QWidget *arriving)
 {
@@ -41,7 +45,7 @@ bool FullScreenDlg::exchange(QWidget *leaving, QWidget *arriving)
 
 bool FullScreenDlg::borrow(QWidget *w)
 {
-    if (borrowed_ || !w || !exchange(w, placeholder_))
+    if (borrowed_ || !w || !placeholder_ || !exchange(w, placeholder_))
         return false;
     w->show();
     borrowed_ = w;
@@ -50,7 +54,7 @@ bool FullScreenDlg::borrow(QWidget *w)
 
 bool FullScreenDlg::giveBack()
 {
-    if (!borrowed_ || !exchange(placeholder_, borrowed_))
+    if (!borrowed_ || !placeholder_ || !exchange(placeholder_, borrowed_))
         return false;
     borrowed_ = nullptr;
     return true;

@@ -57,7 +57,9 @@ private:
     bool giveBack();
     void placeOn(QScreen *screen);
 
-    QWidget *placeholder_ = nullptr;
+    // Lives in the owner's layout while a widget is borrowed: gone with an
+    // owner deleted meanwhile, and then nothing can be given back.
+    QPointer<QWidget> placeholder_;
     QHBoxLayout *layout_ = nullptr;
     QPointer<QWidget> borrowed_;
 };

@@ -201,6 +201,10 @@ public:
     // The window's video stops showing its user (picture untouched).
     void close_video(int window);
     void EnterOneVideoMax(QWidget *widget);
+    // The movie windows' full screen. It shares the page's full-screen flag,
+    // so Escape and the page's command bring their picture back too.
+    void toggleMovieFullScreen(QWidget *picture);
+    bool isMovieFullScreen() const;
     void EnterkeyEscape();
     // The caption line of the tile selVideoWinId.
     bool ReturnSelTextLine();
@@ -246,6 +250,9 @@ private:
     // Removes the window's binding; the user it showed (GBK), empty for none.
     QByteArray unbindWindow(int window);
     void switchSplitScreenOn(bool storeSetting);
+    // The movie windows' way to the host (mainwindow_movie.cpp).
+    std::function<void(QWidget *)> movieFullScreenToggle();
+    std::function<bool()> movieFullScreenShown();
     void switchSplitScreenOff();
 
     FullScreenDlg *fullScreenDlg_ = nullptr;

@@ -59,6 +59,22 @@ void MainWindow::EnterOneVideoMax(QWidget *widget)
         isOneVideoMax = true;
 }
 
+void MainWindow::toggleMovieFullScreen(QWidget *picture)
+{
+    if (zembrica->meeting.isFullVideo) {
+        fullScreenDlg_->moveNormal();
+        zembrica->meeting.isFullVideo = false;
+        return;
+    }
+    if (fullScreenDlg_->moveFullScreen(picture))
+        zembrica->meeting.isFullVideo = true;
+}
+
+bool MainWindow::isMovieFullScreen() const
+{
+    return zembrica->meeting.isFullVideo;
+}
+
 void MainWindow::fullScreen_video()
 {
     const int window = zembrica->meeting.windowIndexOf(selVideoWinId);

@@ -43,12 +43,29 @@ void MainWindow::OpenMovie()
 MovieDialog *MainWindow::makeMovieDialog(QWidget *parent)
 {
     movieDialog_ = new MovieDialog(*zembrica->movieSink(), parent);
+    movieDialog_->setFullScreenHost(movieFullScreenToggle(), movieFullScreenShown());
     zembrica->meeting.hasMoviePlayer = true;
     connect(movieDialog_, &MovieDialog::closed, this, [this] {
         movieDialog_ = nullptr;
         zembrica->meeting.hasMoviePlayer = false;
     });
     return movieDialog_;
+}
+
+std::function<void(QWidget *)> MainWindow::movieFullScreenToggle()
+{
+    // A dialog outliving the window (deleted later at exit) finds no host.
+    QPointer<MainWindow> window(this);
+    return [window](QWidget *picture) {
+        if (window)
+            window->toggleMovieFullScreen(picture);
+    };
+}
+
+std::function<bool()> MainWindow::movieFullScreenShown()
+{
+    QPointer<MainWindow> window(this);
+    return [window] { return window && window->isMovieFullScreen(); };
 }
 
 void MainWindow::SendReturnMovieSetting(const char *gbkName)
@@ -109,6 +126,8 @@ void MainWindow::askMovieConsent(const QByteArray &gbkRequester)
 void MainWindow::createPlayMovieDialog()
 {
     playMovieDialog_ = new CPlayMovieDialog(this);
+    playMovieDialog_->fullScreenToggle = movieFullScreenToggle();
+    playMovieDialog_->isFullScreenShown = movieFullScreenShown();
     playMovieDialog_->setWindowFlags(playMovieDialog_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     connect(playMovieDialog_, &CPlayMovieDialog::closed, this, [this] {
         playMovieDialog_ = nullptr;

@@ -8,11 +8,14 @@
 #include "fullscreendlg.h"
 #include "meetingwindowfixture.h"
 #include "modalwatcher.h"
+#include "moviedialog.h"
+#include "playmoviedialog.h"
 #include "waitfor.h"
 
 #include <QDockWidget>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QtTest/QTest>
@@ -462,6 +465,65 @@ TEST_F(FullScreen, ChairmanAnnouncesTheWholePageInControlMode)
     sent.clear();
     window->FP_FullScreen(); // leaving is not announced
     EXPECT_TRUE(sent.all().empty());
+}
+
+// The movie windows use the same host and the page's full-screen flag.
+TEST_F(FullScreen, ReceivedMovieGoesFullScreenAndComesBackBeforeItsWindowCloses)
+{
+    MainWindow *window = openShown();
+    {
+        // An offer declined: the menu entry opens the received movie later.
+        ModalWatcher watcher(QStringLiteral("否"));
+        CShortRequest offer{};
+        GbkText::writeField(offer.userName, Wire::kNameSize, QStringLiteral("100主席"));
+        zembrica->DealTCPData(reinterpret_cast<char *>(&offer), sizeof(offer), Wire::MovieRequest);
+        ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }, 2s));
+    }
+    window->ReOpenMovie();
+    CPlayMovieDialog *received = window->playMovieDialog();
+    ASSERT_NE(received, nullptr);
+    QLabel *picture = received->movieLabel();
+    FullScreenDlg *host = window->fullScreenDlg();
+
+    received->setFullScreen();
+    EXPECT_EQ(host->borrowedWidget(), picture);
+    EXPECT_TRUE(zembrica->meeting.isFullVideo);
+    QTest::keyClick(host, Qt::Key_Escape);
+    EXPECT_EQ(picture->window(), received);
+    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(host->isVisible());
+
+    // Closed while full screen: the picture goes home and the host is free.
+    received->setFullScreen();
+    ASSERT_EQ(host->borrowedWidget(), picture);
+    received->close();
+    EXPECT_EQ(host->borrowedWidget(), nullptr);
+    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(host->isVisible());
+    window->FP_FullScreen();
+    EXPECT_TRUE(pageIsInHost());
+}
+
+TEST_F(FullScreen, PlayerOffersFullScreenOnlyWhilePlayingAndSharesThePagesFlag)
+{
+    zembrica->chairman = 1;
+    MainWindow *window = openShown();
+    window->OpenMovie();
+    MovieDialog *player = window->movieDialog();
+    ASSERT_NE(player, nullptr);
+    auto *button = player->findChild<QPushButton *>(QStringLiteral("fullScreen_button"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isEnabled());
+    button->click(); // nothing plays
+    EXPECT_EQ(window->fullScreenDlg()->borrowedWidget(), nullptr);
+    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+
+    // With the page full screen the player's button gives it back.
+    window->FP_FullScreen();
+    ASSERT_TRUE(pageIsInHost());
+    button->click();
+    EXPECT_TRUE(pageIsHome());
+    EXPECT_FALSE(zembrica->meeting.isFullVideo);
 }
 
 // ---------------------------------------------------------------------------
