@@ -117,6 +117,7 @@ struct ConfContentFields {
 // One entry of the file store list.
 struct FileEntry {
     QString fileName;
+    QByteArray gbkName; // as the server sent it: requests send it back
     QString fileSize; // kilobytes with "KB"
     QString text1;
     QString text2;

@@ -222,6 +222,8 @@ public:
     DialogReceivers dialogs;
     // The file store dialog's running download.
     FileDownload fileDownload;
+    // After a download ended: the next offered file, if one waits, is asked about.
+    void offerWaitingDownload();
 
     // The room entered and the window title: written by the receive thread
     // and the dialogs, read by the window; copies under a lock.
@@ -457,11 +459,19 @@ public:
     bool playMovieSound(const char *pcm, int bytes);
     // ---- end of movie stream ----
 
-    // Names of the files offered to this participant, asked about one at a
-    // time, oldest first (at most kMaxOfferedFiles wait).
+    // The files offered to this participant, asked about one at a time,
+    // oldest first (at most kMaxOfferedFiles wait). The name goes back to
+    // the server in the bytes it came in.
+    struct OfferedFile {
+        QString name;
+        QByteArray gbkName;
+    };
     static constexpr std::size_t kMaxOfferedFiles = 100;
     std::mutex downloadQueueMutex;
-    std::vector<QString> downloadQueue;
+    std::vector<OfferedFile> downloadQueue;
+    // The file store list holds at most this many entries: a server that
+    // sends entries without end must not grow it without end.
+    static constexpr std::size_t kMaxStoredFiles = 10000;
 
     // ---- XML meeting records ----
     // The chat history that notices and chat lines are added to. They are
@@ -520,12 +530,12 @@ private:
     void dealFileList(const char *payload, int length);
     void dealDownloadData(const char *payload, int length);
     void dealDownloadAborted();
-    void offerWaitingDownload();
     void dealRotation(const char *payload, int length);
     void dealStreamAnnouncement(const char *payload, int length);
     void addSharePlay(bool document, const char *name);
     void deleteSharePlay(bool document, const char *name);
-    void dealFileNotice(const char *payload, int length);
+    // False when the notice is too short to name a file.
+    bool dealFileNotice(const char *payload, int length);
     void dealXmlRecords(std::uint8_t type, const char *payload, int length);
     // Dialogs are reached only while the main window that keeps them exists.
     template <typename... Payload>

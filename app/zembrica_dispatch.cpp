@@ -125,8 +125,7 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     case Wire::FileNotice:
     case Wire::FileOffer:
-        dealFileNotice(payload, length);
-        if (messageType == Wire::FileOffer)
+        if (dealFileNotice(payload, length) && messageType == Wire::FileOffer)
             postToMainWindow(ZEvent::FileOffered);
         break;
 

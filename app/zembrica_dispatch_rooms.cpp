@@ -263,6 +263,9 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
 
 void Zembrica::dealFileList(const char *payload, int length)
 {
+    // A list message shorter than its head says nothing that can be trusted.
+    if (length < static_cast<int>(sizeof(CFileShareDataPacketHead)))
+        return;
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
     switch (head.status) {
     case 0: {
@@ -272,12 +275,14 @@ void Zembrica::dealFileList(const char *payload, int length)
     }
     case 1: {
         CFileProperty entry;
-        entry.fileName = GbkText::readFieldUnicode(head.fileName, sizeof(head.fileName));
+        entry.gbkName = GbkText::readField(head.fileName, sizeof(head.fileName));
+        entry.fileName = GbkText::toUnicode(entry.gbkName);
         entry.fileSize = QString::number(head.fileSize / 1000.0, 'g', 6) + QStringLiteral("KB");
         entry.text1 = GbkText::readFieldUnicode(head.text1, sizeof(head.text1));
         entry.text2 = GbkText::readFieldUnicode(head.text2, sizeof(head.text2));
         std::lock_guard<std::mutex> lock(fileListMutex);
-        fileList.push_back(entry);
+        if (fileList.size() < kMaxStoredFiles)
+            fileList.push_back(entry);
         break;
     }
     case 2: {
@@ -296,11 +301,12 @@ void Zembrica::dealFileList(const char *payload, int length)
 
 void Zembrica::dealDownloadData(const char *payload, int length)
 {
-    if (!hasMainWindow() || !dialogs.fileShareDialog.exists())
-        return;
     const int headSize = static_cast<int>(sizeof(CFileShareDataPacketHead));
+    if (!hasMainWindow() || !dialogs.fileShareDialog.exists() || length < headSize)
+        return;
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
-    if (head.status != 1) {
+    // A size of 0 or less cannot be completed or shown: a failure too.
+    if (head.status != 1 || head.fileSize <= 0) {
         // A failed download's partial file is removed.
         const bool wasDownloading = fileDownload.isDownloading();
         fileDownload.abort();
@@ -308,8 +314,7 @@ void Zembrica::dealDownloadData(const char *payload, int length)
             offerWaitingDownload();
         return;
     }
-    const FileDownload::Step step =
-        fileDownload.append(head.fileSize, payload + std::min(length, headSize), std::max(0, length - headSize));
+    const FileDownload::Step step = fileDownload.append(head.fileSize, payload + headSize, length - headSize);
     if (!step.progressText.isEmpty())
         dialogs.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
     if (!step.completedPath.isEmpty()) {
@@ -338,18 +343,23 @@ void Zembrica::offerWaitingDownload()
         postToMainWindow(ZEvent::FileOffered);
 }
 
-void Zembrica::dealFileNotice(const char *payload, int length)
+bool Zembrica::dealFileNotice(const char *payload, int length)
 {
+    if (length < static_cast<int>(sizeof(CFileDataPacketHead)))
+        return false;
     const CFileDataPacketHead head = Wire::readRecord<CFileDataPacketHead>(payload, length);
-    const QString name = GbkText::readFieldUnicode(head.fileName, sizeof(head.fileName));
+    OfferedFile offered;
+    offered.gbkName = GbkText::readField(head.fileName, sizeof(head.fileName));
+    offered.name = GbkText::toUnicode(offered.gbkName);
     std::lock_guard<std::mutex> lock(downloadQueueMutex);
     // Offers are asked about one at a time; a server that sends them
     // without end must not grow the list without end.
     if (downloadQueue.size() >= kMaxOfferedFiles) {
         std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", downloadQueue.size());
-        return;
+        return false;
     }
-    downloadQueue.push_back(name);
+    downloadQueue.push_back(std::move(offered));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -527,6 +527,12 @@ private:
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
 
+    // ---- file store (mainwindow_filestore.cpp) ----
+private:
+    // Provides the file store dialog to its openers and the offer's download.
+    void registerFileStore();
+    // ---- end of file store ----
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -49,6 +49,7 @@ void MainWindow::registerDialogs()
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
+    registerFileStore();
     registerInRoomDialogs();
 }
 
@@ -158,7 +159,7 @@ void MainWindow::BeginDownloadFile()
     // (the session offers it again then).
     if (zembrica->fileDownload.isDownloading())
         return;
-    QString offered;
+    Zembrica::OfferedFile offered;
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
         if (zembrica->downloadQueue.empty())
@@ -176,7 +177,7 @@ void MainWindow::BeginDownloadFile()
         return; // the offer stays and is asked about again
 
     // Only a base name is proposed: the name is the server's, never a path.
-    const QString proposed = OfferedFileName::baseName(offered);
+    const QString proposed = OfferedFileName::baseName(offered.name);
     const QString target = downloadFileChooser_
                                ? downloadFileChooser_(proposed)
                                : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
@@ -189,20 +190,25 @@ void MainWindow::BeginDownloadFile()
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
         auto &queue = zembrica->downloadQueue;
-        const auto found = std::find(queue.begin(), queue.end(), offered);
+        const auto found = std::find_if(queue.begin(), queue.end(), [&offered](const Zembrica::OfferedFile &file) {
+            return file.gbkName == offered.gbkName;
+        });
         if (found != queue.end())
             queue.erase(found);
     }
 
+    // The name goes back in the bytes it came in.
     CFileShareDataPacketHead head;
-    GbkText::writeField(head.fileName, sizeof(head.fileName), offered);
-    GbkText::writeField(head.roomName, sizeof(head.roomName), zembrica->roomName());
+    GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, offered.gbkName);
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
     head.status = 0;
+    // The current file store dialog takes the data: the newest one, unless
+    // it was closed; then a new one.
     QDialog *store = openers_->dialog(Opener::FileShare);
-    if (!store)
+    if (!store || !zembrica->dialogs.fileShareDialog.exists())
         store = openDialog(Opener::FileShare);
     if (store && showDownloadName_)
-        showDownloadName_(*store, offered);
+        showDownloadName_(*store, offered.name);
     zembrica->SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileDownload);
     if (store) {
         store->setModal(true);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -62,6 +63,15 @@ std::vector<char> fileNotice(const char *name)
     CFileDataPacketHead head;
     std::strncpy(head.fileName, name, sizeof(head.fileName));
     return bytesOf(head);
+}
+
+QStringList offeredNames()
+{
+    std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
+    QStringList names;
+    for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
+        names << file.name;
+    return names;
 }
 
 std::vector<char> result(std::int32_t done)
@@ -329,16 +339,16 @@ const Row kRows[] = {
          EXPECT_EQ(zembrica->fileList[0].text2, QStringLiteral("t2"));
      }},
     {"FileListEnd", 50, [] { return fileShare("", 0, 2); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}}); },
+     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
      {"fileShareDialog:1123"}, {},
      [](DispatchFixture &f) {
          const auto list = f.received.payload<ZEvent::FileList>("fileShareDialog:1123");
          ASSERT_EQ(list.size(), 1u);
          EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
      }},
-    {"FileListShort", 50, [] { return truncated(fileShare("x", 0, 1), 100); },
+    {"FileListShortIsIgnored", 50, [] { return truncated(fileShare("x", 0, 0), 100); },
      [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileList.size(), 1u); }},
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
@@ -354,7 +364,10 @@ const Row kRows[] = {
          EXPECT_FALSE(zembrica->fileDownload.isDownloading());
      }},
     {"DownloadSizeZeroRefused", 52, [] { return fileShare("f", 0, 1, "abcd"); }, startDownload, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray()); }},
+     [](DispatchFixture &) {
+         EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
+         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+     }},
     {"DownloadFailedRemovesPartial", 52, [] { return fileShare("f", 10, 3); }, startDownload, {}, {},
      [](DispatchFixture &f) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
@@ -381,11 +394,11 @@ const Row kRows[] = {
      },
      {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("ok")); }},
     {"FileNotice", 69, [] { return fileNotice("report.pdf"); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
+     [](DispatchFixture &) { EXPECT_EQ(offeredNames(), QStringList{QStringLiteral("report.pdf")}); }},
     {"FileOffer", 71, [] { return fileNotice("report.pdf"); }, nullptr, {"main:1135"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("report.pdf")}); }},
-    {"FileOfferShort", 71, [] { return std::vector<char>{'\xff', 'a', 'b'}; }, nullptr, {"main:1135"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->downloadQueue, std::vector<QString>{QStringLiteral("ab")}); }},
+     [](DispatchFixture &) { EXPECT_EQ(offeredNames(), QStringList{QStringLiteral("report.pdf")}); }},
+    {"FileOfferShortIsIgnored", 71, [] { return std::vector<char>{'\xff', 'a', 'b'}; }, nullptr, {}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(offeredNames().isEmpty()); }},
 
     // ---- password results ----
     {"LoginPasswordChanged", 55, [] { return result(1); }, nullptr, {"passwordDialog:1125"}, {}, nullptr},

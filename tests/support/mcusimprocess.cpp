@@ -68,6 +68,7 @@ bool McuSimProcess::start(const QString &config, const QString &script, int port
         }
         arguments << QStringLiteral("--script") << path;
     }
+    arguments << extraArguments_;
     process_.start(programPath(), arguments);
     if (!process_.waitForStarted(5000)) {
         error_ = process_.errorString();

@@ -21,6 +21,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -53,6 +54,8 @@ public:
     // configuration. False (with the reason in errorText()) when it does not
     // come up.
     bool start(const QString &config = QString(), const QString &script = QString(), int port = 0);
+    // Options for the next start (for example "--files" DIR).
+    void setExtraArguments(const QStringList &arguments) { extraArguments_ = arguments; }
     // The loopback address the next start serves on (127.0.0.1 unless set):
     // a program that always dials port 7300 meets only this server there.
     void setAddress(const QString &loopbackAddress) { address_ = loopbackAddress; }
@@ -100,6 +103,7 @@ private:
     QString address_;
     QString config_;
     QString script_;
+    QStringList extraArguments_;
     QString error_;
     QByteArray output_;
     // What the record file held so far, parsed once.

@@ -83,7 +83,10 @@ protected:
     std::vector<QString> queue()
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        return zembrica->downloadQueue;
+        std::vector<QString> names;
+        for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
+            names.push_back(file.name);
+        return names;
     }
 
     TestFolders folder_;
@@ -165,16 +168,6 @@ TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
     QFile first(folder_.filePath(QStringLiteral("first.txt")));
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
     EXPECT_EQ(first.readAll(), data);
-}
-
-TEST_F(DownloadPromptTest, WithoutTheFileStoreDialogTheOfferWaits)
-{
-    ModalWatcher watcher;
-    offer(QStringLiteral("x.txt"));
-    window_->BeginDownloadFile();
-    EXPECT_TRUE(watcher.texts().isEmpty());
-    EXPECT_TRUE(heads().empty());
-    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("x.txt")});
 }
 
 TEST_F(DownloadPromptTest, OffersWithoutEndDoNotGrowTheListWithoutEnd)

@@ -171,7 +171,6 @@ TEST_P(OpenerRules, FollowTheirRule)
 INSTANTIATE_TEST_SUITE_P(
     Openers, OpenerRules,
     ::testing::Values(
-        OpenerCase{"file_store_twice_makes_two", "文件共享", Opener::FileShare, false, 2, 2, true, true, nullptr},
         OpenerCase{"notes_twice_is_one", "个人笔记", Opener::NoteDialog, false, 1, 1, true, false, nullptr},
         OpenerCase{"video_settings_new_not_modal", "视频设置", Opener::VideoSetting, false, 2, 2, true, false, nullptr},
         OpenerCase{"room_parameters_new_without_parent", "会议参数设置", Opener::RoomSetting, false, 2, 2, false, true,
@@ -195,7 +194,7 @@ TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
 {
     open(false);
     for (const char *text : {"会议管理", "音频设置", "视频轮巡", "视频非同步切换", "点对点视频连线", "投票管理",
-                             "在线投票", "文件共享", "会议签到", "数据传输率统计"}) {
+                             "在线投票", "会议签到", "数据传输率统计"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;

@@ -1,6 +1,7 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
 //   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]
+//          [--files DIR] [--download-pause MS]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening ADDRESS PORT". Lines on
@@ -24,11 +25,14 @@ namespace {
 void usage()
 {
     std::printf("usage: mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]\n"
+                "              [--files DIR] [--download-pause MS]\n"
                 "  --port N       UDT port (0: any free port; default 7300)\n"
                 "  --address A    loopback address to serve on (default 127.0.0.1)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
                 "  --script FILE  fault triggers (same statements as a configuration)\n"
                 "  --record FILE  one line per frame received\n"
+                "  --files DIR    the rooms' file stores, a folder per room (default: a temporary folder)\n"
+                "  --download-pause MS  pause between two chunks of a download (default 10)\n"
                 "  --demo         print the demo accounts and rooms and exit\n");
 }
 
@@ -52,6 +56,8 @@ int main(int argc, char **argv)
     std::string address = "127.0.0.1";
     std::string configPath, scriptPath, recordPath;
     bool demoOnly = false;
+    std::string filesFolder;
+    int downloadPauseMs = 10;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -65,6 +71,10 @@ int main(int argc, char **argv)
             scriptPath = argv[++i];
         else if (option == "--record" && hasValue)
             recordPath = argv[++i];
+        else if (option == "--files" && hasValue)
+            filesFolder = argv[++i];
+        else if (option == "--download-pause" && hasValue)
+            downloadPauseMs = std::atoi(argv[++i]);
         else if (option == "--demo")
             demoOnly = true;
         else {
@@ -92,6 +102,10 @@ int main(int argc, char **argv)
     }
 
     SimServer server(config, recordPath.empty() ? nullptr : &recorder);
+    if (!server.fileStore().configure(QString::fromStdString(filesFolder), downloadPauseMs)) {
+        std::fprintf(stderr, "mcusim: cannot make the file store folder\n");
+        return 2;
+    }
     if (!server.listen(port, address.c_str()))
         return 1;
     std::printf("listening %s %d\n", address.c_str(), server.port());

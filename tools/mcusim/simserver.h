@@ -7,6 +7,7 @@
 // keep-alive timer and the command reader; `mutex_` guards the connections'
 // state, each connection's own mutex keeps its outgoing frames whole.
 
+#include "filestore.h"
 #include "roomcontent.h"
 #include "simconfig.h"
 
@@ -32,6 +33,7 @@ public:
     void keepAliveLoop();
     // One action line from standard input: "[@ID] ACTION ...".
     void runCommand(const QString &line);
+    SimFileStore &fileStore() { return files_; }
 
 private:
     struct Connection;
@@ -63,6 +65,8 @@ private:
     void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
     void relaySpeak(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void relayMovie(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    // The file store's messages (50 to 54), the offer (71) and the user list (70): filestore.cpp.
+    void fileStoreMessage(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void serveRoomContent(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman = false);
     void removeParticipant(const QByteArray &name, Outbox &out);
@@ -70,6 +74,7 @@ private:
     const SimRoom *findRoom(int roomId) const;
 
     SimConfig config_;
+    SimFileStore files_;
     FrameRecorder *recorder_;
     int listener_ = -1;
     int port_ = 0;

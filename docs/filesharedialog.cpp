@@ -1,0 +1,346 @@
+#include "filesharedialog.h"
+
+#include "ui_filesharedialog.h"
+
+#include "fileupload.h"
+#include "fileuserdialog.h"
+#include "gbktext.h"
+#include "offeredfilename.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStandardItemModel>
+
+#include <chrono>
+#include <system_error>
+
+namespace {
+const int kColumnWidths[] = {240, 95, 170};
+} // namespace
+
+FileShareDialog::FileShareDialog(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::FileShareDialog>())
+{
+    ui->setupUi(this);
+    setFixedSize(size());
+    model = new QStandardItemModel(this);
+    setHeader();
+    ui->fileShareTableView->setModel(model);
+    ui->fileShareTableView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ui->fileShareTableView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ui->fileShareTableView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->fileShareTableView->verticalHeader()->hide();
+    for (int column = 0; column < 3; ++column)
+        ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
+
+    uploadTexts_.set(this);
+    // The newest dialog is the one the list and the download reach.
+    zembrica->dialogs.fileShareDialog.set(this);
+    ReFlesh();
+}
+
+FileShareDialog::~FileShareDialog()
+{
+    // The dialog goes with the window: a running upload stops at its next
+    // chunk, and the thread ends before the dialog does.
+    uploading_ = false;
+    if (worker_.joinable())
+        worker_.join();
+    uploadTexts_.clear(this);
+    zembrica->dialogs.fileShareDialog.clear(this);
+}
+
+FileUserDialog *FileShareDialog::fileUserDialog() const
+{
+    return fileUserDialog_.data();
+}
+
+void FileShareDialog::setSaveFileChooser(std::function<QString(const QString &)> chooser)
+{
+    saveFileChooser_ = std::move(chooser);
+}
+
+void FileShareDialog::setOpenFileChooser(std::function<QString()> chooser)
+{
+    openFileChooser_ = std::move(chooser);
+}
+
+void FileShareDialog::setChunkPause(std::function<void()> pause)
+{
+    chunkPause_ = std::move(pause);
+}
+
+void FileShareDialog::setHeader()
+{
+    model->setHorizontalHeaderLabels(
+        {QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("修改时间")});
+}
+
+void FileShareDialog::SendDataType(const char *payload, int length, int type)
+{
+    zembrica->SendDataType(payload, length, type);
+}
+
+void FileShareDialog::sendHead(int type, const QByteArray &gbkName, int status)
+{
+    CFileShareDataPacketHead head;
+    // The text fields keep their last byte for the terminating zero.
+    GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, gbkName);
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
+    head.status = status;
+    SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), type);
+}
+
+void FileShareDialog::ReFlesh()
+{
+    sendHead(Wire::FileList, QByteArray());
+}
+
+void FileShareDialog::on_flashPushButton_clicked()
+{
+    ReFlesh();
+}
+
+void FileShareDialog::SetDownloadFileName(const QString &name)
+{
+    ui->downloadFileNameLabel->setText(name);
+    ui->downloadLabel->clear();
+}
+
+void FileShareDialog::information(const QString &text)
+{
+    QMessageBox::information(this, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+bool FileShareDialog::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case ZEvent::FileListComplete:
+        showList(ZEvent::payloadOf<ZEvent::FileList>(event));
+        return true;
+    case ZEvent::DownloadProgress:
+        ui->downloadLabel->setText(ZEvent::payloadOf<ZEvent::ProgressText>(event).text);
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}
+
+void FileShareDialog::showList(const ZEvent::FileList &list)
+{
+    list_ = list;
+    model->clear();
+    for (const ZEvent::FileEntry &entry : list_) {
+        QList<QStandardItem *> row;
+        for (const QString &text : {entry.fileName, entry.fileSize, entry.text2}) {
+            auto *item = new QStandardItem(text);
+            item->setTextAlignment(Qt::AlignCenter);
+            row << item;
+        }
+        model->appendRow(row);
+    }
+    setHeader();
+    for (int column = 0; column < 3; ++column)
+        ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
+
+    // The selection follows its file, never its row: after a refresh
+    // "下载" and "删除" act on the file the user chose or on none.
+    selectedRow = -1;
+    for (int row = 0; row < static_cast<int>(list_.size()); ++row) {
+        if (!selectedName_.isNull() && list_[static_cast<std::size_t>(row)].gbkName == selectedName_) {
+            selectedRow = row;
+            break;
+        }
+    }
+    if (selectedRow >= 0) {
+        ui->fileShareTableView->selectRow(selectedRow);
+    } else {
+        selectedName_ = QByteArray();
+        ui->fileShareTableView->clearSelection();
+    }
+}
+
+void FileShareDialog::on_fileShareTableView_clicked(const QModelIndex &index)
+{
+    selectedRow = index.row();
+    selectedName_ = selectedRow >= 0 && selectedRow < static_cast<int>(list_.size())
+                        ? list_[static_cast<std::size_t>(selectedRow)].gbkName
+                        : QByteArray();
+}
+
+const ZEvent::FileEntry *FileShareDialog::selectedEntry()
+{
+    if (selectedRow < 0 || selectedRow >= static_cast<int>(list_.size())) {
+        information(QStringLiteral("未选中文件，请先选择文件 "));
+        return nullptr;
+    }
+    return &list_[static_cast<std::size_t>(selectedRow)];
+}
+
+// ---------------------------------------------------------------------------
+// Upload
+
+void FileShareDialog::on_uploadPushButton_clicked()
+{
+    if (!zembrica->chairman) {
+        information(QStringLiteral("主席才具有上传权限"));
+        return;
+    }
+    // One upload at a time, also while a cancelled one tells the server.
+    if (uploading_ || workerBusy_)
+        return;
+    const QString path = openFileChooser_
+                             ? openFileChooser_()
+                             : QFileDialog::getOpenFileName(parentWidget(), QStringLiteral("上传文件"));
+    if (path.isEmpty()) {
+        information(QStringLiteral("未选择文件，请先选择文件 "));
+        return;
+    }
+    // The size travels as a signed 32-bit number.
+    if (QFileInfo(path).size() > FileUpload::kMaxSize) {
+        information(QStringLiteral("文件不能超过2GB，无法上传 "));
+        return;
+    }
+    if (threadStartFailed_)
+        return;
+    uploadPath = path;
+    if (worker_.joinable())
+        worker_.join(); // the last upload's thread, already at its end
+    uploading_ = true;
+    workerBusy_ = true;
+    try {
+        worker_ = std::thread(&FileShareDialog::FileUploadThread, this);
+    } catch (const std::system_error &error) {
+        // No thread, no upload; and none for the rest of this dialog's life.
+        std::fprintf(stderr, "upload thread not started: %s\n", error.what());
+        threadStartFailed_ = true;
+        uploading_ = false;
+        workerBusy_ = false;
+    }
+}
+
+void FileShareDialog::FileUploadThread(FileShareDialog *dialog)
+{
+    FileUpload::Hooks hooks;
+    hooks.send = [](const char *payload, int length, int type) { zembrica->SendDataType(payload, length, type); };
+    hooks.pause = dialog->chunkPause_ ? dialog->chunkPause_
+                                       : [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    const EventTarget &texts = dialog->uploadTexts_;
+    hooks.show = [&texts](const QString &name, const QString &progress) {
+        texts.queue<FileShareDialog>([name, progress](FileShareDialog &d) {
+            d.ui->uploadFileLabel->setText(name);
+            d.ui->uploadLabel->setText(progress);
+        });
+    };
+    hooks.notice = [](const QString &notice) { zembrica->ShowMessage(notice); };
+    const QByteArray roomName = GbkText::fromUnicode(zembrica->roomName());
+    FileUpload::run(dialog->uploadPath, roomName, dialog->uploading_, hooks);
+    dialog->uploading_ = false;
+    dialog->workerBusy_ = false;
+}
+
+void FileShareDialog::on_cancelUploadPushButton_clicked()
+{
+    // The thread sees it before it sends its next chunk.
+    uploading_ = false;
+}
+
+// ---------------------------------------------------------------------------
+// Download
+
+void FileShareDialog::on_downloadPushButton_clicked()
+{
+    if (zembrica->fileDownload.isDownloading())
+        return;
+    const ZEvent::FileEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    const ZEvent::FileEntry chosen = *entry;
+    // Only a base name is proposed: the name is the server's, never a path.
+    const QString proposed = OfferedFileName::baseName(chosen.fileName);
+    const QString target = saveFileChooser_ ? saveFileChooser_(proposed)
+                                            : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
+    if (target.isEmpty())
+        return;
+    if (!zembrica->fileDownload.start(target)) {
+        information(QStringLiteral("无法写入文件 ") + target);
+        return;
+    }
+    SetDownloadFileName(chosen.fileName);
+    sendHead(Wire::FileDownload, chosen.gbkName);
+}
+
+void FileShareDialog::cancelDownload()
+{
+    // Only a running download's partial file is removed; a finished one stays.
+    const bool wasDownloading = zembrica->fileDownload.isDownloading();
+    zembrica->fileDownload.abort();
+    ui->downloadLabel->clear();
+    ui->downloadFileNameLabel->clear();
+    if (wasDownloading)
+        zembrica->offerWaitingDownload();
+}
+
+void FileShareDialog::on_cancelDowloadPushButton_clicked()
+{
+    CFileShareDataPacketHead head;
+    SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileCancel);
+    cancelDownload();
+}
+
+void FileShareDialog::closeEvent(QCloseEvent *event)
+{
+    // No longer the current dialog: a download's data would reach nobody,
+    // so it is cancelled rather than left half written.
+    if (zembrica->dialogs.fileShareDialog.clear(this) && zembrica->fileDownload.isDownloading()) {
+        CFileShareDataPacketHead head;
+        SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileCancel);
+        cancelDownload();
+    }
+    QDialog::closeEvent(event);
+}
+
+// ---------------------------------------------------------------------------
+// Delete and offer
+
+void FileShareDialog::on_deletePushButton_clicked()
+{
+    if (!zembrica->chairman) {
+        information(QStringLiteral("主席才具有删除权限"));
+        return;
+    }
+    const ZEvent::FileEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    const ZEvent::FileEntry chosen = *entry;
+    // The question names the file: that one is deleted, whatever a refresh
+    // does to the list meanwhile.
+    QMessageBox question(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否删除该文件"),
+                         QMessageBox::NoButton, this);
+    question.setInformativeText(chosen.fileName);
+    QPushButton *yes = question.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
+    question.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
+    question.exec();
+    if (question.clickedButton() != yes)
+        return;
+    sendHead(Wire::FileFinishOrDelete, chosen.gbkName);
+    ReFlesh();
+}
+
+void FileShareDialog::on_send_pushButton_clicked()
+{
+    const ZEvent::FileEntry *entry = selectedEntry();
+    if (!entry)
+        return;
+    auto *offer = new FileUserDialog(this);
+    offer->SetFileName(entry->gbkName);
+    fileUserDialog_ = offer;
+    offer->setModal(true);
+    offer->show();
+}

@@ -1,0 +1,423 @@
+// The file store against the simulated server: a chairman uploads files of
+// several sizes (their chunks and progress), lists and downloads them
+// intact, cancels an upload and a download half-way, deletes; a member is
+// refused the chairman's commands; an offer reaches exactly the chosen
+// participants.
+#include "customevents.h"
+#include "eventrecorder.h"
+#include "filesharedialog.h"
+#include "fileuserdialog.h"
+#include "gbktext.h"
+#include "mainwindow.h"
+#include "mcusimprocess.h"
+#include "modalwatcher.h"
+#include "testfolders.h"
+#include "testwindow.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTextEdit>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+int freeTcpPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+QByteArray patterned(int size)
+{
+    QByteArray data(size, '\0');
+    for (int i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    return data;
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// Holds the upload thread after each chunk until the test lets it go on.
+class ChunkGate
+{
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++passed_;
+        wake_.notify_all();
+        wake_.wait(lock, [this] { return open_; });
+    }
+    int passed()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return passed_;
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        wake_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    int passed_ = 0;
+    bool open_ = false;
+};
+
+class FileStoreOnSimulatedServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folders_.isValid());
+        ASSERT_TRUE(QDir().mkpath(storeRoot()));
+        ASSERT_TRUE(QDir().mkpath(localFolder()));
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica->loginDialog.set(&loginDialog_);
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        zembrica->loginDialog.clear(&loginDialog_);
+    }
+
+    QString storeRoot() const { return folders_.filePath(QStringLiteral("store")); }
+    QString roomFolder() const { return storeRoot() + QStringLiteral("/room1"); }
+    QString localFolder() const { return folders_.filePath(QStringLiteral("local")); }
+    QString local(const QString &name) const { return localFolder() + QLatin1Char('/') + name; }
+
+    // Logs in as name (chairman or not), enters room 1 and opens the file store.
+    FileShareDialog *enter(const QString &name, bool chairman, const QStringList &extraArguments = {})
+    {
+        QStringList arguments{QStringLiteral("--files"), storeRoot()};
+        arguments << extraArguments;
+        server_.setExtraArguments(arguments);
+        if (!server_.start(QStringLiteral("user 主席甲 pw\nuser bob pw\nuser carol pw\nuser dave pw\nuser eve pw\n"
+                                          "room 1 大厅\nkeepalive 0\n"
+                                          "online bob 1\nonline carol 1\nonline dave 1\n"))) {
+            ADD_FAILURE() << server_.errorText().toStdString();
+            return nullptr;
+        }
+        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), name, QStringLiteral("pw"),
+                                 chairman ? QStringLiteral("1") : QStringLiteral("0"));
+        if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
+            return nullptr;
+        zembrica->setRoomName(QStringLiteral("大厅"));
+        zembrica->sendSelRoomID(1);
+        if (!server_.waitForFrames(Wire::EnterRoom))
+            return nullptr;
+        window_ = makePublishedWindow();
+        window_->OpenFileShare();
+        auto *dialog = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
+        if (dialog) {
+            dialog->setChunkPause([] {});
+            dialog->setSaveFileChooser([this](const QString &proposed) {
+                proposals_ << proposed;
+                return local(QStringLiteral("down-") + proposed);
+            });
+        }
+        return dialog;
+    }
+
+    static QTableView *table(FileShareDialog *dialog) { return dialog->findChild<QTableView *>(QStringLiteral("fileShareTableView")); }
+    static QString label(FileShareDialog *dialog, const char *name)
+    {
+        return dialog->findChild<QLabel *>(QString::fromLatin1(name))->text();
+    }
+    static void press(QWidget *dialog, const char *name)
+    {
+        dialog->findChild<QPushButton *>(QString::fromLatin1(name))->click();
+    }
+
+    // The table's rows: name, size, time.
+    static QStringList names(FileShareDialog *dialog)
+    {
+        QStringList result;
+        const QAbstractItemModel *model = table(dialog)->model();
+        for (int row = 0; row < model->rowCount(); ++row)
+            result << model->index(row, 0).data().toString();
+        return result;
+    }
+    static QString sizeOf(FileShareDialog *dialog, const QString &name)
+    {
+        const QAbstractItemModel *model = table(dialog)->model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            if (model->index(row, 0).data().toString() == name)
+                return model->index(row, 1).data().toString();
+        }
+        return QStringLiteral("<none>");
+    }
+    static void select(FileShareDialog *dialog, const QString &name)
+    {
+        QTableView *view = table(dialog);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            if (view->model()->index(row, 0).data().toString() == name) {
+                const QModelIndex index = view->model()->index(row, 0);
+                view->setCurrentIndex(index);
+                QMetaObject::invokeMethod(view, "clicked", Q_ARG(QModelIndex, index));
+                return;
+            }
+        }
+        ADD_FAILURE() << "no row " << name.toStdString();
+    }
+
+    // Uploads one local file and waits until the list shows it.
+    void upload(FileShareDialog *dialog, const QString &path)
+    {
+        const int requests = static_cast<int>(server_.frames(Wire::FileList).size());
+        dialog->setOpenFileChooser([path] { return path; });
+        press(dialog, "uploadPushButton");
+        ASSERT_TRUE(waitFor([&] { return !dialog->isUploading(); }, 10s));
+        // The upload ends with a list request; its answer fills the table.
+        ASSERT_TRUE(server_.waitForFrames(Wire::FileList, requests + 1));
+        ASSERT_TRUE(waitFor([&] { return names(dialog).contains(QFileInfo(path).fileName()); }, 5s));
+    }
+
+    TestFolders folders_;
+    EventRecorder loginDialog_;
+    McuSimProcess server_;
+    std::unique_ptr<MainWindow> window_;
+    QStringList proposals_;
+};
+
+} // namespace
+
+TEST_F(FileStoreOnSimulatedServer, ChairmanUploadsFilesInChunksAndDownloadsThemIntact)
+{
+    FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
+    ASSERT_NE(dialog, nullptr);
+    struct Case {
+        const char *name;
+        int size;
+        int chunks;
+        const char *lastProgress;
+        const char *sizeText;
+    };
+    const Case cases[] = {
+        {"empty.bin", 0, 0, "", "0KB"},
+        {"one-chunk.bin", 100000, 1, "100.00%", "100KB"},
+        {"two-chunks.bin", 100001, 2, "100.00%", "100.001KB"},
+        {"会议纪要.doc", 300001, 4, "100.00%", "300.001KB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        ASSERT_TRUE(writeFile(local(name), patterned(c.size)));
+        const std::size_t before = server_.frames(Wire::FileUpload).size();
+        upload(dialog, local(name));
+        const auto frames = server_.frames(Wire::FileUpload);
+        ASSERT_EQ(frames.size() - before, static_cast<std::size_t>(1 + c.chunks));
+        // The head alone, then each chunk behind a head with status 1.
+        EXPECT_EQ(frames[before].payload.size(), 408);
+        EXPECT_EQ(GbkText::readFieldUnicode(frames[before].payload.constData(), 100), name);
+        if (c.chunks > 0) {
+            EXPECT_EQ(frames.back().payload.size(), 408 + (c.size - 1) % 100000 + 1);
+        }
+        EXPECT_EQ(label(dialog, "uploadLabel"), QString::fromUtf8(c.lastProgress));
+        EXPECT_EQ(label(dialog, "uploadFileLabel"), name);
+        EXPECT_EQ(readFile(roomFolder() + QLatin1Char('/') + name), patterned(c.size)) << "stored bytes";
+        EXPECT_EQ(sizeOf(dialog, name), QString::fromUtf8(c.sizeText));
+    }
+
+    // Every file but the empty one comes back byte for byte.
+    for (const Case &c : cases) {
+        if (c.size == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        select(dialog, name);
+        press(dialog, "downloadPushButton");
+        EXPECT_EQ(label(dialog, "downloadFileNameLabel"), name);
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload.isDownloading(); }, 10s));
+        EXPECT_EQ(readFile(local(QStringLiteral("down-") + name)), patterned(c.size));
+        ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
+    }
+    EXPECT_EQ(proposals_, (QStringList{QStringLiteral("one-chunk.bin"), QStringLiteral("two-chunks.bin"),
+                                       QStringLiteral("会议纪要.doc")}));
+}
+
+TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
+{
+    FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
+    ASSERT_NE(dialog, nullptr);
+    ChunkGate gate;
+    dialog->setChunkPause([&gate] { gate.pass(); });
+    ASSERT_TRUE(writeFile(local(QStringLiteral("big.bin")), patterned(350000)));
+    dialog->setOpenFileChooser([this] { return local(QStringLiteral("big.bin")); });
+    press(dialog, "uploadPushButton");
+    ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(roomFolder() + QStringLiteral("/big.bin")); }, 5s));
+    // A second upload while one runs does nothing.
+    press(dialog, "uploadPushButton");
+    press(dialog, "cancelUploadPushButton");
+    gate.open();
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileFinishOrDelete, 1));
+    ASSERT_TRUE(waitFor([&] { return label(dialog, "uploadLabel").isEmpty() && label(dialog, "uploadFileLabel").isEmpty(); }, 5s));
+    EXPECT_EQ(server_.frames(Wire::FileUpload).size(), 2u) << "the head and the first chunk only";
+    EXPECT_EQ(GbkText::readFieldUnicode(server_.frames(Wire::FileFinishOrDelete).front().payload.constData(), 100),
+              QStringLiteral("big.bin"));
+    // The server removed what it had, and the list is asked for again.
+    EXPECT_TRUE(waitFor([&] { return !QFile::exists(roomFolder() + QStringLiteral("/big.bin")); }, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileList, 2));
+    EXPECT_FALSE(dialog->isUploading());
+    EXPECT_TRUE(names(dialog).isEmpty());
+}
+
+TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayLeavesNoPartialFile)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/slow.bin"), patterned(250000)));
+    // The server waits a minute between chunks: the cancel comes in between.
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("60000")});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
+    select(dialog, QStringLiteral("slow.bin"));
+    press(dialog, "downloadPushButton");
+    ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
+    // "下载" while a download is awaited does nothing.
+    press(dialog, "downloadPushButton");
+    EXPECT_EQ(server_.frames(Wire::FileDownload).size(), 1u);
+
+    press(dialog, "cancelDowloadPushButton");
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, 1));
+    EXPECT_EQ(server_.frames(Wire::FileCancel).front().payload, QByteArray(408, '\0'));
+    EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
+    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+    EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
+    EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+}
+
+TEST_F(FileStoreOnSimulatedServer, ChairmanDeletesTheFileTheQuestionNames)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/a.txt"), "a"));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/b.txt"), "b"));
+    FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 2; }, 5s));
+    select(dialog, QStringLiteral("b.txt"));
+    {
+        ModalWatcher watcher(QStringLiteral("取消"));
+        press(dialog, "deletePushButton");
+        EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否删除该文件")});
+    }
+    EXPECT_TRUE(server_.frames(Wire::FileFinishOrDelete).empty());
+    ModalWatcher watcher(QStringLiteral("确定"));
+    press(dialog, "deletePushButton");
+    ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("a.txt")}; }, 5s));
+    EXPECT_FALSE(QFile::exists(roomFolder() + QStringLiteral("/b.txt")));
+    EXPECT_TRUE(QFile::exists(roomFolder() + QStringLiteral("/a.txt")));
+}
+
+TEST_F(FileStoreOnSimulatedServer, MemberIsRefusedTheChairmansCommandsAndTheServerAgrees)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/keep.txt"), "keep"));
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 1; }, 5s));
+    ModalWatcher watcher;
+    press(dialog, "uploadPushButton");
+    select(dialog, QStringLiteral("keep.txt"));
+    press(dialog, "deletePushButton");
+    EXPECT_EQ(watcher.texts(), (QStringList{QStringLiteral("主席才具有上传权限"), QStringLiteral("主席才具有删除权限")}));
+
+    // A member's client that sends a delete anyway is not obeyed.
+    CFileShareDataPacketHead head;
+    GbkText::writeField(head.fileName, 99, QStringLiteral("keep.txt"));
+    dialog->SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileFinishOrDelete);
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileFinishOrDelete, 1));
+    dialog->ReFlesh();
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileList, 2));
+    EXPECT_TRUE(QFile::exists(roomFolder() + QStringLiteral("/keep.txt")));
+}
+
+TEST_F(FileStoreOnSimulatedServer, OfferReachesExactlyTheChosenParticipants)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/议程.pdf"), "pdf"));
+    FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 1; }, 5s));
+    select(dialog, QStringLiteral("议程.pdf"));
+    press(dialog, "send_pushButton");
+    FileUserDialog *offer = dialog->fileUserDialog();
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->windowTitle(), QStringLiteral("指定用户接收文件"));
+    ASSERT_TRUE(server_.waitForFrames(Wire::AdminUserList, 1));
+    EXPECT_EQ(server_.frames(Wire::AdminUserList).front().totalLength, 9);
+    auto *users = qobject_cast<QStandardItemModel *>(offer->userList()->model());
+    ASSERT_TRUE(waitFor([&] {
+        users = qobject_cast<QStandardItemModel *>(offer->userList()->model());
+        return users && users->rowCount() == 5;
+    }, 5s));
+    EXPECT_EQ(users->item(0)->text(), QStringLiteral("主席甲")) << "the sender is listed too";
+
+    // "全选" then unticking it clears every row; then bob and dave by hand.
+    QCheckBox *all = offer->findChild<QCheckBox *>(QStringLiteral("checkBox"));
+    all->click();
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(users->item(row)->checkState(), Qt::Checked);
+    all->click();
+    for (int row = 0; row < 5; ++row)
+        EXPECT_EQ(users->item(row)->checkState(), Qt::Unchecked);
+    users->item(1)->setCheckState(Qt::Checked);
+    users->item(3)->setCheckState(Qt::Checked);
+
+    ModalWatcher watcher(QStringLiteral("确定"));
+    press(offer, "addpushButton");
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否给勾选的用户发送文件")});
+    ASSERT_TRUE(server_.waitForFrames(Wire::FileOffer, 1));
+    const QString document = GbkText::toUnicode(server_.frames(Wire::FileOffer).front().payload);
+    EXPECT_EQ(document.count(QStringLiteral("<FileDownloadMessage")), 2) << document.toStdString();
+    EXPECT_TRUE(document.indexOf(QStringLiteral("userName=\"bob\"")) < document.indexOf(QStringLiteral("userName=\"dave\"")));
+    EXPECT_FALSE(offer->isVisible());
+    EXPECT_TRUE(waitFor([&] {
+        return window_->noticeArea()->toPlainText().contains(QStringLiteral("主席甲 对 bob dave 发送了:议程.pdf"));
+    }, 5s));
+
+    // The notice 71 reaches bob and dave, not carol.
+    ASSERT_TRUE(waitFor([&] { return server_.delivered(Wire::FileOffer).size() == 2; }, 5s));
+    std::vector<int> receivers;
+    for (const McuSimProcess::Frame &frame : server_.delivered(Wire::FileOffer)) {
+        receivers.push_back(frame.connection);
+        ASSERT_EQ(frame.payload.size(), 480);
+        EXPECT_EQ(GbkText::readFieldUnicode(frame.payload.constData() + 1, 100), QStringLiteral("议程.pdf"));
+    }
+    // The participants are numbered in the order of the configuration: bob 1, carol 2, dave 3.
+    std::sort(receivers.begin(), receivers.end());
+    EXPECT_EQ(receivers, (std::vector<int>{1, 3}));
+}
