@@ -1,6 +1,8 @@
-// The single-instance guard on its fixed port: the probe at start, the
-// listener that brings the running copy forward, and a second listener that
-// gives up at once. These tests share the real port and run one at a time.
+// The single-instance guard: the probe at start, the listener that brings the
+// running copy forward, and a second listener that gives up at once. They run
+// on a free port of their own, so other runs on the machine (or a running
+// copy of the program on the real port) never meet them.
+#include "freeport.h"
 #include "zembrica.h"
 
 #include "stubsessionwindow.h"
@@ -18,7 +20,7 @@ using namespace std::chrono_literals;
 class SingleInstance : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_EQ(Zembrica::singleInstancePortNumber(), 7308); }
+    void SetUp() override { Zembrica::setSingleInstancePort(freeTcpPort()); }
     void TearDown() override { zembrica->withdrawMainWindow(&window); }
 
     // The session's listener, as a login starts it; the session joins it.
@@ -26,6 +28,11 @@ protected:
 
     StubSessionWindow window;
 };
+
+TEST(SingleInstancePort, IsTheProgramsFixedPort)
+{
+    EXPECT_EQ(Zembrica::singleInstancePortNumber(), 7308);
+}
 
 TEST_F(SingleInstance, ProbeFindsNobodyWhenNoCopyRuns)
 {
