@@ -2,6 +2,7 @@
 // dispatcher: the size texts, names proposed for saving, the raw bytes of a
 // name sent back, the selection across refreshes, the refusals, the 2 GiB
 // limit and the end of a download.
+#include "chunkgate.h"
 #include "filesharedialog.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -308,42 +309,6 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
     EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
 }
 
-namespace {
-
-// Holds the upload thread after each chunk until the test lets it go on.
-class ChunkGate
-{
-public:
-    // Waits until the gate opens or, looked at every few milliseconds, until
-    // released() holds.
-    void pass(const std::function<bool()> &released = [] { return false; })
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++passed_;
-        wake_.notify_all();
-        while (!open_ && !released())
-            wake_.wait_for(lock, std::chrono::milliseconds(5));
-    }
-    int passed()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return passed_;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int passed_ = 0;
-    bool open_ = false;
-};
-
-} // namespace
 
 TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRead)
 {

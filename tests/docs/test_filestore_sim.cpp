@@ -5,6 +5,7 @@
 // participants.
 #include "customevents.h"
 #include "eventrecorder.h"
+#include "chunkgate.h"
 #include "filesharedialog.h"
 #include "freeport.h"
 #include "fileuserdialog.h"
@@ -58,35 +59,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Holds the upload thread after each chunk until the test lets it go on.
-class ChunkGate
-{
-public:
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++passed_;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return open_; });
-    }
-    int passed()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return passed_;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int passed_ = 0;
-    bool open_ = false;
-};
 
 class FileStoreOnSimulatedServer : public ::testing::Test
 {
