@@ -1417,7 +1417,7 @@ bool MainWindow::event(QEvent *event)
         onNetworkCameraOpened();
         return true;
     case ZEvent::OpenAdministration:
-        // Their windows and commands are not part of this build yet.
+        openAdministration();
         return true;
     default:
         return QMainWindow::event(event);

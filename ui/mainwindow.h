@@ -533,6 +533,19 @@ private:
     void registerFileStore();
     // ---- end of file store ----
 
+    // ---- administration (mainwindow_admin.cpp) ----
+public:
+    // The administration window: made on the first accepted super
+    // administrator's login (event 1144), shown again on every later one.
+    QDialog *administrationWindow() const { return administration_.get(); }
+
+private:
+    void registerAdministration();
+    void openAdministration();
+
+    std::unique_ptr<QDialog> administration_;
+    // ---- end of administration ----
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
