@@ -14,6 +14,7 @@
 #include "dialogopeners.h"
 #include "reconnectschedule.h"
 #include "sessionwindow.h"
+#include "signhost.h"
 
 #include <QFont>
 #include <QImage>
@@ -483,6 +484,15 @@ private:
     // test video, or the network camera standing in for the camera).
     bool reopenLocalCamera(int index, int width, int height, int fps, int quality);
     // ---- end of cameras ----
+
+    // ---- sign-in and vote dialogs (mainwindow_signvote.cpp) ----
+public:
+    // What the sign-in pages read, write and call of this window.
+    SignHost signHost();
+
+private:
+    void registerSignVoteDialogs();
+    // ---- end of sign-in and vote dialogs ----
 
     // ---- in-room dialogs (mainwindow_inroom.cpp) ----
 private:
