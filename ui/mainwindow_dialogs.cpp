@@ -7,6 +7,7 @@
 #include "aboutdialog.h"
 #include "bannerdialog.h"
 #include "config.h"
+#include "convifdialog.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
 #include "moremsgdialog.h"
@@ -39,6 +40,8 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
     });
+    openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
+    openers_->provide<ConvifDialog>(Opener::OnvifSetting);
     openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
         return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
     });
@@ -46,8 +49,10 @@ void MainWindow::registerDialogs()
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
+    registerSignVoteDialogs();
     registerFileStore();
     registerInRoomDialogs();
+    registerAdministration();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
