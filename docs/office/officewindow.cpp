@@ -42,7 +42,22 @@ void postOfficeBox(const QString &text)
 {
     if (!qApp)
         return;
-    QMetaObject::invokeMethod(qApp, [text] { showOfficeBox(text); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        qApp,
+        [text] {
+            // One box after the other, in the order of the events, never a
+            // box opened inside the event loop of the one before.
+            static QStringList pending;
+            static bool showing = false;
+            pending << text;
+            if (showing)
+                return;
+            showing = true;
+            while (!pending.isEmpty())
+                showOfficeBox(pending.takeFirst());
+            showing = false;
+        },
+        Qt::QueuedConnection);
 }
 
 // ---------------------------------------------------------------------------
