@@ -38,6 +38,7 @@ class MessageSound;
 class MoreMsgDialog;
 class QAction;
 class AutoHideWidget;
+class ToolbarWnd;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
 class fileCap;
@@ -510,6 +511,21 @@ private:
     // Provides the file store dialog to its openers and the offer's download.
     void registerFileStore();
     // ---- end of file store ----
+
+    // ---- screen annotation (mainwindow_annotation.cpp) ----
+public:
+    // The annotation tool bar while the annotation runs, else nullptr.
+    ToolbarWnd *annotationToolBar() const;
+    // Ends the annotation (the screen-sharing bar closing).
+    void releaseAnnotation();
+
+public slots:
+    // "屏幕画笔": opens the annotation tool bar at the right edge.
+    void OpenDrawScreen();
+
+private:
+    QPointer<ToolbarWnd> toolbarWnd_;
+    // ---- end of screen annotation ----
 
 protected:
     bool event(QEvent *event) override;
