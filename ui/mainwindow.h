@@ -512,6 +512,19 @@ private:
     void registerFileStore();
     // ---- end of file store ----
 
+    // ---- administration (mainwindow_admin.cpp) ----
+public:
+    // The administration window: made on the first accepted super
+    // administrator's login (event 1144), shown again on every later one.
+    QDialog *administrationWindow() const { return administration_.get(); }
+
+private:
+    void registerAdministration();
+    void openAdministration();
+
+    std::unique_ptr<QDialog> administration_;
+    // ---- end of administration ----
+
     // ---- screen annotation (mainwindow_annotation.cpp) ----
 public:
     // The annotation tool bar while the annotation runs, else nullptr.

@@ -48,6 +48,7 @@ void MainWindow::registerDialogs()
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
     registerFileStore();
     registerInRoomDialogs();
+    registerAdministration();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())
