@@ -8,11 +8,11 @@
 //   movie_peer PORT NAME PASSWORD GUARD_PORT
 #include "decoder.h"
 #include "moviefakes.h"
+#include "peerinput.h"
 #include "sessionwindow.h"
 #include "zembrica.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -84,24 +84,9 @@ int main(int argc, char **argv)
     });
     enter.start(20);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<int>(count));
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (line.startsWith("play "))
-                decoder.decoderFile(QString::fromUtf8(line.mid(5)), QStringLiteral("video"));
-        }
+    PeerInput input(app, [&decoder](const QByteArray &line) {
+        if (line.startsWith("play "))
+            decoder.decoderFile(QString::fromUtf8(line.mid(5)), QStringLiteral("video"));
     });
 
     const int status = app.exec();

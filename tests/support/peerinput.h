@@ -1,0 +1,44 @@
+#pragma once
+
+// The command lines a peer program of the end-to-end tests reads from its
+// standard input, one at a time; the application quits when the input ends
+// (the test closed it).
+//
+//   PeerInput input(app, [&](const QByteArray &line) { ... });
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QObject>
+#include <QSocketNotifier>
+
+#include <functional>
+#include <unistd.h>
+
+class PeerInput : public QObject
+{
+public:
+    PeerInput(QCoreApplication &app, std::function<void(const QByteArray &line)> onLine)
+        : notifier_(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        connect(&notifier_, &QSocketNotifier::activated, this, [this, &app, onLine = std::move(onLine)] {
+            char buffer[4096];
+            const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
+            if (count <= 0) {
+                notifier_.setEnabled(false);
+                app.quit();
+                return;
+            }
+            pending_.append(buffer, static_cast<int>(count));
+            int end;
+            while ((end = pending_.indexOf('\n')) >= 0) {
+                const QByteArray line = pending_.left(end).trimmed();
+                pending_.remove(0, end + 1);
+                onLine(line);
+            }
+        });
+    }
+
+private:
+    QSocketNotifier notifier_;
+    QByteArray pending_;
+};
