@@ -8,7 +8,7 @@
 //   movie_peer PORT NAME PASSWORD GUARD_PORT
 #include "decoder.h"
 #include "moviefakes.h"
-#include "peerinput.h"
+#include "peerprocess.h"
 #include "sessionwindow.h"
 #include "zembrica.h"
 
@@ -72,17 +72,11 @@ int main(int argc, char **argv)
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
                              QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QStringLiteral("1"));
     zembrica->chairman = 1;
-    QTimer enter;
-    QObject::connect(&enter, &QTimer::timeout, [&] {
-        if (zembrica->roomListSnapshot().empty())
-            return;
-        enter.stop();
-        zembrica->sendSelRoomID(1);
+    PeerRoomEntry entry([&] {
         zembrica->publishMainWindow(&window);
         zembrica->meeting.hasMoviePlayer = true;
         say("entered");
     });
-    enter.start(20);
 
     PeerInput input(app, [&decoder](const QByteArray &line) {
         if (line.startsWith("play "))

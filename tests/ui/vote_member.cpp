@@ -8,7 +8,7 @@
 //
 //   vote_member PORT NAME PASSWORD GUARD_PORT
 #include "customevents.h"
-#include "peerinput.h"
+#include "peerprocess.h"
 #include "stubsessionwindow.h"
 #include "votingdlg.h"
 #include "zembrica.h"
@@ -65,16 +65,10 @@ int main(int argc, char **argv)
 
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
                              QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QStringLiteral("0"));
-    QTimer enter;
-    QObject::connect(&enter, &QTimer::timeout, [&] {
-        if (zembrica->roomListSnapshot().empty())
-            return;
-        enter.stop();
-        zembrica->sendSelRoomID(1);
+    PeerRoomEntry entry([&] {
         zembrica->publishMainWindow(&window);
         say(QStringLiteral("entered"));
     });
-    enter.start(20);
 
     // Every message box is reported and closed.
     QTimer boxes;

@@ -1,18 +1,42 @@
 #pragma once
 
-// The command lines a peer program of the end-to-end tests reads from its
-// standard input, one at a time; the application quits when the input ends
-// (the test closed it).
+// What the peer programs of the end-to-end tests (a participant in a
+// process of its own) share: entering room 1 once the server's room list
+// has come, and the command lines read from standard input, one at a time
+// (the application quits when the input ends: the test closed it).
 //
+//   PeerRoomEntry entry([&] { zembrica->publishMainWindow(&window); });
 //   PeerInput input(app, [&](const QByteArray &line) { ... });
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QObject>
 #include <QSocketNotifier>
+#include <QTimer>
+
+#include "zembrica.h"
 
 #include <functional>
 #include <unistd.h>
+
+class PeerRoomEntry : public QObject
+{
+public:
+    explicit PeerRoomEntry(std::function<void()> entered)
+    {
+        connect(&poll_, &QTimer::timeout, this, [this, entered = std::move(entered)] {
+            if (zembrica->roomListSnapshot().empty())
+                return;
+            poll_.stop();
+            zembrica->sendSelRoomID(1);
+            entered();
+        });
+        poll_.start(20);
+    }
+
+private:
+    QTimer poll_;
+};
 
 class PeerInput : public QObject
 {
