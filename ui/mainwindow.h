@@ -39,6 +39,7 @@ class MessageSound;
 class MoreMsgDialog;
 class QAction;
 class AutoHideWidget;
+class ToolbarWnd;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
 class fileCap;
@@ -60,6 +61,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
+class WPSControl;
 struct OwnStreamControls;
 class CPlayMovieDialog;
 
@@ -537,6 +539,28 @@ private:
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
 
+    // ---- office documents (mainwindow_office.cpp) ----
+public:
+    // The office document panel, made by the first open command.
+    WPSControl *documentPanel() const { return wpsControl.get(); }
+
+public slots:
+    // The document tool bar's "打开Word", "打开PPT" and "打开Excel".
+    void OpenWordFile();
+    void OpenPPTFile();
+    void OpenExcelFile();
+
+private:
+    struct PanelDeleter {
+        void operator()(WPSControl *panel) const;
+    };
+    void addOfficeButtons(const QFont &font);
+    WPSControl *makeDocumentPanel();
+    void showDocumentPanel(bool visible);
+    // Deleted before the window's children: it holds no widget of the page.
+    std::unique_ptr<WPSControl, PanelDeleter> wpsControl;
+    // ---- end of office documents ----
+
     // ---- file store (mainwindow_filestore.cpp) ----
 private:
     // Provides the file store dialog to its openers and the offer's download.
@@ -555,6 +579,21 @@ private:
 
     std::unique_ptr<QDialog> administration_;
     // ---- end of administration ----
+
+    // ---- screen annotation (mainwindow_annotation.cpp) ----
+public:
+    // The annotation tool bar while the annotation runs, else nullptr.
+    ToolbarWnd *annotationToolBar() const;
+    // Ends the annotation (the screen-sharing bar closing).
+    void releaseAnnotation();
+
+public slots:
+    // "屏幕画笔": opens the annotation tool bar at the right edge.
+    void OpenDrawScreen();
+
+private:
+    QPointer<ToolbarWnd> toolbarWnd_;
+    // ---- end of screen annotation ----
 
 protected:
     bool event(QEvent *event) override;
