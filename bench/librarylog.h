@@ -5,6 +5,7 @@
 // lines. Only their errors are shown, unless the run asks for everything
 // with --library-log.
 
+#include <QString>
 #include <QtGlobal>
 
 extern "C" {

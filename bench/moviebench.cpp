@@ -3,8 +3,9 @@
 // decoded and scaled to the picture the window is drawn from) against bare
 // libavcodec decoding of the same file, in one run, both on one core.
 //
-//   moviebench [FILE]   (default: the 1080p30 H.264 test file made by
-//                        tests/media/makemoviefixtures.sh in the build tree)
+//   moviebench [--library-log] [FILE]   (default: the 1080p30 H.264 test
+//       file made by tests/media/makemoviefixtures.sh in the build tree)
+#include "librarylog.h"
 #include "moviesource.h"
 #include "receivemoviedata.h"
 
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
@@ -114,7 +116,12 @@ Result road(const QString &path, int expectedPictures)
 
 int main(int argc, char **argv)
 {
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(MOVIE_BENCH_FILE);
+    BenchLibraryLog::quietUnlessAsked(argc, argv);
+    QString path = QStringLiteral(MOVIE_BENCH_FILE);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--library-log") != 0)
+            path = QString::fromLocal8Bit(argv[i]);
+    }
     // One core for everything: the reader, the receiver's threads, the decoder.
     cpu_set_t one;
     CPU_ZERO(&one);

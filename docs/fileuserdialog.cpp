@@ -4,11 +4,11 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "wire.h"
+#include "yesnobox.h"
 #include "zembrica.h"
 
 #include <QCheckBox>
 #include <QListView>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardItemModel>
 
@@ -90,12 +90,7 @@ void FileUserDialog::on_deletepushButton_clicked()
 
 void FileUserDialog::on_addpushButton_clicked()
 {
-    QMessageBox question(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("是否给勾选的用户发送文件"),
-                         QMessageBox::NoButton);
-    QPushButton *yes = question.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
-    question.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
-    question.exec();
-    if (question.clickedButton() != yes)
+    if (!YesNoBox::ask(QStringLiteral("是否给勾选的用户发送文件"), QStringLiteral("确定"), QStringLiteral("取消")))
         return;
 
     const std::string roomId = std::to_string(zembrica->roomId.load());

@@ -14,10 +14,14 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 
 mcusim="$build_dir/tools/mcusim/mcusim"
 log="$build_dir/mcusim.log"
-"$mcusim" --demo
+# Administration changes are kept there from one run to the next.
+admin_conf="$build_dir/mcusim-admin.conf"
+config_args=()
+[ -f "$admin_conf" ] && config_args=(--config "$admin_conf")
+"$mcusim" "${config_args[@]}" --demo
 echo "server address: 127.0.0.1 (port 7300); server log: $log"
 
-"$mcusim" --port 7300 >"$log" 2>&1 </dev/null &
+"$mcusim" --port 7300 "${config_args[@]}" --save "$admin_conf" >"$log" 2>&1 </dev/null &
 sim_pid=$!
 trap 'kill "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM

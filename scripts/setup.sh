@@ -60,12 +60,19 @@ fi
 # The program's data folder, the user's (the chat history is written there);
 # the message and speaker-test sounds are read from it.
 data_dir=/opt/apps/zembrica/files
-owner="${SUDO_USER:-$(id -un)}"
+# Root run through sudo makes it for the user who called sudo; a user's shell
+# opened with sudo -u keeps SUDO_USER too, but the folder is that user's.
+owner="$(id -un)"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ]; then
+  owner="$SUDO_USER"
+fi
 if [ ! -d "$data_dir" ]; then
-  as_root install -d -o "$owner" -m 0755 "$data_dir"
+  as_root install -d -o "$owner" -g "$(id -gn "$owner")" -m 0755 "$data_dir"
 fi
 if [ -w "$data_dir" ]; then
   bash "$here/scripts/make-sounds.sh" "$data_dir"
 else
   as_root bash "$here/scripts/make-sounds.sh" "$data_dir"
+  # Made earlier by root or by the package: left as it is.
+  echo "note: $data_dir belongs to $(stat -c %U "$data_dir"): the program run by $owner plays its sounds but keeps no chat history" >&2
 fi

@@ -1427,8 +1427,10 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::FileOffered:
         QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
         return true;
-    case ZEvent::NetworkCameraOpened:
     case ZEvent::OpenAdministration:
+        openAdministration();
+        return true;
+    case ZEvent::NetworkCameraOpened:
         // Their windows and commands are not part of this build yet.
         return true;
     default:

@@ -14,6 +14,7 @@
 #include "dialogopeners.h"
 #include "reconnectschedule.h"
 #include "sessionwindow.h"
+#include "signhost.h"
 
 #include <QFont>
 #include <QImage>
@@ -462,6 +463,14 @@ private:
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
 
+    // ---- sign-in and vote dialogs (mainwindow_signvote.cpp) ----
+public:
+    // What the sign-in pages read, write and call of this window.
+    SignHost signHost();
+
+private:
+    void registerSignVoteDialogs();
+    // ---- end of sign-in and vote dialogs ----
     // ---- in-room dialogs (mainwindow_inroom.cpp) ----
 private:
     // Room parameters, own stream switches, notes, conference content.
@@ -510,6 +519,19 @@ private:
     // Provides the file store dialog to its openers and the offer's download.
     void registerFileStore();
     // ---- end of file store ----
+
+    // ---- administration (mainwindow_admin.cpp) ----
+public:
+    // The administration window: made on the first accepted super
+    // administrator's login (event 1144), shown again on every later one.
+    QDialog *administrationWindow() const { return administration_.get(); }
+
+private:
+    void registerAdministration();
+    void openAdministration();
+
+    std::unique_ptr<QDialog> administration_;
+    // ---- end of administration ----
 
 protected:
     bool event(QEvent *event) override;

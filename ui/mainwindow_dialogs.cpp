@@ -46,8 +46,10 @@ void MainWindow::registerDialogs()
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
+    registerSignVoteDialogs();
     registerFileStore();
     registerInRoomDialogs();
+    registerAdministration();
 }
 
 QAction *MainWindow::addOpenerAction(QMenu *menu, const QString &text, Opener opener, void (MainWindow::*slot)())

@@ -2,6 +2,7 @@
 // dispatcher: the size texts, names proposed for saving, the raw bytes of a
 // name sent back, the selection across refreshes, the refusals, the 2 GiB
 // limit and the end of a download.
+#include "chunkgate.h"
 #include "filesharedialog.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -16,10 +17,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 
 using namespace std::chrono_literals;
 
@@ -302,4 +307,52 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
     // Closed, the dialog is no longer the one the server's answers reach.
     EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), 1u);
     EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+}
+
+
+TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRead)
+{
+    const QString path = folder_.filePath(QStringLiteral("shrinking.bin"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(250000, 'x')), 250000);
+    }
+    ChunkGate gate;
+    dialog_->setChunkPause([&gate] { gate.pass(); });
+    dialog_->setOpenFileChooser([path] { return path; });
+    press("uploadPushButton");
+    ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
+    ASSERT_TRUE(QFile::resize(path, 150000));
+    gate.open();
+    ASSERT_TRUE(waitFor([&] { return !dialog_->isUploading(); }, 5s));
+    // The head and the first chunk; then the server is told to drop the file.
+    const auto chunks = sent_.ofType(Wire::FileUpload);
+    ASSERT_EQ(chunks.size(), 2u);
+    EXPECT_EQ(chunks[1].payload.size(), 408 + 100000);
+    EXPECT_EQ(requested(Wire::FileFinishOrDelete), std::vector<QByteArray>{"shrinking.bin"});
+    EXPECT_TRUE(waitFor([&] { return window_->noticeArea()->toPlainText().contains(QStringLiteral("shrinking.bin 上传失败")); }, 3s));
+    EXPECT_FALSE(window_->noticeArea()->toPlainText().contains(QStringLiteral("已成功上传")));
+}
+
+TEST_F(FileShareDialogTest, ClosingTheWindowDuringAnUploadWaitsForItsThread)
+{
+    const QString path = folder_.filePath(QStringLiteral("long.bin"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(QByteArray(1000000, 'y')), 1000000);
+    }
+    ChunkGate gate;
+    FileShareDialog *dialog = dialog_;
+    // Held after the first chunk until the upload is called off.
+    dialog_->setChunkPause([&gate, dialog] { gate.pass([dialog] { return !dialog->isUploading(); }); });
+    dialog_->setOpenFileChooser([path] { return path; });
+    press("uploadPushButton");
+    ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
+    // The window and its dialogs go while the thread still uploads: the
+    // thread stops at its next chunk and ends before the dialog does.
+    window_.reset();
+    EXPECT_EQ(sent_.ofType(Wire::FileUpload).size(), 2u) << "the head and the first chunk";
+    EXPECT_EQ(requested(Wire::FileFinishOrDelete), std::vector<QByteArray>{"long.bin"});
 }

@@ -5,7 +5,9 @@
 // participants.
 #include "customevents.h"
 #include "eventrecorder.h"
+#include "chunkgate.h"
 #include "filesharedialog.h"
+#include "freeport.h"
 #include "fileuserdialog.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -25,7 +27,6 @@
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTextEdit>
-#include <QTcpServer>
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-int freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 QByteArray patterned(int size)
 {
@@ -65,35 +59,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-// Holds the upload thread after each chunk until the test lets it go on.
-class ChunkGate
-{
-public:
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++passed_;
-        wake_.notify_all();
-        wake_.wait(lock, [this] { return open_; });
-    }
-    int passed()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return passed_;
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        wake_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    int passed_ = 0;
-    bool open_ = false;
-};
 
 class FileStoreOnSimulatedServer : public ::testing::Test
 {
@@ -420,4 +385,35 @@ TEST_F(FileStoreOnSimulatedServer, OfferReachesExactlyTheChosenParticipants)
     // The participants are numbered in the order of the configuration: bob 1, carol 2, dave 3.
     std::sort(receivers.begin(), receivers.end());
     EXPECT_EQ(receivers, (std::vector<int>{1, 3}));
+}
+
+TEST_F(FileStoreOnSimulatedServer, MemberDownloadsTheSameBytesAndAnOfferIsAskedAboutAndDownloaded)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    const QByteArray report = patterned(123457);
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/报告.pdf"), report));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/议程.txt"), "agenda"));
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 2; }, 5s));
+    select(dialog, QStringLiteral("报告.pdf"));
+    press(dialog, "downloadPushButton");
+    ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 10s));
+    EXPECT_EQ(readFile(local(QStringLiteral("down-报告.pdf"))), report);
+
+    // The server offers a file (71): the member is asked, picks a place,
+    // and the file comes into the file store dialog.
+    window_->setDownloadFileChooser([this](const QString &proposed) {
+        proposals_ << proposed;
+        return local(QStringLiteral("offered-") + proposed);
+    });
+    ModalWatcher watcher(QStringLiteral("确定"));
+    CFileDataPacketHead notice;
+    GbkText::writeField(notice.fileName, 99, QStringLiteral("议程.txt"));
+    server_.sendFrame(Wire::FileOffer, QByteArray(reinterpret_cast<const char *>(&notice), sizeof(notice)));
+    ASSERT_TRUE(waitFor([&] { return QFile::exists(local(QStringLiteral("offered-议程.txt")))
+                                     && !zembrica->fileDownload.isDownloading(); }, 10s));
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
+    EXPECT_EQ(readFile(local(QStringLiteral("offered-议程.txt"))), QByteArray("agenda"));
+    EXPECT_EQ(label(dialog, "downloadFileNameLabel"), QStringLiteral("议程.txt"));
 }

@@ -175,8 +175,6 @@ INSTANTIATE_TEST_SUITE_P(
         OpenerCase{"video_settings_new_not_modal", "视频设置", Opener::VideoSetting, false, 2, 2, true, false, nullptr},
         OpenerCase{"room_parameters_new_without_parent", "会议参数设置", Opener::RoomSetting, false, 2, 2, false, true,
                    nullptr},
-        OpenerCase{"conference_manager_kept_without_parent", "会议管理", Opener::ConferenceManager, false, 1, 1, false,
-                   false, nullptr},
         OpenerCase{"vote_manager_refused_to_audience", "投票管理", Opener::VoteManager, false, 0, 0, false, true,
                    "主席才有管理投票和发布投票权限"},
         OpenerCase{"vote_manager_kept_for_chairman", "投票管理", Opener::VoteManager, true, 1, 1, false, true, nullptr},
@@ -193,14 +191,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
 {
     open(false);
-    for (const char *text : {"会议管理", "视频设置", "音频设置", "监控摄像机设置", "视频轮巡", "视频非同步切换",
-                             "点对点视频连线", "投票管理", "在线投票", "会议签到", "数据传输率统计"}) {
+    for (const char *text : {"视频设置", "音频设置", "监控摄像机设置", "视频轮巡", "视频非同步切换",
+                             "点对点视频连线", "数据传输率统计"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;
     }
     for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "会议参数设置", "系统权限设置", "会议室设置",
-                             "个人笔记"}) {
+                             "个人笔记", "会议管理", "投票管理", "在线投票", "会议签到"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;
@@ -227,6 +225,37 @@ TEST_F(OpenerTest, PasswordDialogIsNewEachTimeAndAnswersGoToTheNewest)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());
     EXPECT_FALSE(zembrica->dialogs.passwordDialog.exists());
+}
+
+TEST_F(OpenerTest, AcceptedManagementLoginOpensOneKeptAdministrationWindow)
+{
+    open(false);
+    entry(QStringLiteral("会议管理"))->trigger();
+    QDialog *login = window_->dialogOpeners().dialog(Opener::ConferenceManager);
+    ASSERT_NE(login, nullptr);
+    EXPECT_STREQ(login->metaObject()->className(), "EnterPWDialog");
+    EXPECT_EQ(login->parentWidget(), nullptr);
+    EXPECT_FALSE(login->isModal());
+    entry(QStringLiteral("会议管理"))->trigger();
+    EXPECT_EQ(window_->dialogOpeners().dialog(Opener::ConferenceManager), login) << "kept, not made again";
+
+    EXPECT_EQ(window_->administrationWindow(), nullptr);
+    ASSERT_TRUE(zembrica->dialogs.enterPWDialog.post(ZEvent::ManagementAccepted));
+    ASSERT_TRUE(zembrica->postToMainWindow(ZEvent::OpenAdministration));
+    ASSERT_TRUE(waitFor([&] { return window_->administrationWindow() != nullptr; }));
+    QPointer<QDialog> administration = window_->administrationWindow();
+    EXPECT_STREQ(administration->metaObject()->className(), "TabDialog");
+    EXPECT_EQ(administration->parentWidget(), nullptr);
+    EXPECT_TRUE(administration->isVisible());
+    EXPECT_TRUE(waitFor([&] { return !login->isVisible(); }));
+
+    // Closed and accepted again: the same window comes back.
+    administration->close();
+    ASSERT_TRUE(zembrica->postToMainWindow(ZEvent::OpenAdministration));
+    ASSERT_TRUE(waitFor([&] { return administration->isVisible(); }));
+    EXPECT_EQ(window_->administrationWindow(), administration.data());
+    window_.reset();
+    EXPECT_TRUE(administration.isNull());
 }
 
 TEST_F(OpenerTest, AboutRunsModallyAndIsGoneAfterwards)

@@ -238,19 +238,3 @@ SimFileStore::Offer SimFileStore::offer(const QByteArray &document)
     result.notice = Wire::buildFrame(Wire::FileOffer, notice);
     return result;
 }
-
-SimFileStore::Frame SimFileStore::userList(const std::vector<QByteArray> &gbkNames)
-{
-    QString text = QStringLiteral("<ConferenceManager>");
-    int id = 1;
-    for (const QByteArray &name : gbkNames) {
-        QString escaped = GbkText::toUnicode(name).toHtmlEscaped();
-        text += QStringLiteral("<UserManagerMessage userID=\"%1\" userName=\"%2\" password=\"\" isChairMan=\"0\" "
-                               "deptID=\"0\" phone=\"\"/>")
-                    .arg(id++)
-                    .arg(escaped);
-    }
-    text += QStringLiteral("</ConferenceManager>");
-    const QByteArray gbk = GbkText::fromUnicode(text);
-    return Wire::buildFrame(Wire::AdminUserList, gbk.constData(), static_cast<std::size_t>(gbk.size()));
-}

@@ -5,9 +5,9 @@
 // takes the chairman's uploads (51) and deletions (53), sends a file in
 // chunks of 100,000 bytes on a thread of its own, paced and cancelled by 54
 // or by the next request (52), and turns an offer (71 out) into notices
-// (71 in) for the chosen participants. It also answers the user-list
-// request (70) with the accounts it knows. Names on disk are the files'
-// base names; any other name is refused.
+// (71 in) for the chosen participants (whose names the user list of
+// administration gives, simadmin.h). Names on disk are the files' base
+// names; any other name is refused.
 
 #include <QByteArray>
 #include <QString>
@@ -53,8 +53,6 @@ public:
         Frame notice;
     };
     static Offer offer(const QByteArray &document);
-    // Message 70 in: the accounts, as a user list document.
-    static Frame userList(const std::vector<QByteArray> &gbkNames);
 
 private:
     struct Download {

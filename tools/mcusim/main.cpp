@@ -1,7 +1,7 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
 //   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]
-//          [--files DIR] [--download-pause MS] [--crowd N [--crowd-room ID]]
+//          [--files DIR] [--download-pause MS] [--save FILE] [--crowd N [--crowd-room ID]]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening ADDRESS PORT". Lines on
@@ -28,12 +28,15 @@ namespace {
 void usage()
 {
     std::printf("usage: mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]\n"
-                "              [--files DIR] [--download-pause MS] [--crowd N [--crowd-room ID]]\n"
+                "              [--files DIR] [--download-pause MS] [--save FILE]\n"
+                "              [--crowd N [--crowd-room ID]]\n"
                 "  --port N       UDT port (0: any free port; default 7300)\n"
                 "  --address A    loopback address to serve on (default 127.0.0.1)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
                 "  --script FILE  fault triggers (same statements as a configuration)\n"
                 "  --record FILE  one line per frame received\n"
+                "  --save FILE    write the accounts, departments, rooms and room access there\n"
+                "                 after every change (give it as --config too to keep them)\n"
                 "  --files DIR    the rooms' file stores, a folder per room (default: a temporary folder)\n"
                 "  --download-pause MS  pause between two chunks of a download (default 10)\n"
                 "  --crowd N      N simulated participants in a room, streaming while selected\n"
@@ -47,6 +50,8 @@ void printDemo(const SimConfig &config)
     for (const SimUser &user : config.users)
         std::printf("  %s / %s\n", GbkText::toUnicode(user.name).toUtf8().constData(),
                     GbkText::toUnicode(user.password).toUtf8().constData());
+    std::printf("super administrator (menu 用户控制 > 会议管理) password: %s\n",
+                GbkText::toUnicode(config.superPassword).toUtf8().constData());
     std::printf("rooms:\n");
     for (const SimRoom &room : config.rooms)
         std::printf("  %d %s%s%s\n", room.id, GbkText::toUnicode(room.name).toUtf8().constData(),
@@ -59,7 +64,7 @@ int main(int argc, char **argv)
 {
     int port = 7300;
     std::string address = "127.0.0.1";
-    std::string configPath, scriptPath, recordPath;
+    std::string configPath, scriptPath, recordPath, savePath;
     bool demoOnly = false;
     std::string filesFolder;
     int downloadPauseMs = 10;
@@ -78,6 +83,8 @@ int main(int argc, char **argv)
             scriptPath = argv[++i];
         else if (option == "--record" && hasValue)
             recordPath = argv[++i];
+        else if (option == "--save" && hasValue)
+            savePath = argv[++i];
         else if (option == "--files" && hasValue)
             filesFolder = argv[++i];
         else if (option == "--download-pause" && hasValue)
@@ -96,11 +103,15 @@ int main(int argc, char **argv)
 
     SimConfig config = configPath.empty() ? SimConfig::demo() : SimConfig();
     QString error;
-    if ((!configPath.empty() && !config.parseFile(QString::fromStdString(configPath), &error))
-        || (!scriptPath.empty() && !config.parseFile(QString::fromStdString(scriptPath), &error))) {
+    bool read = configPath.empty() || config.parseFile(QString::fromStdString(configPath), &error);
+    // A saved configuration keeps the configuration's own statements, not the script's.
+    const QStringList configStatements = config.otherStatements;
+    read = read && (scriptPath.empty() || config.parseFile(QString::fromStdString(scriptPath), &error));
+    if (!read) {
         std::fprintf(stderr, "mcusim: %s\n", error.toUtf8().constData());
         return 2;
     }
+    config.otherStatements = configStatements;
     if (demoOnly) {
         printDemo(config);
         return 0;
@@ -122,6 +133,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "mcusim: cannot make the file store folder\n");
         return 2;
     }
+    server.setSavePath(QString::fromStdString(savePath));
+
     // The crowd is in its room before the first client can connect.
     std::unique_ptr<Crowd> crowd;
     if (crowdSize > 0) {

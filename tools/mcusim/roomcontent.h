@@ -1,7 +1,8 @@
 #pragma once
 
 // The server's side of a room's conference content (57 asked, 58 changed),
-// the department list (56) and the participants' personal notes (90 asked,
+// the department list (56; the server lists administration's departments
+// instead, simadmin.h) and the participants' personal notes (90 asked,
 // 91 saved), kept for the length of the run and shared by every client.
 // The content belongs to the room the caller is in and only its chairman
 // may change it; a note belongs to the room and the name of the caller,

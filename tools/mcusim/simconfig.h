@@ -4,8 +4,16 @@
 // files of one statement per line ('#' starts a comment). Text is UTF-8 in
 // the file and GBK on the wire.
 //
-//   user NAME PASSWORD          an account (no user lines: nobody may log in)
+//   user NAME PASSWORD [chairman] [dept=ID] [phone=TEXT]
+//                               an account (no user lines: nobody may log in)
 //   room ID NAME [PASSWORD]     a room; with a password the room asks for it
+//   roomset ID KEY=VALUE...     more of that room's record: isPW type limitVideo
+//                               limitFile beginTime endTime attendNum roomDeptID
+//                               roomDeptShow postUserName
+//   dept ID NAME [MANAGER [PHONE]]   a department
+//   access ROOMID NAME          NAME may enter that room; a room with access
+//                               lines is listed and opened for those names only
+//   superpassword PASSWORD      the super administrator's password ("admin")
 //   limit N                     at most N users logged in at once (33 beyond)
 //   assign ROOMID               answer a login with 47 (room assigned at once)
 //   keepalive MS                send our own 72 every MS milliseconds (0: never)
@@ -13,7 +21,7 @@
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
 //                               in (and in that room): others see it in user lists
-//   dept, content, roomdept, note   departments, conference content and notes
+//   content, roomdept, note     conference content and notes
 //                               (roomcontent.h)
 //
 // Fault script: a trigger followed by an action.
@@ -39,8 +47,11 @@
 //   cut TOTAL SENT              a head announcing TOTAL, then only SENT body bytes
 //   join NAME ROOMID            a participant without a connection enters a room
 //   leave NAME                  that participant leaves (presence 24 to the room)
+//
+// Preloaded sign-in records and votes: see signvotes.h.
 
 #include "roomcontent.h"
+#include "signvotes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -51,12 +62,43 @@
 struct SimUser {
     QByteArray name; // GBK
     QByteArray password; // GBK
+    bool chairman = false;
+    int deptId = 0; // 0: none
+    QByteArray phone; // GBK
+    int id = 0;       // given when the configuration is complete
+};
+
+// The rest of a room's administration record, as its texts travel.
+struct SimRoomRecord {
+    QByteArray type = "0";
+    QByteArray limitVideo = "800";
+    QByteArray limitFile = "800";
+    QByteArray beginTime = "2021-03-10 00:00:00";
+    QByteArray endTime = "2029-09-01 00:00:00";
+    QByteArray attendNum = "0";
+    QByteArray roomDeptID = "0";
+    QByteArray roomDeptShow = "0";
+    QByteArray postUserName; // GBK
 };
 
 struct SimRoom {
     int id = 0;
     QByteArray name; // GBK
     QByteArray password; // GBK, empty: none
+    bool protectedRoom = false; // asks for the password
+    SimRoomRecord record;
+};
+
+struct SimDept {
+    int id = 0;
+    QByteArray name;    // GBK
+    QByteArray manager; // GBK
+    QByteArray phone;   // GBK
+};
+
+struct SimAccess {
+    int roomId = 0;
+    QByteArray userName; // GBK
 };
 
 // A participant without a connection.
@@ -90,13 +132,27 @@ struct SimConfig {
     int chatSound = 0;
     std::vector<SimTrigger> triggers;
     std::vector<SimParticipant> online;
+    // The sign-in records and votes, with what the configuration preloads.
+    SignVoteRecords signVotes;
     RoomContentConfig roomContent;
+    std::vector<SimDept> depts;
+    std::vector<SimAccess> access;
+    QByteArray superPassword = "admin"; // GBK
+    // Statements other than the administration data, kept as they were read
+    // so that a saved configuration keeps them.
+    QStringList otherStatements;
 
     // The demo: what `mcusim --port 7300` offers without a configuration.
     static SimConfig demo();
     // Reads statements into this configuration; false with a message on error.
     bool parse(const QString &text, QString *error);
     bool parseFile(const QString &path, QString *error);
+    // Numbers the users in their order (from 1); called once all is read.
+    void numberUsers();
+    // The configuration as statements: the kept ones, then the users,
+    // departments, rooms, room access and the super administrator's password.
+    QString save() const;
+    bool saveFile(const QString &path, QString *error) const;
 };
 
 // Parses an action line ("drop", "send 25 00ff..."); false when unknown.

@@ -29,6 +29,7 @@ struct SimServer::Connection {
     QByteArray name; // GBK, as read from the login record
     int userId = 0;
     bool chairman = false;
+    bool manager = false; // the super administrator's password was accepted
     int roomId = 0;
     long long joined = 0;
     // The chairman whose movie this member accepted (64) and did not close (68).
@@ -97,6 +98,7 @@ SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     , recorder_(recorder)
     , roomContent_(config_.roomContent)
 {
+    config_.numberUsers();
     for (const SimRoom &room : config_.rooms)
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
     Outbox nobody;
@@ -454,13 +456,24 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::FileDownload:
         case Wire::FileFinishOrDelete:
         case Wire::FileCancel:
-        case Wire::AdminUserList:
         case Wire::FileOffer:
             fileStoreMessage(connection, type, payload, out);
             break;
         default:
-            if (RoomContent::handles(type))
+            if (SignVoteRecords::handles(type)) {
+                for (const auto &reply : config_.signVotes.handle({connection->roomId, connection->name, connection->chairman},
+                                                                  type, payload))
+                    out.push_back({connection, frame(reply.type, reply.payload)});
+            }
+            // The department and user lists are administration's: what the
+            // administrator changes (the file offer reads its user names).
+            if (SimAdministration::handles(type)) {
+                const SimAdministration::Asker asker{connection->id, connection->loggedIn, connection->manager};
+                for (const SimAdministration::Reply &reply : admin_.handle(type, payload, asker))
+                    out.push_back({connection, frame(reply.type, reply.payload)});
+            } else if (RoomContent::handles(type)) {
                 serveRoomContent(connection, type, payload, out);
+            }
             break; // keep-alive and everything else: recorded, not answered
         }
     }
@@ -478,6 +491,7 @@ void SimServer::login(const ConnectionPtr &c, const QByteArray &payload, Outbox 
     // A login on a connection that is logged in starts over.
     leaveRoom(c, out);
     c->loggedIn = false;
+    c->manager = false;
 
     const auto loggedIn = std::count_if(connections_.begin(), connections_.end(),
                                         [](const ConnectionPtr &other) { return other->loggedIn; });
@@ -519,12 +533,14 @@ void SimServer::login(const ConnectionPtr &c, const QByteArray &payload, Outbox 
         return;
     }
     for (const SimRoom &room : config_.rooms) {
+        if (!SimAdministration::roomOpenTo(config_, room, c->name))
+            continue;
         CRoomData record{};
         record.roomId = room.id;
         record.userCountOrUserId = static_cast<int>(inRoom(room.id).size());
         GbkText::writeFieldBytes(record.roomName, Wire::kNameSize, room.name);
         GbkText::writeFieldBytes(record.passwordMarker, Wire::kNameSize,
-                                 room.password.isEmpty() ? QByteArray("0") : QByteArray("1"));
+                                 room.protectedRoom ? QByteArray("1") : QByteArray("0"));
         GbkText::writeFieldBytes(record.password, Wire::kNameSize, room.password);
         out.push_back({c, frame(Wire::RoomRecord, bytesOf(&record, sizeof(record)))});
     }
@@ -537,7 +553,8 @@ void SimServer::login(const ConnectionPtr &c, const QByteArray &payload, Outbox 
 void SimServer::enterRoom(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)
 {
     const CSelRoomData record = Wire::readRecord<CSelRoomData>(payload.constData(), payload.size());
-    if (!c->loggedIn || !findRoom(record.roomId))
+    const SimRoom *room = findRoom(record.roomId);
+    if (!c->loggedIn || !room || !SimAdministration::roomOpenTo(config_, *room, c->name))
         return;
     leaveRoom(c, out);
     c->roomId = record.roomId;
@@ -600,8 +617,10 @@ void SimServer::changePassword(const ConnectionPtr &c, const QByteArray &payload
                                    [&c](const SimUser &u) { return u.name == c->name; });
     const bool done = c->loggedIn && found && !xml.hasError() && user != config_.users.end()
                       && user->password == GbkText::fromUnicode(oldPassword);
-    if (done)
+    if (done) {
         user->password = GbkText::fromUnicode(newPassword);
+        admin_.save();
+    }
     say(QStringLiteral("connection %1: password change of %2 %3")
             .arg(c->id)
             .arg(shown(c->name))
@@ -895,13 +914,6 @@ void SimServer::fileStoreMessage(const ConnectionPtr &c, int type, const QByteAr
     case Wire::FileCancel:
         files_.cancelDownload(c->id);
         break;
-    case Wire::AdminUserList: {
-        std::vector<QByteArray> names;
-        for (const SimUser &user : config_.users)
-            names.push_back(user.name);
-        out.push_back({c, SimFileStore::userList(names)});
-        break;
-    }
     case Wire::FileOffer: {
         // Each chosen participant of the sender's room gets the notice.
         const SimFileStore::Offer offer = SimFileStore::offer(payload);

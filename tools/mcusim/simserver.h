@@ -2,13 +2,14 @@
 
 // The server's side of the conference protocol over UDT: login and room
 // choice, presence, relaying inside a room, keep-alive, a user's change of
-// his own password (kept for the rest of the run), and the faults of the
-// script. Threads: the accept loop, one reader per connection, the
+// his own password (kept for the rest of the run), administration
+// (simadmin.h), and the faults of the script. Threads: the accept loop, one reader per connection, the
 // keep-alive timer and the command reader; `mutex_` guards the connections'
 // state, each connection's own mutex keeps its outgoing frames whole.
 
 #include "filestore.h"
 #include "roomcontent.h"
+#include "simadmin.h"
 #include "simconfig.h"
 
 #include <atomic>
@@ -28,6 +29,8 @@ public:
     // Binds address:port (0: an ephemeral port); the address is a loopback
     // one (127.x.y.z), 127.0.0.1 by default. False on failure.
     bool listen(int port, const char *address = "127.0.0.1");
+    // Every administration change is written there (empty: never).
+    void setSavePath(const QString &path) { admin_.setSavePath(path); }
     int port() const { return port_; }
 
     void acceptLoop();
@@ -74,7 +77,7 @@ private:
     void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
     void relaySpeak(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void relayMovie(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
-    // The file store's messages (50 to 54), the offer (71) and the user list (70): filestore.cpp.
+    // The file store's messages (50 to 54) and the offer (71): filestore.cpp.
     void fileStoreMessage(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void serveRoomContent(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void addParticipant(const QByteArray &name, int roomId, Outbox &out, bool chairman = false);
@@ -84,6 +87,7 @@ private:
 
     SimConfig config_;
     SimFileStore files_;
+    SimAdministration admin_{config_};
     FrameRecorder *recorder_;
     int listener_ = -1;
     int port_ = 0;

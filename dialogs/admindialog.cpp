@@ -1,0 +1,55 @@
+#include "admindialog.h"
+
+#include "ui_admindialog.h"
+
+#include "adminpage.h"
+#include "eventtarget.h"
+#include "wire.h"
+#include "zembrica.h"
+
+AdminDialog::AdminDialog(QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::AdminDialog>())
+{
+    ui->setupUi(this);
+    setFixedSize(400, 250);
+    zembrica->dialogs.adminPasswordPage.set(this);
+}
+
+AdminDialog::~AdminDialog()
+{
+    zembrica->dialogs.adminPasswordPage.clear(this);
+}
+
+void AdminDialog::on_alterpushButton_clicked()
+{
+    const QString newPassword = ui->newpasswordEdit->text();
+    if (newPassword != ui->againpasswordEdit->text()) {
+        AdminPage::inform(QStringLiteral("确认密码和修改的密码不一致 "), this);
+        return;
+    }
+    // An empty password would leave administration open to anybody.
+    if (newPassword.isEmpty()) {
+        AdminPage::inform(QStringLiteral("新密码不能为空"), this);
+        return;
+    }
+    CConferenceMangerMessage message;
+    message.Init();
+    // Passwords of this request travel as UTF-8, not GBK.
+    message.AddSuperManagerPassword(ui->oldpasswordEdit->text().toUtf8().toStdString(),
+                                    newPassword.toUtf8().toStdString());
+    AdminPage::sendDocument(message, Wire::SuperPassword);
+}
+
+bool AdminDialog::event(QEvent *event)
+{
+    switch (static_cast<int>(event->type())) {
+    case ZEvent::PasswordChanged:
+        AdminPage::inform(QStringLiteral("修改密码成功 "), this);
+        return true;
+    case ZEvent::PasswordRefused:
+        AdminPage::inform(QStringLiteral("修改密码错误 "), this);
+        return true;
+    default:
+        return QDialog::event(event);
+    }
+}

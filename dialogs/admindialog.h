@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class AdminDialog;
+}
+
+// The administration page that changes the super administrator's password
+// on the server; the server's answer comes back as an event.
+class AdminDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit AdminDialog(QWidget *parent = nullptr);
+    ~AdminDialog() override;
+
+protected:
+    bool event(QEvent *event) override;
+
+private slots:
+    void on_alterpushButton_clicked();
+
+private:
+    std::unique_ptr<Ui::AdminDialog> ui;
+};

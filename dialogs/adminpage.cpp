@@ -1,0 +1,134 @@
+#include "adminpage.h"
+
+#include "gbktext.h"
+#include "wire.h"
+#include "zembrica.h"
+
+#include <QHeaderView>
+#include <QMessageBox>
+#include <QStandardItemModel>
+#include <QTableView>
+
+#include <mutex>
+
+namespace AdminPage {
+
+namespace {
+template <typename List>
+List copied(const List &list)
+{
+    std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
+    return list;
+}
+} // namespace
+
+std::vector<CDeptManager> departments()
+{
+    return copied(zembrica->deptManagerList);
+}
+
+std::vector<CUserManager> users()
+{
+    return copied(zembrica->userManagerList);
+}
+
+std::vector<CConferenceManager> rooms()
+{
+    return copied(zembrica->confManagerList);
+}
+
+void requestList(int type)
+{
+    const char zero = 0;
+    zembrica->SendDataType(&zero, 1, type);
+}
+
+void sendDocument(CConferenceMangerMessage &document, int type)
+{
+    document.FininshAdd();
+    const std::string text = document.GetDoc();
+    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), type);
+}
+
+void sendId(const std::string &id, int type)
+{
+    zembrica->SendDataType(id.data(), static_cast<int>(id.size()), type);
+}
+
+QString fromGbk(const std::string &gbk)
+{
+    return GbkText::toUnicode(QByteArray::fromStdString(gbk));
+}
+
+std::string toGbk(const QString &text)
+{
+    return GbkText::fromUnicode(text).toStdString();
+}
+
+bool fits(const QString &text, int width, const QString &fieldName)
+{
+    if (GbkText::fromUnicode(text).size() < width)
+        return true;
+    inform(QStringLiteral("%1太长：最多%2个字节（一个汉字占两个字节）").arg(fieldName).arg(width - 1));
+    return false;
+}
+
+void inform(const QString &text, QWidget *parent)
+{
+    QMessageBox::information(parent, QStringLiteral("提示"), text, QMessageBox::Ok);
+}
+
+QString departmentName(const std::vector<CDeptManager> &departments, const std::string &id)
+{
+    for (const CDeptManager &dept : departments) {
+        if (dept.deptID == id)
+            return fromGbk(dept.deptName);
+    }
+    return QStringLiteral("无");
+}
+
+std::string departmentId(const std::vector<CDeptManager> &departments, const QString &name)
+{
+    for (const CDeptManager &dept : departments) {
+        if (fromGbk(dept.deptName) == name)
+            return dept.deptID;
+    }
+    return "0";
+}
+
+QStringList departmentChoices(const std::vector<CDeptManager> &departments)
+{
+    QStringList choices{QStringLiteral("无")};
+    for (const CDeptManager &dept : departments)
+        choices << fromGbk(dept.deptName);
+    return choices;
+}
+
+void setUpTable(QTableView &view, QStandardItemModel &model)
+{
+    view.setModel(&model);
+    view.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view.setSelectionBehavior(QAbstractItemView::SelectRows);
+    view.setSelectionMode(QAbstractItemView::SingleSelection);
+    view.verticalHeader()->hide();
+}
+
+void fillTable(QTableView &view, QStandardItemModel &model, const std::vector<QStringList> &rows,
+               const std::vector<int> &widths, const QStringList &headers, int selectedRow)
+{
+    model.clear();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (int column = 0; column < rows[row].size(); ++column) {
+            auto *item = new QStandardItem(rows[row][column]);
+            item->setTextAlignment(Qt::AlignCenter);
+            model.setItem(static_cast<int>(row), column, item);
+        }
+    }
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        view.setColumnWidth(static_cast<int>(column), widths[column]);
+    model.setHorizontalHeaderLabels(headers);
+    if (selectedRow >= 0)
+        view.selectRow(selectedRow);
+}
+
+} // namespace AdminPage
