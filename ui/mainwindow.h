@@ -14,6 +14,7 @@
 #include "dialogopeners.h"
 #include "reconnectschedule.h"
 #include "sessionwindow.h"
+#include "signhost.h"
 
 #include <QFont>
 #include <QImage>
@@ -462,6 +463,14 @@ private:
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
 
+    // ---- sign-in and vote dialogs (mainwindow_signvote.cpp) ----
+public:
+    // What the sign-in pages read, write and call of this window.
+    SignHost signHost();
+
+private:
+    void registerSignVoteDialogs();
+    // ---- end of sign-in and vote dialogs ----
     // ---- in-room dialogs (mainwindow_inroom.cpp) ----
 private:
     // Room parameters, own stream switches, notes, conference content.

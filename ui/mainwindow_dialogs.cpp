@@ -46,6 +46,7 @@ void MainWindow::registerDialogs()
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
     openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
+    registerSignVoteDialogs();
     registerFileStore();
     registerInRoomDialogs();
     registerAdministration();

@@ -11,6 +11,7 @@
 
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTimer>
 
@@ -96,8 +97,15 @@ void MainWindow::CloseSignTimer()
     // page's ClearContent slot).
     if (QDialog *signDialog = openers_->dialog(Opener::Sign)) {
         QMetaObject::invokeMethod(signDialog, "GetSign");
-        for (QObject *page : signDialog->findChildren<QObject *>()) {
-            if (page->inherits("SignStartDialog"))
+        // Found first, called after: clearing a page deletes objects of
+        // its text document, which a list of all children would still hold.
+        QList<QPointer<QObject>> startPages;
+        for (QObject *child : signDialog->findChildren<QObject *>()) {
+            if (child->inherits("SignStartDialog"))
+                startPages << child;
+        }
+        for (const QPointer<QObject> &page : startPages) {
+            if (page)
                 QMetaObject::invokeMethod(page, "ClearContent");
         }
     }

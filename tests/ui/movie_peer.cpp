@@ -8,11 +8,11 @@
 //   movie_peer PORT NAME PASSWORD GUARD_PORT
 #include "decoder.h"
 #include "moviefakes.h"
+#include "peerprocess.h"
 #include "sessionwindow.h"
 #include "zembrica.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,36 +72,15 @@ int main(int argc, char **argv)
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
                              QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QStringLiteral("1"));
     zembrica->chairman = 1;
-    QTimer enter;
-    QObject::connect(&enter, &QTimer::timeout, [&] {
-        if (zembrica->roomListSnapshot().empty())
-            return;
-        enter.stop();
-        zembrica->sendSelRoomID(1);
+    PeerRoomEntry entry([&] {
         zembrica->publishMainWindow(&window);
         zembrica->meeting.hasMoviePlayer = true;
         say("entered");
     });
-    enter.start(20);
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, [&] {
-        char buffer[4096];
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count <= 0) {
-            input.setEnabled(false);
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<int>(count));
-        int end;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray line = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (line.startsWith("play "))
-                decoder.decoderFile(QString::fromUtf8(line.mid(5)), QStringLiteral("video"));
-        }
+    PeerInput input(app, [&decoder](const QByteArray &line) {
+        if (line.startsWith("play "))
+            decoder.decoderFile(QString::fromUtf8(line.mid(5)), QStringLiteral("video"));
     });
 
     const int status = app.exec();

@@ -97,6 +97,11 @@ SimConfig SimConfig::demo()
     config.depts = {{1, gbk("技术部"), {}, {}}, {2, gbk("市场部"), {}, {}}, {3, gbk("行政部"), {}, {}}};
     config.rooms[0].record.roomDeptID = "1";
     config.roomContent.contents[1] = gbk("本周例会：项目进度与下周计划");
+    // A vote open in the first room and one of its finished sign-ins.
+    QString ignored;
+    for (const char *statement : {"vote 1 1 0 1 年会地点选择 北京 上海 广州",
+                                  "sign 1 2026-12-14 09:00:00 周一例会 张三(主席),user1,user2"})
+        config.signVotes.parse(QString::fromUtf8(statement).split(QLatin1Char(' ')), &ignored);
     return config;
 }
 
@@ -228,6 +233,9 @@ bool SimConfig::parse(const QString &text, QString *error)
             triggers.push_back(trigger);
         } else if (bool failed = false; roomContent.parse(words, error, &failed)) {
             if (failed)
+                return fail(*error);
+        } else if (const auto read = signVotes.parse(words, error); read != SignVoteRecords::Statement::NotMine) {
+            if (read == SignVoteRecords::Statement::Bad)
                 return fail(*error);
         } else {
             return fail(QStringLiteral("unknown statement: ") + line.trimmed());

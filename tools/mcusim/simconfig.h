@@ -47,8 +47,11 @@
 //   cut TOTAL SENT              a head announcing TOTAL, then only SENT body bytes
 //   join NAME ROOMID            a participant without a connection enters a room
 //   leave NAME                  that participant leaves (presence 24 to the room)
+//
+// Preloaded sign-in records and votes: see signvotes.h.
 
 #include "roomcontent.h"
+#include "signvotes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -129,6 +132,8 @@ struct SimConfig {
     int chatSound = 0;
     std::vector<SimTrigger> triggers;
     std::vector<SimParticipant> online;
+    // The sign-in records and votes, with what the configuration preloads.
+    SignVoteRecords signVotes;
     RoomContentConfig roomContent;
     std::vector<SimDept> depts;
     std::vector<SimAccess> access;

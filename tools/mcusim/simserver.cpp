@@ -460,6 +460,11 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
             fileStoreMessage(connection, type, payload, out);
             break;
         default:
+            if (SignVoteRecords::handles(type)) {
+                for (const auto &reply : config_.signVotes.handle({connection->roomId, connection->name, connection->chairman},
+                                                                  type, payload))
+                    out.push_back({connection, frame(reply.type, reply.payload)});
+            }
             // The department and user lists are administration's: what the
             // administrator changes (the file offer reads its user names).
             if (SimAdministration::handles(type)) {

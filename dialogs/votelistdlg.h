@@ -1,0 +1,59 @@
+#pragma once
+
+#include "customevents.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+
+class QStandardItemModel;
+class QTableView;
+
+namespace Ui {
+class voteListDlg;
+}
+
+// The chairman's management of the room's votes: the list with each vote's
+// state, and from it a new vote, a change (in the editor), a deletion, a
+// publication (everybody is told in the chat) or an end. Changes go out
+// without waiting; the next list (92) shows the outcome. The list comes
+// with its event, a copy that the receive thread never touches. GUI thread
+// only.
+class voteListDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Sends a chat line to everybody (the window's SendAllUserMSG).
+    using Announce = std::function<void(const QString &text)>;
+
+    // Registers for the list's answers and asks for the list.
+    explicit voteListDlg(Announce announce, QWidget *parent = nullptr);
+    ~voteListDlg() override;
+
+    QTableView *table() const;
+
+protected:
+    bool event(QEvent *event) override;
+
+private slots:
+    void on_tableView_clicked(const QModelIndex &index);
+    void on_add_pushButton_clicked();
+    void on_alter_pushButton_clicked();
+    void on_delete_pushButton_clicked();
+    void on_public_pushButton_clicked();
+
+private:
+    void showVotes(const ZEvent::Votes &votes);
+    // The vote of the clicked row; none before a click and when the row is
+    // past the end of a shorter list.
+    const CVoteMSG *selectedVote() const;
+    void requestList();
+
+    std::unique_ptr<Ui::voteListDlg> ui;
+    QStandardItemModel *model_ = nullptr;
+    Announce announce_;
+    ZEvent::Votes votes_;
+    int selectedRow_ = -1;
+};
