@@ -27,6 +27,7 @@
 #include "filedownload.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
+#include "sessioncamerahost.h"
 #include "sessionmediasink.h"
 #include "sessionmoviesink.h"
 #include "sessionwindow.h"
@@ -376,7 +377,30 @@ public:
     std::mutex captionClientMutex;
     // ---- end of audio members ----
 
+    // ---- cameras ----
+    // The local camera (V4L2 or MIPI), at most one, made, opened and
+    // released on the GUI thread; its capture thread feeds channel 0.
     VideoDevice *cameraDevice = nullptr;
+    // Releases the local camera (capture thread stopped and joined, buffers
+    // unmapped, node closed) and forgets it; nothing when there is none.
+    void CloseV4L2Device();
+    // Releases the local camera and opens a new one with these settings:
+    // 1 when it captures, 0 when not. While the network camera is open it
+    // takes the local camera's place: nothing is opened and -1 comes back
+    // (the local camera returns from the settings when it closes).
+    int openCamera(int cameraIndex, int width, int height, int fps, int quality);
+    // Ends the local camera's capture; the device stays open (event 1114).
+    void stopCameraCapture();
+    // The network camera, one for the session.
+    COnvif &networkCamera() { return networkCamera_; }
+    // The native window of the meeting window's local video label, where
+    // channel 0 and the network camera's preview draw; 0 without a window.
+    std::atomic<std::uint64_t> localPreviewWindowId{0};
+    // Puts a name on the has-no-video list; false when it was there already.
+    bool AddHasNoVideo(const char *name);
+    // Both cameras stopped: at shutdown, before the channels they feed close.
+    void closeCameras();
+    // ---- end of cameras ----
 
     // Video layout lock: written while tiles are rearranged, read around every draw.
     mutable std::shared_mutex layoutLock;
@@ -536,6 +560,10 @@ private:
     SessionMovieSink movieSink_{*this};
     mutable std::mutex movieMutex_; // movieRequester_
     QByteArray movieRequester_;
+    // The cameras reach the session through their host; the network
+    // camera's reader is joined before the host goes (declared after it).
+    SessionCameraHost cameraHost_{*this};
+    COnvif networkCamera_{cameraHost_};
     mutable std::mutex loginMutex_;
     char server_ip[Wire::kNameSize + 1] = {};
     char server_port[Wire::kNameSize + 1] = {};

@@ -15,7 +15,6 @@
 
 namespace {
 const char kService[] = "Zembrica";
-const char kKeyringKey[] = "login-password";
 const char kDefaultKeyCharacter = 'Z';
 std::atomic<bool> keyringEnabled{true};
 
@@ -37,28 +36,28 @@ bool runJob(QKeychain::Job &job)
     return finished && job.error() == QKeychain::NoError;
 }
 
-bool keyringWrite(const QString &password)
+bool keyringWrite(const char *key, const QString &password)
 {
     QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(kKeyringKey));
+    job.setKey(QString::fromLatin1(key));
     job.setTextData(password);
     return runJob(job);
 }
 
-bool keyringRead(QString *password)
+bool keyringRead(const char *key, QString *password)
 {
     QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(kKeyringKey));
+    job.setKey(QString::fromLatin1(key));
     if (!runJob(job))
         return false;
     *password = job.textData();
     return true;
 }
 
-void keyringDelete()
+void keyringDelete(const char *key)
 {
     QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(kKeyringKey));
+    job.setKey(QString::fromLatin1(key));
     runJob(job);
 }
 
@@ -67,6 +66,8 @@ void restrictToOwner(const QString &path)
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
 }
 } // namespace
+
+const RememberedPassword::Slot RememberedPassword::kLogin{"login-password", "password"};
 
 void RememberedPassword::setKeyringEnabled(bool enabled)
 {
@@ -116,29 +117,30 @@ QString RememberedPassword::restore(const QString &stored, QChar key)
     return GbkText::toUnicode(decoded);
 }
 
-QString RememberedPassword::load(Config &config)
+QString RememberedPassword::load(Config &config, const Slot &slot)
 {
     QString password;
-    if (keyringEnabled && keyringRead(&password))
+    if (keyringEnabled && keyringRead(slot.keyringKey, &password))
         return password;
-    return restore(config.Get(QStringLiteral("password")).toString(), keyCharacter());
+    return restore(config.Get(QString::fromLatin1(slot.configKey)).toString(), keyCharacter());
 }
 
-void RememberedPassword::save(Config &config, const QString &password)
+void RememberedPassword::save(Config &config, const QString &password, const Slot &slot)
 {
-    if (keyringEnabled && keyringWrite(password)) {
+    const QString configKey = QString::fromLatin1(slot.configKey);
+    if (keyringEnabled && keyringWrite(slot.keyringKey, password)) {
         // The keyring holds it: no copy of any form stays in the settings.
-        config.Remove(QStringLiteral("password"));
+        config.Remove(configKey);
         return;
     }
-    config.Set(QStringLiteral("password"), protect(password, keyCharacter()));
+    config.Set(configKey, protect(password, keyCharacter()));
     config.sync();
     restrictToOwner(config.path());
 }
 
-void RememberedPassword::forget(Config &config)
+void RememberedPassword::forget(Config &config, const Slot &slot)
 {
     if (keyringEnabled)
-        keyringDelete();
-    config.Remove(QStringLiteral("password"));
+        keyringDelete(slot.keyringKey);
+    config.Remove(QString::fromLatin1(slot.configKey));
 }

@@ -12,10 +12,19 @@ class Config;
 class RememberedPassword
 {
 public:
-    static QString load(Config &config);
-    static void save(Config &config, const QString &password);
+    // Where one remembered secret lives: its keyring entry, and the key of
+    // its protected form in "Config.ini" when no keyring answers.
+    struct Slot {
+        const char *keyringKey;
+        const char *configKey;
+    };
+    // The login password ("password").
+    static const Slot kLogin;
+
+    static QString load(Config &config, const Slot &slot = kLogin);
+    static void save(Config &config, const QString &password, const Slot &slot = kLogin);
     // Unticking "保存密码": nothing of the password is kept anywhere.
-    static void forget(Config &config);
+    static void forget(Config &config, const Slot &slot = kLogin);
 
     // The reversible scrambler of the stored form (own inverse for ASCII).
     static QString toXOREncryptUncrypt(const QString &text, QChar key);

@@ -103,6 +103,25 @@ void CFFmpgLink::showItem(const CVideoData &item)
     }
 }
 
+int CFFmpgLink::decode_video(const char *data, int size, int codec)
+{
+    if (!data || size <= 0 || receiver_.started())
+        return 0;
+    CVideoData item;
+    item.data.assign(data, data + size);
+    // Decoders read a little past the packet's end.
+    item.data.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    item.size = size;
+    item.codec = codec;
+    int shown = 0;
+    receiver_.decodeCamera(item, [this, &shown](AVCodecContext *decoder, AVFrame *picture) {
+        VideoFilter(decoder, picture);
+        presenter_.showCamera(picture, drawEnabled);
+        ++shown;
+    });
+    return shown;
+}
+
 void CFFmpgLink::Close()
 {
     receiver_.stop();

@@ -135,6 +135,19 @@ public:
     int screenPictureMode() const { return presenter_.screenPictureMode(); }
     // pictureObserver: below, with the other members the roles own.
 
+    // ---- cameras ----
+    // A thread that drew into the window without being the display thread
+    // (a camera's capture thread, the network camera's reader) lets go of
+    // its SDL drawing objects as it ends: they belong to the thread that
+    // made them.
+    void ReleaseDrawing() { presenter_.destroyDrawing(); }
+    // Decodes one camera packet on the calling thread and shows it as a
+    // display thread would (name overlay, then drawn while drawEnabled).
+    // For a channel that runs no display thread: the network camera's
+    // preview, fed by its reader.
+    int decode_video(const char *data, int size, int codec);
+    // ---- end of cameras ----
+
     // ---- filters (VideoFilters) ----
     std::atomic<bool> textLineOn{false}; // receiving: name overlay; channel 0: banner switch
     std::atomic<int> isMirrorVideo{0};   // channel 0: outgoing camera picture mirrored

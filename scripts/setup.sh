@@ -33,6 +33,8 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth x11-apps x11-utils xdotool pulseaudio pulseaudio-utils
   fonts-wqy-microhei espeak-ng sox imagemagick ffmpeg
+  libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
 )
 # A machine that already has Node.js from elsewhere keeps it (Debian's npm
 # conflicts with other Node.js builds).

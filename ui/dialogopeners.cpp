@@ -113,6 +113,8 @@ QDialog *DialogOpeners::open(Opener opener, bool isChairman, Qt::WindowModality 
 
     if (how.life == Life::RunModal) {
         QPointer<QDialog> dialog = entry.make(parent);
+        if (!dialog)
+            return nullptr;
         dialog->setWindowModality(runModality);
         if (entry.beforeShow)
             entry.beforeShow(*dialog);
@@ -125,6 +127,8 @@ QDialog *DialogOpeners::open(Opener opener, bool isChairman, Qt::WindowModality 
     QDialog *dialog = how.life == Life::Kept ? entry.current.data() : nullptr;
     if (!dialog) {
         dialog = entry.make(parent);
+        if (!dialog)
+            return nullptr;
         // A dialog made at every opening goes when it is closed; a kept one
         // is shown again.
         if (how.life == Life::New)

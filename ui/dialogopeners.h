@@ -66,6 +66,8 @@ public:
         // others get this text in an information box.
         QString chairmanOnlyRefusal;
     };
+    // A make that returns nullptr opens nothing: the dialog refused itself
+    // (and told the user why).
     using Make = std::function<QDialog *(QWidget *parent)>;
     using Step = std::function<void(QDialog &)>;
 

@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "audioinput.h"
 #include "audiooutput.h"
+#include "camerasettings.h"
 #include "config.h"
 #include "customevents.h"
 #include "ffmpeglink.h"
@@ -195,13 +196,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     readMediaSettings();
 
-    if (isTestVideo) {
-        zembrica->meeting.isVideoOpen = true;
-        startTestVideoThread();
-    } else {
-        // The V4L2 camera opens here once the camera code is part of the build.
-        zembrica->meeting.isVideoOpen = false;
-    }
+    startCamera();
 
     startFinishPlayerThread();
     isOneVideoMax = false;
@@ -235,9 +230,10 @@ MainWindow::~MainWindow()
     // Display threads draw only while the window is shown.
     zembrica->mainWindowReady = 0;
     stopThreads();
-    // The decoders draw into this window's tiles: they stop before the
-    // native windows go.
+    // The decoders and the cameras draw into this window's tiles and label:
+    // they stop before the native windows go.
     if (!isShutDown_) {
+        stopCameras();
         closeMovieWindows();
         zembrica->closeMediaChannels();
         releaseAudioDevices();
@@ -504,24 +500,12 @@ void MainWindow::readMediaSettings()
         zembrica->cameraBitrateLimitKbps = limitStep * 200;
 
     cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
-    const QString quality = config.Get(QStringLiteral("quality")).toString();
-    if (quality.isEmpty() || quality == QStringLiteral("中质量"))
-        cameraQuality_ = 4;
-    else if (quality == QStringLiteral("高质量"))
-        cameraQuality_ = 3;
-    else
-        cameraQuality_ = 5;
+    cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
     cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
     zembrica->cameraFrameRate = cameraFrameRate_;
-
-    const QString size = config.Get(QStringLiteral("fb")).toString();
-    const QStringList sizes = {QStringLiteral("352*288"), QStringLiteral("640*480"), QStringLiteral("720*576"),
-                               QStringLiteral("1280*720"), QStringLiteral("1920*1080")};
-    QString chosen = size.isEmpty() ? sizes.first() : size;
-    if (!sizes.contains(chosen))
-        chosen = sizes.last(); // an unknown size: the largest the rest of the system handles
-    cameraWidth_ = chosen.section(QLatin1Char('*'), 0, 0).toInt();
-    cameraHeight_ = chosen.section(QLatin1Char('*'), 1, 1).toInt();
+    const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
+    cameraWidth_ = cameraSize.width();
+    cameraHeight_ = cameraSize.height();
 
     const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
     zembrica->screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
@@ -908,6 +892,7 @@ void MainWindow::FinishMainWindows()
     showAudioErrors();
     if (zembrica->videoLink)
         zembrica->videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
     if (zembrica->screenLink)
         zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
@@ -1024,6 +1009,7 @@ void MainWindow::shutdown()
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     stopThreads();
+    stopCameras();
     closeMovieWindows();
     releaseCaptions();
     socketCloser_();
@@ -1427,11 +1413,11 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::FileOffered:
         QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
         return true;
+    case ZEvent::NetworkCameraOpened:
+        onNetworkCameraOpened();
+        return true;
     case ZEvent::OpenAdministration:
         openAdministration();
-        return true;
-    case ZEvent::NetworkCameraOpened:
-        // Their windows and commands are not part of this build yet.
         return true;
     default:
         return QMainWindow::event(event);

@@ -44,6 +44,7 @@ class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
 class QComboBox;
+class QDialog;
 class QDockWidget;
 class QGridLayout;
 class QLabel;
@@ -463,6 +464,27 @@ private:
     QPointer<AutoHideWidget> screenShareBar_;
     // ---- end of screen-sharing bar ----
 
+    // ---- cameras (mainwindow_camera.cpp) ----
+private:
+    // Construction: the local camera (or the test-video sender) starts,
+    // drawing into the local video label.
+    void startCamera();
+    // Event 1114: the network camera replaces the local camera.
+    void onNetworkCameraOpened();
+    // The late start-up: the network camera opens when "onvifRun" is set.
+    void startNetworkCameraFromSettings();
+    // Shutdown: the network camera, then the local camera (not in
+    // test-video mode); nothing draws into the label afterwards.
+    void stopCameras();
+    // The opener's maker of the video settings dialog; nullptr when the
+    // camera permission is closed (the dialog told the user so).
+    QDialog *makeVideoSettingDialog(QWidget *parent);
+    // The camera switch turned back on: the local camera opens again with
+    // the given settings. True while the room gets this user's video (the
+    // test video, or the network camera standing in for the camera).
+    bool reopenLocalCamera(int index, int width, int height, int fps, int quality);
+    // ---- end of cameras ----
+
     // ---- sign-in and vote dialogs (mainwindow_signvote.cpp) ----
 public:
     // What the sign-in pages read, write and call of this window.
@@ -471,6 +493,7 @@ public:
 private:
     void registerSignVoteDialogs();
     // ---- end of sign-in and vote dialogs ----
+
     // ---- in-room dialogs (mainwindow_inroom.cpp) ----
 private:
     // Room parameters, own stream switches, notes, conference content.

@@ -7,6 +7,7 @@
 #include "aboutdialog.h"
 #include "bannerdialog.h"
 #include "config.h"
+#include "convifdialog.h"
 #include "gbktext.h"
 #include "loginpwsettingdialog.h"
 #include "moremsgdialog.h"
@@ -39,6 +40,8 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
     });
+    openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
+    openers_->provide<ConvifDialog>(Opener::OnvifSetting);
     openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
         return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
     });

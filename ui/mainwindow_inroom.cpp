@@ -30,8 +30,9 @@ OwnStreamControls MainWindow::ownStreamControls()
         if (cameras_.closeCamera)
             cameras_.closeCamera();
     };
-    // The local camera opens once the camera code is part of the build.
-    controls.openCamera = [](const CameraRequest &) { return false; };
+    controls.openCamera = [this](const CameraRequest &request) {
+        return reopenLocalCamera(request.index, request.width, request.height, request.fps, request.level);
+    };
     controls.localPicture = localVideoLabel_;
     return controls;
 }

@@ -8,6 +8,7 @@
 #include "freeport.h"
 #include "mcusimprocess.h"
 #include "mediatestsupport.h"
+#include "secondclient.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
@@ -32,109 +33,6 @@
 using namespace mediatest;
 
 namespace {
-
-// The second participant: one UDT connection, its own channels.
-class SecondClient
-{
-public:
-    ~SecondClient() { stop(); }
-
-    bool connect(int port)
-    {
-        UDT::startup();
-        socket_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (UDT::connect(socket_, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == UDT::ERROR)
-            return false;
-        reader_ = std::thread([this] { readLoop(); });
-        return true;
-    }
-
-    void send(std::uint8_t type, const void *payload, int length)
-    {
-        const std::vector<char> frame = Wire::buildFrame(type, payload, static_cast<std::size_t>(length));
-        sendRaw(frame.data(), static_cast<int>(frame.size()));
-    }
-
-    // A framed message from one of our channels, carrying our own name.
-    int sendAsSelf(const char *data, int size)
-    {
-        std::vector<char> message(data, data + size);
-        if (size >= Wire::kHeadSize + MediaHead::kVideoHeadSize)
-            GbkText::writeField(message.data() + Wire::kHeadSize + 8, Wire::kNameSize, QStringLiteral("bob"));
-        sendRaw(message.data(), size);
-        return size;
-    }
-
-    void stop()
-    {
-        stopping_ = true;
-        if (socket_ > 0) {
-            UDT::close(socket_);
-            socket_ = 0;
-        }
-        if (reader_.joinable())
-            reader_.join();
-    }
-
-    std::atomic<bool> roomListComplete{false};
-    CFFmpgLink camera; // receives alice's camera
-
-private:
-    void sendRaw(const char *data, int size)
-    {
-        std::lock_guard<std::mutex> lock(sendMutex_);
-        int sent = 0;
-        while (sent < size) {
-            const int n = UDT::send(socket_, data + sent, size - sent, 0);
-            if (n <= 0)
-                return;
-            sent += n;
-        }
-    }
-
-    bool receive(char *buffer, int length)
-    {
-        int received = 0;
-        while (received < length) {
-            const int n = UDT::recv(socket_, buffer + received, length - received, 0);
-            if (n <= 0)
-                return false;
-            received += n;
-        }
-        return true;
-    }
-
-    void readLoop()
-    {
-        std::vector<char> body(Wire::kMaxFrameSize);
-        std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
-        while (!stopping_) {
-            CMsgHead head;
-            if (!receive(reinterpret_cast<char *>(&head), sizeof(head)))
-                return;
-            const int length = head.totalLength - Wire::kHeadSize;
-            if (length < 0 || length > Wire::kMaxFrameSize || !receive(body.data(), length))
-                return;
-            if (head.type == Wire::RoomRecord && length >= static_cast<int>(sizeof(CRoomData))
-                && Wire::readRecord<CRoomData>(body.data(), length).endOfList) {
-                roomListComplete = true;
-            }
-            MediaHead::VideoPayload video;
-            if (head.type == Wire::Video && MediaHead::readVideoPayload(body.data(), length, &video))
-                camera.HandleVideoFrame(video.packet, video.packetSize, lost, overflow, video.head.sequence,
-                                        video.head.key, video.head.codec, interval);
-        }
-    }
-
-    UDTSOCKET socket_ = 0;
-    std::thread reader_;
-    std::mutex sendMutex_;
-    std::atomic<bool> stopping_{false};
-};
 
 class ThroughTheServer : public ::testing::Test
 {
@@ -174,14 +72,7 @@ protected:
         zembrica->sendSelRoomID(1);
 
         ASSERT_TRUE(bob_.connect(server_.port()));
-        CUserNameData login{};
-        GbkText::writeField(login.userName, Wire::kNameSize, QStringLiteral("bob"));
-        GbkText::writeField(login.password, Wire::kNameSize, QStringLiteral("pw"));
-        login.role = '0';
-        bob_.send(Wire::Login, &login, sizeof(login));
-        ASSERT_TRUE(waitFor([this] { return bob_.roomListComplete.load(); }));
-        CSelRoomData room{1};
-        bob_.send(Wire::EnterRoom, &room, sizeof(room));
+        ASSERT_TRUE(bob_.enterRoom(1));
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
     }
 

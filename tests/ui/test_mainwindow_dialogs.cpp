@@ -191,14 +191,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OpenerTest, EntriesOfDialogsThatDoNotExistYetAreDisabled)
 {
     open(false);
-    for (const char *text : {"视频设置", "音频设置", "监控摄像机设置", "视频轮巡", "视频非同步切换",
-                             "点对点视频连线", "数据传输率统计"}) {
+    for (const char *text : {"音频设置", "视频轮巡", "视频非同步切换", "点对点视频连线", "数据传输率统计"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_FALSE(action->isEnabled()) << text;
     }
     for (const char *text : {"修改密码", "关于软件", "公司网址", "历史消息", "会议参数设置", "系统权限设置", "会议室设置",
-                             "个人笔记", "会议管理", "投票管理", "在线投票", "会议签到"}) {
+                             "个人笔记", "会议管理", "投票管理", "在线投票", "会议签到", "视频设置", "监控摄像机设置"}) {
         QAction *action = entry(QString::fromUtf8(text));
         ASSERT_NE(action, nullptr) << text;
         EXPECT_TRUE(action->isEnabled()) << text;

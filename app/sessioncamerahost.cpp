@@ -1,0 +1,92 @@
+#include "sessioncamerahost.h"
+
+#include "camerasettings.h"
+#include "config.h"
+#include "ffmpeglink.h"
+#include "zembrica.h"
+
+SessionCameraHost::SessionCameraHost(Zembrica &session)
+    : session_(session)
+{
+}
+
+CFFmpgLink &SessionCameraHost::cameraChannel()
+{
+    return *session_.videoLink;
+}
+
+std::atomic<int> &SessionCameraHost::cameraFrameRate()
+{
+    return session_.cameraFrameRate;
+}
+
+int SessionCameraHost::cameraBitrateLimitKbps() const
+{
+    return session_.cameraBitrateLimitKbps;
+}
+
+std::int64_t SessionCameraHost::cameraBytesThisSecond() const
+{
+    return session_.transfer.videoSendBytes;
+}
+
+bool SessionCameraHost::mjpegSetting() const
+{
+    return session_.mjpegSetting != 0;
+}
+
+void SessionCameraHost::writeLog(const QString &line)
+{
+    Zembrica::WriteLogFile(line);
+}
+
+void SessionCameraHost::storeCameraSize(const QString &sizeText)
+{
+    Config config;
+    config.Set(QStringLiteral("fb"), sizeText);
+}
+
+MediaSink &SessionCameraHost::mediaSink()
+{
+    return *session_.mediaSink();
+}
+
+std::uint64_t SessionCameraHost::localPreviewWindow()
+{
+    return session_.localPreviewWindowId;
+}
+
+void SessionCameraHost::showNotice(const QString &notice)
+{
+    session_.ShowMessage(notice);
+}
+
+void SessionCameraHost::networkCameraOpened()
+{
+    // Stopped here, before the reader starts: two type-12 sequences must
+    // never reach the room at once. The window's part follows on 1114.
+    session_.stopCameraCapture();
+    session_.postToMainWindow(ZEvent::NetworkCameraOpened);
+}
+
+void SessionCameraHost::networkCameraEnded()
+{
+    session_.postToMainWindow(ZEvent::NetworkCameraStatus);
+}
+
+void SessionCameraHost::disableAutoStart()
+{
+    Config config;
+    config.Set(QStringLiteral("onvifRun"), 0);
+}
+
+void SessionCameraHost::restoreLocalCamera()
+{
+    session_.videoLink->SetWindowID(session_.localPreviewWindowId);
+    Config config;
+    const QSize size = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
+    // An empty "quality" reopens at level 1 here, unlike the other openers.
+    session_.openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
+                        config.GetInt(QStringLiteral("fs"), 20),
+                        CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
+}

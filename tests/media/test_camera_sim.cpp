@@ -1,0 +1,97 @@
+// The session's camera end to end: frames from a scripted camera are
+// captured, encoded and sent as type 12 through the simulated conference
+// server (tools/mcusim), and a second participant decodes them to the
+// camera's picture.
+#include "cameratestsupport.h"
+#include "freeport.h"
+#include "mcusimprocess.h"
+#include "scriptedcamera.h"
+#include "secondclient.h"
+#include "stubsessionwindow.h"
+#include "videodevice.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <gtest/gtest.h>
+
+using namespace cameratest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class CameraThroughTheServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica->publishMainWindow(&window_);
+        ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n")))
+            << server_.errorText().toStdString();
+    }
+
+    void TearDown() override
+    {
+        zembrica->CloseV4L2Device();
+        bob_.stop();
+        zembrica->CloseSocket();
+        zembrica->withdrawMainWindow(&window_);
+    }
+
+    ScriptedCameraScope scope_;
+    StubSessionWindow window_;
+    McuSimProcess server_;
+    mediatest::SecondClient bob_;
+};
+
+TEST_F(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
+{
+    for (const char *kind : {"yuyv", "mjpeg"}) {
+        SCOPED_TRACE(kind);
+        NodeScript camera;
+        camera.formats = {V4L2_PIX_FMT_YUYV};
+        camera.sizes = {{640, 480}};
+        camera.frames = {frameFile(QStringLiteral("640x480"), QString::fromLatin1(kind))};
+        scope_.camera.addNode(0, camera);
+        zembrica->mjpegSetting = std::string(kind) == "mjpeg" ? 1 : 0;
+
+        if (zembrica->ownUserId.load() == -1) {
+            zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
+                                     QStringLiteral("pw"), QStringLiteral("0"));
+            ASSERT_TRUE(waitFor([] { return zembrica->ownUserId.load() != -1; }));
+            zembrica->sendSelRoomID(1);
+            ASSERT_TRUE(bob_.connect(server_.port()));
+            ASSERT_TRUE(bob_.enterRoom(1));
+            ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
+        }
+
+        const std::size_t before = bob_.videoPackets().size();
+        zembrica->videoLink->sendVideo = 1;
+        ASSERT_EQ(zembrica->openCamera(0, 640, 480, 25, 3), 1);
+        ASSERT_TRUE(waitFor([&] { return bob_.videoPackets().size() >= before + 5; }, 15s)) << "bob got no camera video";
+        zembrica->CloseV4L2Device();
+
+        // What bob received since this camera opened, from its first key frame.
+        std::vector<std::vector<char>> received = bob_.videoPackets();
+        received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(before));
+        const DecodedPicture picture = decodeLast(received);
+        ASSERT_EQ(picture.width, 640);
+        ASSERT_EQ(picture.height, 480);
+        const QByteArray reference = frameFile(QStringLiteral("640x480"), QStringLiteral("yu12"));
+        EXPECT_LT(pictureDifference(picture.yuv, std::vector<std::uint8_t>(reference.begin(), reference.end()), 640, 480),
+                  6.0);
+    }
+    // The server received them as alice's camera video.
+    const auto relayed = server_.frames(Wire::Video);
+    ASSERT_FALSE(relayed.empty());
+    const MediaHead::VideoPayload first = [&] {
+        MediaHead::VideoPayload video;
+        MediaHead::readVideoPayload(relayed.front().payload.constData(), relayed.front().payload.size(), &video);
+        return video;
+    }();
+    EXPECT_EQ(first.head.kind, MediaHead::kCameraKind);
+    EXPECT_EQ(first.head.codec, 1);
+    EXPECT_EQ(GbkText::readFieldUnicode(first.head.senderName, Wire::kNameSize), QStringLiteral("alice"));
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+// The meeting window's cameras on a scripted camera and a real RTSP server:
+// the camera opened at start into the local video label, the network camera
+// opened from the settings and taking the camera's place (event 1114), both
+// stopped before the socket closes, and the menu entries of their dialogs.
+// Under an X server (QT_QPA_PLATFORM=xcb under xvfb-run) one case also
+// leaves "camerawindow.png", the window with the camera in its local video
+// label and the video settings dialog open, and "networkcamera.png", the
+// network camera's preview in the same label.
+#include "config.h"
+#include "convifdialog.h"
+#include "ffmpeglink.h"
+#include "mainwindow.h"
+#include "modalwatcher.h"
+#include "rtspcamprocess.h"
+#include "scriptedcamera.h"
+#include "systemsettingdlg.h"
+#include "testfolders.h"
+#include "testwindow.h"
+#include "videodevice.h"
+#include "videosettingdialog.h"
+#include "waitfor.h"
+#include "zembrica.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QTimer>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace cameratest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class CameraWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folders_.isValid());
+        zembrica->setRoomName(QStringLiteral("第一会议室"));
+        zembrica->setOwnName(QStringLiteral("张三"));
+        zembrica->frameSender = [](const char *, int size) { return size; };
+        NodeScript camera;
+        camera.card = "USB Camera";
+        camera.sizes = {{640, 480}};
+        camera.frames = {frameFile(QStringLiteral("640x480"), QStringLiteral("yuyv"))};
+        scope_.camera.addNode(0, camera);
+    }
+
+    void TearDown() override
+    {
+        window_.reset();
+        zembrica->frameSender = nullptr;
+    }
+
+    MainWindow *open()
+    {
+        window_ = makePublishedWindow();
+        return window_.get();
+    }
+    void setting(const QString &key, const QVariant &value)
+    {
+        Config config;
+        config.Set(key, value);
+    }
+    QAction *settingsEntry(const QString &text) const
+    {
+        for (QAction *top : window_->menuBar()->actions()) {
+            if (top->menu() && top->menu()->title() == QStringLiteral("系统设置")) {
+                for (QAction *action : top->menu()->actions()) {
+                    if (action->text() == text)
+                        return action;
+                }
+            }
+        }
+        return nullptr;
+    }
+    std::uint64_t labelWindow() const { return static_cast<std::uint64_t>(window_->localVideoLabel()->winId()); }
+
+    TestFolders folders_;
+    ScriptedCameraScope scope_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(CameraWindowTest, TheCameraOpensAtStartDrawingIntoTheLocalVideoLabel)
+{
+    MainWindow *window = open();
+    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    ASSERT_NE(zembrica->cameraDevice, nullptr);
+    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
+    EXPECT_EQ(zembrica->localPreviewWindowId.load(), labelWindow());
+    // The camera settled on the size it offers and wrote it back.
+    Config config;
+    EXPECT_EQ(config.Get(QStringLiteral("fb")).toString(), QStringLiteral("640*480"));
+    window->FinishSplash();
+    window->FinishMainWindows();
+    EXPECT_FALSE(window->localVideoLabel()->updatesEnabled());
+}
+
+TEST_F(CameraWindowTest, WithoutACameraTheWindowOpensWithTheCameraOff)
+{
+    scope_.camera.addNode(0, [] {
+        NodeScript broken;
+        broken.failingRequest = VIDIOC_STREAMON;
+        return broken;
+    }());
+    open();
+    EXPECT_FALSE(zembrica->meeting.isVideoOpen);
+    EXPECT_EQ(scope_.camera.openDescriptors(), 0);
+}
+
+TEST_F(CameraWindowTest, TestVideoModeOpensNoCamera)
+{
+    setting(QStringLiteral("isTestVideo"), 1);
+    open();
+    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(scope_.camera.openDescriptors(), 0);
+}
+
+TEST_F(CameraWindowTest, NetworkCameraOpenedStopsTheCaptureAndTakesThePreview)
+{
+    MainWindow *window = open();
+    ASSERT_TRUE(zembrica->cameraDevice && zembrica->cameraDevice->captureThreadRunning());
+    zembrica->postToMainWindow(ZEvent::NetworkCameraOpened);
+    QCoreApplication::sendPostedEvents(window);
+    ASSERT_NE(zembrica->cameraDevice, nullptr);
+    EXPECT_FALSE(zembrica->cameraDevice->captureThreadRunning());
+    EXPECT_EQ(scope_.camera.openDescriptors(), 1) << "the device stays open until it is released";
+    EXPECT_EQ(zembrica->videoLink->windowID(), 0u);
+    EXPECT_FALSE(window->localVideoLabel()->pixmap(Qt::ReturnByValue).isNull());
+}
+
+TEST_F(CameraWindowTest, TheNetworkCameraOpensFromTheSettingsOnlyWhenAskedTo)
+{
+    RtspCamProcess server;
+    ASSERT_TRUE(server.start());
+    setting(QStringLiteral("rtsp"), QString::fromLatin1(server.url()));
+    for (const int run : {0, 1}) {
+        SCOPED_TRACE(run);
+        setting(QStringLiteral("onvifRun"), run);
+        MainWindow *window = open();
+        window->FinishSplash();
+        window->FinishMainWindows();
+        EXPECT_EQ(zembrica->networkCamera().isOpen(), run == 1);
+        // The local camera gave way at once: one stream of type 12 at a time.
+        EXPECT_EQ(zembrica->cameraDevice->captureThreadRunning(), run == 0);
+        window_.reset();
+    }
+}
+
+TEST_F(CameraWindowTest, ClosingStopsBothCamerasBeforeTheSocketCloses)
+{
+    RtspCamProcess server;
+    ASSERT_TRUE(server.start());
+    MainWindow *window = open();
+    zembrica->networkCamera().open(server.url());
+    bool stoppedFirst = false;
+    window->setSocketCloser([&stoppedFirst] {
+        stoppedFirst = zembrica->cameraDevice == nullptr && !zembrica->networkCamera().isOpen();
+    });
+    window->shutdown();
+    EXPECT_TRUE(stoppedFirst);
+    EXPECT_EQ(scope_.camera.openDescriptors(), 0);
+    EXPECT_EQ(scope_.camera.mappedBuffers(), 0);
+}
+
+TEST_F(CameraWindowTest, TheMenuEntriesOpenTheirDialogs)
+{
+    MainWindow *window = open();
+    QAction *videoSetting = settingsEntry(QStringLiteral("视频设置"));
+    QAction *networkCamera = settingsEntry(QStringLiteral("监控摄像机设置"));
+    ASSERT_NE(videoSetting, nullptr);
+    ASSERT_NE(networkCamera, nullptr);
+    ASSERT_TRUE(videoSetting->isEnabled());
+    ASSERT_TRUE(networkCamera->isEnabled());
+
+    videoSetting->trigger();
+    auto *dialog = window->findChild<videoSettingDialog *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isModal());
+
+    // Run modally: it is found among the top-level windows and dismissed.
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *camera = qobject_cast<ConvifDialog *>(widget); camera && camera->isVisible()) {
+                shown = camera->isModal();
+                camera->reject();
+            }
+        }
+    });
+    networkCamera->trigger();
+    EXPECT_TRUE(shown);
+}
+
+TEST_F(CameraWindowTest, TheCameraSwitchReleasesTheCameraAndOpensItAgain)
+{
+    MainWindow *window = open();
+    QAction *switches = settingsEntry(QStringLiteral("系统权限设置"));
+    ASSERT_NE(switches, nullptr);
+    switches->trigger();
+    auto *dialog = window->findChild<SystemSettingDlg *>();
+    ASSERT_NE(dialog, nullptr);
+    auto *camera = dialog->findChild<QComboBox *>(QStringLiteral("systemCloseVideoComboBox"));
+    ASSERT_NE(camera, nullptr);
+    ModalWatcher boxes(QStringLiteral("是"));
+
+    camera->setCurrentIndex(1); // "禁止"
+    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(scope_.camera.openDescriptors(), 0);
+    EXPECT_FALSE(zembrica->meeting.isVideoOpen);
+
+    camera->setCurrentIndex(0); // "打开": the settings the camera settled on at start
+    ASSERT_NE(zembrica->cameraDevice, nullptr);
+    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
+    EXPECT_EQ(scope_.camera.openDescriptors(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// A picture for a person to look at.
+
+TEST_F(CameraWindowTest, ScreenshotOfTheCameraInTheLocalVideoLabel)
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    MainWindow *window = open();
+    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+    window->FinishSplash();
+    window->FinishMainWindows();
+    window->OpenVideoSetting();
+    // Drawn: the label shows the test pattern's colours, not one background.
+    ASSERT_TRUE(waitFor(
+        [window] {
+            const QImage label = QGuiApplication::primaryScreen()->grabWindow(window->localVideoLabel()->winId()).toImage();
+            return !label.isNull() && label.pixel(label.width() / 8, label.height() / 4) != label.pixel(label.width() * 7 / 8, label.height() / 4);
+        },
+        10s));
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QStringLiteral("camerawindow.png")));
+
+    // The network camera's preview in the same label: the test camera's
+    // colour bars, whose first bar is light grey.
+    RtspCamProcess server;
+    ASSERT_TRUE(server.start());
+    zembrica->networkCamera().open(server.url());
+    ASSERT_TRUE(waitFor(
+        [window] {
+            const QImage label = QGuiApplication::primaryScreen()->grabWindow(window->localVideoLabel()->winId()).toImage();
+            const QColor first = label.isNull() ? QColor() : label.pixelColor(4, label.height() / 3);
+            return first.red() > 150 && first.green() > 150 && first.blue() > 150;
+        },
+        10s));
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("networkcamera.png")));
+    window_.reset();
+    SDL_Quit();
+}
+
+} // namespace

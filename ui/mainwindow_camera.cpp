@@ -1,0 +1,85 @@
+// The meeting window's cameras: the local camera started with the window,
+// the network camera started from the settings and taking the local
+// camera's place (event 1114), both stopped on closing, and the making of
+// the video settings dialog for its opener.
+#include "mainwindow.h"
+
+#include "config.h"
+#include "ffmpeglink.h"
+#include "rtspsetting.h"
+#include "videosettingdialog.h"
+#include "zembrica.h"
+
+#include <QLabel>
+
+void MainWindow::startCamera()
+{
+    // What the rest of the window asks of the cameras; closing the meeting
+    // closes them before the connection.
+    CameraHooks hooks;
+    hooks.isNetworkCameraOpen = [] { return zembrica->networkCamera().isOpen(); };
+    hooks.closeNetworkCamera = [] { zembrica->networkCamera().exit(); };
+    hooks.closeCamera = [] { zembrica->CloseV4L2Device(); };
+    setCameraHooks(std::move(hooks));
+    const auto previewWindow = static_cast<std::uint64_t>(localVideoLabel_->winId());
+    zembrica->localPreviewWindowId = previewWindow;
+    if (isTestVideo) {
+        zembrica->meeting.isVideoOpen = true;
+        startTestVideoThread();
+        return;
+    }
+    zembrica->videoLink->SetWindowID(previewWindow);
+    zembrica->meeting.isVideoOpen =
+        zembrica->openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
+}
+
+void MainWindow::onNetworkCameraOpened()
+{
+    // The capture stopped as the network camera opened; its device stays
+    // open until it is released. The preview is the network camera's now.
+    zembrica->stopCameraCapture();
+    zembrica->videoLink->SetWindowID(0);
+    localVideoLabel_->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
+    localVideoLabel_->setScaledContents(true);
+}
+
+void MainWindow::startNetworkCameraFromSettings()
+{
+    Config config;
+    if (config.GetInt(QStringLiteral("onvifRun"), 0) == 0)
+        return;
+    const QString address = RtspSetting::addressToOpen(config, RtspSetting::storedAddress(config));
+    zembrica->networkCamera().open(address.toLatin1());
+}
+
+void MainWindow::stopCameras()
+{
+    zembrica->networkCamera().exit();
+    if (!isTestVideo)
+        zembrica->CloseV4L2Device();
+    // The label's native window goes with the window.
+    zembrica->localPreviewWindowId = 0;
+}
+
+QDialog *MainWindow::makeVideoSettingDialog(QWidget *parent)
+{
+    auto *dialog = new videoSettingDialog(isTestVideo, localVideoLabel_, parent);
+    if (!dialog->isRefused())
+        return dialog;
+    // The dialog told the user why it does not open.
+    delete dialog;
+    return nullptr;
+}
+
+bool MainWindow::reopenLocalCamera(int index, int width, int height, int fps, int quality)
+{
+    // The test-video sender runs whatever the switch says.
+    if (isTestVideo)
+        return true;
+    // The network camera keeps the preview and brings the camera back with
+    // the stored settings when it closes.
+    if (zembrica->networkCamera().isOpen())
+        return true;
+    zembrica->videoLink->SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
+    return zembrica->openCamera(index, width, height, fps, quality) == 1;
+}
