@@ -7,9 +7,11 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "mcusimprocess.h"
 #include "mediahead.h"
 #include "waitfor.h"
 #include "wire.h"
+#include "zembrica.h"
 
 #include <udt/udt.h>
 
@@ -155,5 +157,17 @@ private:
     mutable std::mutex receivedMutex_;
     std::vector<std::vector<char>> videoPackets_;
 };
+
+// The session logs in to the simulated server as "alice" and enters room 1;
+// bob enters the same room. False when either is not in the room in time.
+inline bool enterRoomWithBob(McuSimProcess &server, SecondClient &bob)
+{
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
+                             QStringLiteral("pw"), QStringLiteral("0"));
+    if (!waitFor([] { return zembrica->ownUserId.load() != -1; }))
+        return false;
+    zembrica->sendSelRoomID(1);
+    return bob.connect(server.port()) && bob.enterRoom(1) && server.waitForFrames(Wire::EnterRoom, 2);
+}
 
 } // namespace mediatest

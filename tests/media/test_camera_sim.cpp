@@ -55,15 +55,8 @@ TEST_F(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
         scope_.camera.addNode(0, camera);
         zembrica->mjpegSetting = std::string(kind) == "mjpeg" ? 1 : 0;
 
-        if (zembrica->ownUserId.load() == -1) {
-            zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
-                                     QStringLiteral("pw"), QStringLiteral("0"));
-            ASSERT_TRUE(waitFor([] { return zembrica->ownUserId.load() != -1; }));
-            zembrica->sendSelRoomID(1);
-            ASSERT_TRUE(bob_.connect(server_.port()));
-            ASSERT_TRUE(bob_.enterRoom(1));
-            ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
-        }
+        if (zembrica->ownUserId.load() == -1)
+            ASSERT_TRUE(enterRoomWithBob(server_, bob_));
 
         const std::size_t before = bob_.videoPackets().size();
         zembrica->videoLink->sendVideo = 1;

@@ -233,6 +233,18 @@ TEST_F(NetworkCameraTest, ASilentPeerEndsTheReaderWithinItsTimeoutAndClosingDoes
     EXPECT_EQ(host_.autoStartDisabled.load(), 1);
 }
 
+TEST_F(NetworkCameraTest, APacketLargerThanAMessageMayBeIsDroppedWithALogLine)
+{
+    ASSERT_TRUE(server_.start({QStringLiteral("--large")}));
+    camera_.open(server_.url());
+    ASSERT_TRUE(waitFor([&] { return host_.log().filter(QStringLiteral("dropped")).size() >= 2; }, 30s))
+        << host_.log().join('\n').toStdString();
+    camera_.exit();
+    for (const auto &message : host_.sink.messages())
+        EXPECT_LE(message.raw.size(), 500000u);
+    EXPECT_EQ(host_.notices(), QStringList({kOpened}));
+}
+
 TEST_F(NetworkCameraTest, CredentialsNeverReachAnyOutput)
 {
     const QString secret = QStringLiteral("Se3cretPw");

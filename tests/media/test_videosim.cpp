@@ -64,17 +64,7 @@ protected:
         }
     }
 
-    void enterRoom()
-    {
-        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
-                                 QStringLiteral("pw"), QStringLiteral("0"));
-        ASSERT_TRUE(waitFor([] { return zembrica->ownUserId.load() != -1; }));
-        zembrica->sendSelRoomID(1);
-
-        ASSERT_TRUE(bob_.connect(server_.port()));
-        ASSERT_TRUE(bob_.enterRoom(1));
-        ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2));
-    }
+    void enterRoom() { ASSERT_TRUE(enterRoomWithBob(server_, bob_)); }
 
     double tileShareNear(int r, int g, int b) { return tile_.shareNear(r, g, b, 352, 288, 8); }
 

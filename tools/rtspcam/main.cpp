@@ -3,7 +3,7 @@
 // pattern in H.264 or HEVC at rtsp://127.0.0.1:PORT/11 and prints
 // "port PORT" once it listens.
 //
-//   rtspcam [--port N] [--codec h264|h265] [--auth USER:PASSWORD] [--silent]
+//   rtspcam [--port N] [--codec h264|h265] [--auth USER:PASSWORD] [--silent] [--large]
 //
 //   --port N        listen on N (default 0: any free port)
 //   --codec         the stream's codec (default h264)
@@ -34,6 +34,7 @@ struct Options {
     std::string codec = "h264";
     std::string credentials;
     bool silent = false;
+    bool large = false;
 };
 
 bool parse(int argc, char **argv, Options *options)
@@ -49,6 +50,8 @@ bool parse(int argc, char **argv, Options *options)
             options->credentials = argv[++i];
         } else if (argument == "--silent") {
             options->silent = true;
+        } else if (argument == "--large") {
+            options->large = true;
         } else {
             return false;
         }
@@ -82,8 +85,16 @@ int runSilent(int port)
     }
 }
 
-std::string pipeline(const std::string &codec)
+std::string pipeline(const Options &options)
 {
+    // Noise coded without loss: every H.264 picture is larger than the
+    // 720 kB its samples take, more than one message may carry.
+    if (options.large) {
+        return "( videotestsrc is-live=true pattern=snow ! video/x-raw,width=800,height=600,framerate=5/1 "
+               "! x264enc tune=zerolatency speed-preset=ultrafast key-int-max=5 pass=quant quantizer=0 threads=1 "
+               "! rtph264pay name=pay0 pt=96 config-interval=-1 )";
+    }
+    const std::string &codec = options.codec;
     const std::string source = "videotestsrc is-live=true pattern=smpte horizontal-speed=4 "
                                "! video/x-raw,width=320,height=240,framerate=25/1 ";
     if (codec == "h265") {
@@ -101,7 +112,7 @@ int main(int argc, char **argv)
 {
     Options options;
     if (!parse(argc, argv, &options)) {
-        std::fprintf(stderr, "usage: rtspcam [--port N] [--codec h264|h265] [--auth USER:PASSWORD] [--silent]\n");
+        std::fprintf(stderr, "usage: rtspcam [--port N] [--codec h264|h265] [--auth USER:PASSWORD] [--silent] [--large]\n");
         return 2;
     }
     if (options.silent)
@@ -114,7 +125,7 @@ int main(int argc, char **argv)
     gst_rtsp_server_set_service(server, std::to_string(options.port).c_str());
 
     GstRTSPMediaFactory *factory = gst_rtsp_media_factory_new();
-    gst_rtsp_media_factory_set_launch(factory, pipeline(options.codec).c_str());
+    gst_rtsp_media_factory_set_launch(factory, pipeline(options).c_str());
     gst_rtsp_media_factory_set_shared(factory, FALSE);
     gst_rtsp_media_factory_set_protocols(factory, GST_RTSP_LOWER_TRANS_TCP);
 
