@@ -8,6 +8,8 @@
 #include "roomdialog.h"
 #include "userdialog.h"
 
+#include <QKeyEvent>
+
 TabDialog::TabDialog(QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TabDialog>())
 {
@@ -28,6 +30,10 @@ TabDialog::TabDialog(QWidget *parent)
     ui->tabWidget->insertTab(2, deptPage_, QStringLiteral("部门管理"));
     ui->tabWidget->insertTab(3, roomAccessPage_, QStringLiteral("会议室指定用户"));
     ui->tabWidget->insertTab(4, passwordPage_, QStringLiteral("超级管理员密码修改"));
+    // Escape would close a page (a dialog) inside its tab: it closes the window instead.
+    for (QDialog *page : std::initializer_list<QDialog *>{userPage_, roomPage_, deptPage_, roomAccessPage_,
+                                                          passwordPage_})
+        page->installEventFilter(this);
 
     // Departments first: the user table names each user's department.
     userPage_->GetDept();
@@ -36,6 +42,15 @@ TabDialog::TabDialog(QWidget *parent)
 }
 
 TabDialog::~TabDialog() = default;
+
+bool TabDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 void TabDialog::on_tabWidget_currentChanged(int index)
 {

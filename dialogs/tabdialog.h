@@ -31,6 +31,9 @@ public:
     EnterRoomUserDialog *roomAccessPage() const { return roomAccessPage_; }
     AdminDialog *passwordPage() const { return passwordPage_; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private slots:
     void on_tabWidget_currentChanged(int index);
 

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -696,6 +697,14 @@ TEST_F(AdminPages, WindowBuildsFivePagesAndAsksForTheListsOfTheCurrentPage)
         ASSERT_FALSE(frames.empty()) << change.index;
         EXPECT_EQ(frames.back().type, change.type) << change.index;
     }
+
+    // Escape in a page closes the window, not the page inside its tab.
+    tabs->setCurrentIndex(0);
+    window.show();
+    ASSERT_FALSE(window.userPage()->isHidden());
+    QTest::keyClick(window.userPage(), Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.userPage()->isHidden());
 }
 
 } // namespace

@@ -219,6 +219,9 @@ TEST_F(AdminRoad, AlteredAndDeletedRecordsGoByTheirBareIds)
     setText(users, "passwordEdit", QStringLiteral("newpw"));
     click(users, "alterButton");
     ASSERT_TRUE(server.waitForFrames(Wire::UserAlter));
+    // The server's record of frames keeps no password.
+    EXPECT_TRUE(server.frames(Wire::UserAlter)[0].payload.contains("userName=\"carol\" password=\"\""));
+    EXPECT_FALSE(server.frames(Wire::UserAlter)[0].payload.contains("newpw"));
     ASSERT_TRUE(waitFor([&] {
         const std::vector<CUserManager> list = [] {
             std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);

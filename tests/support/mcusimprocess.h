@@ -15,7 +15,8 @@
 // tools/mcusim/simconfig.h (users, rooms, limit, assign, keepalive, fault
 // triggers such as "on type 18 drop"); with no configuration the server
 // offers its demo accounts. Every frame the server receives is recorded;
-// frames() reads them back (login passwords are recorded as zeros). The
+// frames() reads them back (login passwords are recorded as zeros, the
+// passwords of documents as empty values). The
 // process is killed when the object is destroyed.
 
 #include <QByteArray>

@@ -2,6 +2,9 @@
 
 #include "wire.h"
 
+#include <QRegularExpression>
+#include <QString>
+
 #include <chrono>
 #include <cstring>
 
@@ -30,6 +33,24 @@ void FrameRecorder::frame(int connection, int type, const QByteArray &payload)
     if (type == Wire::Login || type == Wire::ManagementPassword) {
         for (int i = Wire::kNameSize; i < 2 * Wire::kNameSize && i < shown.size(); ++i)
             shown[i] = '\0';
+    }
+    // Documents with passwords (password changes, accounts, rooms): their
+    // values are recorded empty.
+    switch (type) {
+    case Wire::LoginPassword:
+    case Wire::SuperPassword:
+    case Wire::UserAdd:
+    case Wire::UserAlter:
+    case Wire::RoomAdd:
+    case Wire::RoomAlter:
+    case Wire::AlterConferenceContent: {
+        static const QRegularExpression secret(QStringLiteral("\\b(password|oldPassword|newPassword|roomPW)=\"[^\"]*\""));
+        // Latin-1 keeps every byte as it is.
+        shown = QString::fromLatin1(shown).replace(secret, QStringLiteral("\\1=\"\"")).toLatin1();
+        break;
+    }
+    default:
+        break;
     }
     line(std::to_string(msSinceStart()) + ' ' + std::to_string(connection) + ' ' + std::to_string(type) + ' '
          + std::to_string(payload.size() + Wire::kHeadSize) + ' ' + shown.toHex().toStdString());
