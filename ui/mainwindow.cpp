@@ -573,12 +573,7 @@ void MainWindow::InitFileToolBar()
 {
     QFont toolFont = font();
     toolFont.setPointSize(10);
-    for (const char *text : {"打开Word", "打开PPT", "打开Excel"}) {
-        auto *button = new QPushButton(QString::fromUtf8(text), documentToolBar_);
-        button->setFont(toolFont);
-        button->setEnabled(false); // the office document panel is not part of this build yet
-        documentToolBar_->addWidget(button);
-    }
+    addOfficeButtons(toolFont);
     documentNameField_ = new QLineEdit(documentToolBar_);
     documentNameField_->setFont(toolFont);
     documentNameField_->setReadOnly(true);
@@ -1169,6 +1164,7 @@ void MainWindow::SetWPSVisable(int visible)
 {
     // The embedded office panel, once there is one, takes the label's place.
     documentShareLabel()->setVisible(visible == 0);
+    showDocumentPanel(visible != 0);
 }
 
 void MainWindow::clearSharePicture(int tabIndex)

@@ -60,6 +60,7 @@ class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
+class WPSControl;
 struct OwnStreamControls;
 class CPlayMovieDialog;
 
@@ -536,6 +537,28 @@ private:
     QPointer<CPlayMovieDialog> playMovieDialog_;
     QPointer<QPushButton> speakButton_;
     // ---- end of movie and speak-request commands ----
+
+    // ---- office documents (mainwindow_office.cpp) ----
+public:
+    // The office document panel, made by the first open command.
+    WPSControl *documentPanel() const { return wpsControl.get(); }
+
+public slots:
+    // The document tool bar's "打开Word", "打开PPT" and "打开Excel".
+    void OpenWordFile();
+    void OpenPPTFile();
+    void OpenExcelFile();
+
+private:
+    struct PanelDeleter {
+        void operator()(WPSControl *panel) const;
+    };
+    void addOfficeButtons(const QFont &font);
+    WPSControl *makeDocumentPanel();
+    void showDocumentPanel(bool visible);
+    // Deleted before the window's children: it holds no widget of the page.
+    std::unique_ptr<WPSControl, PanelDeleter> wpsControl;
+    // ---- end of office documents ----
 
     // ---- file store (mainwindow_filestore.cpp) ----
 private:

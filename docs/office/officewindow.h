@@ -1,0 +1,163 @@
+#pragma once
+
+// What the three embedded office windows share. A document window (word
+// processor, presentation, spreadsheet) starts its program through the RPC
+// client, embeds the program's own X window in its container and holds the
+// automation objects that its commands act on. The kinds differ in the
+// factory, the program, the calls and a few orders; OfficeKind names them.
+//
+// GUI thread only. The program is a process of its own: it ends only
+// through its own quit, which closeApp and the destructor ask for.
+
+#include "officecall.h"
+
+#include <QMap>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+
+struct OfficeKind {
+    const char *name; // "wps", "wpp", "et": the debug lines' and the tests' name
+    HRESULT (*factory)(IKRpcClient **client);
+    const char *programPath;
+    int argumentCount; // the last entry stays null when it is 7
+    HRESULT (IKRpcClient::*application)(OfficeObject **application);
+    const char *collectionMember;
+    const IID *extendedInterface;
+    bool stretchNewContainer; // presentation: the new container gets no stretch factor
+};
+
+// The embedding container: holds the client and the window container that
+// wraps the program's window.
+class OfficeContainer : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OfficeContainer(const OfficeKind &kind, QWidget *parent);
+    ~OfficeContainer() override;
+
+    // Creates and prepares the client (program path and arguments, with this
+    // container's native window id and size); null on failure.
+    IKRpcClient *initApplication();
+    // Forgets the client (the backend owns it).
+    void destroyApplication() { client_ = nullptr; }
+    QWidget *windowContainer() const { return windowContainer_; }
+
+public slots:
+    // Puts a new window container in place of the old one, which is deleted.
+    void addContainerWin(QWidget *containerWin);
+
+protected:
+    const OfficeKind &kind_;
+    IKRpcClient *client_ = nullptr;
+    QHBoxLayout *layout_ = nullptr;
+    QWidget *windowContainer_ = nullptr;
+};
+
+// A container with a hot-key table (word processor and spreadsheet): as the
+// key filter of an object it swallows the key presses whose entry is false.
+class HotKeyContainer : public OfficeContainer
+{
+    Q_OBJECT
+
+public:
+    using OfficeContainer::OfficeContainer;
+
+    void addHotKey(const QString &key, bool enabled) { hotKeys_.insert(key, enabled); }
+    void removeHotKey(const QString &key) { hotKeys_.remove(key); }
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QMap<QString, bool> hotKeys_;
+};
+
+class OfficeDocumentWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // How a command asks for a file: open or save, parent, caption. The
+    // system's file dialogs unless a test sets its own.
+    using FileChooser = std::function<QString(bool save, QWidget *parent, const QString &caption)>;
+    static void setFileChooser(FileChooser chooser);
+
+    ~OfficeDocumentWindow() override;
+
+    // Starts the program and embeds its window; does nothing while an
+    // application is held. Without the suite an information box says so.
+    void initApp();
+    // Tells the program to quit and releases everything.
+    void closeApp();
+
+    void hideToolBar();
+    void hideToolBtn();
+    void forceBackUpEnabled();
+    void registerCloseEvent();
+    void registerSaveEvent();
+
+    OfficeContainer *container() const { return container_; }
+    bool hasApplication() const { return bool(application_); }
+    bool hasExtendedApplication() const { return bool(extended_); }
+    IKRpcClient *client() const { return client_; }
+
+protected:
+    struct Events {
+        const IID *interface;
+        const char16_t *closeName;
+        OfficeEventFunction closeCallback;
+        const char16_t *saveName;
+        OfficeEventFunction saveCallback;
+    };
+    // Flags kept for the whole run, one set per kind.
+    struct RunFlags {
+        bool toolBarVisible = false;
+        bool toolButtonsVisible = false;
+        bool forceBackup = false;
+        bool allToolsVisible = false;
+    };
+
+    OfficeDocumentWindow(const OfficeKind &kind, OfficeContainer *container, QWidget *parent);
+
+    // The kind's quit, releases and forgetting of the client, in its order.
+    virtual void quitProgram() = 0;
+    virtual Events events() const = 0;
+    virtual RunFlags &runFlags() const = 0;
+    virtual const char *toolButtonBar() const { return "Standard"; }
+    // Whether forced backup changes its flag only while the extended
+    // application is held.
+    virtual bool backupFlagNeedsExtended() const { return false; }
+
+    static void box(const QString &text);
+    // A command's step: a failed call shows its text and ends the command.
+    static bool succeeded(HRESULT result, const char *failureText);
+    // Gives the keyboard focus to the container.
+    void focusContainer();
+    QString chooseFile(bool save, QWidget *parent, const QString &caption);
+    // The document-protection password (a setting).
+    static QString protectionPassword();
+
+    const OfficeKind &kind_;
+    IKRpcClient *client_ = nullptr;
+    OfficeContainer *container_ = nullptr;
+    kfc::ks_stdptr<OfficeObject> application_;
+    kfc::ks_stdptr<OfficeObject> extended_;
+    kfc::ks_stdptr<OfficeObject> collection_;
+    QHBoxLayout *layout_ = nullptr;
+
+private:
+    void embed(std::uint64_t windowId);
+    void registerEvent(const char16_t *name, OfficeEventFunction callback);
+};
+
+// A modal box "提示" with the text, no parent, no icon (GUI thread).
+void showOfficeBox(const QString &text);
+// The same box from any thread, the suite's callbacks' among them: it is
+// shown later on the GUI thread, never on the caller's.
+void postOfficeBox(const QString &text);
+
+// The text of the box shown when the suite cannot be started or reached.
+extern const char *const kOfficeMissingText;

@@ -1,0 +1,70 @@
+#include "wpscontrol.h"
+
+#include "wpsmainwindow.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// How long a started program gets to show its window before the page is
+// sized to it.
+constexpr int kSettleMs = 1000;
+
+} // namespace
+
+WPSControl::WPSControl(const DocumentPage &page, QWidget *parent) : QWidget(parent), page_(page)
+{
+    page_.shareLabel->hide();
+    tabWidget_ = new QTabWidget(this);
+    tabWidget_->setTabPosition(QTabWidget::South);
+    const char *captions[] = {"Word", "PPT", "Excel"};
+    for (int i = 0; i < 3; ++i) {
+        pages_[i] = new QWidget;
+        tabWidget_->addTab(pages_[i], QString::fromLatin1(captions[i]));
+    }
+    page_.pageGrid->addWidget(tabWidget_);
+    for (int i = 0; i < 3; ++i) {
+        pageLayouts_[i] = new QVBoxLayout;
+        pageLayouts_[i]->setContentsMargins(0, 0, 0, 0);
+        pageLayouts_[i]->setSpacing(0);
+        pages_[i]->setLayout(pageLayouts_[i]);
+    }
+}
+
+void WPSControl::SetVisable()
+{
+    page_.shareLabel->hide();
+    tabWidget_->show();
+}
+
+template <typename Window>
+void WPSControl::open(Window *&window, int index)
+{
+    SetVisable();
+    if (window) {
+        window->closeApp();
+        pageLayouts_[index]->addWidget(window);
+    } else {
+        window = new Window(this);
+        pageLayouts_[index]->addWidget(window);
+    }
+    window->initApp();
+    page_.centralTabs->setCurrentIndex(2);
+    tabWidget_->setCurrentIndex(index);
+    // The program's window needs a moment to appear; the page is sized to
+    // the share label then, without holding up the GUI thread meanwhile.
+    QPointer<QWidget> target = window;
+    QPointer<QLabel> label = page_.shareLabel;
+    QTimer::singleShot(kSettleMs, this, [target, label] {
+        if (target && label)
+            target->setGeometry(0, 0, label->width(), label->height());
+    });
+}
+
+void WPSControl::OpenWord() { open(wps_, 0); }
+void WPSControl::OpenPPT() {}
+void WPSControl::OpenExcel() {}

@@ -1,0 +1,51 @@
+// The document page's office programs: the tool bar's three open commands
+// make the one office document panel of the window on first use and open
+// their program in it; SetWPSVisable lets the panel and the document-share
+// label take turns.
+#include "mainwindow.h"
+
+#include "wpscontrol.h"
+
+#include <QGridLayout>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+
+void MainWindow::PanelDeleter::operator()(WPSControl *panel) const { delete panel; }
+
+void MainWindow::addOfficeButtons(const QFont &font)
+{
+    const struct {
+        const char *text;
+        void (MainWindow::*open)();
+        bool built;
+    } buttons[] = {
+        {"打开Word", &MainWindow::OpenWordFile, true},
+        {"打开PPT", &MainWindow::OpenPPTFile, false},
+        {"打开Excel", &MainWindow::OpenExcelFile, false},
+    };
+    for (const auto &entry : buttons) {
+        auto *button = new QPushButton(QString::fromUtf8(entry.text), documentToolBar_);
+        button->setFont(font);
+        button->setEnabled(entry.built);
+        connect(button, &QPushButton::clicked, this, entry.open);
+        documentToolBar_->addWidget(button);
+    }
+}
+
+WPSControl *MainWindow::makeDocumentPanel()
+{
+    if (!wpsControl)
+        wpsControl.reset(new WPSControl({documentShareLabel(), documentGrid_, tabWidget_}));
+    return wpsControl.get();
+}
+
+void MainWindow::OpenWordFile() { makeDocumentPanel()->OpenWord(); }
+void MainWindow::OpenPPTFile() { makeDocumentPanel()->OpenPPT(); }
+void MainWindow::OpenExcelFile() { makeDocumentPanel()->OpenExcel(); }
+
+void MainWindow::showDocumentPanel(bool visible)
+{
+    if (wpsControl)
+        wpsControl->tabWidget()->setVisible(visible);
+}
