@@ -3,11 +3,13 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QStandardPaths>
 
 namespace {
 QMutex pathsMutex;
 QString applicationFolderOverride;
 QString dataFolderOverride;
+QString documentsFolderOverride;
 } // namespace
 
 namespace AppPaths {
@@ -38,6 +40,20 @@ void setDataFolder(const QString &folder)
 {
     QMutexLocker lock(&pathsMutex);
     dataFolderOverride = folder;
+}
+
+QString documentsFolder()
+{
+    QMutexLocker lock(&pathsMutex);
+    if (!documentsFolderOverride.isEmpty())
+        return documentsFolderOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+}
+
+void setDocumentsFolder(const QString &folder)
+{
+    QMutexLocker lock(&pathsMutex);
+    documentsFolderOverride = folder;
 }
 
 } // namespace AppPaths

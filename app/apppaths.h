@@ -2,7 +2,7 @@
 
 #include <QString>
 
-// The two folders the program reads and writes besides its working folder.
+// The folders the program reads and writes besides its working folder.
 // They are fixed for the installed program; tests point them at temporary
 // folders before they create anything that uses them.
 namespace AppPaths {
@@ -15,6 +15,10 @@ void setApplicationFolder(const QString &folder);
 // The data folder: sounds, the CJK font, speech models and "chatMessage.xml".
 QString dataFolder();
 void setDataFolder(const QString &folder);
+
+// The user's documents folder, where screenshots go.
+QString documentsFolder();
+void setDocumentsFolder(const QString &folder);
 
 inline constexpr const char *kInstalledDataFolder = "/opt/apps/zembrica/files";
 

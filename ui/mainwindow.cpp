@@ -554,7 +554,7 @@ void MainWindow::InitScreenToolBar()
         if (button->text() == QStringLiteral("屏幕全屏"))
             connect(button, &QPushButton::clicked, this, &MainWindow::OpenFullScreen_Screen);
         else
-            button->setEnabled(false); // their windows come with the screen tools
+            connect(button, &QPushButton::clicked, this, &MainWindow::OpenDrawScreen);
         screenToolBar_->addWidget(button);
     }
     screenModeBox_ = new QComboBox(screenToolBar_);

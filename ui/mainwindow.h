@@ -39,6 +39,7 @@ class MessageSound;
 class MoreMsgDialog;
 class QAction;
 class AutoHideWidget;
+class ToolbarWnd;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
 class fileCap;
@@ -578,6 +579,21 @@ private:
 
     std::unique_ptr<QDialog> administration_;
     // ---- end of administration ----
+
+    // ---- screen annotation (mainwindow_annotation.cpp) ----
+public:
+    // The annotation tool bar while the annotation runs, else nullptr.
+    ToolbarWnd *annotationToolBar() const;
+    // Ends the annotation (the screen-sharing bar closing).
+    void releaseAnnotation();
+
+public slots:
+    // "屏幕画笔": opens the annotation tool bar at the right edge.
+    void OpenDrawScreen();
+
+private:
+    QPointer<ToolbarWnd> toolbarWnd_;
+    // ---- end of screen annotation ----
 
 protected:
     bool event(QEvent *event) override;

@@ -19,6 +19,8 @@ void MainWindow::showScreenShareBar()
         if (canOpen(Opener::ScreenSetting))
             commands.openScreenSettings = [this] { OpenScreenSettting(); };
         commands.stopSharing = [this] { stopOwnScreenShare(); };
+        commands.openScreenPen = [this] { OpenDrawScreen(); };
+        commands.releaseAnnotation = [this] { releaseAnnotation(); };
         screenShareBar_ = new AutoHideWidget(std::move(commands));
         screenShareBar_->setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
     }

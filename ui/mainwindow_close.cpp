@@ -6,6 +6,7 @@
 
 #include "AutoHideWidget.h"
 #include "recordbardialog.h"
+#include "toolbarwnd.h"
 #include "zembrica.h"
 
 #include <QAction>
@@ -127,6 +128,7 @@ void MainWindow::releaseFloatingWindows()
     releaseCaptions();
     delete recordBar_.data();
     delete screenShareBar_.data();
+    delete toolbarWnd_.data();
 }
 
 void MainWindow::closeOtherWindows()

@@ -1,7 +1,7 @@
 #pragma once
 
-// The program's folder and its data folder, both a temporary folder of the
-// test's own (removed with the object).
+// The program's folder, its data folder and the documents folder, all a
+// temporary folder of the test's own (removed with the object).
 
 #include "apppaths.h"
 
@@ -14,6 +14,7 @@ public:
     {
         AppPaths::setApplicationFolder(dir_.path());
         AppPaths::setDataFolder(dir_.path());
+        AppPaths::setDocumentsFolder(dir_.path());
     }
     bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
