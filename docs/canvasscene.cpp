@@ -309,6 +309,14 @@ void CanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         if (item->scene() != this)
             addItem(item);
     };
+    // Rectangle and ellipse: the drag rectangle.
+    auto spanDrag = [&](auto *item) {
+        if (!item)
+            return;
+        item->setRect(dragRect(startPoint_, currentPoint_));
+        item->setPen(pen);
+        show(item);
+    };
     switch (tool_) {
     case BrushTool:
         if (freehandItem_) {
@@ -321,11 +329,7 @@ void CanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         }
         break;
     case RectangleTool:
-        if (rectItem_) {
-            rectItem_->setRect(dragRect(startPoint_, currentPoint_));
-            rectItem_->setPen(pen);
-            show(rectItem_);
-        }
+        spanDrag(rectItem_);
         break;
     case LineTool:
         if (lineItem_) {
@@ -335,11 +339,7 @@ void CanvasScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
         }
         break;
     case EllipseTool:
-        if (ellipseItem_) {
-            ellipseItem_->setRect(dragRect(startPoint_, currentPoint_));
-            ellipseItem_->setPen(pen);
-            show(ellipseItem_);
-        }
+        spanDrag(ellipseItem_);
         break;
     case ArrowTool:
         if (arrowItem_) {

@@ -18,16 +18,14 @@ void MainWindow::addOfficeButtons(const QFont &font)
     const struct {
         const char *text;
         void (MainWindow::*open)();
-        bool built;
     } buttons[] = {
-        {"打开Word", &MainWindow::OpenWordFile, true},
-        {"打开PPT", &MainWindow::OpenPPTFile, false},
-        {"打开Excel", &MainWindow::OpenExcelFile, false},
+        {"打开Word", &MainWindow::OpenWordFile},
+        {"打开PPT", &MainWindow::OpenPPTFile},
+        {"打开Excel", &MainWindow::OpenExcelFile},
     };
     for (const auto &entry : buttons) {
         auto *button = new QPushButton(QString::fromUtf8(entry.text), documentToolBar_);
         button->setFont(font);
-        button->setEnabled(entry.built);
         connect(button, &QPushButton::clicked, this, entry.open);
         documentToolBar_->addWidget(button);
     }

@@ -1,6 +1,8 @@
 #include "wpscontrol.h"
 
+#include "etmainwindow.h"
 #include "wpsmainwindow.h"
+#include "wppmainwindow.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -66,5 +68,5 @@ void WPSControl::open(Window *&window, int index)
 }
 
 void WPSControl::OpenWord() { open(wps_, 0); }
-void WPSControl::OpenPPT() {}
-void WPSControl::OpenExcel() {}
+void WPSControl::OpenPPT() { open(wpp_, 1); }
+void WPSControl::OpenExcel() { open(et_, 2); }

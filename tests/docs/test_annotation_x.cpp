@@ -160,17 +160,15 @@ TEST_F(AnnotationScreen, BarIsDraggedWithTheLeftButton)
     bar->move(800, 400);
     ASSERT_TRUE(waitFor([bar] { return bar->pos() == QPoint(800, 400); }, 2s));
     const QPoint grip(bar->width() - 150, 3); // beside the buttons
-    QMouseEvent press(QEvent::MouseButtonPress, grip, QPoint(800, 400) + grip, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(bar, &press);
-    QMouseEvent move(QEvent::MouseMove, grip, QPoint(700, 300) + grip, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &move);
+    auto send = [bar, grip](QEvent::Type type, const QPoint &global, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, grip, global + grip, button, held, Qt::NoModifier);
+        QApplication::sendEvent(bar, &event);
+    };
+    send(QEvent::MouseButtonPress, {800, 400}, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, {700, 300}, Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(bar->pos(), QPoint(700, 300));
-    QMouseEvent release(QEvent::MouseButtonRelease, grip, QPoint(700, 300) + grip, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(bar, &release);
-    QMouseEvent after(QEvent::MouseMove, grip, QPoint(100, 100) + grip, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(bar, &after);
+    send(QEvent::MouseButtonRelease, {700, 300}, Qt::LeftButton, Qt::NoButton);
+    send(QEvent::MouseMove, {100, 100}, Qt::NoButton, Qt::NoButton);
     EXPECT_EQ(bar->pos(), QPoint(700, 300));
 }
 

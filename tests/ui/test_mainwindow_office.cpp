@@ -5,7 +5,9 @@
 #include "modalwatcher.h"
 #include "scriptedoffice.h"
 #include "waitfor.h"
+#include "etmainwindow.h"
 #include "wpscontrol.h"
+#include "wppmainwindow.h"
 #include "wpsmainwindow.h"
 
 #include <QLabel>
@@ -81,6 +83,24 @@ TEST_F(OfficePanelTest, ReopeningQuitsTheProgramOnceAndKeepsTheWindow)
     EXPECT_EQ(office.log().filter("wpsApp.Quit").size(), 1);
     EXPECT_EQ(office.log().filter("createWps()").size(), 2);
     EXPECT_TRUE(word->hasApplication());
+}
+
+TEST_F(OfficePanelTest, KindsRunSideBySide)
+{
+    MainWindow *window = openShown();
+    window->OpenWordFile();
+    window->OpenExcelFile();
+    WPSControl *panel = window->documentPanel();
+    EXPECT_EQ(panel->tabWidget()->currentIndex(), 2);
+    EXPECT_TRUE(panel->wordWindow()->hasApplication());
+    EXPECT_TRUE(panel->spreadsheetWindow()->hasApplication());
+    EXPECT_TRUE(panel->tabWidget()->widget(0)->isAncestorOf(panel->wordWindow()));
+    EXPECT_TRUE(panel->tabWidget()->widget(2)->isAncestorOf(panel->spreadsheetWindow()));
+    toolButton(window, QStringLiteral("打开PPT"))->click();
+    EXPECT_EQ(panel->tabWidget()->currentIndex(), 1);
+    EXPECT_TRUE(panel->presentationWindow()->hasApplication());
+    // Opening one kind quits no other.
+    EXPECT_TRUE(office.log().filter("Quit").isEmpty());
 }
 
 TEST_F(OfficePanelTest, PanelAndRemoteDocumentTakeTurns)
