@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -178,13 +179,14 @@ inline std::vector<std::uint64_t> referencePictures(const QString &path)
 }
 
 // The file's sound decoded by libavcodec alone, each packet converted to
-// 16-bit stereo at its own rate (digests of each packet's samples, in order).
-inline std::vector<std::uint64_t> referenceSound(const QString &path)
+// 16-bit stereo at its own rate (each packet's samples, in order; empty for
+// a packet that gave none).
+inline std::vector<std::vector<std::int16_t>> referenceSoundFrames(const QString &path)
 {
-    std::vector<std::uint64_t> digests;
+    std::vector<std::vector<std::int16_t>> frames;
     AVFormatContext *format = nullptr;
     if (avformat_open_input(&format, path.toUtf8().constData(), nullptr, nullptr) != 0)
-        return digests;
+        return frames;
     avformat_find_stream_info(format, nullptr);
     const int audio = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     const AVCodecParameters *p = format->streams[audio]->codecpar;
@@ -202,16 +204,16 @@ inline std::vector<std::uint64_t> referenceSound(const QString &path)
     AVFrame *frame = av_frame_alloc();
     while (av_read_frame(format, packet) >= 0) {
         if (packet->stream_index == audio && avcodec_send_packet(context, packet) == 0) {
-            std::uint64_t digest = samplesDigest(nullptr, 0);
+            std::vector<std::int16_t> last;
             while (avcodec_receive_frame(context, frame) == 0) {
                 std::uint8_t *out[] = {reinterpret_cast<std::uint8_t *>(samples.data())};
                 const int converted = swr_convert(converter, out, 48000,
                                                   const_cast<const std::uint8_t **>(frame->extended_data),
                                                   frame->nb_samples);
-                digest = samplesDigest(samples.data(), converted * 2);
+                last.assign(samples.begin(), samples.begin() + std::max(0, converted) * 2);
                 av_frame_unref(frame);
             }
-            digests.push_back(digest);
+            frames.push_back(std::move(last));
         }
         av_packet_unref(packet);
     }
@@ -220,6 +222,15 @@ inline std::vector<std::uint64_t> referenceSound(const QString &path)
     av_packet_free(&packet);
     avcodec_free_context(&context);
     avformat_close_input(&format);
+    return frames;
+}
+
+// The same as digests of each packet's samples.
+inline std::vector<std::uint64_t> referenceSound(const QString &path)
+{
+    std::vector<std::uint64_t> digests;
+    for (const std::vector<std::int16_t> &frame : referenceSoundFrames(path))
+        digests.push_back(samplesDigest(frame.data(), static_cast<int>(frame.size())));
     return digests;
 }
 

@@ -132,6 +132,8 @@ TEST_F(CaptionClient, SentenceIsEmittedOnceAsUtf8ThenTheRecogniserIsReset)
         wrapper.AddAudioToQueue(frame().data(), 960);
     ASSERT_TRUE(waitFor([&] { return !sentences.isEmpty(); }));
     EXPECT_EQ(sentences, QStringList{QStringLiteral("你好，世界")});
+    // The processing thread resets the recogniser after handing the sentence over.
+    EXPECT_TRUE(waitFor([] { return fakeCounter("FakeTarvelin_ResetCalls") >= 1; }));
     EXPECT_EQ(fakeCounter("FakeTarvelin_ResetCalls"), 1);
     EXPECT_TRUE(waitFor([&] { return notices.joined().contains(QStringLiteral("语音识别模型成功加载")); }));
 }

@@ -115,14 +115,14 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     // What the member decodes, in order.
     std::mutex mutex;
     std::vector<std::uint64_t> shown;
-    std::vector<std::uint64_t> played;
+    std::vector<std::vector<std::int16_t>> played;
     zembrica->movieReceiver->pictureObserver = [&](const AVFrame *frame) {
         std::lock_guard<std::mutex> lock(mutex);
         shown.push_back(pictureDigest(frame));
     };
     zembrica->movieReceiver->soundObserver = [&](const std::int16_t *samples, int frames) {
         std::lock_guard<std::mutex> lock(mutex);
-        played.push_back(samplesDigest(samples, frames * 2));
+        played.emplace_back(samples, samples + frames * 2);
     };
 
     // The member enters the room and its window opens.
@@ -170,7 +170,7 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     chairman.play(file);
 
     const std::vector<std::uint64_t> pictures = referencePictures(file);
-    const std::vector<std::uint64_t> sound = referenceSound(file);
+    const std::vector<std::vector<std::int16_t>> sound = referenceSoundFrames(file);
     ASSERT_FALSE(pictures.empty());
     ASSERT_GT(sound.size(), 20u);
     // One whole play: every picture of the file, then the next play's first.
@@ -187,13 +187,26 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     // The sound of one whole play, as the file has it: from the second
     // packet on (the first carries a decoder note that does not travel), to
     // within the last three (the chairman's player ends with its picture,
-    // and sound decoded past the last picture is not played or sent).
+    // and sound decoded past the last picture is not played or sent). The
+    // member's decoder starts wherever the room's stream was when the
+    // settings reached it and keeps its running state across plays, so its
+    // samples may differ from a decoding from the first packet by a few
+    // steps of the last bit (up to 7 seen at a play's start, -72 dB); a
+    // lost, doubled or wrongly decoded packet differs by hundreds.
+    auto sameSound = [](const std::vector<std::int16_t> &a, const std::vector<std::int16_t> &b) {
+        if (a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i)
+            if (std::abs(a[i] - b[i]) > 16)
+                return false;
+        return true;
+    };
     const int wholePlay = static_cast<int>(sound.size()) - 1 - 3;
     auto longestRun = [&] {
         int best = 0;
         for (std::size_t start = 0; start < played.size(); ++start) {
             int run = 0;
-            while (start + run < played.size() && 1 + run < sound.size() && played[start + run] == sound[1 + run])
+            while (start + run < played.size() && 1 + run < sound.size() && sameSound(played[start + run], sound[1 + run]))
                 ++run;
             best = std::max(best, run);
         }
