@@ -219,13 +219,13 @@ void EtMainWindow::FontSize()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> workbook, sheet, range, font;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveWorkbook", &workbook), "获取workbook对象失败") || !workbook)
+    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取workbook对象失败"))
         return;
-    if (!succeeded(officeGet(workbook.get(), "get_ActiveSheet", &sheet), "获取Worksheet对象失败") || !sheet)
+    if (!fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
         return;
     if (!succeeded(officeGet(sheet.get(), "get_Range", &range, {cell("A1"), cell("A1")}), "获取Range对象失败") || !range)
         return;
-    if (!succeeded(officeGet(range.get(), "get_Font", &font), "获取Font对象失败") || !font)
+    if (!fetched(range.get(), "get_Font", &font, "获取Font对象失败"))
         return;
     if (!succeeded(officeCall(font.get(), "put_Size", {KVariant::i4(36)}), "设置字体大小失败"))
         return;
@@ -237,7 +237,7 @@ void EtMainWindow::AddSheet()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> sheets, last;
-    if (!succeeded(officeGet(application_.get(), "get_Sheets", &sheets), "获取Sheets对象失败") || !sheets)
+    if (!fetched(application_.get(), "get_Sheets", &sheets, "获取Sheets对象失败"))
         return;
     KVariant count;
     officeCall(sheets.get(), "get_Count", {}, nullptr, &count);
@@ -256,7 +256,7 @@ void EtMainWindow::AddComment()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> activeCell;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveCell", &activeCell), "获取Range对象失败") || !activeCell)
+    if (!fetched(application_.get(), "get_ActiveCell", &activeCell, "获取Range对象失败"))
         return;
     if (!succeeded(officeCall(activeCell.get(), "AddComment", {KVariant::text(QStringLiteral("新建批注"))}), "新建批注失败"))
         return;
@@ -268,7 +268,7 @@ void EtMainWindow::PrintArea()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> workbook, sheet, range, setup;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveWorkbook", &workbook), "获取Workbook对象失败") || !workbook)
+    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败"))
         return;
     officeGet(workbook.get(), "get_ActiveSheet", &sheet);
     if (!sheet)
@@ -277,7 +277,7 @@ void EtMainWindow::PrintArea()
         return;
     if (!succeeded(officeCall(range.get(), "Select"), "选中对象失败"))
         return;
-    if (!succeeded(officeGet(sheet.get(), "get_PageSetup", &setup), "获取PageSetup对象失败") || !setup)
+    if (!fetched(sheet.get(), "get_PageSetup", &setup, "获取PageSetup对象失败"))
         return;
     if (!succeeded(officeCall(setup.get(), "put_PrintArea", {cell("$A$1:$G$12")}), "设置打印区域失败"))
         return;
@@ -289,11 +289,11 @@ void EtMainWindow::InsertPic()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> workbook, sheet, shapes;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveWorkbook", &workbook), "获取Workbook对象失败") || !workbook)
+    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败"))
         return;
-    if (!succeeded(officeGet(workbook.get(), "get_ActiveSheet", &sheet), "获取Worksheet对象失败") || !sheet)
+    if (!fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
         return;
-    if (!succeeded(officeGet(sheet.get(), "get_Shapes", &shapes), "获取Shapes对象失败") || !shapes)
+    if (!fetched(sheet.get(), "get_Shapes", &shapes, "获取Shapes对象失败"))
         return;
     const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
     if (fileName.isEmpty())
@@ -311,7 +311,7 @@ void EtMainWindow::InsertHistogram()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> sheet;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveSheet", &sheet), "获取Worksheet对象失败") || !sheet)
+    if (!fetched(application_.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
         return;
     const struct {
         const char *cell;

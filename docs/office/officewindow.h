@@ -134,6 +134,13 @@ protected:
     static void box(const QString &text);
     // A command's step: a failed call shows its text and ends the command.
     static bool succeeded(HRESULT result, const char *failureText);
+    // A step that takes an object: false ends the command, after the box
+    // when the call failed, without one when it gave nothing.
+    static bool fetched(OfficeObject *target, const char *member, kfc::ks_stdptr<OfficeObject> *object,
+                        const char *failureText)
+    {
+        return succeeded(officeGet(target, member, object), failureText) && *object;
+    }
     // Gives the keyboard focus to the container.
     void focusContainer();
     QString chooseFile(bool save, QWidget *parent, const QString &caption);

@@ -264,11 +264,9 @@ void WPPMainWindow::newSection()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> presentation, sections;
-    if (!succeeded(officeGet(application_.get(), "get_ActivePresentation", &presentation), "获取Rpesentation对象失败")
-        || !presentation)
+    if (!fetched(application_.get(), "get_ActivePresentation", &presentation, "获取Rpesentation对象失败"))
         return;
-    if (!succeeded(officeGet(presentation.get(), "get_SectionProperties", &sections), "回球SectionProperties对象失败")
-        || !sections)
+    if (!fetched(presentation.get(), "get_SectionProperties", &sections, "回球SectionProperties对象失败"))
         return;
     KVariant count;
     if (!succeeded(officeCall(sections.get(), "get_Count", {}, nullptr, &count), "获取节数量失败"))
@@ -283,17 +281,17 @@ void WPPMainWindow::hyperlink()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> window, selection, textRange, actions, action, link, characters;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveWindow", &window), "获取DocumentWindow对象失败") || !window)
+    if (!fetched(application_.get(), "get_ActiveWindow", &window, "获取DocumentWindow对象失败"))
         return;
-    if (!succeeded(officeGet(window.get(), "get_Selection", &selection), "获取Selection对象失败") || !selection)
+    if (!fetched(window.get(), "get_Selection", &selection, "获取Selection对象失败"))
         return;
-    if (!succeeded(officeGet(selection.get(), "get_TextRange", &textRange), "获取TextRange对象失败") || !textRange)
+    if (!fetched(selection.get(), "get_TextRange", &textRange, "获取TextRange对象失败"))
         return;
-    if (!succeeded(officeGet(textRange.get(), "get_ActionSettings", &actions), "获取ActionSettings对象失败") || !actions)
+    if (!fetched(textRange.get(), "get_ActionSettings", &actions, "获取ActionSettings对象失败"))
         return;
     if (!succeeded(officeGet(actions.get(), "Item", &action, {KVariant::i4(1)}), "获取ActionSetting对象失败") || !action)
         return;
-    if (!succeeded(officeGet(action.get(), "get_Hyperlink", &link), "获取Hyperlink对象失败") || !link)
+    if (!fetched(action.get(), "get_Hyperlink", &link, "获取Hyperlink对象失败"))
         return;
     const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
     if (fileName.isEmpty())
@@ -316,9 +314,9 @@ kfc::ks_stdptr<OfficeObject> WPPMainWindow::selectedSlideShapes(const char *wind
     kfc::ks_stdptr<OfficeObject> window, selection, slides, shapes;
     if (!succeeded(officeGet(application_.get(), "get_ActiveWindow", &window), windowFailure) || !window)
         return shapes;
-    if (!succeeded(officeGet(window.get(), "get_Selection", &selection), "获取Selection对象失败") || !selection)
+    if (!fetched(window.get(), "get_Selection", &selection, "获取Selection对象失败"))
         return shapes;
-    if (!succeeded(officeGet(selection.get(), "get_SlideRange", &slides), "获取SlideRange对象失败") || !slides)
+    if (!fetched(selection.get(), "get_SlideRange", &slides, "获取SlideRange对象失败"))
         return shapes;
     succeeded(officeGet(slides.get(), "get_Shapes", &shapes), "获取Shapes对象失败");
     return shapes;
@@ -351,10 +349,9 @@ void WPPMainWindow::slideSize()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> presentation, setup;
-    if (!succeeded(officeGet(application_.get(), "get_ActivePresentation", &presentation), "获取Presentation对象失败")
-        || !presentation)
+    if (!fetched(application_.get(), "get_ActivePresentation", &presentation, "获取Presentation对象失败"))
         return;
-    if (!succeeded(officeGet(presentation.get(), "get_PageSetup", &setup), "获取PageSetup对象失败") || !setup)
+    if (!fetched(presentation.get(), "get_PageSetup", &setup, "获取PageSetup对象失败"))
         return;
     if (!succeeded(officeCall(setup.get(), "put_SlideSize", {KVariant::i4(4)}), "设置幻灯片大小失败"))
         return;
@@ -374,9 +371,9 @@ void WPPMainWindow::insertTextbox()
                    "添加文本框对象失败")
         || !box)
         return;
-    if (!succeeded(officeGet(box.get(), "get_TextFrame", &frame), "获取TextFrame对象失败") || !frame)
+    if (!fetched(box.get(), "get_TextFrame", &frame, "获取TextFrame对象失败"))
         return;
-    if (!succeeded(officeGet(frame.get(), "get_TextRange", &text), "获取TextRange对象失败") || !text)
+    if (!fetched(frame.get(), "get_TextRange", &text, "获取TextRange对象失败"))
         return;
     if (!succeeded(officeCall(text.get(), "put_Text", {KVariant::text(QStringLiteral("插入文本框"))}), "输入文字失败"))
         return;
@@ -388,14 +385,13 @@ void WPPMainWindow::addTable()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> presentation, slides, slide, shapes, table;
-    if (!succeeded(officeGet(application_.get(), "get_ActivePresentation", &presentation), "获取Presentation对象失败")
-        || !presentation)
+    if (!fetched(application_.get(), "get_ActivePresentation", &presentation, "获取Presentation对象失败"))
         return;
-    if (!succeeded(officeGet(presentation.get(), "get_Slides", &slides), "获取Slides对象失败") || !slides)
+    if (!fetched(presentation.get(), "get_Slides", &slides, "获取Slides对象失败"))
         return;
     if (!succeeded(officeGet(slides.get(), "Item", &slide, {KVariant::i4(1)}), "获取Slide对象失败") || !slide)
         return;
-    if (!succeeded(officeGet(slide.get(), "get_Shapes", &shapes), "获取Shapes对象失败") || !shapes)
+    if (!fetched(slide.get(), "get_Shapes", &shapes, "获取Shapes对象失败"))
         return;
     if (!succeeded(officeGet(shapes.get(), "AddTable", &table,
                              {KVariant::i4(4), KVariant::i4(5), KVariant::r4(10), KVariant::r4(10), KVariant::r4(500),

@@ -252,20 +252,19 @@ void WPSMainWindow::listTemplates()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> selection, range, listFormat, galleries, gallery, templates, listTemplate;
-    if (!succeeded(officeGet(application_.get(), "get_Selection", &selection), "获取Selection对象失败") || !selection)
+    if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败"))
         return;
     if (!succeeded(officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("编号一"))}), "输入文字失败"))
         return;
-    if (!succeeded(officeGet(selection.get(), "get_Range", &range), "获取Range对象失败") || !range)
+    if (!fetched(selection.get(), "get_Range", &range, "获取Range对象失败"))
         return;
-    if (!succeeded(officeGet(range.get(), "get_ListFormat", &listFormat), "回去ListFormat对象失败") || !listFormat)
+    if (!fetched(range.get(), "get_ListFormat", &listFormat, "回去ListFormat对象失败"))
         return;
-    if (!succeeded(officeGet(application_.get(), "get_ListGalleries", &galleries), "获取ListGalleries对象失败")
-        || !galleries)
+    if (!fetched(application_.get(), "get_ListGalleries", &galleries, "获取ListGalleries对象失败"))
         return;
     if (!succeeded(officeGet(galleries.get(), "Item", &gallery, {KVariant::i4(2)}), "获取ListGallerie对象失败") || !gallery)
         return;
-    if (!succeeded(officeGet(gallery.get(), "get_ListTemplates", &templates), "获取ListTemplates对象失败") || !templates)
+    if (!fetched(gallery.get(), "get_ListTemplates", &templates, "获取ListTemplates对象失败"))
         return;
     officeGet(templates.get(), "Item", &listTemplate, {KVariant::i4(1)});
     if (!listTemplate)
@@ -282,13 +281,13 @@ void WPSMainWindow::hyperlinks()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> document, selection, range, links;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveDocument", &document), "获取document对象失败") || !document)
+    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取document对象失败"))
         return;
-    if (!succeeded(officeGet(application_.get(), "get_Selection", &selection), "获取selection对象失败") || !selection)
+    if (!fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败"))
         return;
-    if (!succeeded(officeGet(selection.get(), "get_Range", &range), "获取range对象失败") || !range)
+    if (!fetched(selection.get(), "get_Range", &range, "获取range对象失败"))
         return;
-    if (!succeeded(officeGet(document.get(), "get_Hyperlinks", &links), "获取Hyperlinks对象失败") || !links)
+    if (!fetched(document.get(), "get_Hyperlinks", &links, "获取Hyperlinks对象失败"))
         return;
     const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
     if (fileName.isEmpty())
@@ -306,14 +305,14 @@ void WPSMainWindow::highlight()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> selection, range;
-    if (!succeeded(officeGet(application_.get(), "get_Selection", &selection), "获取selection对象失败") || !selection)
+    if (!fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败"))
         return;
     officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("突出显示"))});
     KVariant end;
     officeCall(selection.get(), "get_End", {}, nullptr, &end);
     const auto e = static_cast<std::int32_t>(end.toInt());
     officeCall(selection.get(), "SetRange", {KVariant::i4(e - 4), KVariant::i4(e)});
-    if (!succeeded(officeGet(selection.get(), "get_Range", &range), "获取range对象失败") || !range)
+    if (!fetched(selection.get(), "get_Range", &range, "获取range对象失败"))
         return;
     if (!succeeded(officeCall(range.get(), "put_HighlightColorIndex", {KVariant::i4(7)}), "设置突出显示失败"))
         return;
@@ -325,11 +324,11 @@ void WPSMainWindow::inserttable()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> document, content, tables;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveDocument", &document), "获取Document对象失败") || !document)
+    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败"))
         return;
-    if (!succeeded(officeGet(document.get(), "get_Content", &content), "获取Range对象失败") || !content)
+    if (!fetched(document.get(), "get_Content", &content, "获取Range对象失败"))
         return;
-    if (!succeeded(officeGet(document.get(), "get_Tables", &tables), "获取Tables对象失败") || !tables)
+    if (!fetched(document.get(), "get_Tables", &tables, "获取Tables对象失败"))
         return;
     if (!succeeded(officeCall(tables.get(), "Add",
                               {KVariant::object(content.get()), KVariant::i4(3), KVariant::i4(5), KVariant(), KVariant()}),
@@ -343,9 +342,9 @@ void WPSMainWindow::setFontSize()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> selection, font;
-    if (!succeeded(officeGet(application_.get(), "get_Selection", &selection), "获取Selection对象失败") || !selection)
+    if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败"))
         return;
-    if (!succeeded(officeGet(selection.get(), "get_Font", &font), "获取Font对象失败") || !font)
+    if (!fetched(selection.get(), "get_Font", &font, "获取Font对象失败"))
         return;
     if (!succeeded(officeCall(font.get(), "put_Size", {KVariant::r4(36.0f)}), "设置字体大小失败"))
         return;
@@ -358,9 +357,9 @@ void WPSMainWindow::insertEllipse()
     if (!application_)
         return focusContainer();
     kfc::ks_stdptr<OfficeObject> document, shapes;
-    if (!succeeded(officeGet(application_.get(), "get_ActiveDocument", &document), "获取Document对象失败") || !document)
+    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败"))
         return;
-    if (!succeeded(officeGet(document.get(), "get_Shapes", &shapes), "获取shapes对象失败") || !shapes)
+    if (!fetched(document.get(), "get_Shapes", &shapes, "获取shapes对象失败"))
         return;
     if (!succeeded(officeCall(shapes.get(), "AddShape",
                               {KVariant::i4(9), KVariant::r4(150), KVariant::r4(122), KVariant::r4(118), KVariant::r4(83),
