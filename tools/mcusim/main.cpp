@@ -1,12 +1,13 @@
 // mcusim: a simulated conference server on 127.0.0.1 for tests and demos.
 //
 //   mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]
-//          [--files DIR] [--download-pause MS] [--save FILE]
+//          [--files DIR] [--download-pause MS] [--save FILE] [--crowd N [--crowd-room ID]]
 //
 // Without --config it offers the demo accounts and rooms (see --help). The
 // first line on standard output is "listening ADDRESS PORT". Lines on
 // standard input are fault actions run at once (see simconfig.h).
 
+#include "crowd.h"
 #include "framerecorder.h"
 #include "simconfig.h"
 #include "simserver.h"
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <memory>
+#include <algorithm>
 #include <string>
 #include <thread>
 
@@ -26,6 +29,7 @@ void usage()
 {
     std::printf("usage: mcusim [--port N] [--address A] [--config FILE] [--script FILE] [--record FILE]\n"
                 "              [--files DIR] [--download-pause MS] [--save FILE]\n"
+                "              [--crowd N [--crowd-room ID]]\n"
                 "  --port N       UDT port (0: any free port; default 7300)\n"
                 "  --address A    loopback address to serve on (default 127.0.0.1)\n"
                 "  --config FILE  users, rooms and limits (default: the demo below)\n"
@@ -35,6 +39,8 @@ void usage()
                 "                 after every change (give it as --config too to keep them)\n"
                 "  --files DIR    the rooms' file stores, a folder per room (default: a temporary folder)\n"
                 "  --download-pause MS  pause between two chunks of a download (default 10)\n"
+                "  --crowd N      N simulated participants in a room, streaming while selected\n"
+                "  --crowd-room ID  their room (default: the first room)\n"
                 "  --demo         print the demo accounts and rooms and exit\n");
 }
 
@@ -62,6 +68,8 @@ int main(int argc, char **argv)
     bool demoOnly = false;
     std::string filesFolder;
     int downloadPauseMs = 10;
+    int crowdSize = 0;
+    int crowdRoom = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -81,6 +89,10 @@ int main(int argc, char **argv)
             filesFolder = argv[++i];
         else if (option == "--download-pause" && hasValue)
             downloadPauseMs = std::atoi(argv[++i]);
+        else if (option == "--crowd" && hasValue)
+            crowdSize = std::max(0, std::atoi(argv[++i]));
+        else if (option == "--crowd-room" && hasValue)
+            crowdRoom = std::atoi(argv[++i]);
         else if (option == "--demo")
             demoOnly = true;
         else {
@@ -105,6 +117,11 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    // The crowd takes seats of its own: the limit stays the real clients'.
+    config.limit += crowdSize;
+    if (crowdSize > 0 && crowdRoom == 0 && !config.rooms.empty())
+        crowdRoom = config.rooms.front().id;
+
     FrameRecorder recorder;
     if (!recordPath.empty() && !recorder.open(recordPath)) {
         std::fprintf(stderr, "mcusim: cannot write %s\n", recordPath.c_str());
@@ -117,6 +134,25 @@ int main(int argc, char **argv)
         return 2;
     }
     server.setSavePath(QString::fromStdString(savePath));
+
+    // The crowd is in its room before the first client can connect.
+    std::unique_ptr<Crowd> crowd;
+    if (crowdSize > 0) {
+        crowd = std::make_unique<Crowd>(crowdSize, crowdRoom);
+        if (!crowd->prepare(&error)) {
+            std::fprintf(stderr, "mcusim: %s\n", error.toUtf8().constData());
+            return 2;
+        }
+        for (const QByteArray &name : crowd->names()) {
+            server.runCommand(QStringLiteral("join %1 %2").arg(GbkText::toUnicode(name)).arg(crowdRoom));
+            crowd->setUserId(name, server.userIdOf(name));
+        }
+        server.setSelectionObserver([&crowd](const QByteArray &name, int kind, bool on) { crowd->select(name, kind, on); });
+        std::thread(&Crowd::run, crowd.get(), [&server](const Crowd::Message &message) {
+            server.relayFrom(message.sender, message.type, message.payload);
+        }).detach();
+    }
+
     if (!server.listen(port, address.c_str()))
         return 1;
     std::printf("listening %s %d\n", address.c_str(), server.port());

@@ -676,6 +676,8 @@ void SimServer::chairmanSelection(const ConnectionPtr &c, int type, const QByteA
     selection.on = message.byte3;
     selection.window = message.byte1;
     toOthers(c, frame(type, bytesOf(&selection, sizeof(selection))), out);
+    if (selectionObserver_ && type == Wire::ChairmanSelect)
+        selectionObserver_(field(message.firstName), message.byte2, message.byte3 != 0);
 }
 
 void SimServer::relayControl(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
@@ -924,4 +926,38 @@ void SimServer::fileStoreMessage(const ConnectionPtr &c, int type, const QByteAr
     default:
         break;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The crowd (crowd.h): its members are participants without a connection,
+// whose messages go to the real connections of their room.
+
+void SimServer::relayFrom(const QByteArray &name, int type, const QByteArray &payload)
+{
+    Outbox out;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const ConnectionPtr &sender : connections_) {
+            if (sender->socket != UDT::INVALID_SOCK || sender->name != name || !sender->roomId)
+                continue;
+            const std::vector<char> bytes = Wire::buildFrame(static_cast<std::uint8_t>(type), payload.constData(),
+                                                             static_cast<std::size_t>(payload.size()));
+            for (const ConnectionPtr &member : inRoom(sender->roomId)) {
+                if (member->socket != UDT::INVALID_SOCK)
+                    out.push_back({member, bytes});
+            }
+            break;
+        }
+    }
+    flush(out);
+}
+
+int SimServer::userIdOf(const QByteArray &name) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const ConnectionPtr &c : connections_) {
+        if (c->name == name && c->loggedIn)
+            return c->userId;
+    }
+    return -1;
 }

@@ -13,6 +13,7 @@
 #include "simconfig.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +38,14 @@ public:
     // One action line from standard input: "[@ID] ACTION ...".
     void runCommand(const QString &line);
     SimFileStore &fileStore() { return files_; }
+
+    // The crowd's hooks (crowd.h): a participant without a
+    // connection sends to the connections of its room, its user id, and the
+    // chairmen's selections (name, outgoing kind, on) as they pass.
+    using SelectionObserver = std::function<void(const QByteArray &name, int kind, bool on)>;
+    void relayFrom(const QByteArray &name, int type, const QByteArray &payload);
+    int userIdOf(const QByteArray &name) const;
+    void setSelectionObserver(SelectionObserver observer) { selectionObserver_ = std::move(observer); }
 
 private:
     struct Connection;
@@ -95,4 +104,5 @@ private:
     int nextConnectionId_ = 1;
     int nextUserId_ = 1001;
     long long nextJoin_ = 1;
+    SelectionObserver selectionObserver_;
 };
