@@ -5,6 +5,7 @@
 #include "logindialog.h"
 #include "mainwindow.h"
 #include "meetingwindowowner.h"
+#include "officeplugin.h"
 #include "shutdownwatchdog.h"
 #include "stopsignalwatcher.h"
 #include "zembrica.h"
@@ -61,6 +62,9 @@ int runProgram(int argc, char *argv[])
             return 0; // the running copy brings its window forward
         isInput = config.GetInt(QStringLiteral("isInput"), 0);
     }
+
+    // An office suite's bridge, when one is installed beside the program.
+    loadOfficePlugin(AppPaths::applicationFolder());
 
     QFont font(QStringLiteral("MicroSoft Yahei"));
     font.setPixelSize(14);

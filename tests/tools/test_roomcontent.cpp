@@ -1,8 +1,9 @@
-// The simulated server's conference content, departments and notes: what
+// The simulated server's conference content and notes: what
 // each caller gets back, who may change what, and values that must come
 // back byte for byte.
 #include "gbktext.h"
 #include "roomcontent.h"
+#include "simconfig.h"
 #include "simxml.h"
 #include "wire.h"
 
@@ -17,14 +18,29 @@ QByteArray gbk(const char *utf8)
     return GbkText::fromUnicode(QString::fromUtf8(utf8));
 }
 
-RoomContent::Caller caller(const char *name, bool chairman, int roomId = 1)
+// Room 1 protected by "八八", of department 7 and shown to it only; room 2 open.
+struct Rooms {
+    Rooms()
+    {
+        first.id = 1;
+        first.name = gbk("第一会议室");
+        first.password = gbk("八八");
+        first.protectedRoom = true;
+        first.record.roomDeptID = "7";
+        first.record.roomDeptShow = "1";
+        second.id = 2;
+        second.name = gbk("第二会议室");
+    }
+    SimRoom first;
+    SimRoom second;
+};
+
+RoomContent::Caller caller(const char *name, bool chairman, SimRoom *room)
 {
     RoomContent::Caller c;
-    c.roomId = roomId;
     c.name = gbk(name);
     c.chairman = chairman;
-    c.roomName = gbk("第一会议室");
-    c.roomPassword = gbk("八八");
+    c.room = room;
     return c;
 }
 
@@ -33,13 +49,22 @@ RoomContentConfig preset()
     RoomContentConfig config;
     QString error;
     bool failed = false;
-    for (const char *line : {"dept 3 技术部", "dept 7 市场部", "content 1 本周 例会", "roomdept 1 7 1",
-                             "note 1 alice 旧的笔记"}) {
+    for (const char *line : {"content 1 本周 例会", "note 1 alice 旧的笔记"}) {
         const QStringList words = QString::fromUtf8(line).split(QLatin1Char(' '));
         EXPECT_TRUE(config.parse(words, &error, &failed)) << line;
         EXPECT_FALSE(failed) << line << error.toStdString();
     }
     return config;
+}
+
+std::vector<RoomContent::Answer> ask(RoomContent &content, const RoomContent::Caller &who, int type,
+                                     const QByteArray &payload = QByteArray(), bool *roomChanged = nullptr)
+{
+    bool changed = false;
+    const auto answers = content.handle(who, type, payload, &changed);
+    if (roomChanged)
+        *roomChanged = changed;
+    return answers;
 }
 
 SimXml::Attributes single(const std::vector<RoomContent::Answer> &answers, int type, const char *element)
@@ -82,84 +107,92 @@ QByteArray note(const char *userName, const QByteArray &content)
 
 } // namespace
 
-TEST(SimRoomContent, DepartmentsAreListedInTheirOrder)
+TEST(SimRoomContent, TheRoomsRecordWithThePasswordForChairmenOnly)
 {
-    RoomContent content(preset());
-    const auto answers = content.handle(caller("bob", false), Wire::DepartmentList, QByteArray());
-    ASSERT_EQ(answers.size(), 1u);
-    const auto departments = SimXml::elements(answers[0].payload, "DeptManagerMessage");
-    ASSERT_EQ(departments.size(), 2u);
-    EXPECT_EQ(departments[0].value("deptID"), QByteArray("3"));
-    EXPECT_EQ(departments[1].value("deptName"), gbk("市场部"));
-}
-
-TEST(SimRoomContent, ThePresetContentWithThePasswordForChairmenOnly)
-{
+    Rooms rooms;
     RoomContent content(preset());
     const SimXml::Attributes chairman =
-        single(content.handle(caller("alice", true), Wire::ConferenceContent, QByteArray()), Wire::ConferenceContent,
+        single(ask(content, caller("alice", true, &rooms.first), Wire::ConferenceContent), Wire::ConferenceContent,
                "ConfContentNode");
     EXPECT_EQ(chairman.value("roomName"), gbk("第一会议室"));
     EXPECT_EQ(chairman.value("content"), gbk("本周 例会"));
     EXPECT_EQ(chairman.value("isPW"), QByteArray("1"));
-    EXPECT_EQ(chairman.value("roomPW"), QByteArray("八八"));
+    EXPECT_EQ(chairman.value("roomPW"), QByteArray("八八")); // UTF-8
     EXPECT_EQ(chairman.value("roomDeptID"), QByteArray("7"));
     EXPECT_EQ(chairman.value("roomDeptShow"), QByteArray("1"));
+    EXPECT_EQ(chairman.value("limitVideo"), QByteArray("800"));
     const SimXml::Attributes member =
-        single(content.handle(caller("bob", false), Wire::ConferenceContent, QByteArray()), Wire::ConferenceContent,
+        single(ask(content, caller("bob", false, &rooms.first), Wire::ConferenceContent), Wire::ConferenceContent,
                "ConfContentNode");
     EXPECT_EQ(member.value("isPW"), QByteArray("1"));
     EXPECT_TRUE(member.value("roomPW").isEmpty());
     EXPECT_EQ(member.value("content"), gbk("本周 例会"));
     // Outside a room there is no room to answer for.
-    EXPECT_TRUE(content.handle(caller("carol", false, 0), Wire::ConferenceContent, QByteArray()).empty());
+    EXPECT_TRUE(ask(content, caller("carol", false, nullptr), Wire::ConferenceContent).empty());
 }
 
-TEST(SimRoomContent, OnlyTheRoomsChairmanChangesItsContent)
+TEST(SimRoomContent, OnlyTheRoomsChairmanChangesTheRoom)
 {
+    Rooms rooms;
     RoomContent content(preset());
     // Markup, quotes and a line break come back as they were sent.
     const QByteArray text = gbk("议程：\r\n1. <进度> & \"计划\"");
-    EXPECT_TRUE(content.handle(caller("bob", false), Wire::AlterConferenceContent, contentChange("x", "3")).empty());
-    EXPECT_TRUE(content.handle(caller("alice", true), Wire::AlterConferenceContent, contentChange(text, "3")).empty());
+    bool changed = true;
+    EXPECT_TRUE(ask(content, caller("bob", false, &rooms.first), Wire::AlterConferenceContent,
+                    contentChange("x", "3"), &changed)
+                    .empty());
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(rooms.first.record.roomDeptID, QByteArray("7"));
+    EXPECT_TRUE(ask(content, caller("alice", true, &rooms.first), Wire::AlterConferenceContent,
+                    contentChange(text, "3"), &changed)
+                    .empty());
+    EXPECT_TRUE(changed);
+    // The room's own record changed, as administration sees it.
+    EXPECT_EQ(rooms.first.record.roomDeptID, QByteArray("3"));
+    EXPECT_EQ(rooms.first.record.limitVideo, QByteArray("1024"));
+    EXPECT_FALSE(rooms.first.protectedRoom);
+    EXPECT_EQ(rooms.first.name, gbk("第一会议室")); // the record's name changes nothing
     const SimXml::Attributes shown =
-        single(content.handle(caller("bob", false), Wire::ConferenceContent, QByteArray()), Wire::ConferenceContent,
+        single(ask(content, caller("bob", false, &rooms.first), Wire::ConferenceContent), Wire::ConferenceContent,
                "ConfContentNode");
     EXPECT_EQ(shown.value("content"), text);
     EXPECT_EQ(shown.value("roomDeptID"), QByteArray("3"));
-    EXPECT_EQ(shown.value("limitVideo"), QByteArray("1024"));
-    // The record's room name changes nothing: the room keeps its name.
-    EXPECT_EQ(shown.value("roomName"), gbk("第一会议室"));
     // Another room is untouched.
     const SimXml::Attributes other =
-        single(content.handle(caller("bob", false, 2), Wire::ConferenceContent, QByteArray()), Wire::ConferenceContent,
+        single(ask(content, caller("bob", false, &rooms.second), Wire::ConferenceContent), Wire::ConferenceContent,
                "ConfContentNode");
     EXPECT_TRUE(other.value("content").isEmpty());
+    EXPECT_EQ(other.value("isPW"), QByteArray("0"));
 }
 
 TEST(SimRoomContent, NotesBelongToTheCallerAndTheRoom)
 {
+    Rooms rooms;
     RoomContent content(preset());
     const SimXml::Attributes preloaded =
-        single(content.handle(caller("alice", false), Wire::Notes, note("alice", QByteArray())), Wire::Notes,
-               "NoteNode");
+        single(ask(content, caller("alice", false, &rooms.first), Wire::Notes, note("alice", QByteArray())),
+               Wire::Notes, "NoteNode");
     EXPECT_EQ(preloaded.value("content"), gbk("旧的笔记"));
 
     // A request naming somebody else still answers the caller's own note.
     const QByteArray saved = gbk("第一行\n第二行 <b>&amp;</b>");
-    EXPECT_TRUE(content.handle(caller("bob", false), Wire::NoteSave, note("alice", saved)).empty());
+    EXPECT_TRUE(ask(content, caller("bob", false, &rooms.first), Wire::NoteSave, note("alice", saved)).empty());
     const SimXml::Attributes bobs =
-        single(content.handle(caller("bob", false), Wire::Notes, note("alice", QByteArray())), Wire::Notes, "NoteNode");
+        single(ask(content, caller("bob", false, &rooms.first), Wire::Notes, note("alice", QByteArray())),
+               Wire::Notes, "NoteNode");
     EXPECT_EQ(bobs.value("content"), saved);
     EXPECT_EQ(bobs.value("userName"), gbk("bob"));
     const SimXml::Attributes alices =
-        single(content.handle(caller("alice", false), Wire::Notes, note("bob", QByteArray())), Wire::Notes, "NoteNode");
+        single(ask(content, caller("alice", false, &rooms.first), Wire::Notes, note("bob", QByteArray())),
+               Wire::Notes, "NoteNode");
     EXPECT_EQ(alices.value("content"), gbk("旧的笔记"));
 
-    // No note in another room: the answer has no node.
-    const auto none = content.handle(caller("bob", false, 2), Wire::Notes, note("bob", QByteArray()));
-    ASSERT_EQ(none.size(), 1u);
-    EXPECT_TRUE(SimXml::elements(none[0].payload, "NoteNode").empty());
+    // No note in another room, nor outside a room: the answer has no node.
+    for (SimRoom *room : {&rooms.second, static_cast<SimRoom *>(nullptr)}) {
+        const auto none = ask(content, caller("bob", false, room), Wire::Notes, note("bob", QByteArray()));
+        ASSERT_EQ(none.size(), 1u);
+        EXPECT_TRUE(SimXml::elements(none[0].payload, "NoteNode").empty());
+    }
 }
 
 TEST(SimRoomContent, ConfigurationStatementsAreChecked)
@@ -170,10 +203,8 @@ TEST(SimRoomContent, ConfigurationStatementsAreChecked)
         bool failed;
     };
     const Case cases[] = {
-        {"dept 3 技术部", true, false},   {"dept x 技术部", true, true},      {"dept 3", true, true},
-        {"content 1 文本", true, false},  {"content one 文本", true, true},   {"roomdept 1 3", true, false},
-        {"roomdept 1 3 2", true, true},   {"note 1 alice 文本", true, false}, {"note 1", true, true},
-        {"room 1 大厅", false, false},
+        {"content 1 文本", true, false},   {"content one 文本", true, true}, {"note 1 alice 文本", true, false},
+        {"note 1", true, true},           {"room 1 大厅", false, false},
     };
     for (const Case &c : cases) {
         RoomContentConfig config;

@@ -41,7 +41,7 @@ protected:
         zembrica->loginDialog.set(&loginDialog_);
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\nonline bob 1\n"
                                                  "dept 3 技术部\ndept 7 市场部\n"
-                                                 "content 1 本周例会\nroomdept 1 7\n"
+                                                 "roomset 1 roomDeptID=7\ncontent 1 本周例会\n"
                                                  "note 1 alice 上次的笔记\n")))
             << server_.errorText().toStdString();
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),

@@ -95,7 +95,8 @@ SimConfig SimConfig::demo()
         config.rooms.push_back(room);
     }
     config.depts = {{1, gbk("技术部"), {}, {}}, {2, gbk("市场部"), {}, {}}, {3, gbk("行政部"), {}, {}}};
-    config.roomContent.rooms[1] = {gbk("本周例会：项目进度与下周计划"), "1", "0"};
+    config.rooms[0].record.roomDeptID = "1";
+    config.roomContent.contents[1] = gbk("本周例会：项目进度与下周计划");
     // A vote open in the first room and one of its finished sign-ins.
     QString ignored;
     for (const char *statement : {"vote 1 1 0 1 年会地点选择 北京 上海 广州",

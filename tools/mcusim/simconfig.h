@@ -21,7 +21,7 @@
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
 //                               in (and in that room): others see it in user lists
-//   content, roomdept, note     conference content and notes
+//   content, note               conference content and notes
 //                               (roomcontent.h)
 //
 // Fault script: a trigger followed by an action.

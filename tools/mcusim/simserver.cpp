@@ -806,15 +806,17 @@ void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteAr
     if (!c->loggedIn)
         return;
     RoomContent::Caller caller;
-    caller.roomId = c->roomId;
     caller.name = c->name;
     caller.chairman = c->chairman;
-    if (const SimRoom *room = findRoom(c->roomId)) {
-        caller.roomName = room->name;
-        caller.roomPassword = room->password;
+    for (SimRoom &room : config_.rooms) {
+        if (c->roomId && room.id == c->roomId)
+            caller.room = &room;
     }
-    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload))
+    bool roomChanged = false;
+    for (const RoomContent::Answer &answer : roomContent_.handle(caller, type, payload, &roomChanged))
         out.push_back({c, frame(answer.type, answer.payload)});
+    if (roomChanged)
+        admin_.save();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,44 @@
+#include "officeplugin.h"
+
+#include "officebackend.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+
+namespace {
+
+using FactoryFunction = HRESULT (*)(IKRpcClient **client);
+
+} // namespace
+
+bool loadOfficePlugin(const QString &programFolder)
+{
+    const QDir folder(programFolder);
+    const QStringList candidates{folder.filePath(QStringLiteral("lib/") + QLatin1String(kOfficePluginName)),
+                                 folder.filePath(QLatin1String(kOfficePluginName))};
+    for (const QString &path : candidates) {
+        if (!QFileInfo(path).isFile())
+            continue;
+        // Kept loaded for the rest of the run: the factories live in it.
+        auto *library = new QLibrary(path);
+        if (!library->load()) {
+            qWarning().noquote() << "Office plug-in not loaded:" << library->errorString();
+            delete library;
+            return false;
+        }
+        const auto wps = reinterpret_cast<FactoryFunction>(library->resolve(kOfficePluginWps));
+        const auto wpp = reinterpret_cast<FactoryFunction>(library->resolve(kOfficePluginWpp));
+        const auto et = reinterpret_cast<FactoryFunction>(library->resolve(kOfficePluginEt));
+        if (!wps || !wpp || !et) {
+            qWarning().noquote() << "Office plug-in lacks a factory:" << path;
+            library->unload();
+            delete library;
+            return false;
+        }
+        setOfficeBackend(OfficeBackend{wps, wpp, et});
+        return true;
+    }
+    return false;
+}
