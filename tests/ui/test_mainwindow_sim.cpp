@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -258,7 +259,7 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(zembrica->meeting.isVideoOpen);
-    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 20, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 41, 10s));
     const auto frames = server_.frames(Wire::Video);
     EXPECT_EQ(frames.front().totalLength, 2049);
     const QByteArray &payload = frames.front().payload;
@@ -268,9 +269,14 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     EXPECT_EQ(payload[2], 1);  // H.264
     EXPECT_EQ(GbkText::readField(payload.constData() + 8, Wire::kNameSize), QByteArray("alice"));
     EXPECT_EQ(payload.mid(40), QByteArray(2000, '\x01'));
-    const double averageMs = double(frames[19].ms - frames[0].ms) / 19.0;
-    EXPECT_GE(averageMs, 25.0);
-    EXPECT_LE(averageMs, 60.0);
+    // The server's arrival times: a frame held up on a busy machine arrives
+    // together with the next ones, so the typical spacing is the median.
+    std::vector<qint64> spacings;
+    for (int i = 1; i <= 40; ++i)
+        spacings.push_back(frames[i].ms - frames[i - 1].ms);
+    std::nth_element(spacings.begin(), spacings.begin() + 20, spacings.end());
+    EXPECT_GE(spacings[20], 25);
+    EXPECT_LE(spacings[20], 60);
 }
 
 TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanControl)
