@@ -10,6 +10,7 @@
 #include "eventrecorder.h"
 #include "freeport.h"
 #include "mcusimprocess.h"
+#include "onscreen.h"
 #include "privatexserver.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
@@ -153,7 +154,7 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
             emit view->clicked(view->model()->index(1, 0));
         }
         ASSERT_TRUE(painted(tabs));
-        waitFor([] { return false; }, 200ms); // let the X server show the page
+        ASSERT_TRUE(showsOnScreen(tabs.frameGeometry(), {&tabs})) << shot.file;
         EXPECT_TRUE(grab(tabs).save(QString::fromLatin1(shot.file))) << shot.file;
     }
     // The window fits a 1366x768 screen.
