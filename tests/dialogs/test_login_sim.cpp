@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 const QString kConfig = QStringLiteral(
@@ -53,6 +55,22 @@ protected:
         AppPaths::setDataFolder(folder.path());
         RememberedPassword::setKeyringEnabled(false);
         Zembrica::setSingleInstancePort(freeTcpPort());
+    }
+
+    void TearDown() override
+    {
+        // The dialogs of the login road a test leaves open (the room choice
+        // after the socket closed) would be found by the next test.
+        zembrica->CloseSocket();
+        // A prompt may belong to the room choice: each goes through a guard.
+        std::vector<QPointer<QWidget>> left;
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (qobject_cast<LoginDialog *>(widget) || qobject_cast<selRoomDialog *>(widget)
+                || qobject_cast<RoomPasswordDialog *>(widget))
+                left.emplace_back(widget);
+        }
+        for (const QPointer<QWidget> &widget : left)
+            delete widget.data();
     }
 
     void startServer(const QString &config, const QString &script = QString())
