@@ -1,5 +1,6 @@
 // Which fields the panel follows, and with which keys.
 #include "keyboardfixture.h"
+#include "onscreen.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -235,9 +236,11 @@ TEST_F(KeyboardTest, ScreenshotOfThePanelOverAForm)
     type("ni");
     tapCandidate(QStringLiteral("你"));
     type("hao");
-    const auto grab = [](const char *fileName) {
-        waitFor([] { return false; }, std::chrono::milliseconds(500)); // let the server paint
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 250, 100, 620, 600);
+    const auto grab = [this](const char *fileName) {
+        const QRect area(250, 100, 620, 600);
+        ASSERT_TRUE(showsOnScreen(area, {form.get(), panel})) << fileName;
+        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(),
+                                                                          area.height());
         ASSERT_FALSE(shot.isNull());
         EXPECT_TRUE(shot.save(QLatin1String(fileName)));
     };
