@@ -20,7 +20,7 @@
 // It prints one table. It fails only when it cannot run (no X server, the
 // server or the login fails, a tile never draws), never on a figure.
 //
-//   meetingbench [--crowd N] [--seconds S] [--settle S] [--startups N]
+//   meetingbench [--crowd N] [--seconds S] [--settle S] [--startups N] [--library-log]
 #include "apppaths.h"
 #include "audiodevices.h"
 #include "crowd.h"
@@ -29,6 +29,7 @@
 #include "ffmpeglink.h"
 #include "freeport.h"
 #include "gbktext.h"
+#include "librarylog.h"
 #include "mcusimprocess.h"
 #include "mediahead.h"
 #include "meetingentry.h"
@@ -96,6 +97,8 @@ bool parseOptions(int argc, char *argv[], Options *options)
         const bool hasValue = i + 1 < argc;
         if (option == "--bare")
             options->bare = true;
+        else if (option == "--library-log")
+            continue; // BenchLibraryLog
         else if (option == "--crowd" && hasValue)
             options->crowd = std::atoi(argv[++i]);
         else if (option == "--seconds" && hasValue)
@@ -207,7 +210,6 @@ long long wallClockMs()
 // FRAMES" for the measured part.
 int runBare(const Options &options)
 {
-    av_log_set_level(AV_LOG_ERROR);
     Crowd crowd(options.crowd, 1);
     QString error;
     if (!crowd.prepare(&error)) {
@@ -578,7 +580,7 @@ void printTable(const Options &options, const QString &loadAtStart, const Meetin
              QStringLiteral(">= 19: ") + verdict(minFps >= 19.0));
     printRow(QStringLiteral("per-tile frame rate, median"), number(median(ours.tileFps)), QString(), QString(),
              QString());
-    printRow(QStringLiteral("frames lost (transmission+processing)"),
+    printRow(QStringLiteral("frames lost (network+queue)"),
              QStringLiteral("%1+%2").arg(ours.lostInTransmission).arg(ours.lostInProcessing), QString(), QString(),
              QStringLiteral("0: ") + verdict(dropped == 0));
     printRow(QStringLiteral("send to draw, median ms"), number(latencyMedian, 0), QString(), QString(),
@@ -668,9 +670,10 @@ int main(int argc, char *argv[])
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: meetingbench [--crowd N (1-25, default 24)] [--seconds S (default 60)]\n"
-                             "                    [--settle S (default 5)] [--startups N (default 5)]\n");
+                             "                    [--settle S (default 5)] [--startups N (default 5)] [--library-log]\n");
         return 2;
     }
+    BenchLibraryLog::quietUnlessAsked(argc, argv);
     if (options.bare)
         return runBare(options);
     const int status = runBenchmark(argc, argv, options);
