@@ -243,6 +243,17 @@ std::mutex &sdlWindowListMutex()
     static std::mutex mutex;
     return mutex;
 }
+
+// SDL hands every tile's picture to X over one connection and waits for the
+// server after each (XSync). When a full wall's threads present at once,
+// Xlib's lock wakes all of them for every reply: that scheduling cost more
+// CPU than decoding. One tile presents at a time; converting and scaling
+// stay in parallel.
+std::mutex &presentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
 } // namespace
 
 void VideoPresenter::freeSdlObjects()
@@ -337,7 +348,13 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
                          frame->data[2], frame->linesize[2]);
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderCopy(sdlRenderer_, sdlTexture_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
+    // The renderer may have queued the conversion and scaling: done here,
+    // outside the turn at presenting.
+    SDL_RenderFlush(sdlRenderer_);
+    {
+        std::lock_guard<std::mutex> present(presentMutex());
+        SDL_RenderPresent(sdlRenderer_);
+    }
     return 1;
 }
 
