@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-bool FileDownload::start(const QString &path)
+bool FileDownload::start(const QString &path, const QByteArray &requestedName)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     // The download appends to the file: whatever it held before goes first.
@@ -12,6 +12,7 @@ bool FileDownload::start(const QString &path)
     const bool ok = !path.isEmpty() && file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     downloading_ = ok;
     localPath_ = ok ? path : QString();
+    requestedName_ = ok ? requestedName : QByteArray();
     progressText_.clear();
     return ok;
 }
@@ -34,22 +35,49 @@ QString FileDownload::progressText() const
     return progressText_;
 }
 
-FileDownload::Step FileDownload::append(std::int64_t announcedSize, const char *data, std::int64_t size)
+bool FileDownload::belongsToRunning(const QByteArray &headName)
+{
+    if (!downloading_ || localPath_.isEmpty())
+        return false;
+    if (draining_ && listBegins_ >= drainUntil_)
+        draining_ = false;
+    // Another file's data: an earlier download's.
+    if (!headName.isEmpty() && headName != requestedName_)
+        return false;
+    // The cancelled download's data, until the server has shown it stopped.
+    if (draining_ && (headName.isEmpty() || headName == drainingName_))
+        return false;
+    return true;
+}
+
+FileDownload::Step FileDownload::append(const QByteArray &headName, std::int64_t announcedSize, const char *data,
+                                        std::int64_t size)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Step step;
-    if (!downloading_ || localPath_.isEmpty() || announcedSize <= 0)
-        return step; // nothing running, or no size to complete or show progress against
+    if (announcedSize < 0 || !belongsToRunning(headName))
+        return step;
     QFile file(localPath_);
     if (!file.open(QIODevice::Append))
         return step;
-    const qint64 room = std::max<qint64>(0, announcedSize - file.size());
+    if (file.size() > announcedSize) {
+        // More has arrived than the file is said to hold: it cannot be
+        // completed, a failure like any other.
+        file.close();
+        QFile::remove(localPath_);
+        downloading_ = false;
+        step.failed = true;
+        return step;
+    }
+    const qint64 room = announcedSize - file.size();
     const qint64 count = std::min<qint64>(room, std::max<std::int64_t>(0, size));
     if (count > 0)
         file.write(data, count);
     const qint64 written = file.size();
     file.close();
-    progressText_ = QString::number(written * 100.0 / announcedSize, 'f', 2) + QLatin1Char('%');
+    // An empty file is whole as soon as the server says so.
+    const double percent = announcedSize > 0 ? written * 100.0 / announcedSize : 100.0;
+    progressText_ = QString::number(percent, 'f', 2) + QLatin1Char('%');
     step.progressText = progressText_;
     if (written == announcedSize) {
         downloading_ = false;
@@ -58,12 +86,61 @@ FileDownload::Step FileDownload::append(std::int64_t announcedSize, const char *
     return step;
 }
 
-void FileDownload::abort()
+bool FileDownload::fail(const QByteArray &headName)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!belongsToRunning(headName))
+        return false;
+    // Only the partial file of the running download is ours to remove.
+    QFile::remove(localPath_);
+    downloading_ = false;
+    return true;
+}
+
+bool FileDownload::abort()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     // Only the partial file of the running download is ours to remove.
-    if (downloading_ && !localPath_.isEmpty()) {
-        QFile::remove(localPath_);
-        downloading_ = false;
-    }
+    if (!downloading_ || localPath_.isEmpty())
+        return false;
+    QFile::remove(localPath_);
+    downloading_ = false;
+    return true;
+}
+
+bool FileDownload::cancel()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!downloading_ || localPath_.isEmpty())
+        return false;
+    QFile::remove(localPath_);
+    downloading_ = false;
+    // The list request went out after the cancel: its answer, or a later
+    // one, marks the end of this download's data.
+    draining_ = true;
+    drainingName_ = requestedName_;
+    drainUntil_ = listRequests_;
+    return true;
+}
+
+void FileDownload::listRequested()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++listRequests_;
+}
+
+void FileDownload::listBegun()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    // A list nobody asked for answers no request.
+    if (listBegins_ < listRequests_)
+        ++listBegins_;
+}
+
+void FileDownload::connectionStarted()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    listRequests_ = 0;
+    listBegins_ = 0;
+    draining_ = false;
 }

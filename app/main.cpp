@@ -82,8 +82,6 @@ int runProgram(int argc, char *argv[])
     // before the session it uses.
     MeetingWindowOwner meetingWindow;
 
-    // The login dialog registers itself with the session; it deletes itself
-    // once the room choice or the meeting window takes over.
     // A stop asked from outside (logout, kill, service stop, terminal) ends
     // the meeting as closing the window does, without its question, then
     // leaves the event loop into the shutdown order below.
@@ -94,6 +92,8 @@ int runProgram(int argc, char *argv[])
         QCoreApplication::exit(0);
     });
 
+    // The login dialog registers itself with the session; it deletes itself
+    // once the room choice or the meeting window takes over.
     auto *login = new LoginDialog();
     login->setWindowModality(isInput ? Qt::WindowModal : Qt::ApplicationModal);
     login->show();

@@ -222,6 +222,8 @@ int Zembrica::ConectToServer()
     }
 
     g_sClient = socket;
+    // Nothing the file store asked for on an earlier connection is on the way.
+    fileDownload.connectionStarted();
     connected = 1;
     if (reconnecting && mainWindowReady && hasMainWindow()) {
         postToMainWindow(ZEvent::Reconnected);

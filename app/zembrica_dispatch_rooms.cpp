@@ -269,6 +269,9 @@ void Zembrica::dealFileList(const char *payload, int length)
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
     switch (head.status) {
     case 0: {
+        // On the one connection this answer follows every data message
+        // the server sent before it took the list request.
+        fileDownload.listBegun();
         std::lock_guard<std::mutex> lock(fileListMutex);
         fileList.clear();
         break;
@@ -305,16 +308,18 @@ void Zembrica::dealDownloadData(const char *payload, int length)
     if (!hasMainWindow() || !dialogs.fileShareDialog.exists() || length < headSize)
         return;
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
-    // A size of 0 or less cannot be completed or shown: a failure too.
-    if (head.status != 1 || head.fileSize <= 0) {
+    // Only data of the file asked for reach the running download.
+    const QByteArray name = GbkText::readField(head.fileName, sizeof(head.fileName));
+    // A negative size cannot be completed: a failure too.
+    if (head.status != 1 || head.fileSize < 0) {
         // A failed download's partial file is removed.
-        const bool wasDownloading = fileDownload.isDownloading();
-        fileDownload.abort();
-        if (wasDownloading)
+        if (fileDownload.fail(name))
             offerWaitingDownload();
         return;
     }
-    const FileDownload::Step step = fileDownload.append(head.fileSize, payload + headSize, length - headSize);
+    const FileDownload::Step step = fileDownload.append(name, head.fileSize, payload + headSize, length - headSize);
+    if (step.failed)
+        offerWaitingDownload();
     if (!step.progressText.isEmpty())
         dialogs.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
     if (!step.completedPath.isEmpty()) {
@@ -325,10 +330,8 @@ void Zembrica::dealDownloadData(const char *payload, int length)
 
 void Zembrica::dealDownloadAborted()
 {
-    if (hasMainWindow() && dialogs.fileShareDialog.exists() && fileDownload.isDownloading()) {
-        fileDownload.abort();
+    if (hasMainWindow() && dialogs.fileShareDialog.exists() && fileDownload.abort())
         offerWaitingDownload();
-    }
 }
 
 void Zembrica::offerWaitingDownload()

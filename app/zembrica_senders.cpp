@@ -20,6 +20,9 @@ int Zembrica::SendDataType(const char *payload, int length, int type)
         return 0;
     const std::vector<char> frame = Wire::buildFrame(static_cast<std::uint8_t>(type), payload,
                                                      static_cast<std::size_t>(length));
+    // Counted before it leaves: its answer cannot come first.
+    if (type == Wire::FileList)
+        fileDownload.listRequested();
     return UDTSendData(frame.data(), static_cast<int>(frame.size()));
 }
 

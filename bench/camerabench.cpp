@@ -7,10 +7,12 @@
 // five. The frames are the ones the build made with ffmpeg.
 //
 // Run it under xvfb-run to include drawing the preview into a window the
-// size of the local video label.
+// size of the local video label; --library-log lets the libraries print
+// their own notes.
 #include "camerahost.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "librarylog.h"
 #include "mediasink.h"
 #include "scriptedcamera.h"
 #include "videodevice.h"
@@ -226,10 +228,11 @@ QByteArray frameFile(const char *kind)
 
 } // namespace
 
-int main()
+int main(int argc, char **argv)
 {
-    // x264 prints its statistics when an encoder closes: not between the results.
-    av_log_set_level(AV_LOG_ERROR);
+    // x264 prints its statistics when an encoder closes: not between the
+    // results, unless asked for.
+    BenchLibraryLog::quietUnlessAsked(argc, argv);
 
     // The local video label's size, under an X display: the road then draws
     // its preview as in the program.

@@ -4,6 +4,7 @@
 #include "wire.h"
 #include "zembrica.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMessageBox>
 #include <QStandardItemModel>
@@ -102,6 +103,16 @@ QStringList departmentChoices(const std::vector<CDeptManager> &departments)
     for (const CDeptManager &dept : departments)
         choices << fromGbk(dept.deptName);
     return choices;
+}
+
+void replaceChoices(QComboBox &box, const QStringList &choices)
+{
+    const QString shown = box.currentText();
+    box.clear();
+    box.addItems(choices);
+    const int kept = box.findText(shown);
+    if (kept >= 0)
+        box.setCurrentIndex(kept);
 }
 
 void setUpTable(QTableView &view, QStandardItemModel &model)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class QComboBox;
 class QStandardItemModel;
 class QTableView;
 class QWidget;
@@ -47,6 +48,9 @@ QString departmentName(const std::vector<CDeptManager> &departments, const std::
 std::string departmentId(const std::vector<CDeptManager> &departments, const QString &name);
 // "无" and the department names, in list order.
 QStringList departmentChoices(const std::vector<CDeptManager> &departments);
+// Puts the choices into a form's box; the choice shown stays shown while it
+// is still listed (a list that arrives late must not change the form).
+void replaceChoices(QComboBox &box, const QStringList &choices);
 
 // A read-only table of whole rows without row headers, showing the model.
 void setUpTable(QTableView &view, QStandardItemModel &model);

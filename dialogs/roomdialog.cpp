@@ -74,8 +74,7 @@ bool RoomDialog::event(QEvent *event)
 void RoomDialog::refill(std::vector<CConferenceManager> rooms)
 {
     departments_ = AdminPage::departments();
-    ui->deptcomboBox->clear();
-    ui->deptcomboBox->addItems(AdminPage::departmentChoices(departments_));
+    AdminPage::replaceChoices(*ui->deptcomboBox, AdminPage::departmentChoices(departments_));
 
     const QStringList types = networkTypes();
     std::vector<QStringList> cells;

@@ -55,7 +55,7 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
     durationButtons_->addButton(ui->radioButton_2, 2);
     durationButtons_->addButton(ui->radioButton_3, 3);
     durationButtons_->addButton(ui->radioButton_4, 4);
-    connect(durationButtons_, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(durationButtons_, &QButtonGroup::idClicked, this,
             &SignStartDialog::onRadioButtonClicked);
     ui->sign_type_comboBox->addItem(QStringLiteral("自动签到"));
     ui->sign_type_comboBox->setCurrentIndex(0);

@@ -66,8 +66,7 @@ void userDialog::refill(std::vector<CUserManager> users)
 {
     // The departments of the session: their list is asked for before the users'.
     departments_ = AdminPage::departments();
-    ui->deptcomboBox->clear();
-    ui->deptcomboBox->addItems(AdminPage::departmentChoices(departments_));
+    AdminPage::replaceChoices(*ui->deptcomboBox, AdminPage::departmentChoices(departments_));
 
     std::vector<QStringList> cells;
     for (const CUserManager &user : users) {

@@ -58,7 +58,7 @@ CanvasWnd::CanvasWnd(QGraphicsView *parent)
         setGeometry(screens.first()->geometry());
     setMouseThrough(true);
     setStyleSheet(QStringLiteral("background: transparent;border:0px"));
-    setRenderHint(QPainter::HighQualityAntialiasing);
+    setRenderHint(QPainter::Antialiasing);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 

@@ -87,13 +87,23 @@ void FileShareDialog::SendDataType(const char *payload, int length, int type)
     zembrica->SendDataType(payload, length, type);
 }
 
-void FileShareDialog::sendHead(int type, const QByteArray &gbkName, int status)
+CFileShareDataPacketHead FileShareDialog::head(const QByteArray &gbkName, int status) const
 {
     CFileShareDataPacketHead head;
     // The text fields keep their last byte for the terminating zero.
     GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, gbkName);
     GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
     head.status = status;
+    return head;
+}
+
+void FileShareDialog::sendHead(int type, const QByteArray &gbkName, int status)
+{
+    sendHead(type, head(gbkName, status));
+}
+
+void FileShareDialog::sendHead(int type, const CFileShareDataPacketHead &head)
+{
     SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), type);
 }
 
@@ -268,19 +278,26 @@ void FileShareDialog::on_downloadPushButton_clicked()
                                             : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
     if (target.isEmpty())
         return;
-    if (!zembrica->fileDownload.start(target)) {
+    const CFileShareDataPacketHead request = head(chosen.gbkName);
+    // The server's data name the file in the bytes the request names it.
+    if (!zembrica->fileDownload.start(target, GbkText::readField(request.fileName, sizeof(request.fileName)))) {
         information(QStringLiteral("无法写入文件 ") + target);
         return;
     }
     SetDownloadFileName(chosen.fileName);
-    sendHead(Wire::FileDownload, chosen.gbkName);
+    sendHead(Wire::FileDownload, request);
 }
 
 void FileShareDialog::cancelDownload()
 {
+    CFileShareDataPacketHead cancel;
+    sendHead(Wire::FileCancel, cancel);
+    // Data the server sent before it took the cancel may still be on the
+    // way: the list's answer comes after them.
+    if (zembrica->fileDownload.isDownloading())
+        ReFlesh();
     // Only a running download's partial file is removed; a finished one stays.
-    const bool wasDownloading = zembrica->fileDownload.isDownloading();
-    zembrica->fileDownload.abort();
+    const bool wasDownloading = zembrica->fileDownload.cancel();
     ui->downloadLabel->clear();
     ui->downloadFileNameLabel->clear();
     if (wasDownloading)
@@ -289,8 +306,6 @@ void FileShareDialog::cancelDownload()
 
 void FileShareDialog::on_cancelDowloadPushButton_clicked()
 {
-    CFileShareDataPacketHead head;
-    SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileCancel);
     cancelDownload();
 }
 
@@ -298,11 +313,8 @@ void FileShareDialog::closeEvent(QCloseEvent *event)
 {
     // No longer the current dialog: a download's data would reach nobody,
     // so it is cancelled rather than left half written.
-    if (zembrica->dialogs.fileShareDialog.clear(this) && zembrica->fileDownload.isDownloading()) {
-        CFileShareDataPacketHead head;
-        SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileCancel);
+    if (zembrica->dialogs.fileShareDialog.clear(this) && zembrica->fileDownload.isDownloading())
         cancelDownload();
-    }
     QDialog::closeEvent(event);
 }
 

@@ -12,6 +12,7 @@
 
 #include "customevents.h"
 #include "eventtarget.h"
+#include "wire.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -75,7 +76,12 @@ private:
     void setHeader();
     // The entry of the selected row, or nullptr (told to the user) when none.
     const ZEvent::FileEntry *selectedEntry();
+    CFileShareDataPacketHead head(const QByteArray &gbkName, int status = 0) const;
     void sendHead(int type, const QByteArray &gbkName, int status = 0);
+    void sendHead(int type, const CFileShareDataPacketHead &head);
+    // "取消下载" and closing: tells the server, asks for the list (whose
+    // answer follows the cancelled download's last data) and removes the
+    // partial file.
     void cancelDownload();
     void information(const QString &text);
 

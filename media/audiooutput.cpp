@@ -137,5 +137,9 @@ qint64 audiooutput::writeFrame(const char *data, int len)
     std::memcpy(samples.data(), data, samples.size() * 2);
     const QByteArray converted = converter_->fromConference(samples.data(), static_cast<int>(samples.size()));
     const qint64 written = target->write(converted);
-    return written < 0 ? written : len;
+    if (written < 0 || written >= converted.size())
+        return written < 0 ? written : len;
+    // Taken in part: report the share of the conference frame that went, so
+    // that a full device counts as a playback failure.
+    return written * len / converted.size();
 }

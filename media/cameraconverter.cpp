@@ -121,6 +121,11 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
         if (!codec)
             return -1;
         jpegDecoder_ = avcodec_alloc_context3(codec);
+        // Damaged frames are common from webcams: the decoder's complaint
+        // about each one stays out of the log (its messages are lowered
+        // past every level the library prints).
+        if (jpegDecoder_)
+            jpegDecoder_->log_level_offset = kSilencedLogOffset;
         jpegPicture_ = av_frame_alloc();
         jpegPacket_ = av_packet_alloc();
         if (!jpegDecoder_ || !jpegPicture_ || !jpegPacket_ || avcodec_open2(jpegDecoder_, codec, nullptr) < 0) {

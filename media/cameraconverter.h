@@ -27,6 +27,9 @@ enum class CameraFormat { Invalid = 0, Yuyv422, Yuv420, Nv12, Mjpeg };
 class CameraConverter
 {
 public:
+    // Added to the level of every message of the MJPEG decoder.
+    static constexpr int kSilencedLogOffset = 1000;
+
     CameraConverter() = default;
     ~CameraConverter();
     CameraConverter(const CameraConverter &) = delete;

@@ -1,5 +1,6 @@
 #include "decoder.h"
 
+#include <QByteArrayList>
 #include <QDebug>
 #include <QFile>
 #include <QRegularExpression>
@@ -28,6 +29,27 @@ constexpr int kMaxQueuedVideoPackets = 512;
 constexpr int kMaxPacingSleepMs = 5;
 const char kLocalProtocols[] = "file";
 const char kNetworkProtocols[] = "rtsp,rtp,tcp,udp,tls,http,https";
+
+// Every demuxer but those that open further files named inside the one
+// given (concat lists, HLS and DASH playlists, IMF compositions): a local
+// movie is read from its own file only.
+const QByteArray &singleFileFormats()
+{
+    static const QByteArray list = [] {
+        static const QByteArrayList openOthers = {"concat", "hls", "dash", "imf"};
+        QByteArrayList names;
+        void *state = nullptr;
+        while (const AVInputFormat *format = av_demuxer_iterate(&state)) {
+            const QByteArrayList aliases = QByteArray(format->name).split(',');
+            const bool opensOthers = std::any_of(aliases.begin(), aliases.end(),
+                                                 [](const QByteArray &alias) { return openOthers.contains(alias); });
+            if (!opensOthers)
+                names << format->name;
+        }
+        return names.join(',');
+    }();
+    return list;
+}
 } // namespace
 
 Decoder::Decoder(MovieSink &sink, QObject *parent)
@@ -218,7 +240,10 @@ void Decoder::run()
     formatContext->interrupt_callback.callback = &Decoder::interruptCallback;
     formatContext->interrupt_callback.opaque = this;
     AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", protocolWhitelist(currentFile).toLatin1().constData(), 0);
+    const QString protocols = protocolWhitelist(currentFile);
+    av_dict_set(&options, "protocol_whitelist", protocols.toLatin1().constData(), 0);
+    if (protocols == QLatin1String(kLocalProtocols))
+        av_dict_set(&options, "format_whitelist", singleFileFormats().constData(), 0);
     const QByteArray path = QFile::encodeName(currentFile);
     const int opened = avformat_open_input(&formatContext, path.constData(), nullptr, &options);
     av_dict_free(&options);

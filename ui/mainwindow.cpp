@@ -14,6 +14,7 @@
 #include "layoutlock.h"
 #include "messagesound.h"
 #include "questionbox.h"
+#include "shutdownwatchdog.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -999,18 +1000,29 @@ void MainWindow::shutdown()
     if (isShutDown_)
         return;
     isShutDown_ = true;
+    // Closing the window runs this inside the event loop: bounded as the
+    // program's own shutdown order is, so that a step hung in a device or
+    // network call ends the program instead of freezing the window.
+    ShutdownWatchdog watchdog(std::chrono::seconds(10));
     // Nothing may send on the socket once it is closed: the timers and the
     // window's threads stop first.
+    watchdog.step("window threads");
     for (QTimer *timer : findChildren<QTimer *>())
         timer->stop();
     stopThreads();
+    watchdog.step("cameras");
     stopCameras();
+    watchdog.step("movie windows");
     closeMovieWindows();
+    watchdog.step("captions");
     releaseCaptions();
+    watchdog.step("socket");
     socketCloser_();
     // With the receive thread's socket closed, the decoders are stopped
     // while the tiles they draw into still exist.
+    watchdog.step("media channels");
     zembrica->closeMediaChannels();
+    watchdog.step("audio devices");
     releaseAudioDevices();
 }
 

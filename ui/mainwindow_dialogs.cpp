@@ -186,7 +186,13 @@ void MainWindow::BeginDownloadFile()
                                : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
     if (target.isEmpty())
         return;
-    if (!zembrica->fileDownload.start(target)) {
+    // The name goes back in the bytes it came in.
+    CFileShareDataPacketHead head;
+    GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, offered.gbkName);
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
+    head.status = 0;
+    // The server's data name the file in the bytes the request names it.
+    if (!zembrica->fileDownload.start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
         showInformation(QStringLiteral("无法写入文件 ") + target);
         return;
     }
@@ -200,11 +206,6 @@ void MainWindow::BeginDownloadFile()
             queue.erase(found);
     }
 
-    // The name goes back in the bytes it came in.
-    CFileShareDataPacketHead head;
-    GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, offered.gbkName);
-    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
-    head.status = 0;
     // The current file store dialog takes the data: the newest one, unless
     // it was closed; then a new one.
     QDialog *store = openers_->dialog(Opener::FileShare);

@@ -106,7 +106,7 @@ std::string downloadPath()
 
 void startDownload(DispatchFixture &f)
 {
-    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath())));
+    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
 }
 
 QByteArray downloaded()
@@ -363,11 +363,30 @@ const Row kRows[] = {
          EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("100.00%"));
          EXPECT_FALSE(zembrica->fileDownload.isDownloading());
      }},
-    {"DownloadSizeZeroRefused", 52, [] { return fileShare("f", 0, 1, "abcd"); }, startDownload, {}, {},
+    {"DownloadEmptyFileCompletes", 52, [] { return fileShare("f", 0, 1, "abcd"); }, startDownload,
+     {"fileShareDialog:1124", "main:1103"}, {},
+     [](DispatchFixture &) {
+         EXPECT_EQ(downloaded(), QByteArray());
+         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("100.00%"));
+         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+     }},
+    {"DownloadNegativeSizeRefused", 52, [] { return fileShare("f", -1, 1, "abcd"); }, startDownload, {}, {},
      [](DispatchFixture &) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
          EXPECT_FALSE(zembrica->fileDownload.isDownloading());
      }},
+    {"DownloadOfAnotherFileNotAppended", 52, [] { return fileShare("g", 10, 1, "abcd"); }, startDownload, {}, {},
+     [](DispatchFixture &) {
+         EXPECT_EQ(downloaded(), QByteArray());
+         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+     }},
+    {"FailureOfAnotherFileKeepsTheDownload", 52, [] { return fileShare("g", 10, 3); }, startDownload, {}, {},
+     [](DispatchFixture &) {
+         EXPECT_TRUE(QFile::exists(QString::fromStdString(downloadPath())));
+         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+     }},
+    {"DownloadUnnamedChunkTaken", 52, [] { return fileShare("", 10, 1, "abcd"); }, startDownload,
+     {"fileShareDialog:1124"}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("abcd")); }},
     {"DownloadFailedRemovesPartial", 52, [] { return fileShare("f", 10, 3); }, startDownload, {}, {},
      [](DispatchFixture &f) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
@@ -653,14 +672,97 @@ TEST(DispatchDownload, StartingADownloadEmptiesItsTarget)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an earlier, longer download");
     }
-    ASSERT_TRUE(zembrica->fileDownload.start(path));
+    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
     f.dispatch(52, fileShare("f", 4, 1, "ab"));
     f.dispatch(52, fileShare("f", 4, 1, "cd"));
     EXPECT_EQ(downloaded(), QByteArray("abcd"));
     EXPECT_FALSE(zembrica->fileDownload.isDownloading());
     EXPECT_EQ(f.events, (Log{"fileShareDialog:1124", "fileShareDialog:1124", "main:1103"}));
-    EXPECT_FALSE(zembrica->fileDownload.start(QStringLiteral("/nonexistent-folder/x.bin")));
+    EXPECT_FALSE(zembrica->fileDownload.start(QStringLiteral("/nonexistent-folder/x.bin"), QByteArrayLiteral("f")));
     EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+}
+
+// ---- file store: data of a cancelled download never reach the next one ----
+
+TEST(DispatchDownload, CancelledDownloadsDataNeverReachTheNextOne)
+{
+    // The server's data may name their file or leave the name empty; after
+    // a cancel the client asks for the list, and the list's answer follows
+    // whatever the server sent of the cancelled download.
+    struct Case {
+        const char *label;
+        const char *next;         // the file downloaded after the cancel
+        bool named;               // the server names the file in its data
+        bool refreshBeforeCancel; // a list request was on the way already
+        bool nextTakenAtOnce;     // the next file's data need not wait for the list
+    };
+    const Case cases[] = {
+        {"SameFileNamed", "f", true, false, false},
+        {"SameFileUnnamed", "f", false, false, false},
+        {"OtherFileNamed", "g", true, false, true},
+        {"OtherFileUnnamed", "g", false, false, false},
+        {"EarlierListAnswerIsNotTheEnd", "f", true, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        DispatchFixture f;
+        zembrica->fileDownload.connectionStarted();
+        const QString path = QString::fromStdString(downloadPath());
+        const auto data = [&c](const char *name, const std::string &bytes) {
+            return fileShare(c.named ? name : "", 6, 1, bytes);
+        };
+        const CFileShareDataPacketHead listRequest;
+        const auto requestList = [&listRequest] {
+            zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileList);
+        };
+
+        ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+        f.dispatch(52, data("f", "ab"));
+        ASSERT_EQ(downloaded(), QByteArray("ab"));
+        if (c.refreshBeforeCancel)
+            requestList();
+        // What the dialog's "取消下载" does: cancel, list request, cancel locally.
+        zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileCancel);
+        requestList();
+        ASSERT_TRUE(zembrica->fileDownload.cancel());
+        EXPECT_FALSE(QFile::exists(path));
+
+        ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArray(c.next)));
+        f.dispatch(52, data("f", "cd"));
+        EXPECT_EQ(downloaded(), QByteArray()) << "a chunk sent before the server took the cancel";
+        if (c.refreshBeforeCancel) {
+            f.dispatch(50, fileShare("", 0, 0));
+            f.dispatch(52, data("f", "ef"));
+            EXPECT_EQ(downloaded(), QByteArray()) << "the earlier request's list came before the cancel";
+        }
+        if (c.nextTakenAtOnce) {
+            f.dispatch(52, data(c.next, "uvw"));
+            EXPECT_EQ(downloaded(), QByteArray("uvw"));
+            f.dispatch(50, fileShare("", 0, 0));
+            f.dispatch(52, data(c.next, "xyz"));
+        } else {
+            f.dispatch(50, fileShare("", 0, 0));
+            f.dispatch(52, data(c.next, "uvwxyz"));
+        }
+        EXPECT_EQ(downloaded(), QByteArray("uvwxyz"));
+        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+    }
+}
+
+TEST(DispatchDownload, ANewConnectionEndsTheWaitForTheListAnswer)
+{
+    DispatchFixture f;
+    zembrica->fileDownload.connectionStarted();
+    const QString path = QString::fromStdString(downloadPath());
+    const CFileShareDataPacketHead listRequest;
+    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+    zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileList);
+    ASSERT_TRUE(zembrica->fileDownload.cancel());
+    // The answer was lost with the connection; the new one carries nothing old.
+    zembrica->fileDownload.connectionStarted();
+    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+    f.dispatch(52, fileShare("f", 2, 1, "ok"));
+    EXPECT_EQ(downloaded(), QByteArray("ok"));
 }
 
 // ---- receivers that do not exist get nothing ----
@@ -693,7 +795,7 @@ TEST(DispatchReceivers, WithoutMainWindowDialogEventsAndRecordsAreDropped)
 TEST(DispatchRobustness, EveryTypeWithEmptyAndOversizePayloads)
 {
     DispatchFixture f;
-    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath())));
+    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
     for (int type = 0; type < 256; ++type) {
         f.dispatch(type, {});
         f.dispatch(type, std::vector<char>(2000, '\xff'));

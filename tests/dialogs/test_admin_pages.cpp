@@ -378,6 +378,23 @@ TEST_F(UserPage, AlterAndDeleteActOnTheClickedUsersId)
     EXPECT_EQ(sent.size(), 2u);
 }
 
+// The window asks for the users more than once while it opens: a list that
+// arrives after a click must not change the form, or an alteration would
+// move the user to another department.
+TEST_F(UserPage, ALateListKeepsTheClickedUsersDepartmentInTheForm)
+{
+    clickRow(&page, 1); // 张三 of 销售部
+    ASSERT_EQ(child<QComboBox>(&page, "deptcomboBox")->currentText(), QStringLiteral("销售部"));
+    refill({{"1", "adm", "s", "1", "0", ""},
+            {"2", gbk("张三"), "secret-pw", "1", "3", "110"},
+            {"3", "li", "p", "7", "99", ""}});
+    EXPECT_EQ(child<QComboBox>(&page, "deptcomboBox")->currentText(), QStringLiteral("销售部"));
+    click(&page, "alterButton");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_TRUE(sent[0].payload.contains("userID=\"2\"")) << sent[0].payload.constData();
+    EXPECT_TRUE(sent[0].payload.contains("deptID=\"3\"")) << sent[0].payload.constData();
+}
+
 TEST_F(UserPage, SuperAdministratorCannotBeDeletedButAnotherCaseCan)
 {
     clickRow(&page, 0);

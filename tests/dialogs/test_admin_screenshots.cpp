@@ -10,9 +10,11 @@
 #include "eventrecorder.h"
 #include "freeport.h"
 #include "mcusimprocess.h"
+#include "onscreen.h"
 #include "privatexserver.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
+#include "wire.h"
 #include "zembrica.h"
 
 #include <QAbstractItemModel>
@@ -23,6 +25,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -119,20 +122,29 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
     ASSERT_TRUE(window.waitForEvent(ZEvent::OpenAdministration));
 
     TabDialog tabs;
+    auto *pages = tabs.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    const auto table = [&](int page) {
+        return pages->widget(page)->findChild<QTableView *>(QStringLiteral("tableView"));
+    };
+    const auto rows = [&](int page) { return table(page) ? table(page)->model()->rowCount() : 0; };
+    // The window asks for the user list more than once while it opens; each
+    // answer refills the users' table and resets the form's department. The
+    // users' page is ready once every list asked for has come, the last
+    // request being the room list (the server keeps each connection's order).
+    QSignalSpy userTableRefills(table(0)->model(), &QAbstractItemModel::modelReset);
+    ASSERT_TRUE(server.waitForFrames(Wire::AdminRoomList));
+    const auto allUserListsCame = [&] {
+        return userTableRefills.count() == static_cast<int>(server.frames(Wire::AdminUserList).size());
+    };
     tabs.move(300, 180);
     tabs.show();
-    auto *pages = tabs.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
-    const auto rows = [&](int page) {
-        auto *view = pages->widget(page)->findChild<QTableView *>(QStringLiteral("tableView"));
-        return view ? view->model()->rowCount() : 0;
-    };
     struct Shot {
         int page;
         const char *file;
         std::function<bool()> ready;
     };
     const Shot shots[] = {
-        {0, "admin_users.png", [&] { return rows(0) == 4; }},
+        {0, "admin_users.png", [&] { return rows(0) == 4 && allUserListsCame(); }},
         {1, "admin_rooms.png", [&] { return rows(1) == 2; }},
         {2, "admin_departments.png", [&] { return rows(2) == 2; }},
         {3, "admin_room_access.png",
@@ -149,11 +161,12 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
         pages->setCurrentIndex(shot.page);
         ASSERT_TRUE(waitFor(shot.ready, 5s)) << shot.file;
         if (shot.page == 0) {
-            auto *view = pages->widget(0)->findChild<QTableView *>(QStringLiteral("tableView"));
-            emit view->clicked(view->model()->index(1, 0));
+            // A click on the second row: it is selected and fills the form.
+            table(0)->selectRow(1);
+            emit table(0)->clicked(table(0)->model()->index(1, 0));
         }
         ASSERT_TRUE(painted(tabs));
-        waitFor([] { return false; }, 200ms); // let the X server show the page
+        ASSERT_TRUE(showsOnScreen(tabs.frameGeometry(), {&tabs})) << shot.file;
         EXPECT_TRUE(grab(tabs).save(QString::fromLatin1(shot.file))) << shot.file;
     }
     // The window fits a 1366x768 screen.

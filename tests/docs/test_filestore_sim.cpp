@@ -84,14 +84,16 @@ protected:
     QString local(const QString &name) const { return localFolder() + QLatin1Char('/') + name; }
 
     // Logs in as name (chairman or not), enters room 1 and opens the file store.
-    FileShareDialog *enter(const QString &name, bool chairman, const QStringList &extraArguments = {})
+    FileShareDialog *enter(const QString &name, bool chairman, const QStringList &extraArguments = {},
+                           const QString &script = QString())
     {
         QStringList arguments{QStringLiteral("--files"), storeRoot()};
         arguments << extraArguments;
         server_.setExtraArguments(arguments);
         if (!server_.start(QStringLiteral("user 主席甲 pw\nuser bob pw\nuser carol pw\nuser dave pw\nuser eve pw\n"
                                           "room 1 大厅\nkeepalive 0\n"
-                                          "online bob 1\nonline carol 1\nonline dave 1\n"))) {
+                                          "online bob 1\nonline carol 1\nonline dave 1\n"),
+                           script)) {
             ADD_FAILURE() << server_.errorText().toStdString();
             return nullptr;
         }
@@ -106,12 +108,18 @@ protected:
             return nullptr;
         window_ = makePublishedWindow();
         window_->OpenFileShare();
+        return currentDialog();
+    }
+
+    // The dialog the main window opened last, ready for the test's choices.
+    FileShareDialog *currentDialog()
+    {
         auto *dialog = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
         if (dialog) {
             dialog->setChunkPause([] {});
             dialog->setSaveFileChooser([this](const QString &proposed) {
                 proposals_ << proposed;
-                return local(QStringLiteral("down-") + proposed);
+                return local(targetPrefix_ + proposed);
             });
         }
         return dialog;
@@ -176,6 +184,7 @@ protected:
     McuSimProcess server_;
     std::unique_ptr<MainWindow> window_;
     QStringList proposals_;
+    QString targetPrefix_ = QStringLiteral("down-");
 };
 
 } // namespace
@@ -217,10 +226,8 @@ TEST_F(FileStoreOnSimulatedServer, ChairmanUploadsFilesInChunksAndDownloadsThemI
         EXPECT_EQ(sizeOf(dialog, name), QString::fromUtf8(c.sizeText));
     }
 
-    // Every file but the empty one comes back byte for byte.
+    // Every file comes back byte for byte, the empty one as an empty file.
     for (const Case &c : cases) {
-        if (c.size == 0)
-            continue;
         SCOPED_TRACE(c.name);
         const QString name = QString::fromUtf8(c.name);
         select(dialog, name);
@@ -229,8 +236,11 @@ TEST_F(FileStoreOnSimulatedServer, ChairmanUploadsFilesInChunksAndDownloadsThemI
         ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload.isDownloading(); }, 10s));
         EXPECT_EQ(readFile(local(QStringLiteral("down-") + name)), patterned(c.size));
         ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
+        EXPECT_TRUE(waitFor([&] {
+            return window_->noticeArea()->toPlainText().contains(local(QStringLiteral("down-") + name) + QStringLiteral(" 已成功下载"));
+        }, 5s));
     }
-    EXPECT_EQ(proposals_, (QStringList{QStringLiteral("one-chunk.bin"), QStringLiteral("two-chunks.bin"),
+    EXPECT_EQ(proposals_, (QStringList{QStringLiteral("empty.bin"), QStringLiteral("one-chunk.bin"), QStringLiteral("two-chunks.bin"),
                                        QStringLiteral("会议纪要.doc")}));
 }
 
@@ -283,6 +293,66 @@ TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayLeavesNoPartialFile)
     EXPECT_FALSE(zembrica->fileDownload.isDownloading());
     EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
     EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+}
+
+TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne)
+{
+    // The server sends a chunk every 100 ms and takes a cancel only 2 s
+    // after it came: the abandoned download's chunks keep arriving while
+    // the next download has begun.
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    const QByteArray big = patterned(1500000);
+    const QByteArray other = patterned(250001);
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/big.bin"), big));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/other.bin"), other));
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("100")},
+                                    QStringLiteral("on type 54 delay 2000\n"));
+    ASSERT_NE(dialog, nullptr);
+    window_->setDownloadFileChooser([this](const QString &proposed) { return local(targetPrefix_ + proposed); });
+
+    enum class Abandon { Cancel, CloseThenOffer };
+    struct Case {
+        const char *label;
+        Abandon abandon;
+        const char *next;
+    };
+    const Case cases[] = {
+        {"cancel-same-", Abandon::Cancel, "big.bin"},
+        {"cancel-other-", Abandon::Cancel, "other.bin"},
+        {"close-offer-", Abandon::CloseThenOffer, "big.bin"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 2; }, 10s));
+        targetPrefix_ = QStringLiteral("first-");
+        select(dialog, QStringLiteral("big.bin"));
+        press(dialog, "downloadPushButton");
+        // The first chunk is in; the rest are still to come.
+        ASSERT_TRUE(waitFor([&] { return !label(dialog, "downloadLabel").isEmpty(); }, 5s));
+
+        const QString next = QString::fromUtf8(c.next);
+        targetPrefix_ = QString::fromUtf8(c.label);
+        const QString target = local(targetPrefix_ + next);
+        if (c.abandon == Abandon::Cancel) {
+            press(dialog, "cancelDowloadPushButton");
+            EXPECT_FALSE(QFile::exists(local(QStringLiteral("first-big.bin"))));
+            select(dialog, next);
+            press(dialog, "downloadPushButton");
+        } else {
+            // Closing cancels; the offer's download goes to a new dialog.
+            dialog->close();
+            ModalWatcher watcher(QStringLiteral("确定"));
+            CFileDataPacketHead notice;
+            GbkText::writeField(notice.fileName, 99, next);
+            server_.sendFrame(Wire::FileOffer, QByteArray(reinterpret_cast<const char *>(&notice), sizeof(notice)));
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(target); }, 5s));
+            dialog = currentDialog();
+            ASSERT_NE(dialog, nullptr);
+        }
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload.isDownloading(); }, 20s));
+        EXPECT_EQ(readFile(target), next == QStringLiteral("big.bin") ? big : other);
+        EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
+    }
 }
 
 TEST_F(FileStoreOnSimulatedServer, ChairmanDeletesTheFileTheQuestionNames)

@@ -137,7 +137,7 @@ void runInput(const std::uint8_t *data, std::size_t size)
     zembrica->meeting.askCamera = (state >> 3) & 1;
     zembrica->meeting.askScreen = (state >> 4) & 1;
     zembrica->meeting.askDocument = (state >> 5) & 1;
-    zembrica->fileDownload.start(downloadPath);
+    zembrica->fileDownload.start(downloadPath, QByteArrayLiteral("f"));
 
     std::size_t position = 1;
     FrameReader reader(*receiveBuffer, Wire::kMaxFrameSize);

@@ -203,54 +203,6 @@ TEST_F(KeyboardTest, DeletedFieldLeavesNoTarget)
     click("btna"); // no field: nothing happens
 }
 
-// Run by hand under Xvfb with QT_QPA_PLATFORM=xcb to look at the panel.
-TEST_F(KeyboardTest, ScreenshotOfThePanelOverAForm)
-{
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        GTEST_SKIP() << "needs an X server";
-    startPanel();
-    panel->hide();
-    panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
-    panel->setFixedSize2(450, 210);
-    panel->setIconSize(26, 26);
-    panel->setTopHeight(60);
-
-    form->setWindowTitle(QStringLiteral("登录"));
-    form->setGeometry(300, 150, 420, 220);
-    formLayout->addWidget(new QLabel(QStringLiteral("用户名"), form.get()));
-    auto *name = addField<QLineEdit>();
-    formLayout->addWidget(new QLabel(QStringLiteral("密码"), form.get()));
-    addField<QLineEdit>()->setEchoMode(QLineEdit::Password);
-    formLayout->addWidget(new QLabel(QStringLiteral("端口"), form.get()));
-    auto *port = addField<QSpinBox>();
-    port->setMaximum(65535);
-    // No window manager runs under Xvfb: the form is made active by hand.
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    form->activateWindow();
-    QApplication::setActiveWindow(form.get());
-    focus(name);
-    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
-    tapTypeLabel();
-    type("ni");
-    tapCandidate(QStringLiteral("你"));
-    type("hao");
-    const auto grab = [](const char *fileName) {
-        waitFor([] { return false; }, std::chrono::milliseconds(500)); // let the server paint
-        const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, 250, 100, 620, 600);
-        ASSERT_FALSE(shot.isNull());
-        EXPECT_TRUE(shot.save(QLatin1String(fileName)));
-    };
-    grab("keyboard.png");
-
-    QTest::mousePress(label("labMore"), Qt::LeftButton);
-    grab("keyboard_more.png");
-
-    focus(port);
-    ASSERT_EQ(panel->getInputType(), QLatin1String("number"));
-    grab("keyboard_number.png");
-}
-
 namespace {
 
 struct PlaceCase {

@@ -1,5 +1,6 @@
 // The V4L2 and MIPI camera against a scripted device: what it negotiates,
 // what reaches the encoder, how it fails and how it stops.
+#include "cameraconverter.h"
 #include "cameratestsupport.h"
 #include "scriptedcamera.h"
 #include "videodevice.h"
@@ -7,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <vector>
+
+extern "C" {
+#include <libavutil/log.h>
+}
 
 using namespace cameratest;
 using namespace std::chrono_literals;
@@ -364,3 +371,42 @@ TEST_F(CameraTest, StoppingTheCaptureKeepsTheDeviceOpenUntilItIsReleased)
 }
 
 } // namespace
+
+namespace {
+
+std::atomic<int> printedLibraryMessages{0};
+
+void countPrinted(void *, int level, const char *, va_list)
+{
+    if (level <= av_log_get_level())
+        ++printedLibraryMessages;
+}
+
+} // namespace
+
+// A damaged MJPEG frame is refused or decoded in part without a word from
+// the library; the same frame whole still decodes.
+TEST(CameraConverterTest, ADamagedMjpegFramePrintsNothing)
+{
+    const QByteArray whole = frameFile(QStringLiteral("640x480"), QStringLiteral("mjpeg"));
+    ASSERT_FALSE(whole.isEmpty());
+    QByteArray damaged = whole.left(whole.size() / 2);
+    for (int i = damaged.size() / 2; i < damaged.size(); i += 7)
+        damaged[i] = static_cast<char>(0xFF);
+    std::vector<std::uint8_t> rgb(640 * 480 * 3);
+    int width = 0;
+    int height = 0;
+    CameraConverter converter;
+    av_log_set_callback(&countPrinted);
+    printedLibraryMessages = 0;
+    converter.MJPEG2RGB(reinterpret_cast<const std::uint8_t *>(damaged.constData()), damaged.size(), rgb.data(),
+                        static_cast<int>(rgb.size()), &width, &height);
+    const int printed = printedLibraryMessages;
+    const int decoded = converter.MJPEG2RGB(reinterpret_cast<const std::uint8_t *>(whole.constData()), whole.size(),
+                                            rgb.data(), static_cast<int>(rgb.size()), &width, &height);
+    av_log_set_callback(&av_log_default_callback);
+    EXPECT_EQ(printed, 0);
+    EXPECT_EQ(decoded, 0);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}

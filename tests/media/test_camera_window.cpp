@@ -2,10 +2,7 @@
 // the camera opened at start into the local video label, the network camera
 // opened from the settings and taking the camera's place (event 1114), both
 // stopped before the socket closes, and the menu entries of their dialogs.
-// Under an X server (QT_QPA_PLATFORM=xcb under xvfb-run) one case also
-// leaves "camerawindow.png", the window with the camera in its local video
-// label and the video settings dialog open, and "networkcamera.png", the
-// network camera's preview in the same label.
+#include "camerawindowtest.h"
 #include "config.h"
 #include "convifdialog.h"
 #include "ffmpeglink.h"
@@ -40,57 +37,6 @@ using namespace cameratest;
 using namespace std::chrono_literals;
 
 namespace {
-
-class CameraWindowTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(folders_.isValid());
-        zembrica->setRoomName(QStringLiteral("第一会议室"));
-        zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->frameSender = [](const char *, int size) { return size; };
-        NodeScript camera;
-        camera.card = "USB Camera";
-        camera.sizes = {{640, 480}};
-        camera.frames = {frameFile(QStringLiteral("640x480"), QStringLiteral("yuyv"))};
-        scope_.camera.addNode(0, camera);
-    }
-
-    void TearDown() override
-    {
-        window_.reset();
-        zembrica->frameSender = nullptr;
-    }
-
-    MainWindow *open()
-    {
-        window_ = makePublishedWindow();
-        return window_.get();
-    }
-    void setting(const QString &key, const QVariant &value)
-    {
-        Config config;
-        config.Set(key, value);
-    }
-    QAction *settingsEntry(const QString &text) const
-    {
-        for (QAction *top : window_->menuBar()->actions()) {
-            if (top->menu() && top->menu()->title() == QStringLiteral("系统设置")) {
-                for (QAction *action : top->menu()->actions()) {
-                    if (action->text() == text)
-                        return action;
-                }
-            }
-        }
-        return nullptr;
-    }
-    std::uint64_t labelWindow() const { return static_cast<std::uint64_t>(window_->localVideoLabel()->winId()); }
-
-    TestFolders folders_;
-    ScriptedCameraScope scope_;
-    std::unique_ptr<MainWindow> window_;
-};
 
 TEST_F(CameraWindowTest, TheCameraOpensAtStartDrawingIntoTheLocalVideoLabel)
 {
@@ -229,47 +175,6 @@ TEST_F(CameraWindowTest, TheCameraSwitchReleasesTheCameraAndOpensItAgain)
     EXPECT_TRUE(zembrica->meeting.isVideoOpen);
     EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
     EXPECT_EQ(scope_.camera.openDescriptors(), 1);
-}
-
-// ---------------------------------------------------------------------------
-// A picture for a person to look at.
-
-TEST_F(CameraWindowTest, ScreenshotOfTheCameraInTheLocalVideoLabel)
-{
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        GTEST_SKIP() << "needs an X server";
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    MainWindow *window = open();
-    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    window->FinishSplash();
-    window->FinishMainWindows();
-    window->OpenVideoSetting();
-    // Drawn: the label shows the test pattern's colours, not one background.
-    ASSERT_TRUE(waitFor(
-        [window] {
-            const QImage label = QGuiApplication::primaryScreen()->grabWindow(window->localVideoLabel()->winId()).toImage();
-            return !label.isNull() && label.pixel(label.width() / 8, label.height() / 4) != label.pixel(label.width() * 7 / 8, label.height() / 4);
-        },
-        10s));
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QStringLiteral("camerawindow.png")));
-
-    // The network camera's preview in the same label: the test camera's
-    // colour bars, whose first bar is light grey.
-    RtspCamProcess server;
-    ASSERT_TRUE(server.start());
-    zembrica->networkCamera().open(server.url());
-    ASSERT_TRUE(waitFor(
-        [window] {
-            const QImage label = QGuiApplication::primaryScreen()->grabWindow(window->localVideoLabel()->winId()).toImage();
-            const QColor first = label.isNull() ? QColor() : label.pixelColor(4, label.height() / 3);
-            return first.red() > 150 && first.green() > 150 && first.blue() > 150;
-        },
-        10s));
-    EXPECT_TRUE(QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("networkcamera.png")));
-    window_.reset();
-    SDL_Quit();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "audiosettingdialog.h"
 #include "gbktext.h"
 #include "lostpacketdialog.h"
+#include "onscreen.h"
 #include "p2pconnectdialog.h"
 #include "privatexserver.h"
 #include "screencap.h"
@@ -73,7 +74,7 @@ void shoot(QDialog &dialog, const QString &file)
             return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != qRgb(0, 0, 0);
         },
         5s));
-    waitFor([] { return false; }, 200ms); // the last paint reaches the X server
+    ASSERT_TRUE(showsOnScreen(dialog.frameGeometry(), {&dialog}));
     EXPECT_TRUE(picture().save(file));
 }
 

@@ -231,6 +231,42 @@ TEST(MoviePlayer, APlaylistFileCannotReachTheNetwork)
     EXPECT_TRUE(player.sink.messages().empty());
 }
 
+// A local list that names another local movie: the movie itself plays,
+// the list does not.
+TEST(MoviePlayer, ALocalListCannotPullAnotherFile)
+{
+    struct ListCase {
+        const char *name;
+        const char *text;
+    };
+    const ListCase cases[] = {
+        {"movie.ffconcat", "ffconcat version 1.0\nfile 'inner.mp4'\n"},
+        {"movie.m3u8", "#EXTM3U\n#EXT-X-TARGETDURATION:5\n#EXTINF:5,\ninner.mp4\n#EXT-X-ENDLIST\n"},
+    };
+    QTemporaryDir folder;
+    const QString inner = folder.filePath(QStringLiteral("inner.mp4"));
+    ASSERT_TRUE(QFile::copy(fixture("video_only.mp4"), inner));
+    {
+        PlayerUnderTest player;
+        player.decoder->decoderFile(inner, QStringLiteral("video"));
+        EXPECT_TRUE(waitFor([&] { return player.pictures > 0; }, 10s)) << "the movie itself plays";
+        player.decoder->stopVideo();
+        ASSERT_TRUE(player.waitForEnd());
+    }
+    for (const ListCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString list = folder.filePath(QString::fromLatin1(c.name));
+        QFile file(list);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.text);
+        file.close();
+        PlayerUnderTest player;
+        player.decoder->decoderFile(list, QStringLiteral("video"));
+        ASSERT_TRUE(player.waitForEnd());
+        EXPECT_EQ(player.pictures.load(), 0);
+    }
+}
+
 TEST(MoviePlayer, SourcesOpenOnlyTheirOwnKindOfProtocol)
 {
     EXPECT_EQ(Decoder::protocolWhitelist(QStringLiteral("/home/user/movie.mp4")), QStringLiteral("file"));

@@ -145,7 +145,7 @@ TEST_F(OffscreenGrabbers, DeletedWhileRunningJoinsAndLeavesNothingQueued)
     // A request the capture thread made just before may still be queued: it
     // must go with the grabber, not reach the page source.
     const int asked = pageAsked.load();
-    waitFor([] { return false; }, milliseconds(50));
+    QCoreApplication::sendPostedEvents(); // whatever was queued runs now
     EXPECT_EQ(pageAsked.load(), asked);
 }
 
@@ -193,7 +193,7 @@ TEST(CaptureThreadStop, WakesAThreadWaitingForTheGuiThreadAndDropsTheRequest)
     EXPECT_LT(std::chrono::steady_clock::now() - before, CaptureThread::kGuiAnswerTimeout / 2)
         << "stop waited for the GUI thread's answer";
     EXPECT_FALSE(answered.load());
-    waitFor([] { return false; }, milliseconds(50)); // the queued request comes up now
+    QCoreApplication::sendPostedEvents(); // the request, queued before the join, comes up now
     EXPECT_EQ(carriedOut.load(), 0) << "a request of a stopped thread was carried out";
 }
 

@@ -229,4 +229,17 @@ TEST_F(SimAdmin, SavedStateReadsBackTheSame)
     EXPECT_FALSE(SimAdministration::roomOpenTo(read, read.rooms[1], gbk("张三")));
 }
 
+TEST(SimDemo, ASavedDemoKeepsItsContentVoteAndSignIn)
+{
+    const SimConfig demo = SimConfig::demo();
+    SimConfig read;
+    QString error;
+    ASSERT_TRUE(read.parse(demo.save(), &error)) << error.toStdString();
+    EXPECT_EQ(read.save(), demo.save());
+    ASSERT_EQ(read.roomContent.contents.count(1), 1u);
+    EXPECT_EQ(read.roomContent.contents.at(1), gbk("本周例会：项目进度与下周计划"));
+    EXPECT_TRUE(read.save().contains(QStringLiteral("\nvote 1 ")));
+    EXPECT_TRUE(read.save().contains(QStringLiteral("\nsign 1 ")));
+}
+
 } // namespace

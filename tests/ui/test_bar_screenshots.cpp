@@ -7,6 +7,7 @@
 #include "ffmpeglink.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
+#include "onscreen.h"
 #include "privatexserver.h"
 #include "recordbardialog.h"
 #include "screenwindow.h"
@@ -60,7 +61,8 @@ TEST_F(BarScreenshots, SharingBarOpenAndAsAStrip)
     EXPECT_TRUE(grabScreen(top).save(QStringLiteral("sharing_bar.png")));
     EXPECT_TRUE(grabScreen().save(QStringLiteral("sharing_bar_desktop.png")));
     ASSERT_TRUE(waitFor([bar] { return bar->height() == 5; }, 7s));
-    waitFor([] { return false; }, 300ms); // let the X server show the shrunk bar
+    // The main window shows again where the open bar stood.
+    ASSERT_TRUE(showsOnScreen(top, {window_.get(), bar}));
     EXPECT_TRUE(grabScreen(top).save(QStringLiteral("sharing_bar_strip.png")));
 }
 

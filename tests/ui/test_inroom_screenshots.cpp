@@ -6,6 +6,7 @@
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "notedialog.h"
+#include "onscreen.h"
 #include "privatexserver.h"
 #include "roomsettingdialog.h"
 #include "screenwindow.h"
@@ -54,7 +55,7 @@ protected:
         ASSERT_TRUE(waitFor([dialog] { return dialog->isVisible(); }, 5s));
         const QRect area = dialog->frameGeometry().adjusted(-20, -20, 20, 20);
         ASSERT_TRUE(painted(area));
-        waitFor([] { return false; }, 300ms); // the last paint reaches the X server
+        ASSERT_TRUE(showsOnScreen(area, {window_.get(), dialog}));
         EXPECT_TRUE(grabScreen(area).save(file));
         // It fits the 1366x768 desktop.
         EXPECT_TRUE(dialog->frameGeometry().right() < 1366 && dialog->frameGeometry().bottom() < 768);

@@ -824,43 +824,6 @@ TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
     EXPECT_EQ(box->text(), QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
 }
 
-// ---------------------------------------------------------------------------
-// A picture of the meeting window for a person to look at. Runs only on a
-// real X server (QT_QPA_PLATFORM=xcb under xvfb-run); writes
-// "mainwindow.png" into the working folder.
-
-TEST_F(MainWindowTest, ScreenshotOfTheMeetingWindow)
-{
-    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
-        GTEST_SKIP() << "needs an X server";
-    zembrica->chairman = 1;
-    for (const char *name : {"张三", "李四", "王五"}) {
-        CPlayerData user{};
-        setName(user.userName, QString::fromUtf8(name));
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.push_back(user);
-    }
-    MainWindow *window = openShown();
-    window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
-    window->OpenFourVideo();
-    zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
-    zembrica->transfer.audioSendBytes = 4000;
-    zembrica->transfer.videoSendBytes = 60000;
-    window->Fbs();
-    ASSERT_TRUE(waitFor([window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
-    // Painted: the first tile shows more than one colour (its no-video picture).
-    ASSERT_TRUE(waitFor(
-        [window] {
-            const QImage tile = QGuiApplication::primaryScreen()->grabWindow(window->videoWindow(0)->winId()).toImage();
-            return !tile.isNull() && tile.pixel(tile.width() / 2, tile.height() / 2) != tile.pixel(2, 2);
-        },
-        5s));
-    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
-    ASSERT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QStringLiteral("mainwindow.png")));
-}
-
 TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
 {
     MainWindow *window = openShown();

@@ -7,6 +7,7 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "onscreen.h"
 #include "privatexserver.h"
 #include "sentframes.h"
 #include "sign.h"
@@ -49,7 +50,7 @@ std::string gbk(const QString &text)
 }
 
 // Waits until the dialog is on screen and painted, then saves its frame.
-bool shoot(QWidget *dialog, const QString &file)
+::testing::AssertionResult shoot(QWidget *dialog, const QString &file)
 {
     const auto grab = [dialog] {
         const QRect area = dialog->frameGeometry();
@@ -61,8 +62,14 @@ bool shoot(QWidget *dialog, const QString &file)
             return !image.isNull() && image.pixel(image.width() / 2, image.height() / 2) != image.pixel(0, 0);
         },
         5s);
-    waitFor([] { return false; }, 200ms); // let the X server show the last paint
-    return shown && grab().save(file);
+    if (!shown)
+        return ::testing::AssertionFailure() << "never painted";
+    const ::testing::AssertionResult current = showsOnScreen(dialog->frameGeometry(), {dialog});
+    if (!current)
+        return current;
+    if (!grab().save(file))
+        return ::testing::AssertionFailure() << "not written";
+    return ::testing::AssertionSuccess();
 }
 
 CVoteMSG vote(const std::string &id, const std::string &status, const QString &question, const std::string &multi,

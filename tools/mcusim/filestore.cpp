@@ -36,12 +36,24 @@ SimFileStore::SimFileStore() = default;
 
 SimFileStore::~SimFileStore()
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto &running : downloads_) {
-        std::lock_guard<std::mutex> downloadLock(running.second->mutex);
-        running.second->cancelled = true;
-        running.second->wake.notify_all();
+    std::map<int, std::shared_ptr<Download>> running;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        running.swap(downloads_);
     }
+    for (auto &download : running)
+        stop(*download.second);
+}
+
+void SimFileStore::stop(Download &download)
+{
+    {
+        std::lock_guard<std::mutex> lock(download.mutex);
+        download.cancelled = true;
+        download.wake.notify_all();
+    }
+    if (download.thread.joinable())
+        download.thread.join();
 }
 
 bool SimFileStore::configure(const QString &root, int downloadPauseMs)
@@ -165,9 +177,7 @@ void SimFileStore::cancelDownload(int connection)
         running = found->second;
         downloads_.erase(found);
     }
-    std::lock_guard<std::mutex> lock(running->mutex);
-    running->cancelled = true;
-    running->wake.notify_all();
+    stop(*running);
 }
 
 void SimFileStore::download(int connection, int roomId, const QByteArray &payload, Sender send)
@@ -192,10 +202,12 @@ void SimFileStore::download(int connection, int roomId, const QByteArray &payloa
             send(headFrame(Wire::FileDownload, failed));
             return;
         }
-        downloads_[connection] = running;
         pauseMs = downloadPauseMs_;
     }
-    std::thread([file, running, send, gbkName, pauseMs] {
+    // The thread holds the download by a plain pointer: the store keeps it
+    // until it has joined the thread.
+    Download *self = running.get();
+    running->thread = std::thread([file, self, send, gbkName, pauseMs] {
         CFileShareDataPacketHead head;
         GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, gbkName);
         head.fileSize = static_cast<std::int32_t>(file->size());
@@ -207,18 +219,20 @@ void SimFileStore::download(int connection, int roomId, const QByteArray &payloa
             QByteArray message(reinterpret_cast<const char *>(&head), kHeadSize);
             message += chunk;
             {
-                std::lock_guard<std::mutex> lock(running->mutex);
-                if (running->cancelled)
+                std::lock_guard<std::mutex> lock(self->mutex);
+                if (self->cancelled)
                     return;
             }
             send(Wire::buildFrame(Wire::FileDownload, message.constData(), static_cast<std::size_t>(message.size())));
             offset += chunk.size();
             if (chunk.isEmpty() || offset >= size)
                 break;
-            std::unique_lock<std::mutex> lock(running->mutex);
-            running->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [&running] { return running->cancelled; });
+            std::unique_lock<std::mutex> lock(self->mutex);
+            self->wake.wait_for(lock, std::chrono::milliseconds(pauseMs), [self] { return self->cancelled; });
         } while (true);
-    }).detach();
+    });
+    std::lock_guard<std::mutex> lock(mutex_);
+    downloads_[connection] = running;
 }
 
 SimFileStore::Offer SimFileStore::offer(const QByteArray &document)

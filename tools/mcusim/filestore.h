@@ -4,7 +4,10 @@
 // temporary folder unless --files names one). It lists a room's files (50),
 // takes the chairman's uploads (51) and deletions (53), sends a file in
 // chunks of 100,000 bytes on a thread of its own, paced and cancelled by 54
-// or by the next request (52), and turns an offer (71 out) into notices
+// or by the next request (52): once a cancel has been taken, nothing more
+// of that download is sent, so whatever the server answers afterwards
+// follows its last chunk. The thread is joined by the cancel and by the
+// destructor, and turns an offer (71 out) into notices
 // (71 in) for the chosen participants (whose names the user list of
 // administration gives, simadmin.h). Names on disk are the files' base
 // names; any other name is refused.
@@ -19,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class SimFileStore
@@ -43,7 +47,8 @@ public:
     void remove(int roomId, bool chairman, const QByteArray &payload);
     // Message 52: the file's chunks go out through send, one by one.
     void download(int connection, int roomId, const QByteArray &payload, Sender send);
-    // Message 54, or the connection went away.
+    // Message 54, or the connection went away. Returns once the download's
+    // thread has ended.
     void cancelDownload(int connection);
 
     // Message 71 out: the GBK names of the users the offer is for and the
@@ -59,7 +64,9 @@ private:
         std::mutex mutex;
         std::condition_variable wake;
         bool cancelled = false;
+        std::thread thread;
     };
+    static void stop(Download &download);
     QString roomFolder(int roomId) const;
     // The file's path in the room's folder, or empty for a name that is
     // not a plain base name.

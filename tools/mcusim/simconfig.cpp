@@ -96,12 +96,13 @@ SimConfig SimConfig::demo()
     }
     config.depts = {{1, gbk("技术部"), {}, {}}, {2, gbk("市场部"), {}, {}}, {3, gbk("行政部"), {}, {}}};
     config.rooms[0].record.roomDeptID = "1";
-    config.roomContent.contents[1] = gbk("本周例会：项目进度与下周计划");
-    // A vote open in the first room and one of its finished sign-ins.
+    // The first room's content, a vote open in it and one of its finished
+    // sign-ins: read as statements, so that a saved demo keeps them.
     QString ignored;
-    for (const char *statement : {"vote 1 1 0 1 年会地点选择 北京 上海 广州",
-                                  "sign 1 2026-12-14 09:00:00 周一例会 张三(主席),user1,user2"})
-        config.signVotes.parse(QString::fromUtf8(statement).split(QLatin1Char(' ')), &ignored);
+    config.parse(QString::fromUtf8("content 1 本周例会：项目进度与下周计划\n"
+                                   "vote 1 1 0 1 年会地点选择 北京 上海 广州\n"
+                                   "sign 1 2026-12-14 09:00:00 周一例会 张三(主席),user1,user2\n"),
+                 &ignored);
     return config;
 }
 

@@ -274,9 +274,10 @@ void SimServer::disconnected(const ConnectionPtr &connection)
         leaveRoom(connection, out);
         connections_.erase(std::remove(connections_.begin(), connections_.end(), connection), connections_.end());
     }
-    files_.cancelDownload(connection->id);
     flush(out);
+    // Closed first: a download blocked on this connection's send ends at once.
     connection->close();
+    files_.cancelDownload(connection->id);
     if (recorder_)
         recorder_->event(connection->id, "disconnect");
     say(QStringLiteral("connection %1 closed").arg(connection->id));

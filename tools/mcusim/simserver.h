@@ -86,7 +86,6 @@ private:
     const SimRoom *findRoom(int roomId) const;
 
     SimConfig config_;
-    SimFileStore files_;
     SimAdministration admin_{config_};
     FrameRecorder *recorder_;
     int listener_ = -1;
@@ -105,4 +104,7 @@ private:
     int nextUserId_ = 1001;
     long long nextJoin_ = 1;
     SelectionObserver selectionObserver_;
+    // Last, so destroyed first: its download threads send through this
+    // server and are joined while all of it is still there.
+    SimFileStore files_;
 };
