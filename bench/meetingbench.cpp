@@ -38,6 +38,7 @@
 #include "privatexserver.h"
 #include "programfolder.h"
 #include "waitfor.h"
+#include "windowsystem.h"
 #include "wire.h"
 #include "xdisplay.h"
 #include "zembrica.h"
@@ -609,9 +610,8 @@ int runBenchmark(int argc, char *argv[], const Options &options)
     if (!audio.running())
         std::fprintf(stderr, "meetingbench: no PulseAudio null sink: the meeting runs without audio devices\n");
 
-    // As the program starts: SDL draws the tiles, its signal handlers stay off.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // As the program starts.
+    if (!WindowSystem::prepare()) {
         std::fprintf(stderr, "meetingbench: SDL video: %s\n", SDL_GetError());
         return 1;
     }
