@@ -8,6 +8,7 @@
 #include "officeplugin.h"
 #include "shutdownwatchdog.h"
 #include "stopsignalwatcher.h"
+#include "windowsystem.h"
 #include "zembrica.h"
 
 #include <QApplication>
@@ -40,11 +41,9 @@ void freeOtherTopLevelWindows(const QWidget *meetingWindow)
 
 int runProgram(int argc, char *argv[])
 {
-    // SDL's own handlers would turn SIGINT and SIGTERM into a quit event
-    // that nobody reads: the program handles them itself (below).
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL draws remote video into the tiles: without it there is no meeting.
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    // SDL draws remote video into the tiles: without it there is no
+    // meeting. SIGINT and SIGTERM are the program's own (below).
+    if (!WindowSystem::prepare()) {
         std::fprintf(stderr, "SDL video: %s\n", SDL_GetError());
         return 1;
     }

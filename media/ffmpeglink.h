@@ -45,6 +45,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class CFFmpgLink
 {
@@ -133,7 +134,9 @@ public:
     // thread switches it; a picture being handed over finishes first.
     void SetScreenPictureMode(int mode) { presenter_.SetScreenPictureMode(mode); }
     int screenPictureMode() const { return presenter_.screenPictureMode(); }
-    // pictureObserver: below, with the other members the roles own.
+    // pictureObserver and latencyStripe: below, with the other members the roles own.
+    std::int64_t drawnPictures() const { return presenter_.drawnPictures(); }
+    std::vector<int> takeLatencies() { return presenter_.takeLatencies(); }
 
     // ---- cameras ----
     // A thread that drew into the window without being the display thread
@@ -208,6 +211,9 @@ public:
     // Called on the display thread with each shown camera picture, before
     // drawing (benchmarks and tests watch it).
     std::function<void(const AVFrame *)> &pictureObserver = presenter_.pictureObserver;
+    // Benchmark runs: keep each drawn picture's send-to-draw time (see
+    // VideoPresenter::latencyStripe; takeLatencies reads them).
+    std::atomic<bool> &latencyStripe = presenter_.latencyStripe;
     std::atomic<bool> &recordScreen = recorder_.recordScreen; // the running recording's kind
     std::atomic<bool> &recordVideo = recorder_.recordVideo;
     std::atomic<int> &sendAudio = audioSender_.sendAudio;     // microphone, type 13

@@ -1,5 +1,6 @@
 #include "videopresenter.h"
 
+#include "latencystripe.h"
 #include "layoutlock.h"
 
 #include <SDL.h>
@@ -9,6 +10,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <chrono>
 #include <optional>
 
 namespace {
@@ -103,8 +105,34 @@ void VideoPresenter::showCamera(const AVFrame *picture, bool draw)
     }
     if (pictureObserver)
         pictureObserver(outFrame_);
-    if (draw)
-        DrawData(outFrame_, width, height);
+    if (draw && DrawData(outFrame_, width, height)) {
+        drawnPictures_.fetch_add(1, std::memory_order_relaxed);
+        if (latencyStripe.load(std::memory_order_relaxed))
+            keepLatency(outFrame_);
+    }
+}
+
+void VideoPresenter::keepLatency(const AVFrame *drawn)
+{
+    if (drawn->width < LatencyStripe::kWidth || drawn->height < LatencyStripe::kBlock)
+        return;
+    const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::system_clock::now().time_since_epoch())
+                                .count();
+    const long long latency = LatencyStripe::sendToDrawMs(LatencyStripe::read(drawn->data[0], drawn->linesize[0]), nowMs);
+    if (latency < 0)
+        return; // not a picture of the crowd's clip
+    std::lock_guard<std::mutex> lock(latencyMutex_);
+    if (latencies_.size() < kMaxLatencies)
+        latencies_.push_back(static_cast<int>(latency));
+}
+
+std::vector<int> VideoPresenter::takeLatencies()
+{
+    std::lock_guard<std::mutex> lock(latencyMutex_);
+    std::vector<int> taken;
+    taken.swap(latencies_);
+    return taken;
 }
 
 bool VideoPresenter::convertShare(ShareKind kind, const AVFrame *picture, AVPixelFormat format, int orientation)
@@ -204,9 +232,33 @@ void VideoPresenter::ResizeDrawing(int width, int height)
     }
 }
 
-void VideoPresenter::destroyDrawing()
+namespace {
+// SDL keeps every window in one list (and the X back end one more) that
+// SDL_CreateWindowFrom and SDL_DestroyWindow change without a lock of their
+// own, and every tile's display thread makes and frees its own window, often
+// all at once: a full wall starting, closing or changing its layout. They
+// take turns here; drawing into a window made already does not wait.
+std::mutex &sdlWindowListMutex()
 {
-    std::lock_guard<std::mutex> lock(drawMutex_);
+    static std::mutex mutex;
+    return mutex;
+}
+
+// SDL hands every tile's picture to X over one connection and waits for the
+// server after each (XSync). When a full wall's threads present at once,
+// Xlib's lock wakes all of them for every reply: that scheduling cost more
+// CPU than decoding. One tile presents at a time; converting and scaling
+// stay in parallel.
+std::mutex &presentMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+} // namespace
+
+void VideoPresenter::freeSdlObjects()
+{
+    std::lock_guard<std::mutex> windows(sdlWindowListMutex());
     if (sdlTexture_)
         SDL_DestroyTexture(sdlTexture_);
     if (sdlRenderer_)
@@ -217,6 +269,12 @@ void VideoPresenter::destroyDrawing()
     sdlTexture_ = nullptr;
     sdlRenderer_ = nullptr;
     sdlWindow_ = nullptr;
+}
+
+void VideoPresenter::destroyDrawing()
+{
+    std::lock_guard<std::mutex> lock(drawMutex_);
+    freeSdlObjects();
     sdlWindowFor_ = 0;
     textureWidth = 0;
     textureHeight = 0;
@@ -239,16 +297,10 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     if ((sdlWindowFor_ != id || resized) && sdlWindow_) {
         // Rebound to another native window, or the window was resized: start
         // over so that the renderer draws onto the window's current surface.
-        if (sdlTexture_)
-            SDL_DestroyTexture(sdlTexture_);
-        if (sdlRenderer_)
-            SDL_DestroyRenderer(sdlRenderer_);
-        SDL_DestroyWindow(sdlWindow_);
-        sdlTexture_ = nullptr;
-        sdlRenderer_ = nullptr;
-        sdlWindow_ = nullptr;
+        freeSdlObjects();
     }
     if (!sdlWindow_) {
+        std::lock_guard<std::mutex> windows(sdlWindowListMutex());
         static std::once_flag framebufferHint;
         std::call_once(framebufferHint, [] {
             // Present through the window's own X framebuffer (shared memory):
@@ -296,7 +348,13 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
                          frame->data[2], frame->linesize[2]);
     SDL_RenderClear(sdlRenderer_);
     SDL_RenderCopy(sdlRenderer_, sdlTexture_, nullptr, nullptr);
-    SDL_RenderPresent(sdlRenderer_);
+    // The renderer may have queued the conversion and scaling: done here,
+    // outside the turn at presenting.
+    SDL_RenderFlush(sdlRenderer_);
+    {
+        std::lock_guard<std::mutex> present(presentMutex());
+        SDL_RenderPresent(sdlRenderer_);
+    }
     return 1;
 }
 

@@ -69,6 +69,15 @@ public:
     // drawing (benchmarks and tests watch it).
     std::function<void(const AVFrame *)> pictureObserver;
 
+    // Camera pictures drawn into the window so far (any thread).
+    std::int64_t drawnPictures() const { return drawnPictures_.load(std::memory_order_relaxed); }
+    // Benchmark runs against the simulated crowd set this: each drawn camera
+    // picture's latency stripe (media/latencystripe.h) is read back and its
+    // time from send to draw kept. Off, it costs one relaxed load a picture.
+    std::atomic<bool> latencyStripe{false};
+    // The send-to-draw times kept since the last call, in milliseconds (any thread).
+    std::vector<int> takeLatencies();
+
     // ---- shared screen and document ----
     // 0: the screen goes to the GUI as a picture; 1: SDL draws it into the
     // channel's window. A hand-off under way finishes first.
@@ -96,6 +105,16 @@ private:
     // Held while a screen picture is handed over, and by SetScreenPictureMode.
     std::mutex handOffMutex_;
     std::atomic<int> screenPictureMode_{0};
+
+    void keepLatency(const AVFrame *drawn);
+    // Frees the SDL texture, renderer and window (drawMutex_ held).
+    void freeSdlObjects();
+
+    std::atomic<std::int64_t> drawnPictures_{0};
+    // At most kMaxLatencies kept between two takes; later ones are not kept.
+    static constexpr std::size_t kMaxLatencies = 1 << 16;
+    std::mutex latencyMutex_;
+    std::vector<int> latencies_;
 
     // Drawing.
     std::atomic<std::uint64_t> windowId{0};

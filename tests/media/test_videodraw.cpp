@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
 // Last: Xlib's macros.
 #include "xtestwindow.h"
 
@@ -77,6 +82,45 @@ TEST_F(XWindowDrawing, NothingIsDrawnWhileTheOwnerForbidsIt)
     link.SetWindowID(window_);
     const auto red = solidYuv(176, 144, 81, 90, 240);
     EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
+}
+
+// A full wall starts and ends at once: every tile's thread makes its SDL
+// window, renderer and texture and frees them again at the same moment (as
+// the display threads of 24 tiles do when the streams begin and when the
+// meeting closes). SDL's window list must come through whole.
+TEST_F(XWindowDrawing, ManyTilesMakeAndFreeTheirDrawingAtOnce)
+{
+    constexpr int kTiles = 24;
+    constexpr int kRounds = 10;
+    std::vector<std::unique_ptr<XTestWindow>> windows;
+    std::vector<std::unique_ptr<CFFmpgLink>> links;
+    for (int i = 0; i < kTiles; ++i) {
+        windows.push_back(std::make_unique<XTestWindow>());
+        ASSERT_TRUE(windows.back()->open(0, 0, 64, 48));
+        links.push_back(std::make_unique<CFFmpgLink>(&sink_));
+        links.back()->SetWindowID(windows.back()->window());
+    }
+    const auto picture = solidYuv(176, 144, 81, 90, 240);
+    std::atomic<int> drawn{0};
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kTiles; ++i) {
+            threads.emplace_back([&, i] {
+                // All start together, as the streams of a wall do.
+                ready.fetch_add(1);
+                while (ready.load() < kTiles)
+                    std::this_thread::yield();
+                drawn += links[static_cast<std::size_t>(i)]->DrawV4L2Data(picture.data(), 176, 144);
+                links[static_cast<std::size_t>(i)]->ReleaseDrawing();
+            });
+        }
+        for (std::thread &thread : threads)
+            thread.join();
+    }
+    EXPECT_EQ(drawn.load(), kTiles * kRounds);
+    for (auto &link : links)
+        link->Close();
 }
 
 } // namespace
