@@ -84,31 +84,36 @@ void VideoPresenter::showCamera(const AVFrame *picture, bool draw)
 {
     const int width = picture->width;
     const int height = picture->height;
+    const auto format = static_cast<AVPixelFormat>(picture->format);
     if (width != outWidth || height != outHeight) {
         outWidth = width;
         outHeight = height;
-        pictureReady = preparePicture(width, height, AV_PIX_FMT_YUV420P);
+        pictureReady = format == AV_PIX_FMT_YUV420P || preparePicture(width, height, AV_PIX_FMT_YUV420P);
         return;
     }
     if (!pictureReady)
         return;
-    const auto format = static_cast<AVPixelFormat>(picture->format);
-    if (format == AV_PIX_FMT_YUV420P) {
-        av_image_copy(outFrame_->data, outFrame_->linesize, const_cast<const std::uint8_t **>(picture->data),
-                      picture->linesize, format, width, height);
-    } else {
+    // A YUV 4:2:0 picture is shown straight from the decoder; another
+    // format is converted into the output picture first.
+    const AVFrame *shown = picture;
+    if (format != AV_PIX_FMT_YUV420P) {
+        if ((!outFrame_ || outFrame_->width != width || outFrame_->height != height
+             || outFrame_->format != AV_PIX_FMT_YUV420P)
+            && !preparePicture(width, height, AV_PIX_FMT_YUV420P))
+            return;
         pictureScaler_ = sws_getCachedContext(pictureScaler_, width, height, format, width, height,
                                               AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
         if (!pictureScaler_)
             return;
         sws_scale(pictureScaler_, picture->data, picture->linesize, 0, height, outFrame_->data, outFrame_->linesize);
+        shown = outFrame_;
     }
     if (pictureObserver)
-        pictureObserver(outFrame_);
-    if (draw && DrawData(outFrame_, width, height)) {
+        pictureObserver(shown);
+    if (draw && DrawData(shown, width, height)) {
         drawnPictures_.fetch_add(1, std::memory_order_relaxed);
         if (latencyStripe.load(std::memory_order_relaxed))
-            keepLatency(outFrame_);
+            keepLatency(shown);
     }
 }
 

@@ -114,30 +114,39 @@ void VideoReceiver::decode_init_videoCodec()
 {
     if (threadStarted || decodersOpen)
         return;
-    for (int n = 0; n < 3; ++n) {
-        const AVCodec *codec = avcodec_find_decoder(kDecoderIds[n]);
-        AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
-        if (context) {
-            // One thread per channel and no frame reordering delay: a tile
-            // shows each picture as soon as its packet arrives.
-            context->thread_count = 1;
-            context->flags |= AV_CODEC_FLAG_LOW_DELAY;
-            if (avcodec_open2(context, codec, nullptr) < 0)
-                avcodec_free_context(&context);
-        }
-        if (!context)
-            std::fprintf(stderr, "%s", kDecoderOpenErrors[n]);
-        decoders_[n] = context;
-    }
+    // The decoders themselves open when a stream first needs them: a tile
+    // sees one codec, and an open HEVC decoder alone holds most of a
+    // megabyte (a full wall opened 72 decoders, 48 of them never used).
     decodedFrame_ = av_frame_alloc();
     decodePacket_ = av_packet_alloc();
     decodersOpen = 1;
 }
 
+AVCodecContext *VideoReceiver::openDecoder(int n)
+{
+    if (decoders_[n] || decoderTried_[n])
+        return decoders_[n];
+    decoderTried_[n] = true;
+    const AVCodec *codec = avcodec_find_decoder(kDecoderIds[n]);
+    AVCodecContext *context = codec ? avcodec_alloc_context3(codec) : nullptr;
+    if (context) {
+        // One thread per channel and no frame reordering delay: a tile
+        // shows each picture as soon as its packet arrives.
+        context->thread_count = 1;
+        context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        if (avcodec_open2(context, codec, nullptr) < 0)
+            avcodec_free_context(&context);
+    }
+    if (!context)
+        std::fprintf(stderr, "%s", kDecoderOpenErrors[n]);
+    decoders_[n] = context;
+    return context;
+}
+
 void VideoReceiver::SelectCodec(int codec)
 {
-    if (codec >= 0 && codec < 3)
-        decoder_ = decoders_[codec];
+    if (codec >= 0 && codec < 3 && decodersOpen)
+        decoder_ = openDecoder(codec);
 }
 
 void VideoReceiver::decode_init(int codec)
@@ -150,6 +159,8 @@ void VideoReceiver::closeDecoders()
 {
     for (AVCodecContext *&context : decoders_)
         avcodec_free_context(&context);
+    for (bool &tried : decoderTried_)
+        tried = false;
     decoder_ = nullptr;
     av_frame_free(&decodedFrame_);
     av_packet_free(&decodePacket_);

@@ -64,9 +64,12 @@ public:
     int queuedFrames() const;
 
     // ---- decoders ----
-    // Opens the three decoders once; nothing once the display thread runs.
+    // Prepares the three decoders once; nothing once the display thread
+    // runs. Each opens when first selected.
     void decode_init_videoCodec();
-    void SelectCodec(int codec); // 0 MPEG-4, 1 H.264, 2 HEVC; others keep the current one
+    // 0 MPEG-4, 1 H.264, 2 HEVC; others keep the current one. Before the
+    // display thread starts, or on it.
+    void SelectCodec(int codec);
     void decode_init(int codec);
     void closeDecoders();        // after stop()
 
@@ -89,6 +92,8 @@ private:
     bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
     void loop(std::chrono::milliseconds idle, const ItemHandler &handler);
     bool sendPacket(const CVideoData &item);
+    // The decoder of codec n, opened on first use (nullptr when it cannot open).
+    AVCodecContext *openDecoder(int n);
     // Passes on every picture the decoder has; how many came out.
     int receivePictures(const PictureHandler &onPicture);
 
@@ -104,6 +109,7 @@ private:
 
     // Used by the display thread only once it runs.
     AVCodecContext *decoders_[3] = {nullptr, nullptr, nullptr};
+    bool decoderTried_[3] = {false, false, false};
     AVCodecContext *decoder_ = nullptr;
     std::atomic<int> decodersOpen{0};
     int codecChosen = 0;

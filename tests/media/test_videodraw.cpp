@@ -2,6 +2,7 @@
 // window that grows, and the drawing switch of the owner. (A bound tile fed
 // through the dispatcher is the session's test, in test_videosim.)
 #include "ffmpeglink.h"
+#include "latencystripe.h"
 #include "mediatestsupport.h"
 #include "waitfor.h"
 
@@ -10,6 +11,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -82,6 +84,56 @@ TEST_F(XWindowDrawing, NothingIsDrawnWhileTheOwnerForbidsIt)
     link.SetWindowID(window_);
     const auto red = solidYuv(176, 144, 81, 90, 240);
     EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
+}
+
+// Benchmark runs read the crowd's stripe back from every drawn camera
+// picture; a picture that carries no clip position, or a run without the
+// switch, keeps nothing. Drawn pictures are counted either way.
+TEST_F(XWindowDrawing, DrawnCameraPicturesGiveTheirSendToDrawTime)
+{
+    struct Case {
+        const char *what;
+        bool switchOn;
+        int stripe; // the position painted; -2: the one the crowd sends now
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"the clip's current picture", true, -2, 1},
+        {"switch off", false, -2, 0},
+        {"no clip position", true, 200, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        VideoPresenter presenter(sink_);
+        presenter.SetWindowID(window_);
+        presenter.latencyStripe = c.switchOn;
+        const long long nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::system_clock::now().time_since_epoch())
+                                    .count();
+        // -2: the position the crowd sends at this moment.
+        const int position = c.stripe == -2 ? static_cast<int>(nowMs / LatencyStripe::kFrameMs % LatencyStripe::kClipFrames)
+                                            : c.stripe;
+        AVFrame *picture = av_frame_alloc();
+        picture->format = AV_PIX_FMT_YUV420P;
+        picture->width = 352;
+        picture->height = 288;
+        ASSERT_EQ(av_frame_get_buffer(picture, 0), 0);
+        for (int plane = 0; plane < 3; ++plane)
+            std::memset(picture->data[plane], 128, static_cast<std::size_t>(picture->linesize[plane]) * (plane ? 144 : 288));
+        LatencyStripe::paint(picture->data[0], picture->linesize[0], static_cast<std::uint8_t>(position));
+        presenter.showCamera(picture, true); // the first after a size change only prepares
+        presenter.showCamera(picture, true);
+        av_frame_free(&picture);
+        EXPECT_EQ(presenter.drawnPictures(), 1);
+        const std::vector<int> kept = presenter.takeLatencies();
+        ASSERT_EQ(kept.size(), c.kept);
+        if (!kept.empty()) {
+            EXPECT_GE(kept[0], 0);
+            EXPECT_LT(kept[0], 1000) << "sent in this loop of the clip";
+        }
+        EXPECT_TRUE(presenter.takeLatencies().empty()) << "taken once";
+        presenter.destroyDrawing();
+    }
 }
 
 // A full wall starts and ends at once: every tile's thread makes its SDL
