@@ -1,9 +1,9 @@
 #include "chatMessage.h"
 
 #include "apppaths.h"
+#include "localtimetext.h"
 #include "zembrica.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QDebug>
 
@@ -117,7 +117,7 @@ void CChatMessage::forEachOwnUserLocked(Visit visit)
 
 std::string CChatMessage::stampNow()
 {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toStdString();
+    return LocalTimeText::now(LocalTimeText::kDateTime);
 }
 
 void CChatMessage::AddMessage(const std::string &line)

@@ -1,8 +1,8 @@
 #include "sign.h"
 
+#include "localtimetext.h"
 #include "xmlrecord.h"
 
-#include <QDateTime>
 
 #include <algorithm>
 
@@ -59,8 +59,7 @@ void CSignData::AddContent(const std::string &content)
 
 void CSignData::BeginSign()
 {
-    const std::string now =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    const std::string now = LocalTimeText::now(LocalTimeText::kDateTime);
     std::lock_guard<std::mutex> lock(mutex_);
     state_ = 1;
     signTime_ = now;

@@ -3,11 +3,11 @@
 #include "ffmpeglink.h"
 #include "framereader.h"
 #include "gbktext.h"
+#include "localtimetext.h"
 #include "receivemoviedata.h"
 #include "udpblast.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDebug>
 #include <QFile>
 #include <QMetaObject>
@@ -228,7 +228,7 @@ int Zembrica::ConectToServer()
     if (reconnecting && mainWindowReady && hasMainWindow()) {
         postToMainWindow(ZEvent::Reconnected);
         ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
-                    + QTime::currentTime().toString(QStringLiteral("hh:mm:ss")));
+                    + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
     }
     SendLoginNameData(0, loginRecord());
 
@@ -595,7 +595,7 @@ QString Zembrica::WriteLogFile(const QString &message)
         qDebug() << file.errorString();
         return QStringLiteral("error");
     }
-    const QByteArray line = (QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+    const QByteArray line = (QString::fromStdString(LocalTimeText::now(LocalTimeText::kDateTime))
                              + QStringLiteral("  ") + message + QLatin1Char('\n'))
                                 .toUtf8();
     if (file.write(line) != line.size())

@@ -2,8 +2,8 @@
 #include "zembrica.h"
 
 #include "gbktext.h"
+#include "localtimetext.h"
 
-#include <QTime>
 
 #include <algorithm>
 #include <cstring>
@@ -11,7 +11,7 @@
 namespace {
 QString timeNow()
 {
-    return QTime::currentTime().toString(QStringLiteral("hh:mm:ss"));
+    return QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime));
 }
 
 // Lines kept back while there is no main window; a room entry brings a
