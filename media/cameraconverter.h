@@ -27,8 +27,10 @@ enum class CameraFormat { Invalid = 0, Yuyv422, Yuv420, Nv12, Mjpeg };
 class CameraConverter
 {
 public:
-    // Added to the level of every message of the MJPEG decoder.
-    static constexpr int kSilencedLogOffset = 1000;
+    // Added to the level of every message of the MJPEG decoder: past the
+    // most detailed level (trace, 56) and within the byte the library's
+    // printer reads the level from.
+    static constexpr int kSilencedLogOffset = 64;
 
     CameraConverter() = default;
     ~CameraConverter();

@@ -376,9 +376,11 @@ namespace {
 
 std::atomic<int> printedLibraryMessages{0};
 
+// Counts what the library's own printer would print: it reads the level
+// from the low byte.
 void countPrinted(void *, int level, const char *, va_list)
 {
-    if (level <= av_log_get_level())
+    if ((level >= 0 ? level & 0xff : level) <= av_log_get_level())
         ++printedLibraryMessages;
 }
 
