@@ -34,11 +34,14 @@ struct PlayerUnderTest {
     std::unique_ptr<Decoder> decoder = std::make_unique<Decoder>(sink);
     std::vector<Decoder::PlayState> states;
     std::atomic<int> pictures{0};
+    // The states arrive on this (the test's) thread, as they reach the
+    // player's window; it goes first, so that none arrives after the list.
+    QObject stateReceiver;
 
     explicit PlayerUnderTest(bool realTimeSound = true)
     {
         decoder->audio()->setDevice(std::make_unique<FakeMovieAudioDevice>(device, realTimeSound));
-        QObject::connect(decoder.get(), &Decoder::playStateChanged,
+        QObject::connect(decoder.get(), &Decoder::playStateChanged, &stateReceiver,
                          [this](Decoder::PlayState state) { states.push_back(state); });
         decoder->pictureObserver = [this](const AVFrame *) { ++pictures; };
     }

@@ -34,6 +34,12 @@ Finished run(const QString &program, const QStringList &arguments, int timeoutMs
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // The package's libraries are found as on a user's machine, through the
+    // program's run path: not through a library path set for a test run
+    // (the sanitizer run sets one to its build).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Finished result;
     result.finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
