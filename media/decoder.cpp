@@ -1,5 +1,7 @@
 #include "decoder.h"
 
+#include "threadhandoff.h"
+
 #include <QByteArrayList>
 #include <QDebug>
 #include <QFile>
@@ -170,12 +172,15 @@ void Decoder::clearData()
 
 void Decoder::stopRunning()
 {
-    if (!isRunning())
-        return;
-    isStopByUser = true;
-    isStop = true;
-    audioDecoder->stopAudio();
-    wait();
+    if (isRunning()) {
+        isStopByUser = true;
+        isStop = true;
+        audioDecoder->stopAudio();
+        wait();
+    }
+    // Whether stopped here or ended by itself, the reader's last steps (its
+    // clean-up closes the sound) happen before whatever follows.
+    ThreadHandoff::acquire(this);
 }
 
 void Decoder::decoderFile(QString file, QString type)
@@ -230,6 +235,11 @@ int Decoder::interruptCallback(void *opaque)
 
 void Decoder::run()
 {
+    // Released last thing, at every way out of the reader.
+    struct EndOfRun {
+        const Decoder *decoder;
+        ~EndOfRun() { ThreadHandoff::release(decoder); }
+    } endOfRun{this};
     clearStreamSettings();
     demuxerPaused_ = false;
     formatContext = avformat_alloc_context();
