@@ -91,6 +91,18 @@ protected:
         panel->initData();
     }
 
+    // The panel as the program starts it (hidden, its font, 450x210 with
+    // 26-pixel icons and a 60-pixel top row).
+    void startPanelAtProgramSizes()
+    {
+        startPanel();
+        panel->hide();
+        panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
+        panel->setFixedSize2(450, 210);
+        panel->setIconSize(26, 26);
+        panel->setTopHeight(60);
+    }
+
     QString programFile(const char *name) const { return programFolder.path() + QLatin1Char('/') + QLatin1String(name); }
     QString userFile(const char *name) const
     {

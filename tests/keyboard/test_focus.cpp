@@ -145,12 +145,7 @@ TEST_F(KeyboardTest, NumberFieldShrinksThePanelAndATextFieldBringsLettersBack)
 
 TEST_F(KeyboardTest, StartUpSizesGiveTheSmallNumberPad)
 {
-    startPanel();
-    panel->hide();
-    panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
-    panel->setFixedSize2(450, 210);
-    panel->setIconSize(26, 26);
-    panel->setTopHeight(60);
+    startPanelAtProgramSizes();
     auto *spin = addField<QSpinBox>();
     showForm();
 

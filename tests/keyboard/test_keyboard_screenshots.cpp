@@ -22,12 +22,7 @@ TEST_F(KeyboardTest, ScreenshotOfThePanelOverAForm)
 {
     if (!xserver.running())
         GTEST_SKIP() << "Xvfb is not installed";
-    startPanel();
-    panel->hide();
-    panel->setFontInfo(QStringLiteral("MicroSoft Yahei"), 18, 16);
-    panel->setFixedSize2(450, 210);
-    panel->setIconSize(26, 26);
-    panel->setTopHeight(60);
+    startPanelAtProgramSizes();
 
     form->setWindowTitle(QStringLiteral("登录"));
     form->setGeometry(300, 150, 420, 220);
