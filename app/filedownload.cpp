@@ -64,8 +64,7 @@ FileDownload::Step FileDownload::append(const QByteArray &headName, std::int64_t
         // More has arrived than the file is said to hold: it cannot be
         // completed, a failure like any other.
         file.close();
-        QFile::remove(localPath_);
-        downloading_ = false;
+        dropPartialLocked();
         step.failed = true;
         return step;
     }
@@ -86,14 +85,19 @@ FileDownload::Step FileDownload::append(const QByteArray &headName, std::int64_t
     return step;
 }
 
+void FileDownload::dropPartialLocked()
+{
+    QFile::remove(localPath_);
+    downloading_ = false;
+}
+
 bool FileDownload::fail(const QByteArray &headName)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!belongsToRunning(headName))
         return false;
     // Only the partial file of the running download is ours to remove.
-    QFile::remove(localPath_);
-    downloading_ = false;
+    dropPartialLocked();
     return true;
 }
 
@@ -103,8 +107,7 @@ bool FileDownload::abort()
     // Only the partial file of the running download is ours to remove.
     if (!downloading_ || localPath_.isEmpty())
         return false;
-    QFile::remove(localPath_);
-    downloading_ = false;
+    dropPartialLocked();
     return true;
 }
 
@@ -113,8 +116,7 @@ bool FileDownload::cancel()
     std::lock_guard<std::mutex> lock(mutex_);
     if (!downloading_ || localPath_.isEmpty())
         return false;
-    QFile::remove(localPath_);
-    downloading_ = false;
+    dropPartialLocked();
     // The list request went out after the cancel: its answer, or a later
     // one, marks the end of this download's data.
     draining_ = true;

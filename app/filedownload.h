@@ -62,6 +62,8 @@ public:
 
 private:
     bool belongsToRunning(const QByteArray &headName);
+    // Removes the running download's partial file and ends it (lock held).
+    void dropPartialLocked();
 
     mutable std::mutex mutex_;
     bool downloading_ = false;
