@@ -63,6 +63,7 @@ struct ImpairmentRelay::Lane {
     explicit Lane(std::uint32_t seed) : random(seed) {}
 
     Impairment impairment;
+    std::set<long long> dropped;
     std::mt19937 random;
     Counts counts;
     long long nextIndex = 0;
@@ -123,6 +124,15 @@ void ImpairmentRelay::stop()
         if (*fd >= 0)
             ::close(*fd);
         *fd = -1;
+    }
+}
+
+void ImpairmentRelay::dropDatagrams(Direction direction, const std::set<long long> &numbers)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int lane : {ToServer, ToClient}) {
+        if (direction == Both || direction == lane)
+            lanes_[lane]->dropped = numbers;
     }
 }
 
@@ -190,6 +200,7 @@ void ImpairmentRelay::receive(int socket, Direction direction)
             back.to = from;
             back.hasDestination = true;
         }
+        const bool scripted = lane.dropped.count(lane.counts.received) > 0;
         ++lane.counts.received;
         // Both draws are made for every datagram, so a datagram's fate
         // depends only on the seed and its place in the lane.
@@ -197,7 +208,7 @@ void ImpairmentRelay::receive(int socket, Direction direction)
         const long long jitterUs = lane.impairment.jitter.count() > 0
             ? std::uniform_int_distribution<long long>(0, lane.impairment.jitter.count())(lane.random)
             : 0;
-        if (lost || silent_ || !lane.hasDestination) {
+        if (lost || scripted || silent_ || !lane.hasDestination) {
             ++lane.counts.dropped;
             continue;
         }

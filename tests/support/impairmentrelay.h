@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <set>
 #include <thread>
 
 class ImpairmentRelay
@@ -55,6 +56,9 @@ public:
 
     // Applies to datagrams arriving from now on.
     void setImpairment(Direction direction, const Impairment &impairment);
+    // Drops these datagrams of a direction as well (numbered from 0 in the
+    // order they reach the relay), for a loss at an exact moment.
+    void dropDatagrams(Direction direction, const std::set<long long> &numbers);
     // Drops everything in both directions while set, as a path that died.
     void setSilent(bool silent) { silent_ = silent; }
 
