@@ -5,12 +5,20 @@
 // window ("fixed"), which is how the session's control behaved before it
 // learnt to close the window on a stuck acknowledgement.
 //
-//   udtbench [--seconds S] [--rate-seconds S] [--seed N] [--dead-peer]
+//   udtbench [--seconds S] [--rate-seconds S] [--seed N] [--path K] [--dead-peer]
+//
+// For each path: the messages delivered, the longest gap between two
+// deliveries, the time spent in gaps over 2 s ("frozen") and the share of
+// datagrams to the receiver that were overtaken. One run is one draw of the
+// relay's chances: run several seeds for a distribution. --path K runs only
+// the K-th impaired path (from 1) and skips the clean-path rate;
+// --dead-peer adds how long the sender takes to notice a path gone silent.
 //
 // Both ends run in this process over 127.0.0.1; the receiver is a bare UDT
 // socket with the library's own control, as the server's is.
 #include "impairmentrelay.h"
 #include "udpblast.h"
+#include "udtconnect.h"
 
 #include <udt/udt.h>
 
@@ -22,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -144,8 +153,8 @@ UDTSOCKET connectSender(Control control, int port)
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = htons(static_cast<std::uint16_t>(port));
-    if (UDT::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == UDT::ERROR) {
-        std::fprintf(stderr, "udtbench: connect: %s\n", UDT::getlasterror().getErrorMessage());
+    if (!connectUdtSocket(socket, reinterpret_cast<sockaddr *>(&address), sizeof(address))) {
+        std::fprintf(stderr, "udtbench: could not connect\n");
         UDT::close(socket);
         return UDT::INVALID_SOCK;
     }
@@ -174,6 +183,7 @@ struct StreamResult {
     int delivered = 0;
     int expected = 0;
     double longestGapS = 0;
+    double frozenS = 0; // the time spent in freezes longer than 2 s
     double overtakenPercent = 0;
 };
 
@@ -235,6 +245,8 @@ StreamResult runStream(Control control, const Path &path, int streamSeconds, std
     Clock::time_point previous = start;
     for (const Clock::time_point &arrival : arrivals) {
         result.longestGapS = std::max(result.longestGapS, seconds(arrival - previous));
+        if (seconds(arrival - previous) > 2.0)
+            result.frozenS += seconds(arrival - previous);
         previous = arrival;
     }
     if (result.delivered < result.expected)
@@ -356,11 +368,15 @@ int main(int argc, char **argv)
     const int streamSeconds = intOption(argc, argv, "--seconds", 20);
     const int rateSeconds = intOption(argc, argv, "--rate-seconds", 5);
     const std::uint32_t seed = static_cast<std::uint32_t>(intOption(argc, argv, "--seed", 1));
+    const int onlyPath = intOption(argc, argv, "--path", 0);
     UDT::startup();
 
-    std::printf("clean path over 127.0.0.1, bulk data for %d s (payload Mbit/s reaching the receiver)\n", rateSeconds);
-    for (Control control : {Control::Fixed, Control::Session})
-        std::printf("  %-8s %8.1f Mbit/s\n", controlName(control), cleanRate(control, rateSeconds));
+    if (onlyPath == 0) {
+        std::printf("clean path over 127.0.0.1, bulk data for %d s (payload Mbit/s reaching the receiver)\n",
+                    rateSeconds);
+        for (Control control : {Control::Fixed, Control::Session})
+            std::printf("  %-8s %8.1f Mbit/s\n", controlName(control), cleanRate(control, rateSeconds));
+    }
 
     const Path paths[] = {
         {"no loss, 50 ms", {0.0, 50ms}},
@@ -370,12 +386,17 @@ int main(int argc, char **argv)
     };
     std::printf("\n%d messages of %d bytes, %d a second, each direction impaired (seed %u)\n",
                 streamSeconds * kMessagesPerSecond, kMessageBytes, kMessagesPerSecond, seed);
-    std::printf("  %-44s %-8s %10s %12s %10s\n", "path", "control", "delivered", "longest gap", "overtaken");
-    for (const Path &path : paths) {
+    std::printf("  %-44s %-8s %10s %12s %10s %10s\n", "path", "control", "delivered", "longest gap", "frozen",
+                "overtaken");
+    for (int index = 1; index <= static_cast<int>(std::size(paths)); ++index) {
+        if (onlyPath != 0 && index != onlyPath)
+            continue;
+        const Path &path = paths[index - 1];
         for (Control control : {Control::Fixed, Control::Session}) {
             const StreamResult result = runStream(control, path, streamSeconds, seed);
-            std::printf("  %-44s %-8s %5d/%-4d %10.2f s %9.0f %%\n", path.name, controlName(control), result.delivered,
-                        result.expected, result.longestGapS, result.overtakenPercent);
+            std::printf("  %-44s %-8s %5d/%-4d %10.2f s %8.1f s %9.0f %%\n", path.name, controlName(control),
+                        result.delivered, result.expected, result.longestGapS, result.frozenS,
+                        result.overtakenPercent);
             std::fflush(stdout);
         }
     }
