@@ -63,8 +63,10 @@ void Zembrica::shutdown()
     // it uses is freed. Each step returns within a bounded time: the socket
     // closes with a one-second linger, the receive thread's read fails at
     // once, the mixing thread ends with its current 60 ms period.
+    fileUpload.cancelAndWait(std::chrono::seconds(2)); // a running upload tells the server it gives up
     closeCameras();                  // nothing captures or forwards into channel 0 any more
     CloseSocket();                   // connection and UDT, then the mixing thread and the cancellers
+    fileUpload.stop();               // its thread, whose sends now fail at once
     stopSingleInstanceListener();
     movieReceiver->stop();           // movie threads, before the output they play on goes
     closeAudioDevices();             // microphone first, then the outputs
