@@ -631,11 +631,13 @@ struct DepartmentCase {
     const char *sent;
 };
 
-class DepartmentsById : public ConferenceContent, public ::testing::WithParamInterface<DepartmentCase>
+// The departments' ids (3, 7) differ from their places (1, 2): the room
+// names its department by the place.
+class DepartmentsByPosition : public ConferenceContent, public ::testing::WithParamInterface<DepartmentCase>
 {
 };
 
-TEST_P(DepartmentsById, TheRoomsDepartmentIsChosenAndSentByItsId)
+TEST_P(DepartmentsByPosition, TheRoomsDepartmentIsChosenAndSentByItsPlaceInTheList)
 {
     const DepartmentCase &c = GetParam();
     open(true);
@@ -653,13 +655,15 @@ TEST_P(DepartmentsById, TheRoomsDepartmentIsChosenAndSentByItsId)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialog, DepartmentsById,
+    Dialog, DepartmentsByPosition,
     ::testing::Values(DepartmentCase{"none", "0", "无", -1, "0"},
-                      DepartmentCase{"second_listed", "7", "市场部", -1, "7"},
-                      DepartmentCase{"first_listed", "3", "技术部", -1, "3"},
-                      DepartmentCase{"unknown_id", "99", "无", -1, "0"},
-                      DepartmentCase{"chosen_by_the_user", "7", "市场部", 1, "3"},
-                      DepartmentCase{"none_chosen", "3", "技术部", 0, "0"}),
+                      DepartmentCase{"second_selects_the_second_department", "2", "市场部", -1, "2"},
+                      DepartmentCase{"first", "1", "技术部", -1, "1"},
+                      DepartmentCase{"not_a_number_counts_as_none", "x", "无", -1, "0"},
+                      DepartmentCase{"past_the_list_chooses_nothing", "3", "", -1, "-1"},
+                      DepartmentCase{"an_id_is_not_a_place", "7", "", -1, "-1"},
+                      DepartmentCase{"the_kth_chosen_sends_k", "1", "技术部", 2, "2"},
+                      DepartmentCase{"none_chosen", "2", "市场部", 0, "0"}),
     [](const ::testing::TestParamInfo<DepartmentCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
@@ -675,7 +679,7 @@ TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
     EXPECT_FALSE(alter->isEnabled());
     EXPECT_EQ(child<QComboBox>(dialog, "deptcomboBox")->count(), 0);
 
-    answer(contentDocument("7", "3", gbk("议程：\n1. 进度")));
+    answer(contentDocument("2", "3", gbk("议程：\n1. 进度")));
     ASSERT_TRUE(waitFor([&] { return alter->isEnabled(); }, 2s));
     EXPECT_EQ(child<QLineEdit>(dialog, "roomnameEdit")->text(), QStringLiteral("第一会议室"));
     EXPECT_FALSE(child<QLineEdit>(dialog, "roomnameEdit")->isEnabled());
@@ -696,7 +700,7 @@ TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
         {"roomName", gbk("第一会议室")}, {"content", gbk("新的内容")},   {"isPW", "1"},
         {"roomPW", "口令8"},             {"type", "3"},                  {"limitVideo", "1024"},
         {"limitFile", "512"},            {"beginTime", "2024-01-02 08:30:00"},
-        {"endTime", "2024-12-31 18:00:00"}, {"attendNum", "0"},          {"roomDeptID", "7"},
+        {"endTime", "2024-12-31 18:00:00"}, {"attendNum", "0"},          {"roomDeptID", "2"},
         {"roomDeptShow", "1"}};
     for (const auto &field : expected)
         EXPECT_EQ(attribute(change, field.first), field.second) << field.first;
