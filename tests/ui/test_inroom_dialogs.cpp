@@ -27,6 +27,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -513,47 +516,101 @@ TEST_F(Notes, EachAnswerReplacesTheEditorsText)
     }
 }
 
-TEST_F(Notes, SavingAsksAndSendsAtMost999GbkBytes)
+TEST_F(Notes, TheEditorStopsAtTheFieldsLimitOf999GbkBytes)
 {
     struct Case {
         const char *name;
-        QString text;
+        QString before;  // typed first
+        int cursor;      // where the insertion goes (-1: the end)
+        QString typed;   // one edit, as a key or a paste
+        QString after;
+    };
+    const QChar zi(0x5B57); // "字", two GBK bytes
+    const QString a998(998, QLatin1Char('a'));
+    const Case cases[] = {
+        {"999_ascii_bytes_fit", QString(), -1, QString(999, QLatin1Char('a')), QString(999, QLatin1Char('a'))},
+        {"the_1000th_byte_is_refused", QString(999, QLatin1Char('a')), -1, QStringLiteral("b"),
+         QString(999, QLatin1Char('a'))},
+        {"one_byte_left_takes_a_letter", a998, -1, QStringLiteral("b"), a998 + QLatin1Char('b')},
+        {"one_byte_left_refuses_a_chinese_character", a998, -1, QString(zi), a998},
+        {"499_chinese_characters_fit_the_500th_not", QString(), -1, QString(500, zi), QString(499, zi)},
+        {"a_paste_in_the_middle_is_cut_and_both_ends_stay", QStringLiteral("头尾"), 1, QString(600, zi),
+         QStringLiteral("头") + QString(497, zi) + QStringLiteral("尾")},
+    };
+    open(false);
+    NoteDialog *dialog = openNotes();
+    ASSERT_NE(dialog, nullptr);
+    QTextEdit *edit = editor(dialog);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->clear();
+        edit->insertPlainText(c.before);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(c.cursor < 0 ? c.before.size() : c.cursor);
+        edit->setTextCursor(cursor);
+        if (c.typed.size() == 1) {
+            // A key that types the character (an input method's commit too).
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
+            QApplication::sendEvent(edit, &key);
+        } else {
+            edit->insertPlainText(c.typed);
+        }
+        EXPECT_EQ(edit->toPlainText(), c.after);
+        EXPECT_LE(gbk(edit->toPlainText()).size(), 999);
+    }
+}
+
+TEST_F(Notes, SavingAsksAndSendsTheWholeNote)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        QByteArray stored; // shown as the server's answer instead of typing
         const char *answer;
-        bool asked;
+        QString box;      // the first box
         QByteArray saved; // "<none>": nothing sent
     };
-    const QString fiveHundred = QString(500, QChar(0x5B57)); // "字", two GBK bytes each
+    const QString question = QStringLiteral("是否保存个人笔记记录？");
     const Case cases[] = {
-        {"empty_does_nothing", QString(), "是", false, "<none>"},
-        {"declined", QStringLiteral("笔记"), "否", true, "<none>"},
-        {"blanks_are_a_note", QStringLiteral("  \n"), "是", true, "  \n"},
-        {"exactly_999_bytes", QString(999, QLatin1Char('a')), "是", true, QByteArray(999, 'a')},
-        {"1000_bytes_cut_before_the_last_character", fiveHundred, "是", true, gbk(QString(499, QChar(0x5B57)))},
-        {"markup_escaped", QStringLiteral("<b>\"a&b\"</b>"), "是", true, "&lt;b&gt;&quot;a&amp;b&quot;&lt;/b&gt;"},
+        {"empty_does_nothing", QString(), QByteArray(), "是", QString(), "<none>"},
+        {"declined", QStringLiteral("笔记"), QByteArray(), "否", question, "<none>"},
+        {"blanks_are_a_note", QStringLiteral("  \n"), QByteArray(), "是", question, "  \n"},
+        {"exactly_999_bytes", QString(999, QLatin1Char('a')), QByteArray(), "是", question, QByteArray(999, 'a')},
+        {"markup_escaped", QStringLiteral("<b>\"a&b\"</b>"), QByteArray(), "是", question,
+         "&lt;b&gt;&quot;a&amp;b&quot;&lt;/b&gt;"},
+        // A stored note longer than the field is shown whole and never cut.
+        {"a_longer_stored_note_is_refused", QString(), gbk(QString(500, QChar(0x5B57))), "确定",
+         QStringLiteral("个人笔记内容过长，请删减后再保存"), "<none>"},
     };
     open(false);
     NoteDialog *dialog = openNotes();
     ASSERT_NE(dialog, nullptr);
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         sent_.clear();
-        editor(dialog)->setPlainText(c.text);
+        editor(dialog)->clear();
+        QString shown = c.typed;
+        if (!c.stored.isEmpty()) {
+            deliver(Wire::Notes, noteDocument({c.stored}));
+            shown = GbkText::toUnicode(c.stored);
+            ASSERT_TRUE(waitFor([&] { return editor(dialog)->toPlainText() == shown; }, 2s));
+        } else {
+            editor(dialog)->insertPlainText(c.typed);
+        }
         ModalWatcher boxes(QString::fromUtf8(c.answer));
         child<QPushButton>(dialog, "pushButton")->click();
-        EXPECT_EQ(boxes.texts().isEmpty(), !c.asked) << c.name;
-        if (c.asked) {
-            EXPECT_EQ(boxes.texts().value(0), QStringLiteral("是否保存个人笔记记录？")) << c.name;
-        }
+        EXPECT_EQ(boxes.texts().value(0), c.box);
         const auto saves = sent_.ofType(Wire::NoteSave);
         if (c.saved == "<none>") {
-            EXPECT_TRUE(saves.empty()) << c.name;
+            EXPECT_TRUE(saves.empty());
         } else {
-            ASSERT_EQ(saves.size(), 1u) << c.name;
-            EXPECT_EQ(attribute(saves[0].payload, "content"), c.saved) << c.name;
-            EXPECT_EQ(attribute(saves[0].payload, "roomID"), QByteArray("5")) << c.name;
+            ASSERT_EQ(saves.size(), 1u);
+            EXPECT_EQ(attribute(saves[0].payload, "content"), c.saved);
+            EXPECT_EQ(attribute(saves[0].payload, "roomID"), QByteArray("5"));
         }
         // The dialog stays, with its text.
-        EXPECT_TRUE(dialog->isVisible()) << c.name;
-        EXPECT_EQ(editor(dialog)->toPlainText(), c.text) << c.name;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(editor(dialog)->toPlainText(), shown);
     }
 }
 
