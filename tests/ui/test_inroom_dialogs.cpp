@@ -207,6 +207,66 @@ INSTANTIATE_TEST_SUITE_P(
         RoomModeCase{"member_cancels", false, "取消", "radioButton", "radioButton_3", "radioButton_6", 0, 0, false}),
     [](const ::testing::TestParamInfo<RoomModeCase> &info) { return std::string(info.param.name); });
 
+// The mode menu: either entry asks the chairman to change the mode; "否"
+// sends nothing and leaves the mode and its ticks.
+struct MenuModeCase {
+    const char *name;
+    bool chairman;
+    int modeBefore;
+    const char *entry;
+    const char *answer;
+    const char *box;   // the box's text
+    const char *title; // the box's title
+    int modeAfter;     // also what message 43 carries when one is sent
+    bool sent;
+};
+
+class MenuModes : public InRoomTest, public ::testing::WithParamInterface<MenuModeCase>
+{
+};
+
+TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
+{
+    const MenuModeCase &c = GetParam();
+    zembrica->roomMode = c.modeBefore;
+    zembrica->recordingPermission = 0;
+    zembrica->chatSound = 1;
+    open(c.chairman);
+    ModalWatcher boxes(QString::fromUtf8(c.answer));
+    trigger(c.entry);
+    EXPECT_TRUE(waitFor([&] { return boxes.texts().size() == 1; }, 2s));
+    EXPECT_EQ(boxes.texts().value(0), QString::fromUtf8(c.box));
+    EXPECT_EQ(boxes.titles().value(0), QString::fromUtf8(c.title));
+
+    const auto frames = sent_.ofType(Wire::RoomModeChange);
+    ASSERT_EQ(frames.size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+        const auto message = Wire::readRecord<CControlMessage>(frames[0].payload.constData(), frames[0].payload.size());
+        EXPECT_EQ(message.byte3, c.modeAfter);
+        EXPECT_EQ(message.recordingPermission, 0) << "the stored parameters go with it";
+        EXPECT_EQ(message.chatSound, 1);
+        EXPECT_EQ(message.roomId, 5);
+    }
+    EXPECT_EQ(zembrica->roomMode.load(), c.modeAfter);
+    // The ticks show the mode, whatever the click on the entry did to them.
+    EXPECT_EQ(window_->chairmanModeAction()->isChecked(), c.modeAfter != 0);
+    EXPECT_EQ(window_->freeModeAction()->isChecked(), c.modeAfter == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuModes,
+    ::testing::Values(
+        MenuModeCase{"no_in_free_mode_sends_nothing", true, 0, "主席控制模式", "否", "是否改变成主席控制模式",
+                     "是否改变会议模式", 0, false},
+        MenuModeCase{"yes_in_free_mode_sends_chairman_control", true, 0, "主席控制模式", "是",
+                     "是否改变成主席控制模式", "是否改变会议模式", 1, true},
+        MenuModeCase{"no_in_chairman_control_sends_nothing", true, 1, "自由模式", "否", "是否改变成自由模式",
+                     "是否改变会议模式", 1, false},
+        MenuModeCase{"yes_in_chairman_control_sends_free_mode", true, 1, "自由模式", "是", "是否改变成自由模式",
+                     "是否改变会议模式", 0, true},
+        MenuModeCase{"member_is_refused", false, 0, "主席控制模式", "OK", "主席才有此权限", "提示", 0, false}),
+    [](const ::testing::TestParamInfo<MenuModeCase> &info) { return std::string(info.param.name); });
+
 // ---------------------------------------------------------------------------
 // Own stream switches
 
