@@ -70,7 +70,6 @@ protected:
             zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
                                  user(3, QStringLiteral("王五"))};
         }
-        zembrica->connected = 1;
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
@@ -85,7 +84,6 @@ protected:
     {
         window_.reset();
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->userList.clear();
     }
