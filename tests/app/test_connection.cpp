@@ -10,11 +10,17 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 
+#include "mediahead.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -262,15 +268,119 @@ TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
     EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
 }
 
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+int closedUdpPort()
+{
+    QUdpSocket probe; // UDT runs over UDP: a port nobody listens on
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+TEST_F(Connection, TenFailedLoginsAndAGoodOneLeaveNoUdtThreadOnceTheSessionEnds)
+{
+    startServer();
+    const int threadsBefore = threadCount();
+
+    // A server that never answers: UDT gives up after its connect time.
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedUdpPort()), QStringLiteral("alice"),
+                             QStringLiteral("secret"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
+    // Refused logins, each on a connection of its own that is given up.
+    for (int refused = 1; refused <= 9; ++refused) {
+        login(QStringLiteral("alice"), QStringLiteral("wrong"));
+        ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::WrongPassword, refused));
+        zembrica->CloseSocket();
+        ASSERT_TRUE(waitFor([] { return !zembrica->running(); }));
+    }
+    loginAndWaitForRooms();
+    EXPECT_EQ(server.events().size(), 9u * 2 + 1) << "nine connections closed, one open";
+
+    zembrica->shutdown();
+    EXPECT_FALSE(zembrica->running());
+    EXPECT_EQ(threadCount(), threadsBefore) << "UDT's threads end with its one clean-up";
+}
+
+// The server stops reading, as a stalled network does, while the window's
+// timers send pictures, microphone frames and keep-alives.
+TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
+{
+    startServer();
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    server.command(QStringLiteral("pause"));
+
+    const std::vector<std::uint8_t> packet(400000, 0x5A);
+    const Wire::NameField name = zembrica->ownName();
+    std::int32_t pictures = 0;
+    int audioFrames = 0;
+    int keepAlives = 0;
+    qint64 longestSendMs = 0;
+    qint64 longestTickGapMs = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    const auto sendAll = [&] {
+        QElapsedTimer sending;
+        sending.start();
+        ++pictures;
+        const std::vector<char> picture = MediaHead::buildVideoMessage(
+            Wire::Video, MediaHead::kCameraKind, 1, pictures % 10 == 1, pictures, name.data(), 352, packet.data(),
+            static_cast<int>(packet.size()));
+        UDTSendData(picture.data(), static_cast<int>(picture.size()));
+        ++audioFrames;
+        char sound[MediaHead::kAudioHeadSize + sizeof(int)] = {};
+        std::memcpy(sound + MediaHead::kAudioHeadSize, &audioFrames, sizeof(int));
+        zembrica->SendDataType(sound, sizeof(sound), Wire::Audio);
+        zembrica->SendKeepAlive();
+        ++keepAlives;
+        longestSendMs = std::max(longestSendMs, sending.elapsed());
+    };
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestTickGapMs = std::max(longestTickGapMs, sinceTick.restart());
+        sendAll();
+    });
+    sinceTick.start();
+    ticker.start(20);
+    // UDT's buffers fill first; then pictures are dropped, and for a while.
+    ASSERT_TRUE(waitFor([] { return zembrica->sentVideoDropped >= 20; }, 60s));
+    ticker.stop();
+    EXPECT_LT(longestSendMs, 200) << "a send never waits for the network";
+    EXPECT_LT(longestTickGapMs, 500) << "the event loop kept turning";
+    EXPECT_TRUE(zembrica->connected());
+    EXPECT_EQ(zembrica->lostInProcessing.load(), zembrica->sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statusLostFrames.load(), zembrica->sentVideoDropped.load());
+    EXPECT_TRUE(zembrica->takeKeyFrameRequest(Wire::Video)) << "the camera's encoder is asked for a key frame";
+
+    // The server reads again: everything said while it stalled arrives, the
+    // microphone's newest frames with it, and the sending goes on.
+    server.command(QStringLiteral("resume"));
+    sendAll();
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, keepAlives, 60s));
+    const auto sounds = server.frames(Wire::Audio);
+    ASSERT_FALSE(sounds.empty());
+    int lastSound = 0;
+    std::memcpy(&lastSound, sounds.back().payload.constData() + MediaHead::kAudioHeadSize, sizeof(int));
+    EXPECT_EQ(lastSound, audioFrames);
+    // A receiver can decode what arrived: after every gap comes a key frame.
+    const auto received = server.frames(Wire::Video);
+    EXPECT_LT(static_cast<int>(received.size()), pictures);
+    std::int32_t previous = 0;
+    for (const McuSimProcess::Frame &frame : received) {
+        MediaHead::VideoPayload video;
+        ASSERT_TRUE(MediaHead::readVideoPayload(frame.payload.constData(), frame.payload.size(), &video));
+        if (previous != 0 && video.head.sequence != previous + 1) {
+            EXPECT_EQ(video.head.key, 1) << "picture " << video.head.sequence << " after " << previous;
+        }
+        previous = video.head.sequence;
+    }
+}
+
 TEST_F(Connection, ConnectingToAClosedPortTellsTheLoginDialog)
 {
-    int closedPort = 0;
-    {
-        QUdpSocket probe; // UDT runs over UDP: a port nobody listens on
-        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        closedPort = probe.localPort();
-    }
-    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedPort), QStringLiteral("alice"),
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedUdpPort()), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
     EXPECT_FALSE(zembrica->connected());
