@@ -176,6 +176,9 @@ TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
     tick(10);
     ModalWatcher watcher(QStringLiteral("确定"));
     window_->close();
+    // The program's shutdown sequence, which follows, uploads it.
+    EXPECT_TRUE(uploads_.empty());
+    window_->shutdown();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).number(), 3);
     EXPECT_EQ(zembrica->sign.record().state(), 1);
@@ -186,6 +189,7 @@ TEST_F(SignInTest, ClosingTheWindowWithoutASignInUploadsNothing)
 {
     ModalWatcher watcher(QStringLiteral("确定"));
     window_->close();
+    window_->shutdown();
     EXPECT_TRUE(uploads_.empty());
 }
 
