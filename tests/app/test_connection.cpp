@@ -304,31 +304,41 @@ TEST_F(Connection, TenFailedLoginsAndAGoodOneLeaveNoUdtThreadOnceTheSessionEnds)
     EXPECT_EQ(threadCount(), threadsBefore) << "UDT's threads end with its one clean-up";
 }
 
-// The server stops reading, as a stalled network does, while the window's
-// timers send pictures, microphone frames and keep-alives.
-TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
+// What the window's timers send every 20 ms from the GUI thread: a large
+// picture, a microphone frame and a keep-alive; how long the sends and the
+// gaps between the ticks took.
+class TickingSender
 {
-    startServer();
-    zembrica->publishMainWindow(&window);
-    loginAndWaitForRooms();
-    server.command(QStringLiteral("pause"));
+public:
+    TickingSender()
+        : packet_(400000, 0x5A)
+        , name_(zembrica->ownName())
+    {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            longestTickGapMs = std::max(longestTickGapMs, sinceTick_.restart());
+            tick();
+        });
+    }
 
-    const std::vector<std::uint8_t> packet(400000, 0x5A);
-    const Wire::NameField name = zembrica->ownName();
-    std::int32_t pictures = 0;
-    int audioFrames = 0;
-    int keepAlives = 0;
-    qint64 longestSendMs = 0;
-    qint64 longestTickGapMs = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    const auto sendAll = [&] {
+    // Ticks until the stalled connection has dropped that many pictures:
+    // UDT's buffers are full by then.
+    bool runUntilDropped(std::int64_t drops)
+    {
+        sinceTick_.start();
+        ticker_.start(20);
+        const bool dropped = waitFor([drops] { return zembrica->sentVideoDropped >= drops; }, 60s);
+        ticker_.stop();
+        return dropped;
+    }
+
+    void tick()
+    {
         QElapsedTimer sending;
         sending.start();
         ++pictures;
         const std::vector<char> picture = MediaHead::buildVideoMessage(
-            Wire::Video, MediaHead::kCameraKind, 1, pictures % 10 == 1, pictures, name.data(), 352, packet.data(),
-            static_cast<int>(packet.size()));
+            Wire::Video, MediaHead::kCameraKind, 1, pictures % 10 == 1, pictures, name_.data(), 352, packet_.data(),
+            static_cast<int>(packet_.size()));
         UDTSendData(picture.data(), static_cast<int>(picture.size()));
         ++audioFrames;
         char sound[MediaHead::kAudioHeadSize + sizeof(int)] = {};
@@ -337,18 +347,34 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
         zembrica->SendKeepAlive();
         ++keepAlives;
         longestSendMs = std::max(longestSendMs, sending.elapsed());
-    };
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestTickGapMs = std::max(longestTickGapMs, sinceTick.restart());
-        sendAll();
-    });
-    sinceTick.start();
-    ticker.start(20);
-    // UDT's buffers fill first; then pictures are dropped, and for a while.
-    ASSERT_TRUE(waitFor([] { return zembrica->sentVideoDropped >= 20; }, 60s));
-    ticker.stop();
-    EXPECT_LT(longestSendMs, 200) << "a send never waits for the network";
-    EXPECT_LT(longestTickGapMs, 500) << "the event loop kept turning";
+    }
+
+    std::int32_t pictures = 0;
+    int audioFrames = 0;
+    int keepAlives = 0;
+    qint64 longestSendMs = 0;
+    qint64 longestTickGapMs = 0;
+
+private:
+    const std::vector<std::uint8_t> packet_;
+    const Wire::NameField name_;
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+};
+
+// The server stops reading, as a stalled network does, while the window's
+// timers go on sending.
+TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
+{
+    startServer();
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    server.command(QStringLiteral("pause"));
+
+    TickingSender sender;
+    ASSERT_TRUE(sender.runUntilDropped(20));
+    EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
+    EXPECT_LT(sender.longestTickGapMs, 500) << "the event loop kept turning";
     EXPECT_TRUE(zembrica->connected());
     EXPECT_EQ(zembrica->lostInProcessing.load(), zembrica->sentVideoDropped.load());
     EXPECT_EQ(zembrica->statusLostFrames.load(), zembrica->sentVideoDropped.load());
@@ -357,16 +383,16 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
     // The server reads again: everything said while it stalled arrives, the
     // microphone's newest frames with it, and the sending goes on.
     server.command(QStringLiteral("resume"));
-    sendAll();
-    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, keepAlives, 60s));
+    sender.tick();
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, sender.keepAlives, 60s));
     const auto sounds = server.frames(Wire::Audio);
     ASSERT_FALSE(sounds.empty());
     int lastSound = 0;
     std::memcpy(&lastSound, sounds.back().payload.constData() + MediaHead::kAudioHeadSize, sizeof(int));
-    EXPECT_EQ(lastSound, audioFrames);
+    EXPECT_EQ(lastSound, sender.audioFrames);
     // A receiver can decode what arrived: after every gap comes a key frame.
     const auto received = server.frames(Wire::Video);
-    EXPECT_LT(static_cast<int>(received.size()), pictures);
+    EXPECT_LT(static_cast<int>(received.size()), sender.pictures);
     std::int32_t previous = 0;
     for (const McuSimProcess::Frame &frame : received) {
         MediaHead::VideoPayload video;
@@ -376,6 +402,27 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
         }
         previous = video.head.sequence;
     }
+}
+
+TEST_F(Connection, ClosingWhileTheServerStallsEndsWithinTheFlushTime)
+{
+    startServer();
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    server.command(QStringLiteral("pause"));
+    TickingSender sender;
+    ASSERT_TRUE(sender.runUntilDropped(5));
+
+    // The sender thread is held by the network: it lets go of what it could
+    // not write, closes the socket, and the reader ends with it.
+    QElapsedTimer closing;
+    closing.start();
+    zembrica->CloseSocket();
+    EXPECT_LT(closing.elapsed(), 200);
+    ASSERT_TRUE(waitFor([] { return !zembrica->running(); }, 10s));
+    EXPECT_LT(closing.elapsed(), std::chrono::milliseconds(::Connection::kFlushTime).count() + 3000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
 }
 
 TEST_F(Connection, ConnectingToAClosedPortTellsTheLoginDialog)
