@@ -17,10 +17,10 @@
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
-#include "connection.h"
 #include "audiodevices.h"
 #include "chatMessage.h"
 #include "chathistorywriter.h"
+#include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
 #include "echocancellers.h"
@@ -313,6 +313,8 @@ public:
     void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
+    // Set by CloseSocket and the shutdown's mixing step: the mixing thread
+    // ends at the end of its period.
     std::atomic<int> exit{0};
 
     // Room and user lists, guarded by listsMutex.
