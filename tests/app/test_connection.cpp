@@ -68,6 +68,16 @@ protected:
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     }
 
+    // The server stops reading this client's connection, as a stalled
+    // network would.
+    void loginThenStallTheServer()
+    {
+        startServer();
+        zembrica->publishMainWindow(&window);
+        loginAndWaitForRooms();
+        server.command(QStringLiteral("pause"));
+    }
+
     // The notice lines (chat lines and notices) the window received since the last call.
     QStringList takeNotices() { return window.takeNotices(); }
 
@@ -366,11 +376,7 @@ private:
 // timers go on sending.
 TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
 {
-    startServer();
-    zembrica->publishMainWindow(&window);
-    loginAndWaitForRooms();
-    server.command(QStringLiteral("pause"));
-
+    loginThenStallTheServer();
     TickingSender sender;
     ASSERT_TRUE(sender.runUntilDropped(20));
     EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
@@ -406,10 +412,7 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
 
 TEST_F(Connection, ClosingWhileTheServerStallsEndsWithinTheFlushTime)
 {
-    startServer();
-    zembrica->publishMainWindow(&window);
-    loginAndWaitForRooms();
-    server.command(QStringLiteral("pause"));
+    loginThenStallTheServer();
     TickingSender sender;
     ASSERT_TRUE(sender.runUntilDropped(5));
 
