@@ -100,8 +100,8 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
-        else
-            CloseSocket();
+        else if (exit == 0 || connection_.state() != Connection::State::Idle)
+            CloseSocket(); // unless an earlier run closed it and nothing opened it again
         while (!connection_.waitUntilIdle(std::chrono::hours(1))) {
         }
         // A message read meanwhile may have bound a decoder.
