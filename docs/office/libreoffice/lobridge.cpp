@@ -15,14 +15,17 @@ const LoKind kImpress = {"wpp", "private:factory/simpress", "com.sun.star.presen
 const LoKind kCalc = {"et", "private:factory/scalc", "com.sun.star.sheet.SpreadsheetDocument",
                       "private:resource/toolbar/formatobjectbar"};
 
-// The clients live for the whole run (the windows never free them).
+// The clients live for the whole run (the windows never free them); they
+// hold references into the office's runtime, which is gone by the time
+// static objects are destroyed, so they are never destroyed.
 HRESULT client(const LoKind &kind, IKRpcClient **out)
 {
     if (!out)
         return E_POINTER;
-    static LoClient writer(kWriter), impress(kImpress), calc(kCalc);
-    *out = &kind == &kWriter ? static_cast<IKRpcClient *>(&writer)
-                             : &kind == &kImpress ? static_cast<IKRpcClient *>(&impress) : &calc;
+    static LoClient *writer = new LoClient(kWriter);
+    static LoClient *impress = new LoClient(kImpress);
+    static LoClient *calc = new LoClient(kCalc);
+    *out = &kind == &kWriter ? writer : &kind == &kImpress ? impress : calc;
     return S_OK;
 }
 

@@ -388,6 +388,11 @@ OfficeObject *makeWorkbook(const std::shared_ptr<LoFrame> &frame, const Referenc
         storeDocumentAs(model, frame->module(), file);
         return S_OK;
     });
+    // The document counted as saved, or changed.
+    object->on("put_Saved", [model](LoCall &call) {
+        Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->setModified(!call.truth(0));
+        return S_OK;
+    });
     object->on("get_Saved", [model](LoCall &call) {
         call.answer(!Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->isModified());
         return S_OK;

@@ -28,6 +28,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <com/sun/star/util/XModifiable.hpp>
 #include <com/sun/star/view/XSelectionSupplier.hpp>
 
 using namespace css;
@@ -314,6 +315,11 @@ OfficeObject *makePresentation(const std::shared_ptr<LoFrame> &frame, const Refe
     });
     object->on("SlideShowEnd", [show](LoCall &) {
         show->end();
+        return S_OK;
+    });
+    // The presentation counted as saved, or changed.
+    object->on("put_Saved", [model](LoCall &call) {
+        Reference<util::XModifiable>(model, uno::UNO_QUERY_THROW)->setModified(!call.truth(0));
         return S_OK;
     });
     object->on("get_PrintOptions", [](LoCall &call) {

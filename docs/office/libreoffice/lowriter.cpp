@@ -222,6 +222,11 @@ OfficeObject *makeDocument(const std::shared_ptr<LoFrame> &frame, const Referenc
         LoProcess::runWaiting([frame] { dispatchCommand(frame->frame(), ".uno:PrintDefault"); });
         return S_OK;
     });
+    // The document counted as saved, or changed.
+    object->on("put_Saved", [document](LoCall &call) {
+        Reference<util::XModifiable>(document, uno::UNO_QUERY_THROW)->setModified(!call.truth(0));
+        return S_OK;
+    });
     object->on("get_Saved", [document](LoCall &call) {
         call.answer(!Reference<util::XModifiable>(document, uno::UNO_QUERY_THROW)->isModified());
         return S_OK;
