@@ -32,31 +32,34 @@ beans::PropertyValue property(const char *name, const uno::Any &value)
     return result;
 }
 
-void setOfficeSetting(const Reference<uno::XComponentContext> &context, const char *nodePath, const char *name,
-                      const uno::Any &value)
+namespace {
+
+// A node of the office's configuration, through the service named.
+Reference<uno::XInterface> settingsNode(const Reference<uno::XComponentContext> &context, const char *nodePath,
+                                        const char *service)
 {
     const Reference<lang::XMultiServiceFactory> provider = configuration::theDefaultProvider::get(context);
     beans::NamedValue path;
     path.Name = "nodepath";
     path.Value <<= rtl::OUString::createFromAscii(nodePath);
+    return provider->createInstanceWithArguments(rtl::OUString::createFromAscii(service), sequenceOf({uno::Any(path)}));
+}
+
+} // namespace
+
+void setOfficeSetting(const Reference<uno::XComponentContext> &context, const char *nodePath, const char *name,
+                      const uno::Any &value)
+{
     const Reference<container::XNameReplace> node(
-        provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationUpdateAccess",
-                                              sequenceOf({uno::Any(path)})),
-        uno::UNO_QUERY_THROW);
+        settingsNode(context, nodePath, "com.sun.star.configuration.ConfigurationUpdateAccess"), uno::UNO_QUERY_THROW);
     node->replaceByName(rtl::OUString::createFromAscii(name), value);
     Reference<util::XChangesBatch>(node, uno::UNO_QUERY_THROW)->commitChanges();
 }
 
 uno::Any officeSetting(const Reference<uno::XComponentContext> &context, const char *nodePath, const char *name)
 {
-    const Reference<lang::XMultiServiceFactory> provider = configuration::theDefaultProvider::get(context);
-    beans::NamedValue path;
-    path.Name = "nodepath";
-    path.Value <<= rtl::OUString::createFromAscii(nodePath);
     const Reference<container::XNameAccess> node(
-        provider->createInstanceWithArguments("com.sun.star.configuration.ConfigurationAccess",
-                                              sequenceOf({uno::Any(path)})),
-        uno::UNO_QUERY_THROW);
+        settingsNode(context, nodePath, "com.sun.star.configuration.ConfigurationAccess"), uno::UNO_QUERY_THROW);
     return node->getByName(rtl::OUString::createFromAscii(name));
 }
 
