@@ -65,7 +65,7 @@ int runProgram(int argc, char *argv[])
     }
 
     // An office suite's bridge, when one is installed beside the program.
-    loadOfficePlugin(AppPaths::applicationFolder());
+    loadOfficePlugin(AppPaths::applicationFolder(), AppPaths::officeProfileFolder());
 
     QFont font(QStringLiteral("MicroSoft Yahei"));
     font.setPixelSize(14);
