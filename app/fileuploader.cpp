@@ -90,7 +90,14 @@ void FileUploader::run()
 
         FileUpload::Hooks hooks;
         hooks.send = [this](const char *payload, int length, int type) { session_.SendDataType(payload, length, type); };
-        hooks.pause = pause ? pause : [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+        hooks.pause = pause ? pause : [this] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            // Sending only queues: on a slow network the upload waits here
+            // until the connection has written most of what it was given.
+            constexpr std::size_t kBacklogBytes = 1024 * 1024;
+            while (uploading_ && session_.connected() && session_.sendBacklogBytes() > kBacklogBytes)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
         hooks.show = [this](const QString &name, const QString &progress) { show(name, progress); };
         hooks.notice = [this](const QString &notice) { session_.ShowMessage(notice); };
         FileUpload::run(path, roomName, uploading_, hooks);
