@@ -94,12 +94,12 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         call(window.closeAudio);
         closeAudioDevices();
     });
-    // A running upload into the file store is called off: the server is
-    // told before the connection closes (bounded; its thread ends below).
-    sequence.add("file upload", [this] { fileUpload.cancelAndWait(std::chrono::seconds(2)); });
-    // What is said at the end goes out before the connection closes; the
-    // connection's threads are joined, and with them every UDT call of ours.
+    // What is said at the end goes out before the connection closes (a
+    // running upload into the file store tells the server it is called off,
+    // within a bounded time; its thread ends below); the connection's
+    // threads are joined, and with them every UDT call of ours.
     sequence.add("sign-in and connection", [this, window, call] {
+        fileUpload.cancelAndWait(std::chrono::seconds(2));
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
