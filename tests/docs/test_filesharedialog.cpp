@@ -42,6 +42,12 @@ QByteArray head(const QByteArray &gbkName, std::int32_t size, std::int32_t statu
     return QByteArray(reinterpret_cast<const char *>(&record), sizeof(record)) + data;
 }
 
+bool writeBytes(const QString &path, int size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
+}
+
 void dispatch(int type, QByteArray payload)
 {
     zembrica->DealTCPData(payload.data(), payload.size(), static_cast<char>(type));
@@ -315,11 +321,7 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
 TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRead)
 {
     const QString path = folder_.filePath(QStringLiteral("shrinking.bin"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(250000, 'x')), 250000);
-    }
+    ASSERT_TRUE(writeBytes(path, 250000));
     ChunkGate gate;
     zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
@@ -340,11 +342,7 @@ TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRea
 TEST_F(FileShareDialogTest, AnUploadGoesOnToItsEndWhenItsDialogGoes)
 {
     const QString path = folder_.filePath(QStringLiteral("long.bin"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(1000000, 'y')), 1000000);
-    }
+    ASSERT_TRUE(writeBytes(path, 1000000));
     ChunkGate gate;
     zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
@@ -363,11 +361,7 @@ TEST_F(FileShareDialogTest, AnUploadGoesOnToItsEndWhenItsDialogGoes)
 TEST_F(FileShareDialogTest, ADialogOpenedDuringAnUploadShowsItAndCancelsIt)
 {
     const QString path = folder_.filePath(QStringLiteral("long.bin"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(300001, 'y')), 300001);
-    }
+    ASSERT_TRUE(writeBytes(path, 300001));
     // Held after its second chunk, once the first one's progress shows.
     ChunkGate gate;
     std::atomic<int> chunks{0};

@@ -272,28 +272,55 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     EXPECT_TRUE(names(dialog).isEmpty());
 }
 
-TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayLeavesNoPartialFile)
+TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLeavesNoPartialFile)
 {
     ASSERT_TRUE(QDir().mkpath(roomFolder()));
     ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/slow.bin"), patterned(250000)));
     // The server waits a minute between chunks: the cancel comes in between.
     FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("60000")});
     ASSERT_NE(dialog, nullptr);
+    enum class End { CancelButton, Escape };
+    struct Case {
+        const char *name;
+        End end;
+    };
+    const Case cases[] = {{"取消下载", End::CancelButton}, {"Escape", End::Escape}};
+    std::size_t cancels = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
+        select(dialog, QStringLiteral("slow.bin"));
+        const std::size_t requests = server_.frames(Wire::FileDownload).size();
+        press(dialog, "downloadPushButton");
+        ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
+        // "下载" while a download is awaited does nothing.
+        press(dialog, "downloadPushButton");
+        ASSERT_TRUE(server_.waitForFrames(Wire::FileDownload, static_cast<int>(requests + 1)));
+        EXPECT_EQ(server_.frames(Wire::FileDownload).size(), requests + 1);
+
+        if (c.end == End::CancelButton) {
+            press(dialog, "cancelDowloadPushButton");
+            EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
+            EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+        } else {
+            // Escape ends the dialog as its close button does.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+        }
+        ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, static_cast<int>(++cancels)));
+        EXPECT_EQ(server_.frames(Wire::FileCancel).back().payload, QByteArray(408, '\0'));
+        EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
+        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+
+        // The next dialog's "下载" is not held back by the abandoned download.
+        window_->OpenFileShare();
+        dialog = currentDialog();
+        ASSERT_NE(dialog, nullptr);
+    }
     ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
     select(dialog, QStringLiteral("slow.bin"));
     press(dialog, "downloadPushButton");
-    ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
-    // "下载" while a download is awaited does nothing.
-    press(dialog, "downloadPushButton");
-    EXPECT_EQ(server_.frames(Wire::FileDownload).size(), 1u);
-
-    press(dialog, "cancelDowloadPushButton");
-    ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, 1));
-    EXPECT_EQ(server_.frames(Wire::FileCancel).front().payload, QByteArray(408, '\0'));
-    EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
-    EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
-    EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+    EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
 }
 
 TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne)
@@ -538,35 +565,6 @@ TEST_F(FileStoreOnSimulatedServer, UploadGoesOnToItsEndWhenItsDialogCloses)
         ASSERT_NE(dialog, nullptr);
         EXPECT_TRUE(waitFor([&] { return names(dialog).contains(name); }, 5s));
     }
-}
-
-TEST_F(FileStoreOnSimulatedServer, EscapeDuringADownloadCancelsItLikeClosing)
-{
-    ASSERT_TRUE(QDir().mkpath(roomFolder()));
-    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/slow.bin"), patterned(250000)));
-    // The server waits a minute between chunks: Escape comes in between.
-    FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("60000")});
-    ASSERT_NE(dialog, nullptr);
-    ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
-    select(dialog, QStringLiteral("slow.bin"));
-    press(dialog, "downloadPushButton");
-    ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
-
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, 1));
-    EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
-
-    // The next dialog's "下载" is not held back by the abandoned download.
-    window_->OpenFileShare();
-    dialog = currentDialog();
-    ASSERT_NE(dialog, nullptr);
-    targetPrefix_ = QStringLiteral("again-");
-    ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
-    select(dialog, QStringLiteral("slow.bin"));
-    press(dialog, "downloadPushButton");
-    EXPECT_TRUE(server_.waitForFrames(Wire::FileDownload, 2));
-    EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
 }
 
 TEST_F(FileStoreOnSimulatedServer, ADeclinedOfferDoesNotHoldTheNextOneBack)
