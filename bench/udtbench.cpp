@@ -69,28 +69,29 @@ struct Path {
     bool peerStreams = false; // the receiver sends the same stream back
 };
 
-bool sendAll(UDTSOCKET socket, const char *data, int size)
+// Repeats a UDT transfer of the bytes still to go (it gets how many are done)
+// until all size bytes are through; false when it fails.
+template <typename Transfer>
+bool whole(int size, Transfer transfer)
 {
-    int sent = 0;
-    while (sent < size) {
-        const int count = UDT::send(socket, data + sent, size - sent, 0);
+    int done = 0;
+    while (done < size) {
+        const int count = transfer(done);
         if (count == UDT::ERROR || count <= 0)
             return false;
-        sent += count;
+        done += count;
     }
     return true;
 }
 
+bool sendAll(UDTSOCKET socket, const char *data, int size)
+{
+    return whole(size, [&](int done) { return UDT::send(socket, data + done, size - done, 0); });
+}
+
 bool recvAll(UDTSOCKET socket, char *data, int size)
 {
-    int received = 0;
-    while (received < size) {
-        const int count = UDT::recv(socket, data + received, size - received, 0);
-        if (count == UDT::ERROR || count <= 0)
-            return false;
-        received += count;
-    }
-    return true;
+    return whole(size, [&](int done) { return UDT::recv(socket, data + done, size - done, 0); });
 }
 
 // A listening UDT socket on 127.0.0.1 that accepts one connection.
@@ -109,21 +110,28 @@ public:
         int length = sizeof(address);
         UDT::getsockname(listener_, reinterpret_cast<sockaddr *>(&address), &length);
         port_ = ntohs(address.sin_port);
+        accepting_ = std::thread([this] {
+            sockaddr_in peer;
+            int peerLength = sizeof(peer);
+            connection_ = UDT::accept(listener_, reinterpret_cast<sockaddr *>(&peer), &peerLength);
+            const linger quick{1, 1};
+            UDT::setsockopt(connection_, 0, UDT_LINGER, &quick, sizeof(quick));
+        });
     }
     ~Receiver()
     {
+        UDT::close(listener_); // ends an accept still waiting
+        if (accepting_.joinable())
+            accepting_.join();
         if (connection_ != UDT::INVALID_SOCK)
             UDT::close(connection_);
-        UDT::close(listener_);
     }
     int port() const { return port_; }
-    UDTSOCKET accept()
+    // The accepted connection, once the sender's connect has returned.
+    UDTSOCKET accepted()
     {
-        sockaddr_in peer;
-        int length = sizeof(peer);
-        connection_ = UDT::accept(listener_, reinterpret_cast<sockaddr *>(&peer), &length);
-        const linger quick{1, 1};
-        UDT::setsockopt(connection_, 0, UDT_LINGER, &quick, sizeof(quick));
+        if (accepting_.joinable())
+            accepting_.join();
         return connection_;
     }
 
@@ -131,6 +139,7 @@ private:
     UDTSOCKET listener_ = UDT::INVALID_SOCK;
     UDTSOCKET connection_ = UDT::INVALID_SOCK;
     int port_ = 0;
+    std::thread accepting_;
 };
 
 // The client's socket, set up as the session sets up its own.
@@ -194,12 +203,11 @@ StreamResult runStream(Control control, const Path &path, int streamSeconds, std
     relay.setImpairment(ImpairmentRelay::Both, path.impairment);
     if (!relay.start(receiver.port()))
         return {};
-    std::thread accepting;
-    UDTSOCKET accepted = UDT::INVALID_SOCK;
-    accepting = std::thread([&] { accepted = receiver.accept(); });
     const UDTSOCKET socket = connectSender(control, relay.port());
-    accepting.join();
-    if (socket == UDT::INVALID_SOCK || accepted == UDT::INVALID_SOCK)
+    if (socket == UDT::INVALID_SOCK)
+        return {};
+    const UDTSOCKET accepted = receiver.accepted();
+    if (accepted == UDT::INVALID_SOCK)
         return {};
 
     StreamResult result;
@@ -262,12 +270,11 @@ StreamResult runStream(Control control, const Path &path, int streamSeconds, std
 double cleanRate(Control control, int rateSeconds)
 {
     Receiver receiver;
-    std::thread accepting;
-    UDTSOCKET accepted = UDT::INVALID_SOCK;
-    accepting = std::thread([&] { accepted = receiver.accept(); });
     const UDTSOCKET socket = connectSender(control, receiver.port());
-    accepting.join();
-    if (socket == UDT::INVALID_SOCK || accepted == UDT::INVALID_SOCK)
+    if (socket == UDT::INVALID_SOCK)
+        return 0;
+    const UDTSOCKET accepted = receiver.accepted();
+    if (accepted == UDT::INVALID_SOCK)
         return 0;
     std::atomic<long long> receivedBytes{0};
     std::thread reading([&] {
@@ -308,12 +315,11 @@ double deadPeerSeconds(Control control, std::uint32_t seed)
     relay.setImpairment(ImpairmentRelay::Both, {0.10, 100ms});
     if (!relay.start(receiver.port()))
         return -1;
-    std::thread accepting;
-    UDTSOCKET accepted = UDT::INVALID_SOCK;
-    accepting = std::thread([&] { accepted = receiver.accept(); });
     const UDTSOCKET socket = connectSender(control, relay.port());
-    accepting.join();
-    if (socket == UDT::INVALID_SOCK || accepted == UDT::INVALID_SOCK)
+    if (socket == UDT::INVALID_SOCK)
+        return -1;
+    const UDTSOCKET accepted = receiver.accepted();
+    if (accepted == UDT::INVALID_SOCK)
         return -1;
     std::thread reading([&] {
         std::vector<char> message(kMessageBytes);

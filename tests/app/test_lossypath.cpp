@@ -214,7 +214,7 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     }
     EXPECT_EQ(outOfOrder, 0) << "a reliable stream delivers each frame once, in order";
     EXPECT_LE(longestGapMs, GetParam().longestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
 
     const ImpairmentRelay::Counts toServer = relay.counts(ImpairmentRelay::ToServer);
     ASSERT_GT(toServer.forwarded, 0);
@@ -259,7 +259,7 @@ TEST_F(LossyPath, ConnectWaitsForTheHandshakeWhoseAnswerWasLost)
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(relay.port()), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     EXPECT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
     EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
 }
 
@@ -284,7 +284,7 @@ TEST_P(DeadPeer, IsNoticedWhileTheStreamGoesOn)
         server.stop();
     // UDT gives a silent peer up after 16 backed-off expiries: about 50 s.
     ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 150000));
-    EXPECT_EQ(zembrica->connected, 0);
+    EXPECT_FALSE(zembrica->connected());
     std::printf("the dead peer was noticed after %.1f s\n", sinceDeath.elapsed() / 1000.0);
 }
 
