@@ -48,6 +48,9 @@
 // its receiving thread; the session calls setRate once after connecting.
 // UDT copies m_dCWndSize and m_dPktSndPeriod into the connection after each
 // ACK, loss report and expiry and at its timer checks (at least every 100 ms).
+// An ACK puts the socket on UDT's sending list before onACK opens the
+// window; a sending thread that looks in between takes it off again until
+// the next send, ACK or expiry (the session sends at least once a second).
 class CUDPBlast : public CCC
 {
 public:
