@@ -265,7 +265,10 @@ protected:
     {
         FakeMediaSink recorder;
         CFFmpgLink sender(&recorder);
-        (document ? sender.sendDocument : sender.sendScreen) = 1;
+        if (document)
+            sender.sendDocument = 1;
+        else
+            sender.sendScreen = 1;
         ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
         const auto picture = whiteOverBlackBgra(320, 240);
         for (int n = 0; n < 3; ++n)
