@@ -72,8 +72,15 @@ void CFFmpgLink::startDisplayThread(DisplayKind kind)
         return;
     displayKind_ = kind;
     const auto idle = kind == DisplayKind::Camera ? std::chrono::milliseconds(1) : std::chrono::milliseconds(5);
-    // SDL objects belong to the thread that made them: they go with it.
-    receiver_.start(idle, [this](const CVideoData &item) { showItem(item); }, [this] { presenter_.destroyDrawing(); });
+    receiver_.setPictureLimit(kind == DisplayKind::Camera ? VideoReceiver::kCameraLimit : VideoReceiver::kShareLimit);
+    // SDL objects belong to the thread that made them: they go with it. A
+    // stream that ended leaves no pictures behind in the channel.
+    receiver_.start(
+        idle, [this](const CVideoData &item) { showItem(item); }, [this] { presenter_.destroyDrawing(); },
+        [this] {
+            presenter_.releasePictures();
+            filters_.release();
+        });
 }
 
 void CFFmpgLink::showItem(const CVideoData &item)

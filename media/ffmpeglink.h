@@ -44,6 +44,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -108,6 +109,10 @@ public:
     void decode_init_videoCodec() { receiver_.decode_init_videoCodec(); }
     void SelectCodec(int codec) { receiver_.SelectCodec(codec); }
     void decode_init(int codec) { receiver_.decode_init(codec); }
+    // How long a stream may pause before the channel frees its decoder and
+    // pictures (before the display thread starts; tests shorten it).
+    void setStreamEndDelay(std::chrono::milliseconds delay) { receiver_.setStreamEndDelay(delay); }
+    bool hasOpenDecoder() const { return receiver_.hasOpenDecoder(); }
     // Stops the display thread (waits for it), then frees the codecs. The
     // owner deletes the channel only after Close has returned.
     void Close();

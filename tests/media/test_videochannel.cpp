@@ -16,6 +16,7 @@
 #include <thread>
 
 using namespace mediatest;
+using namespace std::chrono_literals;
 
 namespace {
 constexpr int kWidth = 352;
@@ -475,3 +476,127 @@ INSTANTIATE_TEST_SUITE_P(
                       GrabCase{"CollapsedPage", true, QSize(3, 60), QSize(0, 20), false}),
     [](const ::testing::TestParamInfo<GrabCase> &info) { return std::string(info.param.name); });
 } // namespace
+
+// ---------------------------------------------------------------------------
+// What a channel holds for its pictures: bounded by the largest picture it
+// can be sent, and given back when its stream ends.
+
+namespace {
+
+struct LimitCase {
+    const char *name;
+    bool share;
+    int width;
+    int height;
+    bool shown;
+};
+
+class PictureLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(PictureLimit, PicturesOverTheChannelsLimitAreRefusedWithALogLine)
+{
+    const LimitCase &c = GetParam();
+    FakeMediaSink sending;
+    CFFmpgLink sender(&sending);
+    (c.share ? sender.sendScreen : sender.sendVideo) = 1;
+    ASSERT_EQ(sender.encode_init(c.width, c.height, 5, 2), 1);
+    for (int n = 0; n < 3; ++n) {
+        if (c.share)
+            sender.encode_screen(whiteOverBlackBgra(c.width, c.height).data());
+        else
+            sender.encode_video_v4l2(syntheticYuv(c.width, c.height, n).data());
+    }
+    ASSERT_EQ(sending.messages().size(), 3u);
+
+    FakeMediaSink shown;
+    CFFmpgLink receiver(&shown);
+    std::atomic<int> cameraPictures{0};
+    receiver.pictureObserver = [&](const AVFrame *) { ++cameraPictures; };
+    receiver.decode_init_videoCodec();
+    testing::internal::CaptureStdout();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    if (c.share) {
+        receiver.decode_init(1);
+        receiver.CreateScreenDisplayThread();
+    }
+    for (const SentMessage &m : sending.messages()) {
+        if (c.share)
+            receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
+                                       m.head.codec);
+        else
+            receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
+                                      m.head.sequence, m.head.key, m.head.codec, interval);
+    }
+    if (!c.share)
+        receiver.CreateDisplayThread();
+    const auto pictures = [&] { return c.share ? shown.screenPictures.load() : cameraPictures.load(); };
+    if (c.shown)
+        EXPECT_TRUE(waitFor([&] { return pictures() > 0; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }, 10s));
+    receiver.Close(); // the last item taken is decoded before the thread ends
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string refusal = "video picture " + std::to_string(c.width) + "x" + std::to_string(c.height)
+                                + " refused: larger than " + (c.share ? "4096x2160" : "1920x1080") + "\n";
+    if (c.shown) {
+        EXPECT_EQ(output.find("refused"), std::string::npos) << output;
+    } else {
+        EXPECT_EQ(pictures(), 0);
+        // Said once for the stream, not once a picture.
+        const std::size_t first = output.find(refusal);
+        EXPECT_NE(first, std::string::npos) << output;
+        EXPECT_EQ(output.find(refusal, first + 1), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureLimit,
+    ::testing::Values(LimitCase{"camera_1080p", false, 1920, 1080, true},
+                      LimitCase{"camera_1080p_upright", false, 1080, 1920, true},
+                      LimitCase{"camera_wider_than_1080p", false, 1922, 1080, false},
+                      LimitCase{"camera_1440p", false, 2560, 1440, false},
+                      LimitCase{"screen_4k", true, 4096, 2160, true},
+                      LimitCase{"screen_wider_than_4k", true, 4098, 2160, false}),
+    [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(PictureMemory, AnEndedStreamFreesTheDecoderAndTheNextStreamShowsAgain)
+{
+    FakeMediaSink sending;
+    CFFmpgLink sender(&sending);
+    sender.sendVideo = 1;
+    ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
+    auto send = [&](int count) {
+        sending.clear();
+        for (int n = 0; n < count; ++n)
+            sender.encode_video_v4l2(syntheticYuv(kWidth, kHeight, n).data());
+        return sending.messages();
+    };
+    CFFmpgLink receiver;
+    std::atomic<int> shown{0};
+    receiver.pictureObserver = [&](const AVFrame *) { ++shown; };
+    receiver.setStreamEndDelay(std::chrono::milliseconds(300));
+    receiver.decode_init_videoCodec();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    auto receive = [&](const std::vector<SentMessage> &messages) {
+        for (const SentMessage &m : messages)
+            receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
+                                      m.head.sequence, m.head.key, m.head.codec, interval);
+    };
+    receiver.CreateDisplayThread();
+    receive(send(6));
+    ASSERT_TRUE(waitFor([&] { return shown.load() == 5; }));
+    EXPECT_TRUE(receiver.hasOpenDecoder());
+    // Nothing more comes: the decoder goes.
+    EXPECT_TRUE(waitFor([&] { return !receiver.hasOpenDecoder(); }, 5s));
+
+    // The sender starts again (a key frame first): shown as a new stream.
+    ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
+    receive(send(4));
+    EXPECT_TRUE(waitFor([&] { return shown.load() == 8; })) << shown.load();
+    EXPECT_TRUE(receiver.hasOpenDecoder());
+    EXPECT_EQ(lost.load(), 0);
+    receiver.Close();
+}
