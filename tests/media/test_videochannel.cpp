@@ -12,6 +12,9 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <thread>
 
@@ -128,18 +131,68 @@ TEST(EncoderOpening, UnusableSizeReportsFailure)
     EXPECT_EQ(link.encode_video_v4l2(picture.data()), 0);
 }
 
-TEST(EncoderOpening, QualitySetsQuantiserRange)
+// The options the encoder ran with, as x264 writes them into its first
+// packet ("... options: cabac=1 ref=1 ... qpmin=29 qpmax=31 ...").
+std::map<std::string, std::string> x264Options(const std::vector<char> &packet)
 {
-    // Quality 3 must still give a working encoder (quantisers 29 to 31).
+    const std::string bytes(packet.begin(), packet.end());
+    std::map<std::string, std::string> options;
+    const std::size_t start = bytes.find("options: ");
+    if (start == std::string::npos)
+        return options;
+    const std::size_t end = bytes.find('\0', start);
+    std::istringstream words(bytes.substr(start + 9, end == std::string::npos ? std::string::npos : end - start - 9));
+    std::string word;
+    while (words >> word) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            options[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return options;
+}
+
+struct QualityCase {
+    int quality;
+    const char *qpmin;
+    const char *qpmax;
+};
+
+class EncoderQuality : public ::testing::TestWithParam<QualityCase>
+{
+};
+
+TEST_P(EncoderQuality, SetsTheQuantiserRangeAndTheStreamsOptions)
+{
     FakeMediaSink recorder;
     CFFmpgLink link(&recorder);
     link.sendScreen = 1;
-    ASSERT_EQ(link.encode_init(1024, 768, 5, 3), 1);
+    ASSERT_EQ(link.encode_init(1024, 768, 5, GetParam().quality), 1);
     const auto picture = whiteOverBlackBgra(1024, 768);
     link.encode_screen(picture.data());
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].head.sizeCode, 6) << "1024 wide has no code of its own";
+    auto options = x264Options(recorder.messages()[0].packet);
+    ASSERT_FALSE(options.empty()) << "the first packet carries no encoder options";
+    EXPECT_EQ(options["qpmin"], GetParam().qpmin);
+    EXPECT_EQ(options["qpmax"], GetParam().qpmax);
+    EXPECT_EQ(options["keyint"], "5") << "one key frame a second";
+    EXPECT_EQ(options["bframes"], "0");
+    EXPECT_EQ(options["bitrate"], "100");
+    // "zerolatency": frames cut in slices, no look-ahead tree; "superfast":
+    // one reference and the quickest motion search.
+    EXPECT_EQ(options["sliced_threads"], "1");
+    EXPECT_EQ(options["mbtree"], "0");
+    EXPECT_EQ(options["ref"], "1");
+    EXPECT_EQ(options["me"], "dia");
+    EXPECT_EQ(options["subme"], "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Qualities, EncoderQuality,
+                         ::testing::Values(QualityCase{2, "27", "29"}, QualityCase{3, "29", "31"},
+                                           QualityCase{4, "31", "33"}, QualityCase{5, "33", "35"}),
+                         [](const ::testing::TestParamInfo<QualityCase> &info) {
+                             return "quality_" + std::to_string(info.param.quality);
+                         });
 
 // ---------------------------------------------------------------------------
 // Size codes and sequence numbers
