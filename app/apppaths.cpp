@@ -10,6 +10,7 @@ QMutex pathsMutex;
 QString applicationFolderOverride;
 QString dataFolderOverride;
 QString documentsFolderOverride;
+QString officeProfileFolderOverride;
 } // namespace
 
 namespace AppPaths {
@@ -54,6 +55,20 @@ void setDocumentsFolder(const QString &folder)
 {
     QMutexLocker lock(&pathsMutex);
     documentsFolderOverride = folder;
+}
+
+QString officeProfileFolder()
+{
+    QMutexLocker lock(&pathsMutex);
+    if (!officeProfileFolderOverride.isEmpty())
+        return officeProfileFolderOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zembrica/office-profile");
+}
+
+void setOfficeProfileFolder(const QString &folder)
+{
+    QMutexLocker lock(&pathsMutex);
+    officeProfileFolderOverride = folder;
 }
 
 } // namespace AppPaths

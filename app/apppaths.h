@@ -20,6 +20,11 @@ void setDataFolder(const QString &folder);
 QString documentsFolder();
 void setDocumentsFolder(const QString &folder);
 
+// The user profile of the office suite behind the document page: the
+// user's own, apart from his desktop's office settings.
+QString officeProfileFolder();
+void setOfficeProfileFolder(const QString &folder);
+
 inline constexpr const char *kInstalledDataFolder = "/opt/apps/zembrica/files";
 
 } // namespace AppPaths

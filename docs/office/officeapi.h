@@ -89,6 +89,11 @@ public:
     virtual HRESULT getEtApplication(OfficeObject **application) = 0;
     virtual HRESULT registerEvent(IUnknown *source, const IID &events, const char16_t *name,
                                   OfficeEventFunction callback) = 0;
+    // The hot-key table of the program's window: a key sequence in Qt's
+    // portable text ("Ctrl+S") that the program lets through or swallows.
+    // A program whose key presses never pass through our widgets applies
+    // the table itself.
+    virtual HRESULT setHotKey(const char16_t *key, bool allowed) = 0;
 
 protected:
     ~IKRpcClient() = default;

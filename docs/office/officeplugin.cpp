@@ -10,10 +10,11 @@
 namespace {
 
 using FactoryFunction = HRESULT (*)(IKRpcClient **client);
+using ProfileFunction = void (*)(const char16_t *folder);
 
 } // namespace
 
-bool loadOfficePlugin(const QString &programFolder)
+bool loadOfficePlugin(const QString &programFolder, const QString &profileFolder)
 {
     const QDir folder(programFolder);
     const QStringList candidates{folder.filePath(QStringLiteral("lib/") + QLatin1String(kOfficePluginName)),
@@ -37,6 +38,9 @@ bool loadOfficePlugin(const QString &programFolder)
             delete library;
             return false;
         }
+        const auto profile = reinterpret_cast<ProfileFunction>(library->resolve(kOfficePluginProfile));
+        if (profile && !profileFolder.isEmpty())
+            profile(reinterpret_cast<const char16_t *>(profileFolder.utf16()));
         setOfficeBackend(OfficeBackend{wps, wpp, et});
         return true;
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 const char *const kOfficeMissingText = "没有安装WPS专业版（个人版的WPS不支持），技术联系方式请联系Brentavo客服";
+const char *const kOfficeUnsupportedText = "当前办公软件不支持此功能";
 
 namespace {
 
@@ -92,6 +93,7 @@ IKRpcClient *OfficeContainer::initApplication()
         _XSysFreeString(arg);
 
     client_ = client;
+    clientReady();
     return client;
 }
 
@@ -107,6 +109,32 @@ void OfficeContainer::addContainerWin(QWidget *containerWin)
         layout_->setStretchFactor(containerWin, 140);
     if (auto *keys = qobject_cast<HotKeyContainer *>(this))
         containerWin->installEventFilter(keys); // key presses that reach Qt pass the table
+}
+
+void HotKeyContainer::addHotKey(const QString &key, bool enabled)
+{
+    hotKeys_.insert(key, enabled);
+    tellClient(key, enabled);
+}
+
+void HotKeyContainer::removeHotKey(const QString &key)
+{
+    if (hotKeys_.remove(key))
+        tellClient(key, true);
+}
+
+void HotKeyContainer::clientReady()
+{
+    for (auto it = hotKeys_.cbegin(); it != hotKeys_.cend(); ++it)
+        tellClient(it.key(), it.value());
+}
+
+void HotKeyContainer::tellClient(const QString &key, bool allowed)
+{
+    if (!client_)
+        return;
+    const QString portable = QKeySequence(key, QKeySequence::NativeText).toString(QKeySequence::PortableText);
+    client_->setHotKey(reinterpret_cast<const char16_t *>(portable.utf16()), allowed);
 }
 
 bool HotKeyContainer::eventFilter(QObject *watched, QEvent *event)
@@ -164,7 +192,7 @@ bool OfficeDocumentWindow::succeeded(HRESULT result, const char *failureText)
 {
     if (!FAILED(result))
         return true;
-    box(QString::fromUtf8(failureText));
+    box(result == E_NOTIMPL ? QString::fromUtf8(kOfficeUnsupportedText) : QString::fromUtf8(failureText));
     return false;
 }
 
@@ -191,7 +219,8 @@ void OfficeDocumentWindow::initApp()
 
 void OfficeDocumentWindow::embed(std::uint64_t windowId)
 {
-    // Without a window there is nothing to wrap: the page stays empty.
+    // 0: nothing to wrap. Either the program made its window inside the
+    // container itself, or it has none and the page stays empty.
     if (windowId == 0)
         return;
     QWindow *program = QWindow::fromWinId(static_cast<WId>(windowId));

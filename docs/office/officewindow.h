@@ -52,6 +52,9 @@ public slots:
     void addContainerWin(QWidget *containerWin);
 
 protected:
+    // A new client has been prepared.
+    virtual void clientReady() {}
+
     const OfficeKind &kind_;
     IKRpcClient *client_ = nullptr;
     QHBoxLayout *layout_ = nullptr;
@@ -67,11 +70,18 @@ class HotKeyContainer : public OfficeContainer
 public:
     using OfficeContainer::OfficeContainer;
 
-    void addHotKey(const QString &key, bool enabled) { hotKeys_.insert(key, enabled); }
-    void removeHotKey(const QString &key) { hotKeys_.remove(key); }
+    // The table also goes to the program, whose own window takes the key
+    // presses that never reach ours.
+    void addHotKey(const QString &key, bool enabled);
+    void removeHotKey(const QString &key);
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+protected:
+    void clientReady() override;
+
 private:
+    void tellClient(const QString &key, bool allowed);
+
     QMap<QString, bool> hotKeys_;
 };
 
@@ -168,3 +178,5 @@ void postOfficeBox(const QString &text);
 
 // The text of the box shown when the suite cannot be started or reached.
 extern const char *const kOfficeMissingText;
+// The text of a command's box when the suite has no such operation.
+extern const char *const kOfficeUnsupportedText;

@@ -114,6 +114,12 @@ public:
         return result;
     }
 
+    HRESULT setHotKey(const char16_t *key, bool allowed) override
+    {
+        return call(QStringLiteral("setHotKey"),
+                    QStringLiteral("\"%1\", %2").arg(QString::fromUtf16(key), allowed ? "true" : "false"));
+    }
+
 private:
     HRESULT call(const QString &member, const QString &args)
     {

@@ -1,0 +1,352 @@
+// The document page on the real LibreOffice, through the bridge the program
+// loads, on an X server of the test's own: a .docx made here opened with
+// "打开Word" in the meeting window, the tool bars, protection, the event
+// callbacks and a command of each kind's table, and the office ended with
+// the window. LibreOffice starts once for the whole program: the steps run
+// in order on the one office. Skipped where Xvfb or the bridge is missing.
+#include "apppaths.h"
+#include "etmainwindow.h"
+#include "modalwatcher.h"
+#include "officebackend.h"
+#include "officeplugin.h"
+#include "privatexserver.h"
+#include "screenwindow.h"
+#include "wpscontrol.h"
+#include "wpsmainwindow.h"
+#include "wppmainwindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const PrivateXServer xserver({"1366x768x24"});
+
+// A .docx written by hand: the parts a word processor needs, stored in a
+// zip without compression.
+class DocxWriter
+{
+public:
+    static bool write(const QString &path, const QString &text)
+    {
+        const QByteArray types =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+            "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+            "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+            "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+            "<Override PartName=\"/word/document.xml\" "
+            "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/>"
+            "</Types>";
+        const QByteArray relations =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+            "<Relationship Id=\"rId1\" "
+            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+            "Target=\"word/document.xml\"/></Relationships>";
+        const QByteArray document =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>"
+            "<w:p><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>"
+            + text.toUtf8() + "</w:t></w:r></w:p></w:body></w:document>";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            return false;
+        QByteArray central;
+        const std::pair<const char *, QByteArray> parts[] = {
+            {"[Content_Types].xml", types}, {"_rels/.rels", relations}, {"word/document.xml", document}};
+        for (const auto &part : parts) {
+            const QByteArray name(part.first);
+            const quint32 offset = static_cast<quint32>(file.pos());
+            const quint32 crc = crc32(part.second);
+            const quint32 size = static_cast<quint32>(part.second.size());
+            QByteArray local;
+            put32(local, 0x04034b50);
+            put16(local, 20), put16(local, 0x0800), put16(local, 0), put16(local, 0), put16(local, 0);
+            put32(local, crc), put32(local, size), put32(local, size);
+            put16(local, static_cast<quint16>(name.size())), put16(local, 0);
+            file.write(local + name + part.second);
+            put32(central, 0x02014b50);
+            put16(central, 20), put16(central, 20), put16(central, 0x0800), put16(central, 0), put16(central, 0),
+                put16(central, 0);
+            put32(central, crc), put32(central, size), put32(central, size);
+            put16(central, static_cast<quint16>(name.size())), put16(central, 0), put16(central, 0),
+                put16(central, 0), put16(central, 0);
+            put32(central, 0), put32(central, offset);
+            central += name;
+        }
+        const quint32 centralOffset = static_cast<quint32>(file.pos());
+        file.write(central);
+        QByteArray end;
+        put32(end, 0x06054b50);
+        put16(end, 0), put16(end, 0), put16(end, 3), put16(end, 3);
+        put32(end, static_cast<quint32>(central.size())), put32(end, centralOffset), put16(end, 0);
+        file.write(end);
+        return file.error() == QFileDevice::NoError;
+    }
+
+private:
+    static void put16(QByteArray &out, quint16 value)
+    {
+        out.append(char(value & 0xff)).append(char(value >> 8));
+    }
+    static void put32(QByteArray &out, quint32 value)
+    {
+        put16(out, quint16(value & 0xffff));
+        put16(out, quint16(value >> 16));
+    }
+    static quint32 crc32(const QByteArray &data)
+    {
+        quint32 crc = 0xffffffffu;
+        for (const char byte : data) {
+            crc ^= static_cast<quint8>(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+};
+
+// Calls of our office interface on an application, as the windows make them.
+class Automation
+{
+public:
+    explicit Automation(OfficeObject *application) : application_(application) {}
+    // The object at the end of a path of members.
+    kfc::ks_stdptr<OfficeObject> at(std::initializer_list<std::pair<const char *, std::initializer_list<KVariant>>> path)
+    {
+        kfc::ks_stdptr<OfficeObject> current(application_.get());
+        for (const auto &step : path) {
+            kfc::ks_stdptr<OfficeObject> next;
+            if (FAILED(officeGet(current.get(), step.first, &next, step.second)) || !next)
+                return {};
+            current = next;
+        }
+        return current;
+    }
+    static KVariant value(OfficeObject *target, const char *member, std::initializer_list<KVariant> args = {})
+    {
+        KVariant result;
+        officeCall(target, member, args, nullptr, &result);
+        return result;
+    }
+
+private:
+    kfc::ks_stdptr<OfficeObject> application_;
+};
+
+// The application the window's client gives, over the window's frame.
+template <typename Window>
+kfc::ks_stdptr<OfficeObject> applicationOf(Window *window, HRESULT (IKRpcClient::*get)(OfficeObject **))
+{
+    kfc::ks_stdptr<OfficeObject> application;
+    if (window && window->client())
+        (window->client()->*get)(application.put());
+    return application;
+}
+
+// Processes whose command line names the office's pipe of this program.
+int officeProcesses(const QString &pipe)
+{
+    int count = 0;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(entry));
+        if (commandLine.open(QIODevice::ReadOnly) && commandLine.readAll().contains(pipe.toUtf8()))
+            ++count;
+    }
+    return count;
+}
+
+// Dark pixels of an area: the rendered text of the document.
+int darkPixels(const QImage &image)
+{
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 80)
+                ++dark;
+    return dark;
+}
+
+class RealOffice : public ScreenWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        ScreenWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        ASSERT_TRUE(profile_.isValid());
+        AppPaths::setOfficeProfileFolder(profile_.path());
+        if (!loadOfficePlugin(QStringLiteral(BRIDGE_FOLDER), AppPaths::officeProfileFolder()))
+            GTEST_SKIP() << "the LibreOffice bridge is not built";
+        if (!QFileInfo::exists(QStringLiteral("/usr/lib/libreoffice/program/soffice.bin")))
+            GTEST_SKIP() << "LibreOffice is not installed";
+        OfficeDocumentWindow::setFileChooser([this](bool, QWidget *, const QString &) { return chosenFile; });
+    }
+    void TearDown() override
+    {
+        ScreenWindowTest::TearDown();
+        OfficeDocumentWindow::setFileChooser({});
+        setOfficeBackend(OfficeBackend::absent());
+    }
+
+    QTemporaryDir profile_;
+    QTemporaryDir files_;
+    QString chosenFile;
+};
+
+TEST_F(RealOffice, TheDocumentPageRunsTheThreeKindsAndTheOfficeEndsWithTheWindow)
+{
+    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    const QString docx = files_.filePath(QStringLiteral("会议纪要.docx"));
+    const QString text = QStringLiteral("Zembrica meeting notes");
+    ASSERT_TRUE(DocxWriter::write(docx, text));
+    ModalWatcher boxes;
+
+    // "打开Word", then the document through the window's open command.
+    window_->OpenWordFile();
+    WPSControl *panel = window_->documentPanel();
+    ASSERT_NE(panel, nullptr);
+    WPSMainWindow *word = panel->wordWindow();
+    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(officeProcesses(pipe), 1);
+    chosenFile = docx;
+    word->slotButtonClick(QStringLiteral("打开文档"));
+    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
+    const auto content = wordApp.at({{"get_ActiveDocument", {}}, {"get_Content", {}}});
+    ASSERT_TRUE(content);
+    EXPECT_TRUE(Automation::value(content.get(), "get_Text").toText().contains(text));
+    // What the page shows: the document's text drawn inside the meeting
+    // window, in the page below the bars and rulers (the text is 48 pt).
+    const QRect page(word->mapToGlobal(QPoint(0, 0)), word->size());
+    EXPECT_TRUE(window_->geometry().contains(page));
+    const QRect textArea(page.x() + page.width() / 20, page.y() + page.height() / 4, page.width() * 3 / 4,
+                         page.height() / 3);
+    EXPECT_TRUE(waitFor([&] { return darkPixels(grabScreen(textArea).toImage()) > 300; }, 20s));
+    grabScreen().save(QStringLiteral("office_libreoffice_word.png"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+
+    {
+        SCOPED_TRACE("tool bars");
+        const auto standard = wordApp.at({{"get_CommandBars", {}}, {"get_Item", {KVariant::text("Standard")}}});
+        ASSERT_TRUE(standard);
+        EXPECT_TRUE(Automation::value(standard.get(), "get_Visible").toBool());
+        word->hideToolBar();
+        EXPECT_FALSE(Automation::value(standard.get(), "get_Visible").toBool());
+        word->hideToolBar();
+        EXPECT_TRUE(Automation::value(standard.get(), "get_Visible").toBool());
+        const auto button = wordApp.at({{"get_CommandBars", {}},
+                                        {"get_Item", {KVariant::text("Formatting")}},
+                                        {"get_Controls", {}},
+                                        {"get_Item", {KVariant::i4(1)}}});
+        ASSERT_TRUE(button);
+        word->hideToolBtn();
+        EXPECT_FALSE(Automation::value(button.get(), "get_Visible").toBool());
+        word->hideToolBtn();
+        EXPECT_TRUE(Automation::value(button.get(), "get_Visible").toBool());
+        kfc::ks_stdptr<OfficeObject> extension;
+        officeQuery(applicationOf(word, &IKRpcClient::getWpsApplication).get(), wpsapi::IID__Application_extend)
+            .get()
+            ->QueryInterface(IID_OfficeObject, reinterpret_cast<void **>(extension.put()));
+        word->showAllTool();
+        EXPECT_FALSE(Automation::value(extension.get(), "get_AllToolbarsVisible").toBool());
+        word->showAllTool();
+        EXPECT_TRUE(Automation::value(extension.get(), "get_AllToolbarsVisible").toBool());
+    }
+    {
+        SCOPED_TRACE("protection");
+        const auto document = wordApp.at({{"get_ActiveDocument", {}}});
+        const auto selection = wordApp.at({{"get_Selection", {}}});
+        word->enableProtect();
+        EXPECT_EQ(Automation::value(document.get(), "get_ProtectionType").toInt(), 3);
+        officeCall(selection.get(), "TypeText", {KVariant::text("REFUSED")});
+        EXPECT_FALSE(Automation::value(content.get(), "get_Text").toText().contains("REFUSED"));
+        word->disableProtect();
+        EXPECT_EQ(Automation::value(document.get(), "get_ProtectionType").toInt(), -1);
+        officeCall(selection.get(), "TypeText", {KVariant::text("ALLOWED")});
+        const auto all = wordApp.at({{"get_ActiveDocument", {}}, {"get_Content", {}}});
+        EXPECT_TRUE(Automation::value(all.get(), "get_Text").toText().contains("ALLOWED"));
+    }
+    {
+        SCOPED_TRACE("save and close callbacks");
+        word->registerSaveEvent();
+        word->registerCloseEvent();
+        chosenFile = files_.filePath(QStringLiteral("另存.docx"));
+        word->slotButtonClick(QStringLiteral("另存文档"));
+        EXPECT_TRUE(QFileInfo(chosenFile).size() > 0);
+        EXPECT_TRUE(waitFor([&] { return boxes.texts().contains(QStringLiteral("保存回调")); }));
+        word->slotButtonClick(QStringLiteral("关闭文档"));
+        EXPECT_TRUE(waitFor([&] { return boxes.texts().contains(QStringLiteral("关闭回调")); }));
+        EXPECT_EQ(boxes.texts().count(QStringLiteral("注册成功")), 2);
+    }
+    {
+        SCOPED_TRACE("a word-processor command");
+        word->slotButtonClick(QStringLiteral("新建文档"));
+        word->slotButtonClick(QStringLiteral("突出显示"));
+        const auto range = wordApp.at({{"get_Selection", {}}, {"get_Range", {}}});
+        ASSERT_TRUE(range);
+        EXPECT_EQ(Automation::value(range.get(), "get_Text").toText(), QStringLiteral("突出显示"));
+        EXPECT_EQ(Automation::value(range.get(), "get_HighlightColorIndex").toInt(), 7);
+        officeCall(wordApp.at({{"get_ActiveDocument", {}}}).get(), "put_Saved", {KVariant::boolean(true)});
+    }
+    {
+        SCOPED_TRACE("a spreadsheet command");
+        window_->OpenExcelFile();
+        EtMainWindow *sheet = panel->spreadsheetWindow();
+        ASSERT_TRUE(sheet->hasApplication());
+        EXPECT_EQ(panel->tabWidget()->currentIndex(), 2);
+        Automation calc(applicationOf(sheet, &IKRpcClient::getEtApplication).get());
+        const auto firstRow = calc.at({{"get_ActiveSheet", {}}, {"get_Range", {KVariant::text("A1"), KVariant::text("D1")}}});
+        ASSERT_TRUE(firstRow);
+        sheet->slotButtonClick(QStringLiteral("合并取消单元格"));
+        EXPECT_TRUE(Automation::value(firstRow.get(), "get_MergeCells").toBool());
+        sheet->slotButtonClick(QStringLiteral("合并取消单元格"));
+        EXPECT_FALSE(Automation::value(firstRow.get(), "get_MergeCells").toBool());
+        const auto activeSheet = calc.at({{"get_ActiveSheet", {}}});
+        sheet->slotButtonClick(QStringLiteral("文档保护"));
+        EXPECT_TRUE(Automation::value(activeSheet.get(), "get_ProtectContents").toBool());
+        sheet->slotButtonClick(QStringLiteral("取消保护"));
+        EXPECT_FALSE(Automation::value(activeSheet.get(), "get_ProtectContents").toBool());
+        officeCall(calc.at({{"get_ActiveWorkbook", {}}}).get(), "put_Saved", {KVariant::boolean(true)});
+    }
+    {
+        SCOPED_TRACE("a presentation command");
+        window_->OpenPPTFile();
+        WPPMainWindow *slides = panel->presentationWindow();
+        ASSERT_TRUE(slides->hasApplication());
+        Automation impress(applicationOf(slides, &IKRpcClient::getWppApplication).get());
+        const auto presentation = impress.at({{"get_ActivePresentation", {}}});
+        const auto all = impress.at({{"get_ActivePresentation", {}}, {"get_Slides", {}}});
+        ASSERT_TRUE(all);
+        const long long before = Automation::value(all.get(), "get_Count").toInt();
+        slides->slotButtonClick(QStringLiteral("添加幻灯片"));
+        EXPECT_EQ(Automation::value(all.get(), "get_Count").toInt(), before + 1);
+        slides->slotButtonClick(QStringLiteral("开始播放"));
+        EXPECT_TRUE(waitFor([&] { return Automation::value(presentation.get(), "get_SlideShowRunning").toBool(); }));
+        EXPECT_TRUE(waitFor([&] { return Automation::value(presentation.get(), "get_SlideShowPosition").toInt() == 1; }));
+        officeCall(presentation.get(), "SlideShowNext");
+        EXPECT_TRUE(waitFor([&] { return Automation::value(presentation.get(), "get_SlideShowPosition").toInt() == 2; }));
+        grabScreen().save(QStringLiteral("office_libreoffice_show.png"));
+        officeCall(presentation.get(), "SlideShowEnd");
+        officeCall(presentation.get(), "put_Saved", {KVariant::boolean(true)});
+    }
+
+    // Closing the meeting window ends the office: no process, no pipe, no
+    // profile lock left.
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(waitFor([&] { return officeProcesses(pipe) == 0; }, 20s));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(pipe)));
+    EXPECT_FALSE(QFileInfo::exists(profile_.filePath(QStringLiteral(".lock"))));
+}
+
+} // namespace
