@@ -843,7 +843,7 @@ void MainWindow::FinishSplash()
 
     // A connection lost during the splash is being waited for: the label
     // says so until the server takes the client back.
-    statusLabel(3)->setText(zembrica->connected ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    statusLabel(3)->setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
     splashFinished_ = true;
 }
 

@@ -117,7 +117,8 @@ protected:
 
 TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
 {
-    zembrica->connected = 1;
+    // Frames taken by the test count as a connection.
+    zembrica->frameSender = [](const char *, int size) { return size; };
     MainWindow *window = open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
@@ -131,7 +132,7 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
 // not say it is connected when it shows.
 TEST_F(MainWindowTest, SplashEndsShowingTheConnectionAsItIs)
 {
-    zembrica->connected = 0;
+    ASSERT_FALSE(zembrica->connected());
     MainWindow *window = openShown();
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));
 }
