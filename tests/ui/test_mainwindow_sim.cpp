@@ -573,6 +573,34 @@ long long lastFrameMs(const McuSimProcess &server)
     return frames.empty() ? 0 : frames.back().ms;
 }
 
+// The screen's or the camera's pictures, as their capture thread hands them
+// to the channel every 50 ms: only what the send gate lets through is
+// encoded and sent.
+class ChannelFeed
+{
+public:
+    explicit ChannelFeed(bool screen)
+    {
+        CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
+        const int width = screen ? 320 : 352;
+        const int height = screen ? 240 : 288;
+        channel.encode_init(width, height, 10, 4);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &channel, screen, width, height] {
+            const std::size_t bytes = static_cast<std::size_t>(screen ? width * height * 4 : width * height * 3 / 2);
+            std::vector<std::uint8_t> picture(bytes, static_cast<std::uint8_t>(frameNumber_++ * 7));
+            if (screen)
+                channel.encode_screen(picture.data());
+            else
+                channel.encode_video_v4l2(picture.data());
+        });
+        timer_.start(50);
+    }
+
+private:
+    QTimer timer_;
+    int frameNumber_ = 0;
+};
+
 } // namespace
 
 // A screen recording opens the screen's send gate: the screen goes to the
@@ -583,16 +611,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
     ASSERT_EQ(zembrica->screenLink->sendScreen.load(), 0);
-    // The screen's grabs, as its capture thread hands them to the channel:
-    // only what the gate lets through is encoded and sent.
-    ASSERT_EQ(zembrica->screenLink->encode_init(320, 240, 5, 2), 1);
-    QTimer capture;
-    int frameNumber = 0;
-    QObject::connect(&capture, &QTimer::timeout, [&frameNumber] {
-        std::vector<std::uint8_t> picture(320 * 240 * 4, static_cast<std::uint8_t>(frameNumber++ * 7));
-        zembrica->screenLink->encode_screen(picture.data());
-    });
-    capture.start(50);
+    ChannelFeed capture(true);
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
@@ -614,7 +633,6 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     const long long stoppedMs = lastFrameMs(server_);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
         << "the screen still goes to the room";
-    capture.stop();
 }
 
 // The same for the camera's recording, stopped while the network camera is
@@ -628,16 +646,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     MainWindow::CameraHooks cameras;
     cameras.isNetworkCameraOpen = [&networkCameraOpen] { return networkCameraOpen; };
     window->setCameraHooks(cameras);
-    // The camera's capture, as its thread feeds the channel: only what the
-    // gate lets through is encoded and sent.
-    ASSERT_EQ(zembrica->videoLink->encode_init(352, 288, 10, 4), 1);
-    QTimer capture;
-    int frameNumber = 0;
-    QObject::connect(&capture, &QTimer::timeout, [&frameNumber] {
-        std::vector<std::uint8_t> picture(352 * 288 * 3 / 2, static_cast<std::uint8_t>(frameNumber++ * 7));
-        zembrica->videoLink->encode_video_v4l2(picture.data());
-    });
-    capture.start(50);
+    ChannelFeed capture(false);
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Video).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("camera.wmv"));
@@ -670,7 +679,6 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     ASSERT_FALSE(zembrica->videoLink->recordVideo);
     const int sent = static_cast<int>(server_.frames(Wire::Video).size());
     EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, 5s));
-    capture.stop();
 }
 
 // Watching a screen with its sharer's camera in the picture in picture: a

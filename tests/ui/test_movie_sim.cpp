@@ -99,6 +99,26 @@ int distinctLevels(QWidget *widget)
     return count;
 }
 
+// The member logs in and enters room 1 as the room choice brings him: the
+// room first, then his window, shown.
+std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
+{
+    EventRecorder loginDialog;
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
+                             QStringLiteral("a"), QStringLiteral("0"));
+    const bool listed = loginDialog.waitForEvent(ZEvent::RoomListComplete);
+    zembrica->loginDialog.clear(&loginDialog);
+    if (!listed)
+        return nullptr;
+    zembrica->setRoomName(QStringLiteral("大厅"));
+    zembrica->sendSelRoomID(1);
+    auto window = std::make_unique<MainWindow>();
+    zembrica->publishMainWindow(window.get());
+    window->FinishSplash();
+    return window;
+}
+
 } // namespace
 
 TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
@@ -128,17 +148,8 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     };
 
     // The member enters the room and its window opens.
-    EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
-    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
-                             QStringLiteral("a"), QStringLiteral("0"));
-    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica->loginDialog.clear(&loginDialog);
-    zembrica->setRoomName(QStringLiteral("大厅"));
-    zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
-    zembrica->publishMainWindow(window.get());
-    window->FinishSplash();
+    std::unique_ptr<MainWindow> window = memberEnters(server);
+    ASSERT_NE(window, nullptr);
     ModalWatcher watcher(QStringLiteral("是"));
 
     // The chairman enters and plays the movie: the member is asked, consents
@@ -254,19 +265,10 @@ TEST(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
     chairman.play(fixture("long.mp4"));
     ASSERT_TRUE(server.waitForFrames(Wire::MovieVideo, 5, 10s));
 
-    // The member comes in as the room choice brings him: room, then window.
-    EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
-    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
-                             QStringLiteral("a"), QStringLiteral("0"));
-    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica->loginDialog.clear(&loginDialog);
-    zembrica->setRoomName(QStringLiteral("大厅"));
-    zembrica->sendSelRoomID(1);
+    // The member comes in; the offer may reach him before his window is there.
+    std::unique_ptr<MainWindow> window = memberEnters(server);
+    ASSERT_NE(window, nullptr);
     ModalWatcher watcher(QStringLiteral("是"));
-    auto window = std::make_unique<MainWindow>();
-    zembrica->publishMainWindow(window.get());
-    window->FinishSplash();
 
     // The chairman's offer named the newcomer; the newcomer's consent names the chairman.
     ASSERT_TRUE(server.waitForFrames(Wire::MovieAnswer, 1, 10s));
