@@ -119,20 +119,32 @@ std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
     return window;
 }
 
+// A room of the simulated server with the chairman 100boss and the member
+// 200ann, this process.
+class MovieEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        AppPaths::setApplicationFolder(folder.path());
+        AppPaths::setDataFolder(folder.path());
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
+            << server.errorText().toStdString();
+    }
+
+    QTemporaryDir folder;
+    McuSimProcess server;
+};
+
 } // namespace
 
-TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
+TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
 {
     const bool drawing = kHasDisplay && QGuiApplication::platformName() == QStringLiteral("xcb");
     if (drawing)
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    QTemporaryDir folder;
-    AppPaths::setApplicationFolder(folder.path());
-    AppPaths::setDataFolder(folder.path());
-    Zembrica::setSingleInstancePort(freeTcpPort());
-    McuSimProcess server;
-    ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
-        << server.errorText().toStdString();
 
     // What the member decodes, in order.
     std::mutex mutex;
@@ -246,15 +258,8 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
 // A member who comes in while the chairman's movie plays: the chairman offers
 // it to him by his name, he is asked (also when the offer came before his
 // window was up), consents, and the movie reaches him from the chairman.
-TEST(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
+TEST_F(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
 {
-    QTemporaryDir folder;
-    AppPaths::setApplicationFolder(folder.path());
-    AppPaths::setDataFolder(folder.path());
-    Zembrica::setSingleInstancePort(freeTcpPort());
-    McuSimProcess server;
-    ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
-        << server.errorText().toStdString();
     std::atomic<int> pictures{0};
     zembrica->movieReceiver->pictureObserver = [&](const AVFrame *) { ++pictures; };
 
