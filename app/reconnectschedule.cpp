@@ -1,24 +1,11 @@
 #include "reconnectschedule.h"
 
-#include <algorithm>
-
 std::optional<std::chrono::seconds> ReconnectSchedule::lost()
 {
-    switch (state_) {
-    case State::Waiting:
+    if (state_ == State::Waiting)
         return std::nullopt;
-    case State::Connected:
-        failedAttempts_ = 0;
-        break;
-    case State::Connecting:
-    case State::Restoring:
-        ++failedAttempts_;
-        break;
-    }
     state_ = State::Waiting;
-    // 8, 16, 32, 64, 64... seconds; the shift stops growing at the limit.
-    const int doublings = std::min(failedAttempts_, 3);
-    return std::min(kFirstWait * (1 << doublings), kLongestWait);
+    return kWait;
 }
 
 void ReconnectSchedule::attemptStarted()
@@ -40,5 +27,4 @@ void ReconnectSchedule::reconnected()
 void ReconnectSchedule::restored()
 {
     state_ = State::Connected;
-    failedAttempts_ = 0;
 }

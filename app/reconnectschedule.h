@@ -1,12 +1,10 @@
 #pragma once
 
 // When the meeting window logs in again after the connection to the server
-// was lost. The first attempt comes 8 s after the loss, as the notice says;
-// each attempt that fails doubles the wait, up to a minute, so a server that
-// stays away is not hammered; and only one attempt is ever waiting or under
-// way, so two losses reported close together never start two logins.
-// A reconnection counts as good once the streams were restored on it (8 s
-// later); a connection that drops before that goes on backing off.
+// was lost: one attempt 8 s after the loss, and after every failed attempt
+// another 8 s later, for as long as the server stays away, as the notice
+// says. Only one attempt is ever waiting or under way, so two losses
+// reported close together never start two logins.
 //
 // GUI thread only: the window's events and timers drive it.
 
@@ -18,8 +16,7 @@ class ReconnectSchedule
 public:
     enum class State { Connected, Waiting, Connecting, Restoring };
 
-    static constexpr std::chrono::seconds kFirstWait{8};
-    static constexpr std::chrono::seconds kLongestWait{64};
+    static constexpr std::chrono::seconds kWait{8};
     // The lost connection's threads were still ending when the wait was over.
     static constexpr std::chrono::seconds kEndingWait{1};
 
@@ -30,17 +27,15 @@ public:
     // The wait is over and the login goes out.
     void attemptStarted();
     // The wait is over but the lost connection is still ending: wait again,
-    // briefly, without counting a failure.
+    // briefly.
     std::chrono::seconds stillEnding();
     // The attempt connected (event 1122): the streams are restored later.
     void reconnected();
-    // The streams were selected again: the connection is good.
+    // The streams were selected again.
     void restored();
 
     State state() const { return state_; }
-    int failedAttempts() const { return failedAttempts_; }
 
 private:
     State state_ = State::Connected;
-    int failedAttempts_ = 0;
 };

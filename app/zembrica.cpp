@@ -525,6 +525,7 @@ void Zembrica::publishMainWindow(QObject *window)
     for (const QString &line : noticeBacklog_)
         mainWindowEvents.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
     noticeBacklog_.clear();
+    askWaitingMovieOffer();
 }
 
 void Zembrica::withdrawMainWindow(QObject *window)

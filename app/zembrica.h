@@ -498,6 +498,11 @@ public:
     // The chairman who offered the last movie (GBK; empty when none).
     QByteArray movieRequester() const;
     void setMovieRequester(const QByteArray &gbkName);
+    // The room's chairman as his announcements named him (GBK), empty when
+    // none is known.
+    QByteArray roomChairman() const;
+    // Publishing the window: an offer that waited for it is asked now.
+    void askWaitingMovieOffer();
     // A 49-byte short request record (45, 64, 68) to the named user.
     void sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName);
     // Message 65: the settings block of the movie player to a member (30 bytes).
@@ -601,8 +606,11 @@ private:
 
     SessionMediaSink mediaSink_{*this};
     SessionMovieSink movieSink_{*this};
-    mutable std::mutex movieMutex_; // movieRequester_
+    mutable std::mutex movieMutex_; // movieRequester_, movieOfferWaiting_
     QByteArray movieRequester_;
+    // A movie offer came before the meeting window could take it: the
+    // window is asked once it is published.
+    bool movieOfferWaiting_ = false;
     // The cameras reach the session through their host; the network
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};

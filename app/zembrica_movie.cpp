@@ -12,10 +12,22 @@ void Zembrica::dealMovieMessage(std::uint8_t type, const char *payload, int leng
 {
     switch (type) {
     case Wire::MovieRequest: {
+        // The name is the one the chairman gave: his own when he offers the
+        // movie to the room, the newcomer's when he offers it to one who
+        // came in while it plays. Addressed by the own name, the offer is
+        // the room's chairman's: he is the one to answer and to take the
+        // stream from.
         const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
-        const QByteArray requester = GbkText::readField(request.userName, Wire::kNameSize);
-        setMovieRequester(requester);
-        postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{requester});
+        QByteArray requester = GbkText::readField(request.userName, Wire::kNameSize);
+        if (requester.isEmpty() || requester == GbkText::readField(ownName().data(), Wire::kNameSize)) {
+            const QByteArray chairmanName = roomChairman();
+            if (!chairmanName.isEmpty())
+                requester = chairmanName;
+        }
+        std::lock_guard<std::mutex> lock(movieMutex_);
+        movieRequester_ = requester;
+        // A newcomer's window may not exist yet when the offer comes.
+        movieOfferWaiting_ = !postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{requester});
         break;
     }
     case Wire::MovieAnswer: {
@@ -58,6 +70,24 @@ void Zembrica::setMovieRequester(const QByteArray &gbkName)
 {
     std::lock_guard<std::mutex> lock(movieMutex_);
     movieRequester_ = gbkName;
+}
+
+QByteArray Zembrica::roomChairman() const
+{
+    const QByteArray own = GbkText::readField(ownName().data(), Wire::kNameSize);
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    for (const QByteArray &name : chairManPlayList) {
+        if (name != own)
+            return name;
+    }
+    return QByteArray();
+}
+
+void Zembrica::askWaitingMovieOffer()
+{
+    std::lock_guard<std::mutex> lock(movieMutex_);
+    if (movieOfferWaiting_ && postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{movieRequester_}))
+        movieOfferWaiting_ = false;
 }
 
 void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName)

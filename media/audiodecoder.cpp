@@ -147,6 +147,7 @@ int AudioDecoder::openAudio(AVFormatContext *formatContext, int streamIndex)
     isStop = false;
     isPause = false;
     isReadFinished = false;
+    seekPending_ = false;
     playedToEnd_ = false;
     av_channel_layout_uninit(&srcChannelLayout);
     srcSampleFormat = -1;
@@ -327,7 +328,7 @@ int AudioDecoder::decodeAudio()
         return -1;
     const bool resending = sendReturn == AVERROR(EAGAIN);
     if (!resending && packetQueue.queueSize() == 0) {
-        if (!isReadFinished)
+        if (!isReadFinished || seekPending_)
             return -1;
         isStop = true;
         playedToEnd_ = true;

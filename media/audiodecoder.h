@@ -112,6 +112,10 @@ public:
 
 public slots:
     void readFileFinished() { isReadFinished = true; }
+    // A seek: the reader reads the file again (the reader's thread).
+    void readFileResumed() { isReadFinished = false; }
+    // A seek was asked for and is not made yet: an empty queue is no end.
+    void setSeekPending(bool pending) { seekPending_ = pending; }
 
 signals:
     // The queue ran dry after the end of the file.
@@ -125,6 +129,7 @@ private:
     std::atomic<bool> isStop{false};
     std::atomic<bool> isPause{false};
     std::atomic<bool> isReadFinished{false};
+    std::atomic<bool> seekPending_{false};
     std::atomic<bool> playedToEnd_{false};
     std::int64_t totalTime = 0;
     std::atomic<double> audioClock{0.0};

@@ -150,9 +150,12 @@ void audioSettingDialog::on_WavepushButton_clicked()
     ui->WavepushButton->setText(QStringLiteral("正在音箱测试"));
     ui->WavepushButton->setEnabled(false);
     const EventTarget *road = &events_;
-    // A missing or short file plays nothing; the test still ends.
-    if (!speakerSound_.play(soundTestPath(), [road](int level) { road->post(ZEvent::SpeakerTestProgress, level); }))
-        events_.post(ZEvent::SpeakerTestFinished);
+    if (speakerSound_.play(soundTestPath(), [road](int level) { road->post(ZEvent::SpeakerTestProgress, level); }))
+        return;
+    // Nothing plays; the test still ends. A file without sound is named.
+    events_.post(ZEvent::SpeakerTestFinished);
+    if (!MessageSound::hasSound(soundTestPath()))
+        showInformationBox(this, QStringLiteral("无法读取音箱测试声音文件：") + soundTestPath());
 }
 
 bool audioSettingDialog::event(QEvent *event)

@@ -113,6 +113,9 @@ void Decoder::seekProgress(qint64 pos)
     if (isSeek)
         return;
     seekPos = pos;
+    // Until the reader has made it, the end of what was read is not the
+    // movie's end.
+    audioDecoder->setSeekPending(true);
     isSeek = true;
 }
 
@@ -160,6 +163,7 @@ void Decoder::clearData()
     isStopByUser = false;
     isPause = false;
     isSeek = false;
+    audioDecoder->setSeekPending(false);
     isReadFinished = false;
     isVideoFinished = false;
     videoQueue.empty();
@@ -479,6 +483,12 @@ void Decoder::seek()
             qDebug() << "Seek failed.";
         } else {
             ++seekGeneration_;
+            // The file is read again from here: until its end comes round
+            // again an empty queue means "wait", not "the movie is over" (the
+            // sound would otherwise end the movie, and the pictures stop, in
+            // the moment between emptying the queues and the next packet).
+            isReadFinished = false;
+            audioDecoder->readFileResumed();
             AVPacket *flush = av_packet_alloc();
             audioDecoder->emptyAudioData();
             AvPacketQueue::makeFlushPacket(flush);
@@ -491,6 +501,7 @@ void Decoder::seek()
             av_packet_free(&flush);
         }
     }
+    audioDecoder->setSeekPending(false);
     isSeek = false;
 }
 
@@ -538,7 +549,8 @@ void Decoder::videoThread()
             continue;
         }
         if (!videoQueue.dequeue(packet, false)) {
-            if (isReadFinished) {
+            // A seek still to be made reads on: the end is not here yet.
+            if (isReadFinished && !isSeek) {
                 // The decoder's last pictures come out when it is drained.
                 if (avcodec_send_packet(videoCodecContext, nullptr) == 0)
                     showPictures(frame);

@@ -72,8 +72,15 @@ void CFFmpgLink::startDisplayThread(DisplayKind kind)
         return;
     displayKind_ = kind;
     const auto idle = kind == DisplayKind::Camera ? std::chrono::milliseconds(1) : std::chrono::milliseconds(5);
-    // SDL objects belong to the thread that made them: they go with it.
-    receiver_.start(idle, [this](const CVideoData &item) { showItem(item); }, [this] { presenter_.destroyDrawing(); });
+    receiver_.setPictureLimit(kind == DisplayKind::Camera ? VideoReceiver::kCameraLimit : VideoReceiver::kShareLimit);
+    // SDL objects belong to the thread that made them: they go with it. A
+    // stream that ended leaves no pictures behind in the channel.
+    receiver_.start(
+        idle, [this](const CVideoData &item) { showItem(item); }, [this] { presenter_.destroyDrawing(); },
+        [this] {
+            presenter_.releasePictures();
+            filters_.release();
+        });
 }
 
 void CFFmpgLink::showItem(const CVideoData &item)
@@ -182,19 +189,27 @@ bool CFFmpgLink::startRecording(RecordKind kind, const QString &fileName, QStrin
     return started;
 }
 
-bool CFFmpgLink::recordWithGate(RecordKind kind, std::atomic<int> &gate, const QString &roomName,
+bool CFFmpgLink::recordWithGate(RecordKind kind, SendGate &gate, const QString &roomName,
                                 const std::function<QString(const QString &)> &askFileName, QString *message)
 {
     // The stream runs (and is sent) while it records; a cancelled or failed
     // start puts the gate back as it was.
-    const int previousGate = gate.exchange(1);
+    gate.holdForRecording();
     const QString suggested = VideoRecorder::suggestedRecordName(kind, roomName, QDateTime::currentDateTime());
     const QString fileName = askFileName ? askFileName(suggested) : QString();
     if (fileName.isEmpty() || !startRecording(kind, fileName, message)) {
-        gate = previousGate;
+        gate.releaseRecording();
         return false;
     }
     return true;
+}
+
+void CFFmpgLink::CloseRecord()
+{
+    recorder_.CloseRecord();
+    // A stream opened for the recording alone stops going to the room.
+    sendVideo.releaseRecording();
+    sendScreen.releaseRecording();
 }
 
 bool CFFmpgLink::RecordLocalVideo(const QString &roomName, const std::function<QString(const QString &)> &askFileName,

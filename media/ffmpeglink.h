@@ -31,6 +31,7 @@
 #include "audiosender.h"
 #include "mediahead.h"
 #include "mediasink.h"
+#include "sendgate.h"
 #include "videofilters.h"
 #include "videopresenter.h"
 #include "videoreceiver.h"
@@ -43,6 +44,7 @@
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -61,9 +63,9 @@ public:
     CFFmpgLink &operator=(const CFFmpgLink &) = delete;
 
     // ---- sending (VideoSender) ----
-    std::atomic<int> sendVideo{0};    // camera, type 12
+    SendGate sendVideo;               // camera, type 12
     std::atomic<int> sendDocument{0}; // document area, type 38
-    std::atomic<int> sendScreen{0};   // screen, type 32 (also gates the screen grabber)
+    SendGate sendScreen;              // screen, type 32 (also gates the screen grabber)
     // sendAudio (microphone, type 13) and localUserId: below, with the
     // other members the roles own.
 
@@ -107,6 +109,10 @@ public:
     void decode_init_videoCodec() { receiver_.decode_init_videoCodec(); }
     void SelectCodec(int codec) { receiver_.SelectCodec(codec); }
     void decode_init(int codec) { receiver_.decode_init(codec); }
+    // How long a stream may pause before the channel frees its decoder and
+    // pictures (before the display thread starts; tests shorten it).
+    void setStreamEndDelay(std::chrono::milliseconds delay) { receiver_.setStreamEndDelay(delay); }
+    bool hasOpenDecoder() const { return receiver_.hasOpenDecoder(); }
     // Stops the display thread (waits for it), then frees the codecs. The
     // owner deletes the channel only after Close has returned.
     void Close();
@@ -174,8 +180,8 @@ public:
     // ---- recording (VideoRecorder) ----
     int encode_init_audio() { return recorder_.encode_init_audio(); }
     // Starts the camera (channel 0) or screen (channel 1) recording: its
-    // stream's gate is set and askFileName gets the suggested name (made
-    // with roomName) and returns the chosen one (empty: cancelled). On
+    // stream's gate is held open and askFileName gets the suggested name
+    // (made with roomName) and returns the chosen one (empty: cancelled). On
     // failure message says why, in words for the user, and the gate is put
     // back.
     bool RecordLocalVideo(const QString &roomName, const std::function<QString(const QString &)> &askFileName,
@@ -184,7 +190,9 @@ public:
                            QString *message);
     bool startRecording(RecordKind kind, const QString &fileName, QString *message);
     void RecordAudio(const std::int16_t *frame, int samples) { recorder_.RecordAudio(frame, samples); }
-    void CloseRecord() { recorder_.CloseRecord(); }
+    // Ends the recording; the gate it held goes back to what the room or
+    // the user asked for.
+    void CloseRecord();
     bool isRecording() const { return recorder_.isRecording(); }
     // recordScreen, recordVideo: below, with the other members the roles own.
 
@@ -193,7 +201,7 @@ private:
     void startDisplayThread(DisplayKind kind);
     // The display thread's work on one received frame.
     void showItem(const CVideoData &item);
-    bool recordWithGate(RecordKind kind, std::atomic<int> &gate, const QString &roomName,
+    bool recordWithGate(RecordKind kind, SendGate &gate, const QString &roomName,
                         const std::function<QString(const QString &)> &askFileName, QString *message);
 
     MediaSink &sink_;

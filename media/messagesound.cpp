@@ -4,7 +4,6 @@
 #include "audiooutput.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <chrono>
 
@@ -33,14 +32,21 @@ void MessageSound::Turn8kTo16k(const std::int16_t *in, std::int16_t *out)
     }
 }
 
+bool MessageSound::hasSound(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.size() >= kHeaderBytes + kBlockBytes;
+}
+
 bool MessageSound::play(const QString &path, BlockPlayed blockPlayed)
 {
     joinFinished();
     if (playing_)
         return false;
     QFile file(path);
-    if (QFileInfo(path).size() > kMaxFileBytes || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return false;
+    // A longer file plays its beginning.
     const QByteArray content = file.read(kMaxFileBytes);
     // A trailing part shorter than a block is not played.
     const int blocks = (content.size() - kHeaderBytes) / kBlockBytes;

@@ -35,8 +35,8 @@ public:
     static constexpr int kHeaderBytes = 44;
     static constexpr int kBlockBytes = 960; // 480 samples at 8 kHz, 60 ms
     static constexpr int kPeriodMs = 60;
-    // A message sound is a few seconds long; a larger file is refused
-    // rather than read whole into memory (a minute at 8 kHz is 960000 bytes).
+    // A message sound is a few seconds long; of a larger file only this
+    // much is read and played (a minute at 8 kHz is 960000 bytes).
     static constexpr qint64 kMaxFileBytes = 1024 * 1024;
     // One second of the 16 kHz speech.
     static constexpr int kOutputBufferBytes = 32000;
@@ -50,9 +50,9 @@ public:
     // value on.
     using BlockPlayed = std::function<void(int level)>;
 
-    // Starts the file's sound. False, and nothing played, when a sound is
-    // still playing, the file cannot be read, is larger than kMaxFileBytes,
-    // holds no whole block behind its header, or no output can be opened.
+    // Starts the file's sound (its first kMaxFileBytes). False, and nothing
+    // played, when a sound is still playing, the file cannot be read, holds
+    // no whole block behind its header, or no output can be opened.
     bool play(const QString &path, BlockPlayed blockPlayed = {});
     // Ends a sound that is playing and waits for its thread.
     void stop();
@@ -62,6 +62,9 @@ public:
     bool isPlaying() const { return playing_; }
     // Blocks written to the output by the last sound.
     int blocksWritten() const { return blocksWritten_; }
+
+    // Whether the file can be read and holds at least one whole block.
+    static bool hasSound(const QString &path);
 
     // 480 samples at 8 kHz to 960 at 16 kHz: each sample twice.
     static void Turn8kTo16k(const std::int16_t *in, std::int16_t *out);

@@ -18,6 +18,9 @@ void MicrophoneChain::restartStream()
 {
     if (!PcmConverter::isConferenceFormat(format_) && PcmConverter::isSupported(format_))
         converter_ = std::make_unique<PcmConverter>(format_);
+    // The samples that wait for the rest of their frame belong to the audio
+    // that was dropped: the next frame starts with the new stream.
+    frameFill_ = 0;
 }
 
 void MicrophoneChain::write(const char *data, int len)

@@ -32,8 +32,9 @@ public:
 
     // Bytes as the device delivered them.
     void write(const char *data, int len);
-    // The stream lost bytes: a partly received device sample is dropped so
-    // the next bytes start a whole one.
+    // The stream lost bytes: a partly received device sample and a partly
+    // filled frame are dropped, so the next bytes start a whole sample and
+    // a whole frame.
     void restartStream();
 
 private:

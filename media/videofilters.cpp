@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <fontconfig/fontconfig.h>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -13,6 +15,8 @@ extern "C" {
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 namespace {
 const char *const kColorNames[] = {"red", "yellow", "blue", "green", "white"};
@@ -67,12 +71,77 @@ QByteArray withFittingText(const QByteArray &prefix, QByteArray utf8Text)
 }
 } // namespace
 
+namespace {
+
+// A font of the system's that has Chinese characters, as fontconfig chooses
+// it for Chinese text; empty when the closest font it has lacks them.
+QString findChineseFont()
+{
+    if (!FcInit())
+        return QString();
+    FcPattern *pattern = FcNameParse(reinterpret_cast<const FcChar8 *>(":lang=zh-cn"));
+    if (!pattern)
+        return QString();
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = FcFontMatch(nullptr, pattern, &result);
+    QString path;
+    if (match) {
+        FcCharSet *characters = nullptr;
+        FcChar8 *file = nullptr;
+        // "会": fontconfig always answers with some font, maybe a Latin one.
+        if (FcPatternGetCharSet(match, FC_CHARSET, 0, &characters) == FcResultMatch
+            && FcCharSetHasChar(characters, 0x4F1A)
+            && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file)
+            path = QString::fromUtf8(reinterpret_cast<const char *>(file));
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return path;
+}
+
+// The system's font, looked up once for the whole program.
+struct SystemFont {
+    std::mutex mutex;
+    bool lookedUp = false;
+    QString path;
+    std::function<QString()> finder = findChineseFont;
+};
+
+SystemFont &systemFont()
+{
+    static SystemFont font;
+    return font;
+}
+
+} // namespace
+
 QString VideoFilters::fontFile()
 {
     const QString own = AppPaths::dataFolder() + QStringLiteral("/msyh.ttc");
     if (QFileInfo::exists(own))
         return own;
-    return QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-microhei.ttc");
+    SystemFont &font = systemFont();
+    std::lock_guard<std::mutex> lock(font.mutex);
+    if (!font.lookedUp) {
+        font.lookedUp = true;
+        font.path = font.finder ? font.finder() : QString();
+        if (font.path.isEmpty()) {
+            std::printf("no Chinese font found: names and banners are drawn without their text\n");
+            std::fflush(stdout);
+        }
+    }
+    return font.path;
+}
+
+void VideoFilters::setSystemFontFinder(std::function<QString()> finder)
+{
+    SystemFont &font = systemFont();
+    std::lock_guard<std::mutex> lock(font.mutex);
+    font.finder = finder ? std::move(finder) : std::function<QString()>(findChineseFont);
+    font.lookedUp = false;
+    font.path.clear();
 }
 
 QByteArray VideoFilters::escapeFilterText(const QByteArray &utf8)
@@ -97,7 +166,7 @@ int VideoFilters::fontSizeForWidth(int width)
 QByteArray VideoFilters::nameOverlayDescription(const QByteArray &gbkName, int width, const QString &font)
 {
     const int fontSize = fontSizeForWidth(width);
-    if (fontSize == 0)
+    if (fontSize == 0 || font.isEmpty())
         return QByteArray();
     const QByteArray prefix = "drawtext=fontfile=" + escapeOptionValue(font.toUtf8())
                               + ":x=w-tw-10:y=h/10+10:fontcolor=red:fontsize=" + QByteArray::number(fontSize)
@@ -111,13 +180,15 @@ QByteArray VideoFilters::outgoingDescription(bool mirror, const BannerSettings &
     if (mirror)
         elements.append("hflip");
     if (banner.show && banner.boxVisible) {
+        // A filled box: "t=fill" (FFmpeg 5 no longer knows the older "max").
         elements.append(QByteArray(banner.boxSite == 0 ? "drawbox=y=0:color=" : "drawbox=y=9*ih/10:color=")
-                        + colorName(banner.boxColor) + ":width=iw:height=ih/10:t=max");
+                        + colorName(banner.boxColor) + ":width=iw:height=ih/10:t=fill");
     }
     const int fontSize = fontSizeForWidth(width);
     QByteArray textPrefix;
     QByteArray text;
-    if (banner.show && fontSize > 0) {
+    // Without a font the text is left out: the mirror and the box stay.
+    if (banner.show && fontSize > 0 && !font.isEmpty()) {
         const char *x = banner.textSite == 1 ? "10" : banner.textSite == 2 ? "w-text_w-10" : "(w-text_w)/2";
         textPrefix = QByteArray("drawtext=fontfile=") + escapeOptionValue(font.toUtf8()) + ":x=" + x
                      + ":y=" + (banner.boxSite == 0 ? "10" : "9*h/10+10") + ":fontcolor="

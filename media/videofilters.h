@@ -15,6 +15,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 extern "C" {
@@ -61,7 +62,14 @@ public:
     void release();
 
     // ---- descriptions (also used by the tests) ----
+    // The font the text is drawn with: "msyh.ttc" in the program's data
+    // folder, else a font of the system's that has Chinese characters
+    // (looked up once through fontconfig). Empty when there is none, which
+    // is said once on standard output; the text is then left out.
     static QString fontFile();
+    // Tests put a stand-in for the system's font (nullptr: fontconfig); the
+    // next fontFile looks it up again.
+    static void setSystemFontFinder(std::function<QString()> finder);
     static QByteArray escapeFilterText(const QByteArray &utf8);
     static int fontSizeForWidth(int width); // 0: no text filter at this width
     static QByteArray nameOverlayDescription(const QByteArray &gbkName, int width, const QString &font);

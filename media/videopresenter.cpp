@@ -72,6 +72,7 @@ bool VideoPresenter::preparePicture(int width, int height, AVPixelFormat format)
 void VideoPresenter::releasePictures()
 {
     av_frame_free(&outFrame_);
+    std::vector<std::uint8_t>().swap(pictureBuffer);
     sws_freeContext(pictureScaler_);
     pictureScaler_ = nullptr;
     outWidth = 0;

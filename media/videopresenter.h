@@ -62,7 +62,8 @@ public:
     // A share is not being watched: the next picture prepares anew (and
     // brings the share's tab forward again).
     void shareNotWatched();
-    // Frees the output picture and its scaler (once the display thread has ended).
+    // Frees the output picture, its memory and its scaler (on the display
+    // thread, or once it has ended).
     void releasePictures();
 
     // Called on the display thread with each shown camera picture, before

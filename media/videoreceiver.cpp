@@ -15,11 +15,6 @@ bool isNextSequence(int last, int seq)
     return static_cast<std::uint32_t>(seq) == static_cast<std::uint32_t>(last) + 1u;
 }
 
-bool acceptablePictureSize(const AVFrame *frame)
-{
-    return frame->width > 0 && frame->height > 0 && frame->width <= VideoReceiver::kMaxPictureSide
-           && frame->height <= VideoReceiver::kMaxPictureSide;
-}
 } // namespace
 
 VideoReceiver::~VideoReceiver()
@@ -134,13 +129,49 @@ AVCodecContext *VideoReceiver::openDecoder(int n)
         // shows each picture as soon as its packet arrives.
         context->thread_count = 1;
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
+        context->opaque = this;
+        context->get_buffer2 = &VideoReceiver::allocatePicture;
         if (avcodec_open2(context, codec, nullptr) < 0)
             avcodec_free_context(&context);
     }
     if (!context)
         std::fprintf(stderr, "%s", kDecoderOpenErrors[n]);
+    else
+        ++openDecoders_;
     decoders_[n] = context;
     return context;
+}
+
+int VideoReceiver::allocatePicture(AVCodecContext *context, AVFrame *frame, int flags)
+{
+    auto *self = static_cast<VideoReceiver *>(context->opaque);
+    if (self && !self->limit_.fits(context->width, context->height)) {
+        if (context->width != self->refusedWidth_ || context->height != self->refusedHeight_) {
+            self->refusedWidth_ = context->width;
+            self->refusedHeight_ = context->height;
+            std::printf("video picture %dx%d refused: larger than %dx%d\n", context->width, context->height,
+                        self->limit_.longSide, self->limit_.shortSide);
+            std::fflush(stdout);
+        }
+        return AVERROR(EINVAL);
+    }
+    return avcodec_default_get_buffer2(context, frame, flags);
+}
+
+void VideoReceiver::freeDecoders()
+{
+    for (AVCodecContext *&context : decoders_) {
+        if (context)
+            --openDecoders_;
+        avcodec_free_context(&context);
+    }
+    for (bool &tried : decoderTried_)
+        tried = false;
+    decoder_ = nullptr;
+    codecChosen = 0;
+    currentCodec = -1;
+    refusedWidth_ = 0;
+    refusedHeight_ = 0;
 }
 
 void VideoReceiver::SelectCodec(int codec)
@@ -157,11 +188,7 @@ void VideoReceiver::decode_init(int codec)
 
 void VideoReceiver::closeDecoders()
 {
-    for (AVCodecContext *&context : decoders_)
-        avcodec_free_context(&context);
-    for (bool &tried : decoderTried_)
-        tried = false;
-    decoder_ = nullptr;
+    freeDecoders();
     av_frame_free(&decodedFrame_);
     av_packet_free(&decodePacket_);
     decodersOpen = 0;
@@ -185,7 +212,7 @@ int VideoReceiver::receivePictures(const PictureHandler &onPicture)
     int pictures = 0;
     while (avcodec_receive_frame(decoder_, decodedFrame_) == 0) {
         ++pictures;
-        if (acceptablePictureSize(decodedFrame_))
+        if (limit_.fits(decodedFrame_->width, decodedFrame_->height))
             onPicture(decoder_, decodedFrame_);
         av_frame_unref(decodedFrame_);
     }
@@ -216,33 +243,52 @@ void VideoReceiver::decodeShare(const CVideoData &item, const PictureHandler &on
 // ---------------------------------------------------------------------------
 // The display thread
 
-void VideoReceiver::start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd)
+void VideoReceiver::start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd,
+                          std::function<void()> streamEnded)
 {
     bool expected = false;
     if (!threadStarted.compare_exchange_strong(expected, true))
         return;
     stopThread = 0;
-    displayThread_ = std::thread([this, idle, handler = std::move(handler), atEnd = std::move(atEnd)] {
-        loop(idle, handler);
+    displayThread_ = std::thread([this, idle, handler = std::move(handler), atEnd = std::move(atEnd),
+                                  streamEnded = std::move(streamEnded)] {
+        loop(idle, handler, streamEnded);
         if (atEnd)
             atEnd();
     });
 }
 
-void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &handler)
+void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &handler,
+                         const std::function<void()> &streamEnded)
 {
+    using Clock = std::chrono::steady_clock;
+    // Looks at an empty queue at least this often, to notice a stream's end.
+    const auto wait = std::min<std::chrono::milliseconds>(idle * 100, std::max(streamEndDelay_ / 4, idle));
+    Clock::time_point lastItem = Clock::now();
+    bool streaming = false;
     for (;;) {
         std::unique_ptr<CVideoData> item;
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
-            queueWake_.wait_for(lock, idle * 100, [this] { return stopThread.load() || !frameQueue.empty(); });
+            queueWake_.wait_for(lock, wait, [this] { return stopThread.load() || !frameQueue.empty(); });
             if (stopThread)
                 return;
-            if (frameQueue.empty())
-                continue;
-            item = std::move(frameQueue.front());
-            frameQueue.pop_front();
+            if (!frameQueue.empty()) {
+                item = std::move(frameQueue.front());
+                frameQueue.pop_front();
+            }
         }
+        if (!item) {
+            if (streaming && Clock::now() - lastItem >= streamEndDelay_) {
+                streaming = false;
+                freeDecoders();
+                if (streamEnded)
+                    streamEnded();
+            }
+            continue;
+        }
+        lastItem = Clock::now();
+        streaming = true;
         if (item->size >= kMaxQueuedItemSize || !decodersOpen)
             continue;
         handler(*item);

@@ -10,6 +10,7 @@
 // decodeCamera / decodeShare on that thread. stop() wakes and joins the
 // thread; the decoders are freed only after it (closeDecoders).
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -43,8 +44,29 @@ public:
     static constexpr int kShareQueueLimit = 5;
     // Items of this size or more are dropped unseen by the display thread.
     static constexpr int kMaxQueuedItemSize = 500000;
-    // Largest picture side passed on (the sender picks the size).
-    static constexpr int kMaxPictureSide = 4096;
+
+    // The largest picture a channel decodes; a larger one is refused before
+    // the decoder takes memory for it, with a line on standard output. The
+    // sender chooses the size: without a limit a stream could make a tile
+    // hold pictures of any size.
+    struct PictureLimit {
+        int longSide;
+        int shortSide;
+        bool fits(int width, int height) const
+        {
+            return width > 0 && height > 0 && std::max(width, height) <= longSide
+                   && std::min(width, height) <= shortSide;
+        }
+    };
+    // A camera's largest picture, 1920 x 1080 (either way round), for the
+    // video wall's tiles and the network camera's preview.
+    static constexpr PictureLimit kCameraLimit{1920, 1080};
+    // A shared screen or document area: a 4K desktop.
+    static constexpr PictureLimit kShareLimit{4096, 2160};
+    // Without a frame for this long the stream has ended: the decoder and
+    // what it holds for its pictures are freed (they come back with the
+    // next frame, which then waits for a key frame to show).
+    static constexpr std::chrono::seconds kStreamEndedAfter{5};
 
     // What the display thread does with each item taken off the queue.
     using ItemHandler = std::function<void(const CVideoData &item)>;
@@ -73,10 +95,20 @@ public:
     void decode_init(int codec);
     void closeDecoders();        // after stop()
 
+    // ---- picture memory ----
+    // Before the display thread starts.
+    void setPictureLimit(PictureLimit limit) { limit_ = limit; }
+    void setStreamEndDelay(std::chrono::milliseconds delay) { streamEndDelay_ = delay; }
+    // Whether a decoder is open now (any thread).
+    bool hasOpenDecoder() const { return openDecoders_.load() > 0; }
+
     // ---- the display thread ----
     // Starts it once; idle: how long it sleeps between looks at an empty
-    // queue; atEnd runs on the thread just before it ends.
-    void start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd);
+    // queue; atEnd runs on the thread just before it ends; streamEnded on
+    // the thread when the stream has ended (the channel frees what it holds
+    // for its pictures).
+    void start(std::chrono::milliseconds idle, ItemHandler handler, std::function<void()> atEnd,
+               std::function<void()> streamEnded = {});
     bool started() const { return threadStarted.load(); }
     void stop();
     // On the display thread: decode one item. decodeCamera first selects the
@@ -90,7 +122,11 @@ private:
     // Queues a copy of a received packet unless the queue is over its limit;
     // a queued packet becomes the last sequence number seen.
     bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
-    void loop(std::chrono::milliseconds idle, const ItemHandler &handler);
+    void loop(std::chrono::milliseconds idle, const ItemHandler &handler, const std::function<void()> &streamEnded);
+    // Frees the decoders (display thread); they open again when next needed.
+    void freeDecoders();
+    // The decoders' picture allocation: refuses a picture over the limit.
+    static int allocatePicture(AVCodecContext *context, AVFrame *frame, int flags);
     bool sendPacket(const CVideoData &item);
     // The decoder of codec n, opened on first use (nullptr when it cannot open).
     AVCodecContext *openDecoder(int n);
@@ -116,4 +152,11 @@ private:
     int currentCodec = -1;
     AVFrame *decodedFrame_ = nullptr;
     AVPacket *decodePacket_ = nullptr;
+    std::atomic<int> openDecoders_{0};
+
+    PictureLimit limit_ = kCameraLimit;
+    std::chrono::milliseconds streamEndDelay_ = kStreamEndedAfter;
+    // The size refused last (display thread): said once per size.
+    int refusedWidth_ = 0;
+    int refusedHeight_ = 0;
 };

@@ -202,6 +202,9 @@ MainWindow::MainWindow(QWidget *parent)
     isOneVideoMax = false;
     zembrica->meeting.isFullVideo = false;
     isHideDock = false;
+    // After the participants: the box ends with "全部" until the list is
+    // rebuilt (which puts "全部" first).
+    recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
     CreateMenu();
@@ -419,6 +422,8 @@ void MainWindow::buildDocks()
     userControlWidget_->setMaximumWidth(250);
     InitUserControl();
     SetUserControl();
+    // "pbutton1" follows the floor: "取消发言" while this user holds it.
+    setSpeakButton(controlButton(1));
     // On a desktop lower than about 900 pixels the height the proportion
     // gives would squeeze the buttons and the level rows over each other.
     userControlWidget_->setFixedHeight(std::max(static_cast<int>(unit * 3.5), controlGrid->minimumSize().height()));
@@ -458,10 +463,10 @@ void MainWindow::buildDocks()
     recipientBox_->setFrame(true);
     sendButton_ = new QPushButton(QStringLiteral("发送"), textWidget);
     sendButton_->setStyleSheet(QStringLiteral(
-        "QPushButton{color: black; border-image: url(:/images/button1.png); border-radius: 5px;"
+        "QPushButton{color: black; background-image: url(:/images/button1.png); border-radius: 5px;"
         " border: 1px solid rgb(112,112,112); padding: 5px;}"
-        "QPushButton:hover{border-image: url(:/images/button2.png);}"
-        "QPushButton:pressed{border-image: url(:/images/button3.png);}"));
+        "QPushButton:hover{background-image: url(:/images/button2.png);}"
+        "QPushButton:pressed{background-image: url(:/images/button3.png);}"));
     connect(sendButton_, &QPushButton::clicked, this, &MainWindow::onClickSend);
     auto *sendRow = new QHBoxLayout();
     sendRow->addWidget(recipientBox_, 1);
@@ -479,19 +484,17 @@ void MainWindow::buildDocks()
 
 void MainWindow::readBannerSettings()
 {
+    if (!zembrica->videoLink)
+        return;
     Config config;
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
     zembrica->videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    if (zembrica->videoLink) {
-        zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
-                                      config.GetInt(QStringLiteral("boxSite"), 0),
-                                      config.GetInt(QStringLiteral("textSite"), 0),
-                                      config.GetInt(QStringLiteral("boxColor"), 0),
-                                      config.GetInt(QStringLiteral("textColor"), 1),
-                                      config.Get(QStringLiteral("bannerText")).toString());
-    }
+    zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+                                  config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
+                                  config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
+                                  config.Get(QStringLiteral("bannerText")).toString());
 }
 
 void MainWindow::readMediaSettings()
@@ -518,14 +521,6 @@ void MainWindow::readMediaSettings()
 
 // ---------------------------------------------------------------------------
 // Tool bars and menus
-
-QAction *MainWindow::addPendingAction(QMenu *menu, const QString &text)
-{
-    // The command's dialog is not part of this build yet: shown, not usable.
-    QAction *action = menu->addAction(text);
-    action->setEnabled(false);
-    return action;
-}
 
 void MainWindow::InitVideoToolBar()
 {
@@ -846,7 +841,9 @@ void MainWindow::FinishSplash()
     connect(soundTimer_, &QTimer::timeout, this, &MainWindow::OnSoundValue);
     soundTimer_->start(300);
 
-    statusLabel(3)->setText(QStringLiteral("已连接"));
+    // A connection lost during the splash is being waited for: the label
+    // says so until the server takes the client back.
+    statusLabel(3)->setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
     splashFinished_ = true;
 }
 
@@ -1150,6 +1147,10 @@ void MainWindow::openLayout(PlaceFunction place)
         fullScreenDlg_->moveNormal();
         isOneVideoMax = false;
     }
+    // Laying out the wall hides the pictures in pictures: they close with
+    // their video, so that "视频画中画" opens them again at the first click.
+    closePictureInPicture(&isScreenPIP, kScreenPipWindow);
+    closePictureInPicture(&isFilePIP, kDocumentPipWindow);
     {
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
@@ -1271,9 +1272,7 @@ void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bo
     GbkText::writeField(name, Wire::kNameSize, sharer);
     QLabel *window = videoWindow(pipWindow);
     if (*pipFlag) {
-        close_video(pipWindow);
-        window->hide();
-        *pipFlag = false;
+        closePictureInPicture(pipFlag, pipWindow);
     } else {
         window->show();
         zembrica->OpenVideoPlayer(name, pipWindow);
@@ -1541,13 +1540,19 @@ void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, co
     *nameMember = name;
 }
 
+void MainWindow::closePictureInPicture(bool *pipFlag, int pipWindow)
+{
+    if (!*pipFlag)
+        return;
+    // Its user's video is no longer asked for unless another window shows it.
+    close_video(pipWindow);
+    videoWindow(pipWindow)->hide();
+    *pipFlag = false;
+}
+
 void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
 {
-    if (*pipFlag) {
-        close_video(pipWindow);
-        videoWindow(pipWindow)->hide();
-        *pipFlag = false;
-    }
+    closePictureInPicture(pipFlag, pipWindow);
     field->clear();
     nameMember->clear();
 }

@@ -254,6 +254,8 @@ private:
     void onDoubleClick(QWidget *widget);
     void leaveTwoMonitors();
     void onHostEscape();
+    // The whole page or one tile (or a movie's picture) back from full screen.
+    void leaveFullScreen();
     // The decoder of the tile selVideoWinId when it is bound to a user.
     CFFmpgLink *selectedTileDecoder() const;
     // Removes the window's binding; the user it showed (GBK), empty for none.
@@ -399,6 +401,8 @@ public:
     void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
     ReconnectSchedule::State reconnectState() const;
+    // The wait before the next login (tests look at it and end it early).
+    QTimer *reconnectTimer() const { return reconnectTimer_; }
 
 signals:
     // The user ended the meeting (the close question answered "确定", the
@@ -451,9 +455,10 @@ public slots:
 private:
     bool refuseRecordingWithoutPermission();
     void showRecordActions(QAction *start, QAction *stop, bool recording);
-    // The screen recording (channel 1) or the camera's (channel 0): stops
-    // the one that runs, or starts it, each after its question.
-    void toggleRecording(bool screen);
+    // The screen recording (channel 1) or the camera's (channel 0), each
+    // after its question.
+    void askToStopRecording(bool screen);
+    void askToStartRecording(bool screen);
     void startRecording(CFFmpgLink &channel, bool screen);
     void setupSpeechRecognizer();
     void releaseCaptions();
@@ -672,6 +677,8 @@ private:
     void applyInterfaceState(const CInterfaceState &state);
     void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
     void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
+    // Window 27 or 28 closes its video and hides; its flag clears.
+    void closePictureInPicture(bool *pipFlag, int pipWindow);
     void showDocumentPage(const ZEvent::DocumentPage &page);
     bool showDocumentPicture(const QImage &picture);
     void togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
@@ -687,8 +694,6 @@ private:
     void releaseAudioDevices();
     void testThread();
     bool sleepUnlessStopping(std::chrono::milliseconds duration);
-
-    QAction *addPendingAction(QMenu *menu, const QString &text);
 
     QTabWidget *tabWidget_ = nullptr;
     QWidget *videoPage_ = nullptr;

@@ -127,6 +127,9 @@ void MainWindow::releaseFloatingWindows()
     delete recordBar_.data();
     delete screenShareBar_.data();
     delete toolbarWnd_.data();
+    // A window that goes before its splash ended takes the splash with it.
+    delete splash_;
+    splash_ = nullptr;
 }
 
 void MainWindow::closeOtherWindows()

@@ -42,7 +42,7 @@ void MainWindow::ReConnectServer()
     }
     // Streams are selected again only on a connection that holds.
     restoreTimer_->stop();
-    zembrica->ShowMessage(QStringLiteral("已经断开MCU服务器的连接,%1秒后重新连接").arg(wait->count()));
+    zembrica->ShowMessage(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
     statusLabel(3)->setText(QStringLiteral("未连接"));
     reconnectTimer_->start(*wait);
 }

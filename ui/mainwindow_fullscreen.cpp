@@ -147,6 +147,11 @@ void MainWindow::onHostEscape()
     // Escape in the host leaves every state it holds, in this order.
     if (isTwoMonitor)
         leaveTwoMonitors();
+    leaveFullScreen();
+}
+
+void MainWindow::leaveFullScreen()
+{
     if (zembrica->meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
         zembrica->meeting.isFullVideo = false;
@@ -183,6 +188,9 @@ void MainWindow::OpenTwoMonitorShow()
                                  "现需要支持双屏显示的显示卡和两台独立的显示设备（显示器、投影仪或电视机等）。是否需要设置双屏"
                                  "幕显示？")))
         return;
+    // The host shows one widget at a time: a page or tile shown full screen
+    // comes back first, and then the page goes to the second screen.
+    leaveFullScreen();
     // Only a page that really went to the second screen changes the mode;
     // otherwise the page stays where it is, with nothing hidden.
     if (!fullScreenDlg_->moveFullScreenTwoMonitor(videoPage_))

@@ -63,55 +63,65 @@ void MainWindow::showRecordActions(QAction *start, QAction *stop, bool recording
 
 void MainWindow::OpenRecordScreen()
 {
+    // Stopping comes first: a recording that runs can always be stopped,
+    // whatever has been withdrawn since it started.
+    if (zembrica->screenLink->recordScreen) {
+        askToStopRecording(true);
+        return;
+    }
     if (refuseRecordingWithoutPermission())
         return;
-    toggleRecording(true);
+    askToStartRecording(true);
 }
 
 void MainWindow::OpenRecordVideo()
 {
+    if (zembrica->videoLink->recordVideo) {
+        askToStopRecording(false);
+        return;
+    }
     if (refuseRecordingWithoutPermission())
         return;
     if (cameras_.isNetworkCameraOpen && cameras_.isNetworkCameraOpen()) {
         showInformation(QStringLiteral("监控摄像机不能进行本地视频录制，请在监控摄像机里面进行录制或者选择全屏录制音视频"));
         return;
     }
-    toggleRecording(false);
-}
-
-void MainWindow::toggleRecording(bool screen)
-{
-    CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
-    QAction *start = screen ? startScreenRecordAction_ : startVideoRecordAction_;
-    QAction *stop = screen ? stopScreenRecordAction_ : stopVideoRecordAction_;
-    const bool recording = screen ? channel.recordScreen.load() : channel.recordVideo.load();
-    if (recording) {
-        const bool confirmed =
-            screen ? askRecordingQuestion(QStringLiteral("停止全屏录制（包含音频）"), QStringLiteral("是否停止全屏录制（包括音频）"))
-                   : askRecordingQuestion(QStringLiteral("停止本地视频录制（包含音频）"),
-                                          QStringLiteral("是否停止本地视频录制（包括音频）"));
-        if (!confirmed)
-            return;
-        showRecordActions(start, stop, false);
-        channel.CloseRecord();
-        if (recordBar_)
-            recordBar_->closeRecordBar();
-        return;
-    }
-    if (!screen && !zembrica->meeting.isVideoOpen) {
+    if (!zembrica->meeting.isVideoOpen) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                                     QStringLiteral("没有本地摄像头，无法录制本地音视频"), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
         return;
     }
+    askToStartRecording(false);
+}
+
+void MainWindow::askToStopRecording(bool screen)
+{
+    const bool confirmed =
+        screen ? askRecordingQuestion(QStringLiteral("停止全屏录制（包含音频）"), QStringLiteral("是否停止全屏录制（包括音频）"))
+               : askRecordingQuestion(QStringLiteral("停止本地视频录制（包含音频）"),
+                                      QStringLiteral("是否停止本地视频录制（包括音频）"));
+    if (!confirmed)
+        return;
+    showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
+                      screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
+    // The stream's gate goes back to what it was before the recording.
+    (screen ? zembrica->screenLink : zembrica->videoLink)->CloseRecord();
+    if (recordBar_)
+        recordBar_->closeRecordBar();
+}
+
+void MainWindow::askToStartRecording(bool screen)
+{
     const bool confirmed =
         screen ? askRecordingQuestion(QStringLiteral("全屏录制（包含音频）"), QStringLiteral("是否进行全屏录制（包括音频）"))
                : askRecordingQuestion(QStringLiteral("本地视频（包含音频）"), QStringLiteral("是否进行本地视频录制（包括音频）"));
     if (!confirmed)
         return;
-    showRecordActions(start, stop, true);
-    startRecording(channel, screen);
+    showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
+                      screen ? stopScreenRecordAction_ : stopVideoRecordAction_, true);
+    startRecording(screen ? *zembrica->screenLink : *zembrica->videoLink, screen);
 }
 
 void MainWindow::startRecording(CFFmpgLink &channel, bool screen)

@@ -539,6 +539,14 @@ const Row kRows[] = {
     {"CloseAllVideo", 62, [] { return control(0, 0, 0, "boss"); }, nullptr, {"main:1128"}, {}, nullptr},
     {"MovieRequest", 63, [] { return shortRequest(0, "boss"); }, nullptr, {"main:1129"}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1129").gbkName, QByteArray("boss")); }},
+    // A newcomer is offered the movie by his own name: the offer is the
+    // room chairman's, whom he answers and takes the stream from.
+    {"MovieRequestNamingTheNewcomer", 63, [] { return shortRequest(0, "me"); },
+     [](DispatchFixture &) { zembrica->AddChairManPlay("boss"); }, {"main:1129"}, {},
+     [](DispatchFixture &f) {
+         EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1129").gbkName, QByteArray("boss"));
+         EXPECT_EQ(zembrica->movieRequester(), QByteArray("boss"));
+     }},
     {"MovieAnswer", 64, [] { return shortRequest(1, "alice"); }, nullptr, {}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.window.calls, (std::vector<std::string>{"movie alice"})); }},
     {"MovieSettings", 65,

@@ -1,5 +1,5 @@
-// When the meeting window logs in again: the waits between attempts and the
-// rule that only one attempt waits or runs at a time.
+// When the meeting window logs in again: 8 s before every attempt, and
+// only one attempt waiting or running at a time.
 #include "reconnectschedule.h"
 
 #include <gtest/gtest.h>
@@ -52,16 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
     Schedule, ReconnectRuns,
     ::testing::Values(
         Run{"first_loss_waits_eight_seconds", {{'L', "8"}}},
-        Run{"failed_attempts_double_the_wait_up_to_a_minute",
-            {{'L', "8"}, {'A', "."}, {'L', "16"}, {'A', "."}, {'L', "32"}, {'A', "."}, {'L', "64"}, {'A', "."},
-             {'L', "64"}}},
+        Run{"failed_attempts_wait_eight_seconds_each",
+            {{'L', "8"}, {'A', "."}, {'L', "8"}, {'A', "."}, {'L', "8"}, {'A', "."}, {'L', "8"}}},
         Run{"second_report_while_waiting_starts_nothing", {{'L', "8"}, {'L', "-"}, {'L', "-"}}},
-        Run{"restored_connection_starts_over", {{'L', "8"}, {'A', "."}, {'L', "16"}, {'A', "."}, {'R', "."},
-                                                {'S', "."}, {'L', "8"}}},
-        Run{"connection_lost_before_restoring_goes_on_backing_off",
-            {{'L', "8"}, {'A', "."}, {'R', "."}, {'L', "16"}}},
-        Run{"ending_chain_waits_a_second_without_counting",
-            {{'L', "8"}, {'E', "1"}, {'L', "-"}, {'A', "."}, {'L', "16"}}}),
+        Run{"loss_soon_after_the_login_again_waits_eight_seconds",
+            {{'L', "8"}, {'A', "."}, {'R', "."}, {'L', "8"}}},
+        Run{"restored_connection_lost_again_waits_eight_seconds",
+            {{'L', "8"}, {'A', "."}, {'R', "."}, {'S', "."}, {'L', "8"}}},
+        Run{"ending_chain_waits_a_second", {{'L', "8"}, {'E', "1"}, {'L', "-"}, {'A', "."}, {'L', "8"}}}),
     [](const ::testing::TestParamInfo<Run> &info) { return std::string(info.param.name); });
 
 } // namespace

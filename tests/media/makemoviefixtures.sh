@@ -8,6 +8,7 @@
 #   tall_1082.mp4   1920x1082 H.264
 #   rate_6m.mp4     640x480 H.264 at a constant 6 Mbit/s
 #   hd_1080.mp4     1920x1080 30 fps H.264 at about 3 Mbit/s with sound, 10 s
+#   long.mp4        160x120 10 fps H.264 with a 48 kHz stereo AAC tone, 60 s
 set -eu
 out="$1"
 mkdir -p "$out"
@@ -26,3 +27,5 @@ ff -f lavfi -i testsrc2=size=640x480:rate=25:duration=2 $x264 -b:v 6M -minrate 6
    -x264-params nal-hrd=cbr:filler=1 "$out/rate_6m.mp4"
 ff -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -f lavfi -i sine=frequency=330:sample_rate=48000:duration=10 \
    $x264 -b:v 3M -maxrate 3.5M -bufsize 3M -c:a aac -ac 2 -b:a 96k -shortest "$out/hd_1080.mp4"
+ff -f lavfi -i testsrc2=size=160x120:rate=10:duration=60 -f lavfi -i sine=frequency=523:sample_rate=48000:duration=60 \
+   $x264 -g 10 -c:a aac -ac 2 -b:a 64k -shortest "$out/long.mp4"

@@ -226,4 +226,30 @@ TEST_F(MicrophoneThread, HeldUpThreadNeverHoldsUpTheCaptureAndTheNewestAudioSurv
     EXPECT_EQ(sent.back()[0], static_cast<std::int16_t>(960 * 50 % 30000)) << "the last frame spoken is sent";
 }
 
+// After a backlog was dropped the next frame holds new audio only: the half
+// frame left from before the gap is not spliced onto it (a click).
+TEST_F(MicrophoneThread, AfterDroppedAudioTheNextFrameHoldsOnlyNewSamples)
+{
+    session.hold();
+    // A frame and a half in one chunk: the chain stops in the first frame's
+    // send, with the second half-frame still to take in.
+    speak(ramp(1440));
+    ASSERT_TRUE(session.waitUntilInSend(5s));
+    // More than the thread may keep waiting: the queue is dropped.
+    for (int i = 2; i <= 60; ++i)
+        speak(ramp(960, 960 * i));
+    session.release();
+    ASSERT_TRUE(info.waitUntilProcessed(5s));
+    const auto sent = session.sent();
+    ASSERT_GE(sent.size(), 2u);
+    for (std::size_t frame = 1; frame < sent.size(); ++frame) {
+        // Every chunk spoken is a run of rising samples: a frame made of one
+        // run rises throughout.
+        for (int i = 1; i < 960; ++i) {
+            ASSERT_EQ(sent[frame][i], static_cast<std::int16_t>((sent[frame][0] + i) % 30000))
+                << "frame " << frame << " sample " << i << " splices two runs";
+        }
+    }
+}
+
 } // namespace

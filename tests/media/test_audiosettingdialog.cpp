@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -178,7 +179,7 @@ struct FileCase {
 
 class SpeakerTestFile : public AudioSettings, public ::testing::WithParamInterface<FileCase> {};
 
-TEST_P(SpeakerTestFile, WithoutSoundTheButtonStillComesBack)
+TEST_P(SpeakerTestFile, WithoutSoundTheButtonComesBackAndTheFileIsNamed)
 {
     if (GetParam().bytes >= 0)
         writeSoundFile(GetParam().bytes);
@@ -190,11 +191,30 @@ TEST_P(SpeakerTestFile, WithoutSoundTheButtonStillComesBack)
     ASSERT_TRUE(waitFor([&events] { return events.finished == 1; }, 5s));
     EXPECT_EQ(events.progress, 0);
     EXPECT_TRUE(button->isEnabled());
+    auto *box = dialog.findChild<QMessageBox *>();
+    ASSERT_NE(box, nullptr) << "the user is not told why the test is silent";
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(box->text(), QStringLiteral("无法读取音箱测试声音文件：") + folders_.filePath(QStringLiteral("sound_test.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, SpeakerTestFile,
                          ::testing::Values(FileCase{"Missing", -1}, FileCase{"UnderOneStep", 1003}),
                          [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+// A sound file over a mebibyte plays its beginning instead of nothing.
+TEST_F(AudioSettings, SpeakerTestOfALongFilePlaysItsBeginning)
+{
+    writeSoundFile(2 * 1024 * 1024);
+    audioSettingDialog dialog;
+    SpeakerEvents events;
+    dialog.installEventFilter(&events);
+    auto *button = child<QPushButton>(&dialog, "WavepushButton");
+    button->click();
+    ASSERT_TRUE(waitFor([&events] { return events.progress >= 3; }, 5s));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(child<QProgressBar>(&dialog, "progressBarWaveOut")->value(), 4096);
+    EXPECT_EQ(dialog.findChild<QMessageBox *>(), nullptr);
+}
 
 TEST_F(AudioSettings, ClosingTheDialogEndsTheSpeakerTest)
 {

@@ -91,9 +91,18 @@ TEST_P(MessageSoundFile, PlaysOnlyWholeBlocks)
 INSTANTIATE_TEST_SUITE_P(
     Files, MessageSoundFile,
     ::testing::Values(FileCase{"Missing", -1, false, 0}, FileCase{"ShorterThanOneBlock", 959, false, 0},
-                      FileCase{"TrailingPartLeftOut", 960 + 500, true, 1},
-                      FileCase{"LargerThanAMessageSound", static_cast<int>(MessageSound::kMaxFileBytes), false, 0}),
+                      FileCase{"TrailingPartLeftOut", 960 + 500, true, 1}),
     [](const ::testing::TestParamInfo<FileCase> &info) { return std::string(info.param.name); });
+
+TEST(MessageSound, AFileLongerThanASoundPlaysItsBeginning)
+{
+    SilentAudioDevices devices;
+    QTemporaryDir folder;
+    MessageSound sound(devices);
+    EXPECT_TRUE(sound.play(writeSound(folder, static_cast<int>(MessageSound::kMaxFileBytes))));
+    EXPECT_TRUE(waitFor([&sound] { return sound.blocksWritten() >= 2; }, 5s));
+    sound.stop();
+}
 
 TEST(MessageSound, ReportsEachBlocksLevelAsItIsPlayed)
 {

@@ -214,6 +214,31 @@ TEST(MoviePlayer, StoppingAPlayingMovieEndsItsThreadsAndReportsStop)
     EXPECT_TRUE(waitFor([&] { return player.reached(Decoder::FINISH); }, 10s));
 }
 
+// Seeking back once the reader has read the whole file: the movie plays on
+// from there. (An empty queue while the seek was still to be made, or
+// between the seek and its first packets, was taken for the movie's end.)
+TEST(MoviePlayer, SeekingBackAfterTheWholeFileWasReadPlaysOn)
+{
+    PlayerUnderTest player;
+    player.decoder->decoderFile(fixture("long.mp4"), QStringLiteral("video"));
+    ASSERT_TRUE(waitFor([&] { return player.decoder->getCurrentTime() > 0.3; }, 10s));
+    QSignalSpy readToTheEnd(player.decoder.get(), &Decoder::readFinished);
+    for (int round = 0; round < 8; ++round) {
+        SCOPED_TRACE(round);
+        const int finishedBefore = readToTheEnd.count();
+        player.decoder->seekProgress(57LL * 1000000);
+        ASSERT_TRUE(waitFor([&] { return readToTheEnd.count() > finishedBefore && player.decoder->getCurrentTime() > 56; },
+                            10s));
+        player.decoder->seekProgress(5LL * 1000000);
+        ASSERT_TRUE(waitFor([&] { return player.decoder->getCurrentTime() > 5 && player.decoder->getCurrentTime() < 7; },
+                            10s));
+        const int pictures = player.pictures;
+        EXPECT_TRUE(waitFor([&] { return player.pictures > pictures + 2; }, 5s)) << "the pictures stopped";
+        ASSERT_FALSE(player.reached(Decoder::FINISH)) << "the seek ended the movie";
+    }
+    player.decoder->stopVideo();
+}
+
 TEST(MoviePlayer, APlaylistFileCannotReachTheNetwork)
 {
     QTcpServer server;

@@ -12,10 +12,14 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
 #include <memory>
 #include <thread>
 
 using namespace mediatest;
+using namespace std::chrono_literals;
 
 namespace {
 constexpr int kWidth = 352;
@@ -143,18 +147,68 @@ TEST(EncoderOpening, UnusableSizeReportsFailure)
     EXPECT_EQ(link.encode_video_v4l2(picture.data()), 0);
 }
 
-TEST(EncoderOpening, QualitySetsQuantiserRange)
+// The options the encoder ran with, as x264 writes them into its first
+// packet ("... options: cabac=1 ref=1 ... qpmin=29 qpmax=31 ...").
+std::map<std::string, std::string> x264Options(const std::vector<char> &packet)
 {
-    // Quality 3 must still give a working encoder (quantisers 29 to 31).
+    const std::string bytes(packet.begin(), packet.end());
+    std::map<std::string, std::string> options;
+    const std::size_t start = bytes.find("options: ");
+    if (start == std::string::npos)
+        return options;
+    const std::size_t end = bytes.find('\0', start);
+    std::istringstream words(bytes.substr(start + 9, end == std::string::npos ? std::string::npos : end - start - 9));
+    std::string word;
+    while (words >> word) {
+        const std::size_t equals = word.find('=');
+        if (equals != std::string::npos)
+            options[word.substr(0, equals)] = word.substr(equals + 1);
+    }
+    return options;
+}
+
+struct QualityCase {
+    int quality;
+    const char *qpmin;
+    const char *qpmax;
+};
+
+class EncoderQuality : public ::testing::TestWithParam<QualityCase>
+{
+};
+
+TEST_P(EncoderQuality, SetsTheQuantiserRangeAndTheStreamsOptions)
+{
     FakeMediaSink recorder;
     CFFmpgLink link(&recorder);
     link.sendScreen = 1;
-    ASSERT_EQ(link.encode_init(1024, 768, 5, 3), 1);
+    ASSERT_EQ(link.encode_init(1024, 768, 5, GetParam().quality), 1);
     const auto picture = whiteOverBlackBgra(1024, 768);
     link.encode_screen(picture.data());
     ASSERT_EQ(recorder.messages().size(), 1u);
     EXPECT_EQ(recorder.messages()[0].head.sizeCode, 6) << "1024 wide has no code of its own";
+    auto options = x264Options(recorder.messages()[0].packet);
+    ASSERT_FALSE(options.empty()) << "the first packet carries no encoder options";
+    EXPECT_EQ(options["qpmin"], GetParam().qpmin);
+    EXPECT_EQ(options["qpmax"], GetParam().qpmax);
+    EXPECT_EQ(options["keyint"], "5") << "one key frame a second";
+    EXPECT_EQ(options["bframes"], "0");
+    EXPECT_EQ(options["bitrate"], "100");
+    // "zerolatency": frames cut in slices, no look-ahead tree; "superfast":
+    // one reference and the quickest motion search.
+    EXPECT_EQ(options["sliced_threads"], "1");
+    EXPECT_EQ(options["mbtree"], "0");
+    EXPECT_EQ(options["ref"], "1");
+    EXPECT_EQ(options["me"], "dia");
+    EXPECT_EQ(options["subme"], "1");
 }
+
+INSTANTIATE_TEST_SUITE_P(Qualities, EncoderQuality,
+                         ::testing::Values(QualityCase{2, "27", "29"}, QualityCase{3, "29", "31"},
+                                           QualityCase{4, "31", "33"}, QualityCase{5, "33", "35"}),
+                         [](const ::testing::TestParamInfo<QualityCase> &info) {
+                             return "quality_" + std::to_string(info.param.quality);
+                         });
 
 // ---------------------------------------------------------------------------
 // Size codes and sequence numbers
@@ -281,7 +335,10 @@ protected:
     {
         FakeMediaSink recorder;
         CFFmpgLink sender(&recorder);
-        (document ? sender.sendDocument : sender.sendScreen) = 1;
+        if (document)
+            sender.sendDocument = 1;
+        else
+            sender.sendScreen = 1;
         ASSERT_EQ(sender.encode_init(320, 240, 5, 2), 1);
         const auto picture = whiteOverBlackBgra(320, 240);
         for (int n = 0; n < 3; ++n)
@@ -488,3 +545,127 @@ INSTANTIATE_TEST_SUITE_P(
                       GrabCase{"CollapsedPage", true, QSize(3, 60), QSize(0, 20), false}),
     [](const ::testing::TestParamInfo<GrabCase> &info) { return std::string(info.param.name); });
 } // namespace
+
+// ---------------------------------------------------------------------------
+// What a channel holds for its pictures: bounded by the largest picture it
+// can be sent, and given back when its stream ends.
+
+namespace {
+
+struct LimitCase {
+    const char *name;
+    bool share;
+    int width;
+    int height;
+    bool shown;
+};
+
+class PictureLimit : public ::testing::TestWithParam<LimitCase>
+{
+};
+
+TEST_P(PictureLimit, PicturesOverTheChannelsLimitAreRefusedWithALogLine)
+{
+    const LimitCase &c = GetParam();
+    FakeMediaSink sending;
+    CFFmpgLink sender(&sending);
+    (c.share ? sender.sendScreen : sender.sendVideo) = 1;
+    ASSERT_EQ(sender.encode_init(c.width, c.height, 5, 2), 1);
+    for (int n = 0; n < 3; ++n) {
+        if (c.share)
+            sender.encode_screen(whiteOverBlackBgra(c.width, c.height).data());
+        else
+            sender.encode_video_v4l2(syntheticYuv(c.width, c.height, n).data());
+    }
+    ASSERT_EQ(sending.messages().size(), 3u);
+
+    FakeMediaSink shown;
+    CFFmpgLink receiver(&shown);
+    std::atomic<int> cameraPictures{0};
+    receiver.pictureObserver = [&](const AVFrame *) { ++cameraPictures; };
+    receiver.decode_init_videoCodec();
+    testing::internal::CaptureStdout();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    if (c.share) {
+        receiver.decode_init(1);
+        receiver.CreateScreenDisplayThread();
+    }
+    for (const SentMessage &m : sending.messages()) {
+        if (c.share)
+            receiver.HandleScreenFrame(m.packet.data(), static_cast<int>(m.packet.size()), m.head.sequence, m.head.key,
+                                       m.head.codec);
+        else
+            receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
+                                      m.head.sequence, m.head.key, m.head.codec, interval);
+    }
+    if (!c.share)
+        receiver.CreateDisplayThread();
+    const auto pictures = [&] { return c.share ? shown.screenPictures.load() : cameraPictures.load(); };
+    if (c.shown)
+        EXPECT_TRUE(waitFor([&] { return pictures() > 0; }, 10s));
+    ASSERT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }, 10s));
+    receiver.Close(); // the last item taken is decoded before the thread ends
+    const std::string output = testing::internal::GetCapturedStdout();
+    const std::string refusal = "video picture " + std::to_string(c.width) + "x" + std::to_string(c.height)
+                                + " refused: larger than " + (c.share ? "4096x2160" : "1920x1080") + "\n";
+    if (c.shown) {
+        EXPECT_EQ(output.find("refused"), std::string::npos) << output;
+    } else {
+        EXPECT_EQ(pictures(), 0);
+        // Said once for the stream, not once a picture.
+        const std::size_t first = output.find(refusal);
+        EXPECT_NE(first, std::string::npos) << output;
+        EXPECT_EQ(output.find(refusal, first + 1), std::string::npos) << output;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, PictureLimit,
+    ::testing::Values(LimitCase{"camera_1080p", false, 1920, 1080, true},
+                      LimitCase{"camera_1080p_upright", false, 1080, 1920, true},
+                      LimitCase{"camera_wider_than_1080p", false, 1922, 1080, false},
+                      LimitCase{"camera_1440p", false, 2560, 1440, false},
+                      LimitCase{"screen_4k", true, 4096, 2160, true},
+                      LimitCase{"screen_wider_than_4k", true, 4098, 2160, false}),
+    [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
+
+} // namespace
+
+TEST(PictureMemory, AnEndedStreamFreesTheDecoderAndTheNextStreamShowsAgain)
+{
+    FakeMediaSink sending;
+    CFFmpgLink sender(&sending);
+    sender.sendVideo = 1;
+    ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
+    auto send = [&](int count) {
+        sending.clear();
+        for (int n = 0; n < count; ++n)
+            sender.encode_video_v4l2(syntheticYuv(kWidth, kHeight, n).data());
+        return sending.messages();
+    };
+    CFFmpgLink receiver;
+    std::atomic<int> shown{0};
+    receiver.pictureObserver = [&](const AVFrame *) { ++shown; };
+    receiver.setStreamEndDelay(std::chrono::milliseconds(300));
+    receiver.decode_init_videoCodec();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    auto receive = [&](const std::vector<SentMessage> &messages) {
+        for (const SentMessage &m : messages)
+            receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow,
+                                      m.head.sequence, m.head.key, m.head.codec, interval);
+    };
+    receiver.CreateDisplayThread();
+    receive(send(6));
+    ASSERT_TRUE(waitFor([&] { return shown.load() == 5; }));
+    EXPECT_TRUE(receiver.hasOpenDecoder());
+    // Nothing more comes: the decoder goes.
+    EXPECT_TRUE(waitFor([&] { return !receiver.hasOpenDecoder(); }, 5s));
+
+    // The sender starts again (a key frame first): shown as a new stream.
+    ASSERT_EQ(sender.encode_init(kWidth, kHeight, 25, 2), 1);
+    receive(send(4));
+    EXPECT_TRUE(waitFor([&] { return shown.load() == 8; })) << shown.load();
+    EXPECT_TRUE(receiver.hasOpenDecoder());
+    EXPECT_EQ(lost.load(), 0);
+    receiver.Close();
+}

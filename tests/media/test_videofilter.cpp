@@ -1,9 +1,14 @@
 // Filter descriptions of the name overlay and the outgoing banner: exact
 // texts, escaping that keeps names and banners literal, the length limit,
 // and graphs that really run.
+#include "apppaths.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mediatestsupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +19,7 @@ extern "C" {
 }
 
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -56,16 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         OutgoingCase{"MirrorOnly", true, banner(false, 1, 1, 2, 1, 4, "AB"), 640, "hflip"},
         OutgoingCase{"NothingApplies", false, banner(false, 1, 1, 2, 1, 4, "AB"), 640, ""},
         OutgoingCase{"BottomYellowBoxWhiteTextRight", false, banner(true, 1, 1, 2, 1, 4, "AB"), 1280,
-                     "drawbox=y=9*ih/10:color=yellow:width=iw:height=ih/10:t=max,drawtext=fontfile=/opt/apps/zembrica/"
+                     "drawbox=y=9*ih/10:color=yellow:width=iw:height=ih/10:t=fill,drawtext=fontfile=/opt/apps/zembrica/"
                      "files/msyh.ttc:x=w-text_w-10:y=9*h/10+10:fontcolor=white:fontsize=54:text=AB"},
         OutgoingCase{"TopCentreWithoutBoxMirrored", true, banner(true, 0, 0, 0, 0, 2, "AB"), 352,
                      "hflip,drawtext=fontfile=/opt/apps/zembrica/files/msyh.ttc:x=(w-text_w)/2:y=10:fontcolor=blue:"
                      "fontsize=18:text=AB"},
         OutgoingCase{"LeftGreenAt1920", false, banner(true, 1, 0, 1, 3, 0, "AB"), 1920,
-                     "drawbox=y=0:color=green:width=iw:height=ih/10:t=max,drawtext=fontfile=/opt/apps/zembrica/files/"
+                     "drawbox=y=0:color=green:width=iw:height=ih/10:t=fill,drawtext=fontfile=/opt/apps/zembrica/files/"
                      "msyh.ttc:x=10:y=10:fontcolor=red:fontsize=90:text=AB"},
         OutgoingCase{"WiderThan1920KeepsTheOtherElements", true, banner(true, 1, 0, 1, 3, 0, "AB"), 2560,
-                     "hflip,drawbox=y=0:color=green:width=iw:height=ih/10:t=max"}),
+                     "hflip,drawbox=y=0:color=green:width=iw:height=ih/10:t=fill"}),
     [](const ::testing::TestParamInfo<OutgoingCase> &info) { return std::string(info.param.name); });
 
 TEST(NameOverlayDescription, FontSizeFollowsWidth)
@@ -239,6 +245,78 @@ TEST(BannerFilter, ChannelReopenedAfterCloseFiltersAgain)
         link.Close();
     }
     EXPECT_EQ(recorder.messages().size(), 4u);
+}
+
+// The banner's filled box across the top, its text inside it.
+TEST(BannerFilter, TheBoxAndItsTextAreDrawnOnTheCamerasPicture)
+{
+    CFFmpgLink link;
+    link.SetBanner(true, 1, 0, 0, 4, 0, QStringLiteral("会议"));
+    AVFrame *frame = greyPicture();
+    EXPECT_EQ(link.VideoEncodeFilter(nullptr, frame), 1);
+    // White box: bright across the top tenth, the grey picture below it.
+    EXPECT_GT(frame->data[0][2 * frame->linesize[0] + 2], 200) << "no box";
+    EXPECT_EQ(frame->data[0][(frame->height / 2) * frame->linesize[0] + 2], 60);
+    // Red text on white: darker samples inside the box, around its middle.
+    int dark = 0;
+    for (int y = 0; y < frame->height / 10; ++y)
+        for (int x = frame->width / 3; x < frame->width * 2 / 3; ++x)
+            dark += frame->data[0][y * frame->linesize[0] + x] < 150 ? 1 : 0;
+    EXPECT_GT(dark, 20) << "no text in the box";
+    av_frame_free(&frame);
+}
+
+// The font: the data folder's "msyh.ttc" first, else the Chinese font the
+// system has.
+TEST(FilterFont, TheDataFoldersFontComesFirstElseTheSystemsChineseFont)
+{
+    const QString installed = AppPaths::dataFolder();
+    QTemporaryDir folder;
+    AppPaths::setDataFolder(folder.path());
+    const QString system = VideoFilters::fontFile();
+    EXPECT_TRUE(QFileInfo(system).isFile()) << system.toStdString();
+    const QString own = folder.filePath(QStringLiteral("msyh.ttc"));
+    ASSERT_TRUE(QFile::copy(system, own));
+    EXPECT_EQ(VideoFilters::fontFile(), own);
+    // The name is drawn with it.
+    CFFmpgLink link;
+    link.setSenderName(GbkText::fromUnicode(QStringLiteral("王五")).constData());
+    link.textLineOn = true;
+    AVFrame *frame = greyPicture();
+    link.VideoFilter(nullptr, frame);
+    EXPECT_GT(brightPixelsTopRight(frame), 20);
+    av_frame_free(&frame);
+    AppPaths::setDataFolder(installed);
+}
+
+// Without any Chinese font the text is left out, said once, and the rest of
+// the outgoing picture's filters still work.
+TEST(FilterFont, WithoutAChineseFontTheTextIsLeftOutAndThatIsSaidOnce)
+{
+    VideoFilters::setSystemFontFinder([] { return QString(); });
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(VideoFilters::fontFile().isEmpty());
+    EXPECT_TRUE(VideoFilters::fontFile().isEmpty());
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "no Chinese font found: names and banners are drawn without their text\n");
+
+    EXPECT_EQ(VideoFilters::outgoingDescription(true, banner(true, 1, 0, 0, 1, 4, QStringLiteral("AB")), 640,
+                                                VideoFilters::fontFile()),
+              QByteArray("hflip,drawbox=y=0:color=yellow:width=iw:height=ih/10:t=fill"));
+    EXPECT_TRUE(VideoFilters::nameOverlayDescription("abc", 352, VideoFilters::fontFile()).isEmpty());
+
+    // The camera's picture is still mirrored: bright on the left becomes bright on the right.
+    CFFmpgLink link;
+    link.isMirrorVideo = 1;
+    link.SetBanner(true, 1, 0, 0, 1, 4, QStringLiteral("AB"));
+    AVFrame *frame = greyPicture();
+    for (int y = 0; y < frame->height; ++y)
+        std::memset(frame->data[0] + y * frame->linesize[0], 235, static_cast<std::size_t>(frame->width / 4));
+    EXPECT_EQ(link.VideoEncodeFilter(nullptr, frame), 1);
+    const int lastRow = frame->height - 1;
+    EXPECT_GT(frame->data[0][lastRow * frame->linesize[0] + frame->width - 2], 200) << "the picture was not mirrored";
+    av_frame_free(&frame);
+    VideoFilters::setSystemFontFinder(nullptr);
 }
 
 } // namespace

@@ -117,6 +117,8 @@ protected:
 
 TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
 {
+    // Frames taken by the test count as a connection.
+    zembrica->frameSender = [](const char *, int size) { return size; };
     MainWindow *window = open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
@@ -124,6 +126,15 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(zembrica->mainWindowReady.load(), 1);
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+}
+
+// A connection that went during the splash is waited for: the window does
+// not say it is connected when it shows.
+TEST_F(MainWindowTest, SplashEndsShowingTheConnectionAsItIs)
+{
+    ASSERT_FALSE(zembrica->connected());
+    MainWindow *window = openShown();
+    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));
 }
 
 TEST_F(MainWindowTest, SplashEndsWithoutAnEventLoopOfItsOwn)

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,46 @@ TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnect
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 1, 10s));
     const auto logins = server_.frames(Wire::Login);
     EXPECT_EQ(logins[0].connection, logins[1].connection);
-    EXPECT_GE(logins[1].ms - logins[0].ms, 15000) << "the second attempt did not wait longer";
-    EXPECT_TRUE(noticeShows(QStringLiteral("已经断开MCU服务器的连接,16秒后重新连接")));
+    EXPECT_GE(logins[1].ms - logins[0].ms, 7000) << "the second attempt did not wait its 8 s";
+    EXPECT_EQ(window->noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")), 2);
     EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+}
+
+// Every attempt waits 8 s, as the notice says: a connection that drops soon
+// after the login again is no failed attempt that waits longer. The test
+// looks at the window's wait and ends it early instead of waiting it out.
+TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
+{
+    MainWindow *window = enterRoom(QStringLiteral("0"));
+    ASSERT_NE(window, nullptr);
+    const QString notice = QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接");
+    auto waitsEightSeconds = [window] {
+        QTimer *wait = window->reconnectTimer();
+        return wait && wait->isActive() && wait->isSingleShot() && wait->interval() == 8000;
+    };
+    for (int loss = 1; loss <= 3; ++loss) {
+        SCOPED_TRACE(loss);
+        server_.command(QStringLiteral("drop"));
+        ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+        EXPECT_TRUE(waitsEightSeconds());
+        EXPECT_EQ(window->noticeArea()->toPlainText().count(notice), loss);
+        // The wait ends now: the login goes out and the room is entered again.
+        window->reconnectTimer()->start(0);
+        ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, loss + 1, 20s));
+        ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+        // Dropped again at once, before the streams are restored 8 s later.
+        EXPECT_EQ(window->reconnectState(), ReconnectSchedule::State::Restoring);
+    }
+    EXPECT_EQ(server_.frames(Wire::Login).size(), 4u);
+
+    // A server that goes away and stays away: each failed attempt waits 8 s again.
+    server_.command(QStringLiteral("drop"));
+    ASSERT_TRUE(waitFor(waitsEightSeconds, 10s));
+    server_.stop();
+    const int noticesBefore = window->noticeArea()->toPlainText().count(notice);
+    window->reconnectTimer()->start(0);
+    ASSERT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().count(notice) == noticesBefore + 1; }, 60s))
+        << "the failed attempt was not reported";
+    EXPECT_TRUE(waitsEightSeconds());
+    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));
 }

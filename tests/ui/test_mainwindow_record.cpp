@@ -157,7 +157,14 @@ INSTANTIATE_TEST_SUITE_P(
         RecordCase{"screen_ignores_the_network_camera", true, true, true, false, false,
                    "是否进行全屏录制（包括音频）", "全屏录制（包含音频）"},
         RecordCase{"screen_stop_question", true, true, false, true, true, "是否停止全屏录制（包括音频）",
-                   "停止全屏录制（包含音频）"}),
+                   "停止全屏录制（包含音频）"},
+        // Stopping is always allowed, whatever was withdrawn since the start.
+        RecordCase{"running_screen_recording_stops_without_permission", true, false, false, true, true,
+                   "是否停止全屏录制（包括音频）", "停止全屏录制（包含音频）"},
+        RecordCase{"running_camera_recording_stops_without_permission", false, false, false, true, true,
+                   "是否停止本地视频录制（包括音频）", "停止本地视频录制（包含音频）"},
+        RecordCase{"running_camera_recording_stops_with_the_network_camera_open", false, true, true, true, true,
+                   "是否停止本地视频录制（包括音频）", "停止本地视频录制（包含音频）"}),
     [](const ::testing::TestParamInfo<RecordCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -518,4 +519,202 @@ TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
     ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(answeredBefore) + 1, 5s));
     EXPECT_TRUE(window->messageSound()->isPlaying());
     EXPECT_LT(window->messageSound()->blocksWritten(), 100);
+}
+
+// The floor granted by the chairman shows on the dock's button, and giving
+// it back switches the own streams off for everybody and resets the button.
+TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGivenBack)
+{
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    QPushButton *speak = window->controlButton(1);
+    ASSERT_NE(speak, nullptr);
+    EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
+
+    CShortRequest grant{};
+    grant.answer = 1;
+    GbkText::writeField(grant.userName, Wire::kNameSize, QStringLiteral("alice"));
+    server_.sendFrame(Wire::SpeakAnswer, QByteArray(reinterpret_cast<const char *>(&grant), sizeof(grant)));
+    ASSERT_TRUE(waitFor([speak] { return speak->text() == QStringLiteral("取消发言"); }, 5s));
+    EXPECT_TRUE(zembrica->meeting.isSpeaking);
+
+    const std::size_t selectionsBefore = server_.frames(Wire::ChairmanSelect).size();
+    ModalWatcher watcher(QStringLiteral("是"));
+    speak->click();
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否取消发言")});
+    EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
+    EXPECT_FALSE(zembrica->meeting.isSpeaking);
+    // Audio, video, screen and document off for everybody.
+    ASSERT_TRUE(server_.waitForFrames(Wire::ChairmanSelect, static_cast<int>(selectionsBefore) + 4, 5s));
+    std::vector<int> kinds;
+    const auto selections = server_.frames(Wire::ChairmanSelect);
+    for (std::size_t i = selectionsBefore; i < selections.size(); ++i) {
+        const auto message = Wire::readRecord<CControlMessage>(selections[i].payload.constData(), selections[i].payload.size());
+        EXPECT_EQ(message.byte3, 0);
+        kinds.push_back(message.byte2);
+    }
+    EXPECT_EQ(kinds, (std::vector<int>{1, 0, 4, 3}));
+}
+
+namespace {
+
+// The frames of one type the server got after a point, counted on the wire.
+int framesAfter(const McuSimProcess &server, int type, long long afterMs)
+{
+    int count = 0;
+    for (const McuSimProcess::Frame &frame : server.frames(type))
+        count += frame.ms > afterMs ? 1 : 0;
+    return count;
+}
+
+long long lastFrameMs(const McuSimProcess &server)
+{
+    const auto frames = server.frames();
+    return frames.empty() ? 0 : frames.back().ms;
+}
+
+// The screen's or the camera's pictures, as their capture thread hands them
+// to the channel every 50 ms: only what the send gate lets through is
+// encoded and sent.
+class ChannelFeed
+{
+public:
+    explicit ChannelFeed(bool screen)
+    {
+        CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
+        const int width = screen ? 320 : 352;
+        const int height = screen ? 240 : 288;
+        channel.encode_init(width, height, 10, 4);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &channel, screen, width, height] {
+            const std::size_t bytes = static_cast<std::size_t>(screen ? width * height * 4 : width * height * 3 / 2);
+            std::vector<std::uint8_t> picture(bytes, static_cast<std::uint8_t>(frameNumber_++ * 7));
+            if (screen)
+                channel.encode_screen(picture.data());
+            else
+                channel.encode_video_v4l2(picture.data());
+        });
+        timer_.start(50);
+    }
+
+private:
+    QTimer timer_;
+    int frameNumber_ = 0;
+};
+
+} // namespace
+
+// A screen recording opens the screen's send gate: the screen goes to the
+// room while it records. The room then withdraws the recording right; the
+// recording is stopped all the same, and the screen stops going out.
+TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAndTakesTheScreenOffTheWire)
+{
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    ChannelFeed capture(true);
+    EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
+
+    const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
+    window->setRecordFileChooser([file](const QString &) { return file; });
+    ModalWatcher watcher(QStringLiteral("是"));
+    window->OpenRecordScreen();
+    ASSERT_TRUE(zembrica->screenLink->recordScreen);
+    ASSERT_TRUE(server_.waitForFrames(Wire::Screen, 3, 5s)) << "the recorded screen is not sent";
+
+    CRoomModeData mode{};
+    mode.recordingPermission = 0;
+    server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
+    ASSERT_TRUE(waitFor([] { return zembrica->recordingPermission == 0; }, 5s));
+
+    window->OpenRecordScreen();
+    EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
+    EXPECT_FALSE(zembrica->screenLink->recordScreen);
+    EXPECT_GT(QFile(file).size(), 0);
+    const long long stoppedMs = lastFrameMs(server_);
+    EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
+        << "the screen still goes to the room";
+}
+
+// The same for the camera's recording, stopped while the network camera is
+// open: a camera the room did not ask for stops going out with it.
+TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAndTakesTheCameraOffTheWire)
+{
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    zembrica->meeting.isVideoOpen = true;
+    bool networkCameraOpen = false;
+    MainWindow::CameraHooks cameras;
+    cameras.isNetworkCameraOpen = [&networkCameraOpen] { return networkCameraOpen; };
+    window->setCameraHooks(cameras);
+    ChannelFeed capture(false);
+    EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Video).empty(); }, 500ms)) << "sent before the recording";
+
+    const QString file = folder_.filePath(QStringLiteral("camera.wmv"));
+    window->setRecordFileChooser([file](const QString &) { return file; });
+    ModalWatcher watcher(QStringLiteral("是"));
+    window->OpenRecordVideo();
+    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 3, 5s)) << "the recorded camera is not sent";
+
+    networkCameraOpen = true;
+    window->OpenRecordVideo();
+    EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止本地视频录制（包括音频）"));
+    EXPECT_FALSE(zembrica->videoLink->recordVideo);
+    EXPECT_GT(QFile(file).size(), 0);
+    const long long stoppedMs = lastFrameMs(server_);
+    EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Video, stoppedMs) > 0; }, 1s))
+        << "the camera still goes to the room";
+
+    // A camera the room asked for while it recorded keeps going afterwards.
+    window->OpenRecordVideo(); // refused: the network camera is open
+    networkCameraOpen = false;
+    window->OpenRecordVideo();
+    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    server_.sendFrame(Wire::CameraAllowed, QByteArray(40, '\0'));
+    // Messages are handled in order: once the chat line shows, so has the request.
+    server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
+    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
+                        5s));
+    window->OpenRecordVideo();
+    ASSERT_FALSE(zembrica->videoLink->recordVideo);
+    const int sent = static_cast<int>(server_.frames(Wire::Video).size());
+    EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, 5s));
+}
+
+// Watching a screen with its sharer's camera in the picture in picture: a
+// new wall layout hides that window, and with it ends its video, so that
+// "视频画中画" shows it again at the first click.
+TEST_F(MeetingOnSimulatedServer, ALayoutChangeEndsThePictureInPictureSoOneClickShowsItAgain)
+{
+    MainWindow *window = enterRoom(false);
+    ASSERT_NE(window, nullptr);
+    char bob[Wire::kNameSize];
+    GbkText::writeField(bob, Wire::kNameSize, QStringLiteral("100bob"));
+    zembrica->AddScreenPlay(bob);
+    zembrica->selectPlayer(bob, Wire::KindScreen);
+    ASSERT_TRUE(waitFor([window] { return window->screenUserName == QStringLiteral("100bob"); }, 5s));
+    auto videoSelections = [this] {
+        int count = 0;
+        for (const McuSimProcess::Frame &frame : server_.frames(Wire::SelectStream)) {
+            const auto record = Wire::readRecord<CUserLoginData>(frame.payload.constData(), frame.payload.size());
+            count += record.kind == Wire::KindVideo && GbkText::readField(record.userName, Wire::kNameSize) == "100bob";
+        }
+        return count;
+    };
+
+    window->SetScreenVideo();
+    EXPECT_TRUE(window->isScreenPIP);
+    EXPECT_FALSE(window->videoWindow(27)->isHidden());
+    ASSERT_TRUE(waitFor([&] { return videoSelections() == 1; }, 5s));
+
+    window->OpenFourVideo();
+    EXPECT_TRUE(window->videoWindow(27)->isHidden());
+    EXPECT_FALSE(window->isScreenPIP);
+    EXPECT_FALSE(zembrica->isHasVideoPlay(bob));
+    EXPECT_TRUE(server_.waitForFrames(Wire::CloseVideo, 1, 5s)) << "bob's video is still asked for";
+
+    window->SetScreenVideo();
+    EXPECT_TRUE(window->isScreenPIP);
+    EXPECT_FALSE(window->videoWindow(27)->isHidden());
+    EXPECT_TRUE(waitFor([&] { return videoSelections() == 2; }, 5s));
 }

@@ -7,6 +7,7 @@
 // working folder.
 #include "apppaths.h"
 #include "eventrecorder.h"
+#include "gbktext.h"
 #include "freeport.h"
 #include "mainwindow.h"
 #include "mcusimprocess.h"
@@ -27,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -97,20 +99,52 @@ int distinctLevels(QWidget *widget)
     return count;
 }
 
+// The member logs in and enters room 1 as the room choice brings him: the
+// room first, then his window, shown.
+std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
+{
+    EventRecorder loginDialog;
+    zembrica->loginDialog.set(&loginDialog);
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
+                             QStringLiteral("a"), QStringLiteral("0"));
+    const bool listed = loginDialog.waitForEvent(ZEvent::RoomListComplete);
+    zembrica->loginDialog.clear(&loginDialog);
+    if (!listed)
+        return nullptr;
+    zembrica->setRoomName(QStringLiteral("大厅"));
+    zembrica->sendSelRoomID(1);
+    auto window = std::make_unique<MainWindow>();
+    zembrica->publishMainWindow(window.get());
+    window->FinishSplash();
+    return window;
+}
+
+// A room of the simulated server with the chairman 100boss and the member
+// 200ann, this process.
+class MovieEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        AppPaths::setApplicationFolder(folder.path());
+        AppPaths::setDataFolder(folder.path());
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
+            << server.errorText().toStdString();
+    }
+
+    QTemporaryDir folder;
+    McuSimProcess server;
+};
+
 } // namespace
 
-TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
+TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
 {
     const bool drawing = kHasDisplay && QGuiApplication::platformName() == QStringLiteral("xcb");
     if (drawing)
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    QTemporaryDir folder;
-    AppPaths::setApplicationFolder(folder.path());
-    AppPaths::setDataFolder(folder.path());
-    Zembrica::setSingleInstancePort(freeTcpPort());
-    McuSimProcess server;
-    ASSERT_TRUE(server.start(QStringLiteral("user 200ann a\nuser 100boss b\nroom 1 大厅\nkeepalive 0\n")))
-        << server.errorText().toStdString();
 
     // What the member decodes, in order.
     std::mutex mutex;
@@ -126,17 +160,8 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     };
 
     // The member enters the room and its window opens.
-    EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
-    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
-                             QStringLiteral("a"), QStringLiteral("0"));
-    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica->loginDialog.clear(&loginDialog);
-    zembrica->setRoomName(QStringLiteral("大厅"));
-    zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
-    zembrica->publishMainWindow(window.get());
-    window->FinishSplash();
+    std::unique_ptr<MainWindow> window = memberEnters(server);
+    ASSERT_NE(window, nullptr);
     ModalWatcher watcher(QStringLiteral("是"));
 
     // The chairman enters and plays the movie: the member is asked, consents
@@ -227,5 +252,43 @@ TEST(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     EXPECT_EQ(onePlay.size(), pictures.size()) << "frame count";
     EXPECT_EQ(onePlay.front(), pictures.front()) << "first frame";
     EXPECT_EQ(onePlay.back(), pictures.back()) << "last frame";
+    window.reset();
+}
+
+// A member who comes in while the chairman's movie plays: the chairman offers
+// it to him by his name, he is asked (also when the offer came before his
+// window was up), consents, and the movie reaches him from the chairman.
+TEST_F(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
+{
+    std::atomic<int> pictures{0};
+    zembrica->movieReceiver->pictureObserver = [&](const AVFrame *) { ++pictures; };
+
+    // The chairman is alone in the room and plays a minute-long movie.
+    Peer chairman;
+    ASSERT_TRUE(chairman.start(server.portText()));
+    ASSERT_TRUE(waitFor([&] { return chairman.count("entered") == 1; }, 10s));
+    chairman.play(fixture("long.mp4"));
+    ASSERT_TRUE(server.waitForFrames(Wire::MovieVideo, 5, 10s));
+
+    // The member comes in; the offer may reach him before his window is there.
+    std::unique_ptr<MainWindow> window = memberEnters(server);
+    ASSERT_NE(window, nullptr);
+    ModalWatcher watcher(QStringLiteral("是"));
+
+    // The chairman's offer named the newcomer; the newcomer's consent names the chairman.
+    ASSERT_TRUE(server.waitForFrames(Wire::MovieAnswer, 1, 10s));
+    std::vector<QByteArray> offered;
+    for (const McuSimProcess::Frame &frame : server.frames(Wire::MovieRequest)) {
+        const CShortRequest request = Wire::readRecord<CShortRequest>(frame.payload.constData(), frame.payload.size());
+        offered.push_back(GbkText::readField(request.userName, Wire::kNameSize));
+    }
+    EXPECT_EQ(offered, (std::vector<QByteArray>{"100boss", "200ann"}));
+    const McuSimProcess::Frame answer = server.frames(Wire::MovieAnswer).front();
+    const CShortRequest consent = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
+    EXPECT_EQ(GbkText::readField(consent.userName, Wire::kNameSize), QByteArray("100boss"));
+    EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 100boss 的流媒体播放")});
+
+    EXPECT_TRUE(waitFor([&] { return window->playMovieDialog() != nullptr && pictures > 20; }, 15s))
+        << "the newcomer shows no movie (" << pictures.load() << " pictures)";
     window.reset();
 }

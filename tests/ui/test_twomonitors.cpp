@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -121,6 +122,33 @@ TEST_F(TwoMonitors, DecliningTheQuestionLeavesThePage)
     window_->OpenTwoMonitorShow();
     EXPECT_EQ(window_->isTwoMonitor, 0);
     EXPECT_TRUE(pageIsHome());
+}
+
+// Asked for while the whole page or one tile is full screen: the full
+// screen ends and the page goes to the second screen.
+TEST_F(TwoMonitors, FullScreenEndsBeforeThePageGoesToTheSecondScreen)
+{
+    const struct {
+        const char *name;
+        std::function<void(MainWindow *)> enter;
+    } rows[] = {
+        {"whole page", [](MainWindow *window) { window->FP_FullScreen(); }},
+        {"one tile", [](MainWindow *window) { window->EnterOneVideoMax(window->videoWindow(0)); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.enter(window_.get());
+        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->isOneVideoMax);
+        openOnSecondMonitor();
+        EXPECT_EQ(window_->isTwoMonitor, 1);
+        EXPECT_FALSE(zembrica->meeting.isFullVideo);
+        EXPECT_FALSE(window_->isOneVideoMax);
+        EXPECT_EQ(window_->videoPage()->parentWidget(), window_->fullScreenDlg());
+        EXPECT_EQ(window_->videoWindow(0)->parentWidget(), window_->videoPage()) << "the tile is back on its page";
+        window_->OpenTwoMonitorShow();
+        EXPECT_EQ(window_->isTwoMonitor, 0);
+        EXPECT_TRUE(pageIsHome());
+    }
 }
 
 } // namespace

@@ -95,6 +95,21 @@ TEST_P(UserListSize, TitleCountsEverybodyAndTheBoxEveryoneElse)
     EXPECT_EQ(last->sizeHint(), QSize(210, 42));
 }
 
+// As built, before the list is first rebuilt: "全部" first and last.
+TEST_F(UserList, TheNewWindowsRecipientBoxEndsWithEverybody)
+{
+    addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
+    MainWindow *window = openShown();
+    EXPECT_EQ(items(window->recipientBox()),
+              (QStringList{QStringLiteral("全部"), QStringLiteral("李四"), QStringLiteral("全部")}));
+    // The send button looks like the dock's buttons: its pictures are backgrounds.
+    const QString style = window->sendButton()->styleSheet();
+    EXPECT_TRUE(style.contains(QStringLiteral("background-image: url(:/images/button1.png)")));
+    EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:hover{background-image: url(:/images/button2.png);}")));
+    EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:pressed{background-image: url(:/images/button3.png);}")));
+    EXPECT_FALSE(style.contains(QStringLiteral("border-image")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Rooms, UserListSize,
                          ::testing::Values(SizeCase{"OnlyTheOwnUser", 1}, SizeCase{"Two", 2}, SizeCase{"Thirty", 30}),
                          [](const ::testing::TestParamInfo<SizeCase> &info) { return std::string(info.param.name); });

@@ -786,13 +786,13 @@ void SimServer::relayMovie(const ConnectionPtr &c, int type, const QByteArray &p
     constexpr int kSenderOffset = 8;
     switch (type) {
     case Wire::MovieRequest: {
-        // The chairman's offer: to the member it names (a newcomer), else to
-        // everybody; it always names the chairman who offers.
+        // The chairman's offer, passed on as he wrote it: naming a member (a
+        // newcomer while the movie plays) it goes to that member alone, else
+        // (his own name) to everybody.
         if (!c->chairman)
             return;
-        CShortRequest request = Wire::readRecord<CShortRequest>(payload.constData(), payload.size());
+        const CShortRequest request = Wire::readRecord<CShortRequest>(payload.constData(), payload.size());
         const QByteArray addressee = field(request.userName);
-        GbkText::writeFieldBytes(request.userName, Wire::kNameSize, c->name);
         const std::vector<char> relayed = frame(type, bytesOf(&request, sizeof(request)));
         if (addressee.isEmpty() || addressee == c->name)
             toOthers(c, relayed, out);
