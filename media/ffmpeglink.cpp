@@ -80,10 +80,7 @@ void CFFmpgLink::showItem(const CVideoData &item)
 {
     switch (displayKind_) {
     case DisplayKind::Camera:
-        receiver_.decodeCamera(item, [this](AVCodecContext *decoder, AVFrame *picture) {
-            VideoFilter(decoder, picture);
-            presenter_.showCamera(picture, drawEnabled);
-        });
+        receiver_.decodeCamera(item, [this](AVCodecContext *decoder, AVFrame *picture) { showDecoded(decoder, picture); });
         break;
     case DisplayKind::Screen:
     case DisplayKind::Document: {
@@ -103,6 +100,16 @@ void CFFmpgLink::showItem(const CVideoData &item)
     }
 }
 
+void CFFmpgLink::showDecoded(AVCodecContext *decoder, AVFrame *picture)
+{
+    // A picture nobody will see is decoded (the next ones depend on it) but
+    // neither filtered, converted nor drawn.
+    const bool seen = drawEnabled && presenter_.windowSeen();
+    if (seen)
+        VideoFilter(decoder, picture);
+    presenter_.showCamera(picture, seen);
+}
+
 int CFFmpgLink::decode_video(const char *data, int size, int codec)
 {
     if (!data || size <= 0 || receiver_.started())
@@ -115,8 +122,7 @@ int CFFmpgLink::decode_video(const char *data, int size, int codec)
     item.codec = codec;
     int shown = 0;
     receiver_.decodeCamera(item, [this, &shown](AVCodecContext *decoder, AVFrame *picture) {
-        VideoFilter(decoder, picture);
-        presenter_.showCamera(picture, drawEnabled);
+        showDecoded(decoder, picture);
         ++shown;
     });
     return shown;
