@@ -110,7 +110,7 @@ void CFFmpgLink::showDecoded(AVCodecContext *decoder, AVFrame *picture)
     presenter_.showCamera(picture, seen);
 }
 
-int CFFmpgLink::decode_video(const char *data, int size, int codec)
+int CFFmpgLink::decode_video(const char *data, int size, int codec, bool key)
 {
     if (!data || size <= 0 || receiver_.started())
         return 0;
@@ -120,6 +120,7 @@ int CFFmpgLink::decode_video(const char *data, int size, int codec)
     item.data.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     item.size = size;
     item.codec = codec;
+    item.key = key;
     int shown = 0;
     receiver_.decodeCamera(item, [this, &shown](AVCodecContext *decoder, AVFrame *picture) {
         showDecoded(decoder, picture);

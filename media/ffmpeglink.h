@@ -107,6 +107,9 @@ public:
     void decode_init_videoCodec() { receiver_.decode_init_videoCodec(); }
     void SelectCodec(int codec) { receiver_.SelectCodec(codec); }
     void decode_init(int codec) { receiver_.decode_init(codec); }
+    // The channel is bound to another user (any thread): decoding starts
+    // afresh at the new stream's next key frame.
+    void restartStream() { receiver_.restartStream(); }
     // Stops the display thread (waits for it), then frees the codecs. The
     // owner deletes the channel only after Close has returned.
     void Close();
@@ -151,7 +154,8 @@ public:
     // display thread would (name overlay, then drawn while drawEnabled).
     // For a channel that runs no display thread: the network camera's
     // preview, fed by its reader.
-    int decode_video(const char *data, int size, int codec);
+    // key: the packet holds a key frame (decoding starts at one).
+    int decode_video(const char *data, int size, int codec, bool key);
     // ---- end of cameras ----
 
     // ---- filters (VideoFilters) ----
