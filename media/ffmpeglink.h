@@ -129,6 +129,7 @@ public:
     // nobody sees are decoded but neither converted nor drawn.
     void setWindowSeen(bool seen) { presenter_.setWindowSeen(seen); }
     bool windowSeen() const { return presenter_.windowSeen(); }
+    void setSharedMemoryAllowed(bool allowed) { presenter_.setSharedMemoryAllowed(allowed); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height) { return presenter_.DrawData(frame, width, height); }
     int DrawV4L2Data(const std::uint8_t *yuv, int width, int height)

@@ -245,7 +245,8 @@ bool VideoPresenter::prepareImage(std::uint64_t id)
     // Rebound to another native window: start over there.
     image_.reset();
     imageFor_ = 0;
-    image_ = WindowImage::makeShared(id);
+    if (sharedMemoryAllowed_)
+        image_ = WindowImage::makeShared(id);
     if (!image_)
         image_ = WindowImage::makeSdl(id);
     if (!image_)

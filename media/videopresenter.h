@@ -54,6 +54,9 @@ public:
     // minimised, not covered by a full-screen window): pictures for a window
     // nobody sees are neither converted nor drawn.
     void setWindowSeen(bool seen) { windowSeen_ = seen; }
+    // Whether the window's image may use shared memory with the X server
+    // (the default); false takes SDL's window surface. Before the first draw.
+    void setSharedMemoryAllowed(bool allowed) { sharedMemoryAllowed_ = allowed; }
     bool windowSeen() const { return windowSeen_.load(std::memory_order_relaxed); }
     // Draws one YUV 4:2:0 picture (or a raw buffer with stride width) over
     // the whole window; 1 when drawn.
@@ -130,6 +133,7 @@ private:
     static constexpr int kDrawScaling = SWS_BILINEAR;
     std::atomic<std::uint64_t> windowId{0};
     std::atomic<bool> windowSeen_{true};
+    std::atomic<bool> sharedMemoryAllowed_{true};
     std::mutex drawMutex_;
     std::unique_ptr<WindowImage> image_;
     std::uint64_t imageFor_ = 0;
