@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -236,6 +237,8 @@ void VideoPresenter::destroyDrawing()
     imageFor_ = 0;
     sws_freeContext(drawScaler_);
     drawScaler_ = nullptr;
+    std::vector<std::uint8_t>().swap(sampled_);
+    sampledFor_ = {};
 }
 
 bool VideoPresenter::prepareImage(std::uint64_t id)
@@ -275,18 +278,89 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     WindowImage::Target target;
     if (!image_->begin(&target))
         return 0;
-    // One pass from the decoder's picture to the window's pixels: scaled to
-    // the window, converted to its format.
-    drawScaler_ = sws_getCachedContext(drawScaler_, width, height, static_cast<AVPixelFormat>(frame->format),
-                                       target.width, target.height, target.format, kDrawScaling, nullptr, nullptr,
-                                       nullptr);
-    if (!drawScaler_)
+    if (!convertIntoWindow(frame, width, height, target))
         return 0;
-    std::uint8_t *const pixels[4] = {target.pixels, nullptr, nullptr, nullptr};
-    const int stride[4] = {target.stride, 0, 0, 0};
-    sws_scale(drawScaler_, frame->data, frame->linesize, 0, height, pixels, stride);
     image_->present();
     return 1;
+}
+
+namespace {
+// Where each of count places across takes its sample among sourceCount:
+// the nearest, centre on centre; places past shown repeat the last.
+void samplePlaces(std::vector<int> &places, int count, int shown, int sourceCount)
+{
+    places.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int at = std::min(i, shown - 1);
+        places[static_cast<std::size_t>(i)] = std::min(
+            sourceCount - 1, static_cast<int>((2LL * at + 1) * sourceCount / (2LL * shown)));
+    }
+}
+
+void samplePlane(const std::uint8_t *source, int sourceStride, const std::vector<int> &columns,
+                 const std::vector<int> &rows, std::uint8_t *target, int targetStride)
+{
+    const std::size_t width = columns.size();
+    const int *column = columns.data();
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const std::uint8_t *from = source + static_cast<std::ptrdiff_t>(rows[y]) * sourceStride;
+        std::uint8_t *to = target + y * static_cast<std::size_t>(targetStride);
+        for (std::size_t x = 0; x < width; ++x)
+            to[x] = from[column[x]];
+    }
+}
+
+bool convertsFast(AVPixelFormat format)
+{
+    return format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_RGBA || format == AV_PIX_FMT_RGB565LE;
+}
+} // namespace
+
+bool VideoPresenter::convertIntoWindow(const AVFrame *frame, int width, int height, const WindowImage::Target &target)
+{
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    std::uint8_t *const pixels[4] = {target.pixels, nullptr, nullptr, nullptr};
+    const int stride[4] = {target.stride, 0, 0, 0};
+    const int paddedWidth = target.paddedWidth;
+    const int paddedHeight = target.paddedHeight;
+    if (format != AV_PIX_FMT_YUV420P || paddedWidth % 16 != 0 || paddedHeight % 2 != 0 || !convertsFast(target.format)) {
+        // Anything else: swscale scales and converts in one pass.
+        drawScaler_ = sws_getCachedContext(drawScaler_, width, height, format, target.width, target.height,
+                                           target.format, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!drawScaler_)
+            return false;
+        sws_scale(drawScaler_, frame->data, frame->linesize, 0, height, pixels, stride);
+        return true;
+    }
+    // The common case, a decoded YUV 4:2:0 picture: its samples are picked
+    // for the window's pixels (nearest, as the drawing always scaled), then
+    // swscale converts them to the window's format without scaling, its
+    // fastest road (whole blocks of 16 pixels, two rows at a time: the
+    // window's image has room for them). swscale scaling the same picture
+    // cost three to four times as much, more than a third of decoding it.
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (sampledFor_[0] != width || sampledFor_[1] != height || sampledFor_[2] != target.width
+        || sampledFor_[3] != target.height || sampledFor_[4] != paddedWidth || sampledFor_[5] != paddedHeight) {
+        sampledFor_ = {width, height, target.width, target.height, paddedWidth, paddedHeight};
+        samplePlaces(lumaColumns_, paddedWidth, target.width, width);
+        samplePlaces(lumaRows_, paddedHeight, target.height, height);
+        samplePlaces(chromaColumns_, paddedWidth / 2, (target.width + 1) / 2, chromaWidth);
+        samplePlaces(chromaRows_, paddedHeight / 2, (target.height + 1) / 2, chromaHeight);
+        sampled_.resize(static_cast<std::size_t>(paddedWidth) * static_cast<std::size_t>(paddedHeight) * 3 / 2);
+    }
+    std::uint8_t *planes[4] = {sampled_.data(), sampled_.data() + paddedWidth * paddedHeight,
+                               sampled_.data() + paddedWidth * paddedHeight * 5 / 4, nullptr};
+    const int planeStrides[4] = {paddedWidth, paddedWidth / 2, paddedWidth / 2, 0};
+    samplePlane(frame->data[0], frame->linesize[0], lumaColumns_, lumaRows_, planes[0], planeStrides[0]);
+    samplePlane(frame->data[1], frame->linesize[1], chromaColumns_, chromaRows_, planes[1], planeStrides[1]);
+    samplePlane(frame->data[2], frame->linesize[2], chromaColumns_, chromaRows_, planes[2], planeStrides[2]);
+    drawScaler_ = sws_getCachedContext(drawScaler_, paddedWidth, paddedHeight, AV_PIX_FMT_YUV420P, paddedWidth,
+                                       paddedHeight, target.format, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!drawScaler_)
+        return false;
+    sws_scale(drawScaler_, planes, planeStrides, 0, paddedHeight, pixels, stride);
+    return true;
 }
 
 int VideoPresenter::DrawV4L2Data(const std::uint8_t *yuv, int width, int height)

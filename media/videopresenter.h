@@ -20,9 +20,11 @@
 // one hand-off (SetScreenPictureMode), never for a decode.
 
 #include "mediasink.h"
+#include "windowimage.h"
 
 #include <QImage>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -35,7 +37,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-class WindowImage;
 
 class VideoPresenter
 {
@@ -120,6 +121,8 @@ private:
     void keepLatency(const AVFrame *drawn);
     // The window's image for id, made when the window changed (drawMutex_ held).
     bool prepareImage(std::uint64_t id);
+    // Scales and converts one picture into the window's pixels (drawMutex_ held).
+    bool convertIntoWindow(const AVFrame *frame, int width, int height, const WindowImage::Target &target);
 
     std::atomic<std::int64_t> drawnPictures_{0};
     // At most kMaxLatencies kept between two takes; later ones are not kept.
@@ -128,9 +131,6 @@ private:
     std::vector<int> latencies_;
 
     // Drawing.
-    // A tile is mostly smaller than the picture: bilinear keeps the
-    // downscaled picture smooth at little more than point sampling costs.
-    static constexpr int kDrawScaling = SWS_BILINEAR;
     std::atomic<std::uint64_t> windowId{0};
     std::atomic<bool> windowSeen_{true};
     std::atomic<bool> sharedMemoryAllowed_{true};
@@ -138,6 +138,11 @@ private:
     std::unique_ptr<WindowImage> image_;
     std::uint64_t imageFor_ = 0;
     SwsContext *drawScaler_ = nullptr;
+    // The picture's samples picked for the window's pixels, and where from
+    // (for picture width, height, window width, height, padded width, height).
+    std::vector<std::uint8_t> sampled_;
+    std::vector<int> lumaColumns_, lumaRows_, chromaColumns_, chromaRows_;
+    std::array<int, 6> sampledFor_{};
     // The size the window was last resized to (0 before a resize).
     std::atomic<int> resizedWidth_{0};
     std::atomic<int> resizedHeight_{0};

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include <poll.h>
 #include <sys/ipc.h>
@@ -14,7 +15,6 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -49,14 +49,16 @@ struct Freed {
 // How long a picture waits for the server to have read the previous one
 // before it is written all the same.
 constexpr std::chrono::milliseconds kLongestPutWait{100};
-
-class SharedImage;
+// How often a drawing thread takes the server's notices (a window resized or
+// gone); in between it draws at the size it knows.
+constexpr std::chrono::milliseconds kNoticeInterval{40};
 
 // The media library's connection to the X server for shared-memory images:
 // one for every window it draws into, opened on first use, opened again
-// when the server went away. xcb is safe from any thread; what the images
-// learn from the server's events (a picture read, a window resized or gone)
-// is kept under mutex, by whichever thread reads the events.
+// when the server went away. xcb is safe from any thread. Each image learns
+// on its own that the server has read its pixels (the reply to a request
+// sent right after them); the server's notices about the windows (resized,
+// gone) are taken by whichever drawing thread comes first, now and then.
 class ShmConnection
 {
 public:
@@ -104,108 +106,56 @@ public:
             replyOf(xcb, xcb_shm_query_version_reply, xcb_shm_query_version(xcb)));
         if (!version)
             return false;
-        completionEvent = static_cast<std::uint8_t>(shm->first_event + XCB_SHM_COMPLETION);
         shmUsable = true;
         return true;
     }
 
-    // Takes every event the server has sent (mutex held).
-    void pumpLocked();
-    // Waits a little for the server's next event (mutex not held).
-    void waitForEvents(std::chrono::milliseconds limit) const
-    {
-        pollfd ready{xcb_get_file_descriptor(xcb), POLLIN, 0};
-        poll(&ready, 1, static_cast<int>(limit.count()));
-    }
+    // Takes the server's notices, unless another thread is at it.
+    void takeNotices();
 
     struct WindowState {
         int width = 0;
         int height = 0;
         bool gone = false;
         int images = 0;
-        // The request that began watching the window: events older than it
+        // The request that began watching the window: notices older than it
         // were about an earlier window of the same id (ids are reused).
         std::uint32_t watchedFrom = 0;
     };
 
-    // Whether an event (its 16-bit sequence) came after the request watchedFrom.
-    static bool isNewer(std::uint16_t eventSequence, std::uint32_t watchedFrom)
+    // Whether a notice (its 16-bit sequence) came after the request watchedFrom.
+    static bool isNewer(std::uint16_t noticeSequence, std::uint32_t watchedFrom)
     {
-        return static_cast<std::int16_t>(static_cast<std::uint16_t>(eventSequence - static_cast<std::uint16_t>(watchedFrom)))
+        return static_cast<std::int16_t>(static_cast<std::uint16_t>(noticeSequence - static_cast<std::uint16_t>(watchedFrom)))
                >= 0;
     }
 
     xcb_connection_t *xcb = nullptr;
-    std::uint8_t completionEvent = 0;
     // Cleared when the server refuses to attach a segment (a remote server
     // that announces the extension): the other road is taken from then on.
     std::atomic<bool> shmUsable{false};
 
-    std::mutex mutex;
+    std::mutex noticesMutex; // one thread takes the notices at a time
+    std::mutex windowsMutex;
     std::map<xcb_window_t, WindowState> windows;
-    std::set<SharedImage *> images;
 };
 
-class SharedImage : public WindowImage
+void ShmConnection::takeNotices()
 {
-public:
-    SharedImage(std::shared_ptr<ShmConnection> connection, xcb_window_t window)
-        : connection_(std::move(connection))
-        , window_(window)
-    {
-    }
-    ~SharedImage() override;
-
-    bool bind();
-    bool begin(Target *target) override;
-    void present() override;
-    void resized(int width, int height) override;
-
-    // Mutex of the connection held.
-    bool putPending = false;
-    std::uint32_t putSequence = 0;
-    xcb_shm_seg_t segment = 0;
-
-private:
-    bool allocate(int stride, int height);
-    void freeSegment();
-
-    std::shared_ptr<ShmConnection> connection_;
-    xcb_window_t window_;
-    xcb_gcontext_t gc_ = 0;
-    std::uint8_t depth_ = 0;
-    int bytesPerPixel_ = 0;
-    AVPixelFormat format_ = AV_PIX_FMT_NONE;
-    bool registered_ = false;
-
-    std::uint8_t *memory_ = nullptr;
-    std::size_t capacity_ = 0;
-    int width_ = 0;
-    int height_ = 0;
-};
-
-void ShmConnection::pumpLocked()
-{
+    std::unique_lock<std::mutex> taking(noticesMutex, std::try_to_lock);
+    if (!taking.owns_lock())
+        return;
     while (xcb_generic_event_t *event = xcb_poll_for_event(xcb)) {
         const std::uint8_t type = event->response_type & 0x7F;
+        std::lock_guard<std::mutex> lock(windowsMutex);
         if (type == 0) {
-            // A request of ours failed: a put into a window that has gone
-            // ends its wait, and the window is not drawn into again.
+            // A request of ours failed: a window that has gone is not drawn
+            // into again.
             const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
-            for (SharedImage *image : images) {
-                if (image->putPending && image->putSequence == error->full_sequence)
-                    image->putPending = false;
-            }
             if (error->error_code == XCB_WINDOW || error->error_code == XCB_DRAWABLE) {
                 const auto found = windows.find(error->resource_id);
                 if (found != windows.end() && error->full_sequence >= found->second.watchedFrom)
                     found->second.gone = true;
-            }
-        } else if (type == completionEvent) {
-            const auto *done = reinterpret_cast<const xcb_shm_completion_event_t *>(event);
-            for (SharedImage *image : images) {
-                if (image->segment == done->shmseg)
-                    image->putPending = false;
             }
         } else if (type == XCB_CONFIGURE_NOTIFY) {
             const auto *configure = reinterpret_cast<const xcb_configure_notify_event_t *>(event);
@@ -223,6 +173,47 @@ void ShmConnection::pumpLocked()
         std::free(event);
     }
 }
+
+class SharedImage : public WindowImage
+{
+public:
+    SharedImage(std::shared_ptr<ShmConnection> connection, xcb_window_t window)
+        : connection_(std::move(connection))
+        , window_(window)
+    {
+    }
+    ~SharedImage() override;
+
+    bool bind();
+    bool begin(Target *target) override;
+    void present() override;
+    void resized(int width, int height) override;
+
+private:
+    bool allocate(std::size_t bytes);
+    void freeSegment();
+    // Waits until the server has read the pixels handed over last.
+    void waitForServer();
+
+    std::shared_ptr<ShmConnection> connection_;
+    xcb_window_t window_;
+    xcb_gcontext_t gc_ = 0;
+    std::uint8_t depth_ = 0;
+    int bytesPerPixel_ = 0;
+    AVPixelFormat format_ = AV_PIX_FMT_NONE;
+    bool registered_ = false;
+
+    xcb_shm_seg_t segment_ = 0;
+    std::uint8_t *memory_ = nullptr;
+    std::size_t capacity_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    int rowPixels_ = 0; // the image's rows, in pixels (the width padded)
+    // The request sent after the last put: its reply says the server is past it.
+    bool fenceSent_ = false;
+    unsigned int fence_ = 0;
+    std::chrono::steady_clock::time_point lastNotices_;
+};
 
 // The pixel format of a visual as the pictures are converted to, or none.
 AVPixelFormat formatOfVisual(const xcb_setup_t *setup, xcb_visualid_t visualId, std::uint8_t depth,
@@ -278,7 +269,7 @@ bool SharedImage::bind()
     gc_ = xcb_generate_id(xcb);
     const std::uint32_t noExposures = 0;
     xcb_create_gc(xcb, gc_, window_, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    std::lock_guard<std::mutex> lock(connection_->mutex);
+    std::lock_guard<std::mutex> lock(connection_->windowsMutex);
     ShmConnection::WindowState &state = connection_->windows[window_];
     if (state.images++ == 0 || state.gone) {
         state.width = geometry->width;
@@ -286,7 +277,6 @@ bool SharedImage::bind()
         state.gone = false;
         state.watchedFrom = watch.sequence;
     }
-    connection_->images.insert(this);
     registered_ = true;
     return true;
 }
@@ -294,14 +284,13 @@ bool SharedImage::bind()
 SharedImage::~SharedImage()
 {
     xcb_connection_t *xcb = connection_->xcb;
-    {
-        std::lock_guard<std::mutex> lock(connection_->mutex);
-        if (registered_) {
-            connection_->images.erase(this);
-            const auto found = connection_->windows.find(window_);
-            if (found != connection_->windows.end() && --found->second.images == 0)
-                connection_->windows.erase(found);
-        }
+    if (fenceSent_)
+        xcb_discard_reply(xcb, fence_);
+    if (registered_) {
+        std::lock_guard<std::mutex> lock(connection_->windowsMutex);
+        const auto found = connection_->windows.find(window_);
+        if (found != connection_->windows.end() && --found->second.images == 0)
+            connection_->windows.erase(found);
     }
     // The server finishes a put before it detaches, and reads from its own
     // mapping: nothing waits here.
@@ -315,18 +304,15 @@ void SharedImage::freeSegment()
 {
     if (!memory_)
         return;
-    xcb_shm_detach(connection_->xcb, segment);
+    xcb_shm_detach(connection_->xcb, segment_);
     shmdt(memory_);
     memory_ = nullptr;
     capacity_ = 0;
-    std::lock_guard<std::mutex> lock(connection_->mutex);
-    segment = 0;
-    putPending = false;
+    segment_ = 0;
 }
 
-bool SharedImage::allocate(int stride, int height)
+bool SharedImage::allocate(std::size_t needed)
 {
-    const std::size_t needed = static_cast<std::size_t>(stride) * static_cast<std::size_t>(height);
     // A window that shrank a lot gives the memory back.
     if (memory_ && needed <= capacity_ && needed * 4 >= capacity_)
         return true;
@@ -340,9 +326,9 @@ bool SharedImage::allocate(int stride, int height)
         return false;
     }
     xcb_connection_t *xcb = connection_->xcb;
-    const xcb_shm_seg_t newSegment = xcb_generate_id(xcb);
+    const xcb_shm_seg_t segment = xcb_generate_id(xcb);
     xcb_generic_error_t *error =
-        xcb_request_check(xcb, xcb_shm_attach_checked(xcb, newSegment, static_cast<std::uint32_t>(id), 0));
+        xcb_request_check(xcb, xcb_shm_attach_checked(xcb, segment, static_cast<std::uint32_t>(id), 0));
     // Gone once the server and this process have let go of it.
     shmctl(id, IPC_RMID, nullptr);
     if (error) {
@@ -353,35 +339,51 @@ bool SharedImage::allocate(int stride, int height)
     }
     memory_ = static_cast<std::uint8_t *>(address);
     capacity_ = needed;
-    std::lock_guard<std::mutex> lock(connection_->mutex);
-    segment = newSegment;
+    segment_ = segment;
     return true;
+}
+
+void SharedImage::waitForServer()
+{
+    if (!fenceSent_)
+        return;
+    fenceSent_ = false;
+    xcb_connection_t *xcb = connection_->xcb;
+    const auto deadline = std::chrono::steady_clock::now() + kLongestPutWait;
+    for (;;) {
+        void *reply = nullptr;
+        xcb_generic_error_t *error = nullptr;
+        // At a camera's rate the reply came long ago; it is read here
+        // without waiting.
+        if (xcb_poll_for_reply(xcb, fence_, &reply, &error)) {
+            std::free(reply);
+            std::free(error);
+            return;
+        }
+        if (xcb_connection_has_error(xcb) || std::chrono::steady_clock::now() >= deadline) {
+            xcb_discard_reply(xcb, fence_); // the server is far behind: write all the same
+            return;
+        }
+        pollfd ready{xcb_get_file_descriptor(xcb), POLLIN, 0};
+        poll(&ready, 1, 2);
+    }
 }
 
 bool SharedImage::begin(Target *target)
 {
-    if (xcb_connection_has_error(connection_->xcb))
+    xcb_connection_t *xcb = connection_->xcb;
+    if (xcb_connection_has_error(xcb))
         return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastNotices_ >= kNoticeInterval) {
+        lastNotices_ = now;
+        connection_->takeNotices();
+    }
+    waitForServer();
     int width = 0;
     int height = 0;
     {
-        std::unique_lock<std::mutex> lock(connection_->mutex);
-        const auto deadline = std::chrono::steady_clock::now() + kLongestPutWait;
-        for (;;) {
-            connection_->pumpLocked();
-            if (!putPending)
-                break;
-            const auto now = std::chrono::steady_clock::now();
-            if (now >= deadline) {
-                putPending = false; // the server is far behind: write all the same
-                break;
-            }
-            lock.unlock();
-            connection_->waitForEvents(std::min(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) +
-                                                    std::chrono::milliseconds(1),
-                                                std::chrono::milliseconds(5)));
-            lock.lock();
-        }
+        std::lock_guard<std::mutex> lock(connection_->windowsMutex);
         const ShmConnection::WindowState &state = connection_->windows[window_];
         if (state.gone)
             return false;
@@ -390,16 +392,22 @@ bool SharedImage::begin(Target *target)
     }
     if (width <= 0 || height <= 0)
         return false;
-    // The server's rows are padded to 32 bits.
-    const int stride = (width * bytesPerPixel_ + 3) & ~3;
-    if (!allocate(stride, height))
+    // Room for a converter that writes whole blocks: rows of a multiple of
+    // 16 pixels, an even number of rows. Only the window's part is shown.
+    const int rowPixels = (width + 15) & ~15;
+    const int rows = (height + 1) & ~1;
+    const int stride = rowPixels * bytesPerPixel_;
+    if (!allocate(static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows)))
         return false;
     width_ = width;
     height_ = height;
+    rowPixels_ = rowPixels;
     target->pixels = memory_;
     target->stride = stride;
     target->width = width;
     target->height = height;
+    target->paddedWidth = rowPixels;
+    target->paddedHeight = rows;
     target->format = format_;
     return true;
 }
@@ -409,15 +417,13 @@ void SharedImage::present()
     if (!memory_)
         return;
     xcb_connection_t *xcb = connection_->xcb;
-    {
-        std::lock_guard<std::mutex> lock(connection_->mutex);
-        const xcb_void_cookie_t put = xcb_shm_put_image(
-            xcb, window_, gc_, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), 0, 0,
-            static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), 0, 0, depth_,
-            XCB_IMAGE_FORMAT_Z_PIXMAP, 1, segment, 0);
-        putPending = true;
-        putSequence = put.sequence;
-    }
+    xcb_shm_put_image(xcb, window_, gc_, static_cast<std::uint16_t>(rowPixels_), static_cast<std::uint16_t>(height_), 0,
+                      0, static_cast<std::uint16_t>(width_), static_cast<std::uint16_t>(height_), 0, 0, depth_,
+                      XCB_IMAGE_FORMAT_Z_PIXMAP, 0, segment_, 0);
+    // The server answers this after it has read the pixels: the next
+    // picture waits for the answer, not for the server now.
+    fence_ = xcb_get_input_focus(xcb).sequence;
+    fenceSent_ = true;
     xcb_flush(xcb);
 }
 
@@ -426,7 +432,7 @@ void SharedImage::resized(int width, int height)
     if (width <= 0 || height <= 0)
         return;
     // The server's notice follows and has the last word.
-    std::lock_guard<std::mutex> lock(connection_->mutex);
+    std::lock_guard<std::mutex> lock(connection_->windowsMutex);
     const auto found = connection_->windows.find(window_);
     if (found != connection_->windows.end()) {
         found->second.width = width;
@@ -516,6 +522,8 @@ public:
         target->stride = surface->pitch;
         target->width = surface->w;
         target->height = surface->h;
+        target->paddedWidth = surface->w;
+        target->paddedHeight = surface->h;
         target->format = format;
         return true;
     }

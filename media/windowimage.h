@@ -7,10 +7,11 @@
 // Two roads, chosen when the image is made:
 //   - a shared-memory image (MIT-SHM) on a connection to the X server of the
 //     media library's own: the server reads the pixels in place, and a
-//     picture is handed over without waiting for the server (it says when it
-//     has read them; the next picture waits for that, which at a camera's
-//     rate has long happened). The window's size is followed from the
-//     server's notices, so a resized tile is filled at once.
+//     picture is handed over without waiting for the server (a request sent
+//     after it is answered once the server has read them; the next picture
+//     waits for that answer, which at a camera's rate came long before). The
+//     window's size is followed from the server's notices, so a resized
+//     window is filled at once.
 //   - SDL's window surface on a window made from the native id, where the
 //     server has no shared memory (a display over the network): SDL copies
 //     the pixels to the server and waits for it.
@@ -29,12 +30,15 @@ extern "C" {
 class WindowImage
 {
 public:
-    // Where one picture goes.
+    // Where one picture goes: width x height pixels are shown; a converter
+    // may write up to paddedWidth x paddedHeight (rows of stride bytes).
     struct Target {
         std::uint8_t *pixels = nullptr;
         int stride = 0;
         int width = 0;
         int height = 0;
+        int paddedWidth = 0;
+        int paddedHeight = 0;
         AVPixelFormat format = AV_PIX_FMT_NONE;
     };
 
