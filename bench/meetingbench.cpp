@@ -13,7 +13,7 @@
 //   2. the meeting: the crowd streams into the 25 tiles; once every tile has
 //      drawn and the meeting has settled, the process is sampled for the
 //      measured time: CPU (user + system, /proc/self/stat), RSS and PSS
-//      (/proc/self/smaps_rollup) and threads every second, the pictures each
+//      (/proc/self/smaps_rollup) and threads every five seconds, the pictures each
 //      tile drew, the frames the receive path lost, and every drawn
 //      picture's time from send to draw (read back from the stripe the
 //      crowd paints, media/latencystripe.h); over the same seconds the X
@@ -527,7 +527,9 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
         figures->peak.threads = std::max(figures->peak.threads, now.threads);
     };
     QObject::connect(&sampler, &QTimer::timeout, sample);
-    sampler.start(1000);
+    // Reading smaps_rollup walks every mapping of the process: once a second
+    // it cost more than half a percent of a core, counted as the program's.
+    sampler.start(5000);
     sample();
     runEventLoop(std::chrono::seconds(options.seconds));
     sampler.stop();
