@@ -6,7 +6,7 @@
 #include "mainwindow.h"
 #include "meetingwindowowner.h"
 #include "officeplugin.h"
-#include "shutdownwatchdog.h"
+#include "shutdownsequence.h"
 #include "stopsignalwatcher.h"
 #include "windowsystem.h"
 #include "zembrica.h"
@@ -48,11 +48,13 @@ int runProgram(int argc, char *argv[])
         return 1;
     }
 
-    QApplication application(argc, argv);
+    // The application ends as the last step of the shutdown sequence.
+    std::optional<QApplication> application;
+    application.emplace(argc, argv);
 
     QTranslator translator;
     if (translator.load(QStringLiteral(":/UI/image/qtbase_zh_CN.qm")))
-        application.installTranslator(&translator);
+        application->installTranslator(&translator);
 
     int isInput = 0;
     {
@@ -69,30 +71,30 @@ int runProgram(int argc, char *argv[])
     font.setPixelSize(14);
     QApplication::setFont(font);
 
-    // Declared before what it watches, so that it is disarmed only once all
-    // of it has been freed.
-    std::optional<ShutdownWatchdog> watchdog;
-
     // The session lives inside the application object's lifetime: freed
-    // before QApplication, after every window and thread it serves.
-    Zembrica session;
-    session.isInput = isInput;
-    // The meeting window, made when a room is entered, is deleted here
-    // before the session it uses.
-    MeetingWindowOwner meetingWindow;
+    // before it, after every window and thread it serves.
+    std::optional<Zembrica> session;
+    session.emplace();
+    session->isInput = isInput;
+    // The meeting window, made when a room is entered; ending the meeting
+    // there ends the event loop.
+    std::optional<MeetingWindowOwner> meetingWindow;
+    meetingWindow.emplace([] { QCoreApplication::exit(0); });
 
     // A stop asked from outside (logout, kill, service stop, terminal) ends
     // the meeting as closing the window does, without its question, then
-    // leaves the event loop into the shutdown order below.
-    StopSignalWatcher stopSignals;
-    QObject::connect(&stopSignals, &StopSignalWatcher::stopRequested, &application, [&meetingWindow](int) {
-        if (MainWindow *window = meetingWindow.window())
+    // leaves the event loop into the shutdown sequence below.
+    std::optional<StopSignalWatcher> stopSignals;
+    stopSignals.emplace();
+    QObject::connect(&*stopSignals, &StopSignalWatcher::stopRequested, &*application, [&meetingWindow](int) {
+        if (MainWindow *window = meetingWindow->window())
             window->closeWithoutQuestion();
         QCoreApplication::exit(0);
     });
 
     // The login dialog registers itself with the session; it deletes itself
-    // once the room choice or the meeting window takes over.
+    // once the room choice or the meeting window takes over. Its "取消"
+    // (and the room choice's) ends the event loop.
     auto *login = new LoginDialog();
     login->setWindowModality(isInput ? Qt::WindowModal : Qt::ApplicationModal);
     login->show();
@@ -106,28 +108,32 @@ int runProgram(int argc, char *argv[])
         keyboard->setTopHeight(60);
     }
 
-    const int status = application.exec();
+    const int status = application->exec();
 
-    // The program's one shutdown order, all before the application object
-    // ends (each step is safe when an earlier road, such as closing the
-    // meeting window, has done it already):
-    watchdog.emplace(std::chrono::seconds(10));
-    // 1. The meeting window: its timers, its start-up and test-video
-    //    threads and the screen and document capture threads stop; then the
-    //    socket closes (the connect and receive threads joined, UDT cleaned
-    //    up, the mixing thread joined), the decoders' display threads stop
-    //    while their tiles still exist, the audio devices close.
-    watchdog->step("meeting window");
-    meetingWindow.shutdown();
-    // 2. The session: whatever the window did not reach (no window was
-    //    made, or it was never shown), then the single-instance listener and
-    //    the chat history's writer.
-    watchdog->step("session");
-    session.shutdown();
-    // 3. The objects: the other windows, the meeting window, the session,
-    //    then the application object.
-    watchdog->step("freeing");
-    freeOtherTopLevelWindows(meetingWindow.window());
+    // The program's one shutdown sequence, whichever road ended the event
+    // loop (the meeting window closed, the tray's "退出", a signal, the
+    // login dialog's or the room choice's "取消"). Each step is named on
+    // standard error as it starts; a step that hangs is named and the
+    // program aborted.
+    ShutdownSequence shutdown;
+    shutdown.setLog([](const char *step) {
+        std::fprintf(stderr, "shutdown: %s\n", step);
+        std::fflush(stderr);
+    });
+    session->addShutdownSteps(shutdown, meetingWindow->shutdownHooks());
+    // The other windows (the login dialog or the room choice when the user
+    // gave up there, boxes still open) go before the session they
+    // registered with; then the meeting window, then the session.
+    shutdown.add("windows and session", [&] {
+        freeOtherTopLevelWindows(meetingWindow->window());
+        meetingWindow.reset();
+        session.reset();
+    });
+    shutdown.add("application", [&] {
+        stopSignals.reset();
+        application.reset();
+    });
+    shutdown.run();
     return status;
 }
 

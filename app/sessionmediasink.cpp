@@ -14,17 +14,22 @@ int SessionMediaSink::sendMessage(const char *data, int size)
     return session_.sendFrame(data, size);
 }
 
+bool SessionMediaSink::takeKeyFrameRequest(std::uint8_t messageType)
+{
+    return session_.takeKeyFrameRequest(messageType);
+}
+
 void SessionMediaSink::countBytes(Counter counter, std::int64_t bytes)
 {
     // Camera and microphone count only while connected; the share counter
     // counts whatever the grabbers send.
     switch (counter) {
     case Counter::VideoSent:
-        if (session_.connected)
+        if (session_.connected())
             session_.transfer.videoSendBytes += bytes;
         break;
     case Counter::AudioSent:
-        if (session_.connected)
+        if (session_.connected())
             session_.transfer.audioSendBytes += bytes;
         break;
     case Counter::ShareSent:

@@ -15,6 +15,7 @@ public:
     explicit SessionMediaSink(Zembrica &session);
 
     int sendMessage(const char *data, int size) override;
+    bool takeKeyFrameRequest(std::uint8_t messageType) override;
     void countBytes(Counter counter, std::int64_t bytes) override;
     NameField senderName() const override;
     bool drawingAllowed() const override;

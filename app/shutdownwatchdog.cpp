@@ -29,8 +29,10 @@ void ShutdownWatchdog::watch(std::chrono::milliseconds limit)
     std::unique_lock<std::mutex> lock(mutex_);
     if (wake_.wait_for(lock, limit, [this] { return done_; }))
         return;
-    std::fprintf(stderr, "shutdown: \"%s\" did not end within %lld ms; exiting\n", step_,
+    // Nothing of the program may be trusted to end by now: the step is
+    // named and the process ends here, without its exit teardown.
+    std::fprintf(stderr, "shutdown: \"%s\" did not end within %lld ms; aborting\n", step_,
                  static_cast<long long>(limit.count()));
     std::fflush(stderr);
-    std::_Exit(1);
+    std::abort();
 }

@@ -8,8 +8,8 @@
 // Bounds the program's shutdown. Every step of it ends by itself within a
 // known time (sockets linger one second, threads stop at their next period);
 // should one hang all the same in a device or network call, the watchdog
-// names the step on standard error and ends the process, instead of leaving
-// a program without windows running. Disarmed (and its thread joined) when
+// names the step on standard error and aborts the process, instead of
+// leaving a program without windows running. Disarmed (and its thread joined) when
 // it goes.
 class ShutdownWatchdog
 {

@@ -1,10 +1,13 @@
 #include "zembrica.h"
 
+#include "audioinput.h"
 #include "ffmpeglink.h"
 #include "framereader.h"
 #include "gbktext.h"
 #include "localtimetext.h"
 #include "receivemoviedata.h"
+#include "shutdownsequence.h"
+#include "udtlibrary.h"
 #include "udpblast.h"
 
 #include <QCoreApplication>
@@ -57,44 +60,99 @@ Zembrica::~Zembrica()
         zembrica = nullptr;
 }
 
+// ---------------------------------------------------------------------------
+// Shutdown
+
+void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown &window)
+{
+    const auto call = [](const std::function<void()> &step) {
+        if (step)
+            step();
+    };
+    // Nothing starts anything new from here on: no timer fires, no
+    // reconnection is tried, no second program is let in.
+    sequence.add("timers and reconnection", [this, window, call] {
+        call(window.stopTimers);
+        stopSingleInstanceListener();
+    });
+    // Nothing produces anything to send any more.
+    sequence.add("capture and captions", [this, window, call] {
+        call(window.stopCapture);
+        closeCameras();
+        closeMicrophone();
+    });
+    // The mixing thread ends with its current period (the echo cancellers
+    // go after it); the decoders' display threads stop while the tiles
+    // they draw into still exist.
+    sequence.add("mixing and display threads", [this] {
+        exit = 1;
+        releaseEchoCancellers();
+        movieReceiver->stop();
+        closeMediaChannels();
+    });
+    sequence.add("audio devices", [this, window, call] {
+        call(window.closeAudio);
+        closeAudioDevices();
+    });
+    // What is said at the end goes out before the connection closes; the
+    // connection's threads are joined, and with them every UDT call of ours.
+    sequence.add("sign-in and connection", [this, window, call] {
+        call(window.uploadAtClose);
+        if (window.closeConnection)
+            window.closeConnection();
+        else if (exit == 0 || connection_.state() != Connection::State::Idle)
+            CloseSocket(); // unless an earlier run closed it and nothing opened it again
+        while (!connection_.waitUntilIdle(std::chrono::hours(1))) {
+        }
+        // A message read meanwhile may have bound a decoder.
+        closeMediaChannels();
+        chatWriter.flush();
+    });
+    sequence.add("UDT clean-up", [] { UdtLibrary::cleanup(); });
+}
+
 void Zembrica::shutdown()
 {
-    // Every thread of the session ends here, in this order, before anything
-    // it uses is freed. Each step returns within a bounded time: the socket
-    // closes with a one-second linger, the receive thread's read fails at
-    // once, the mixing thread ends with its current 60 ms period.
-    closeCameras();                  // nothing captures or forwards into channel 0 any more
-    CloseSocket();                   // connection and UDT, then the mixing thread and the cancellers
-    stopSingleInstanceListener();
-    movieReceiver->stop();           // movie threads, before the output they play on goes
-    closeAudioDevices();             // microphone first, then the outputs
-    closeMediaChannels();            // display threads, after the receive thread stopped routing frames
-    chatWriter.flush();              // what is queued for the chat history is on disk
+    ShutdownSequence sequence;
+    addShutdownSteps(sequence, WindowShutdown());
+    sequence.run();
 }
 
-void Zembrica::startThread(std::thread &slot, void (*body)(void *))
+void Zembrica::closeMicrophone()
 {
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    // The previous thread of this slot has ended (or is ending) by now: the
-    // running flag only drops once the connect/receive chain is finished. A
-    // slot is never restarted from its own thread: the GUI thread starts the
-    // connect thread, the connect thread the receive thread.
-    if (slot.joinable())
-        slot.join();
-    slot = std::thread(body, this);
-}
-
-void Zembrica::joinConnectionThreads()
-{
-    std::lock_guard<std::mutex> lock(threadsMutex_);
-    for (std::thread *thread : {&connectThread_, &receiveThread_}) {
-        if (thread->joinable() && thread->get_id() != std::this_thread::get_id())
-            thread->join();
-    }
+    // Its audio thread encodes and sends; it is joined here.
+    delete std::exchange(microphoneInput, nullptr);
 }
 
 // ---------------------------------------------------------------------------
 // Connection
+
+Connection::Hooks Zembrica::connectionHooks()
+{
+    Connection::Hooks hooks;
+    hooks.connect = [this] { TCPThread(this); };
+    hooks.receive = [this] { TCPReceiveThread(this); };
+    hooks.lost = [this] { postToMainWindow(ZEvent::ConnectionLost); };
+    hooks.videoDropped = [this](std::uint8_t) {
+        // A picture of ours the network could not take: shown with the
+        // frames lost in the client's own processing.
+        ++sentVideoDropped;
+        ++lostInProcessing;
+        ++statusLostFrames;
+    };
+    return hooks;
+}
+
+bool Zembrica::connected() const
+{
+    // A test or the fuzzer that takes the frames counts as a connection.
+    return frameSender || connection_.state() == Connection::State::Connected;
+}
+
+bool Zembrica::running() const
+{
+    return connection_.state() != Connection::State::Idle;
+}
 
 void Zembrica::interfaceSetEnv(const QString &address, const QString &port, const QString &name,
                                const QString &password, const QString &role)
@@ -122,20 +180,22 @@ void Zembrica::interfaceSetEnv(const QString &address, const QString &port, cons
         roomList.clear();
     }
 
-    int expected = 0;
-    if (running.compare_exchange_strong(expected, 1)) {
-        startThread(connectThread_, &Zembrica::TCPThread);
-    } else if (connected) {
+    switch (connection_.login()) {
+    case Connection::Login::Started:
+        break;
+    case Connection::Login::Connected:
         SendLoginNameData(0, loginRecord());
+        break;
+    case Connection::Login::Busy:
+        // An attempt is under way and will send this login record (or the
+        // last connection is still ending).
+        break;
     }
-    // Otherwise an attempt is under way and will send this login record.
 }
 
 void Zembrica::TCPThread(void *session)
 {
-    auto *self = static_cast<Zembrica *>(session);
-    self->running = 1;
-    self->ConectToServer();
+    static_cast<Zembrica *>(session)->ConectToServer();
 }
 
 namespace {
@@ -161,21 +221,14 @@ addrinfo streamHints()
 
 int Zembrica::ConectToServer()
 {
-    UDT::startup();
-    udtStarted_ = true;
-
     const addrinfo hints = streamHints();
     AddressList local;
     bool ok = getaddrinfo(nullptr, "7400", &hints, &local.list) == 0;
     if (!ok)
         std::printf("incorrect network address.\n");
 
-    int socket = 0;
+    UDTSOCKET socket = UDT::INVALID_SOCK;
     if (ok) {
-        // Never leave the previous connection's socket behind.
-        const int previous = g_sClient.exchange(0);
-        if (previous)
-            UDT::close(previous);
         socket = UDT::socket(local.list->ai_family, local.list->ai_socktype, local.list->ai_protocol);
         ok = socket != UDT::INVALID_SOCK;
     }
@@ -183,10 +236,10 @@ int Zembrica::ConectToServer()
         CCCFactory<CUDPBlast> factory; // UDT keeps a clone
         UDT::setsockopt(socket, 0, UDT_CC, &factory, sizeof(factory));
         // UDT's default linger lets close wait up to three minutes for data
-        // the server never acknowledges: a server that is gone would freeze
-        // shutdown on the GUI thread and hold a reconnection back. A second
-        // still delivers what was sent just before a close. (The option can
-        // only be set before the socket receives.)
+        // the server never acknowledges: a server that is gone would hold
+        // shutdown and a reconnection back. A second still delivers what
+        // was sent just before a close. (The option can only be set before
+        // the socket receives.)
         const linger shortLinger{1, 1};
         UDT::setsockopt(socket, 0, UDT_LINGER, &shortLinger, sizeof(shortLinger));
     }
@@ -210,27 +263,17 @@ int Zembrica::ConectToServer()
     }
 
     if (!ok) {
-        if (socket > 0)
+        if (socket != UDT::INVALID_SOCK)
             UDT::close(socket);
-        connected = 0;
-        running = 0;
-        if (hasMainWindow() && reconnecting)
-            postToMainWindow(ZEvent::ConnectionLost);
-        else
-            loginDialog.post(ZEvent::ConnectTimedOut);
+        // Nothing is said when the login was given up meanwhile.
+        if (connection_.connectFailed()) {
+            if (hasMainWindow() && reconnecting)
+                postToMainWindow(ZEvent::ConnectionLost);
+            else
+                loginDialog.post(ZEvent::ConnectTimedOut);
+        }
         return 0;
     }
-
-    g_sClient = socket;
-    // Nothing the file store asked for on an earlier connection is on the way.
-    fileDownload.connectionStarted();
-    connected = 1;
-    if (reconnecting && mainWindowReady && hasMainWindow()) {
-        postToMainWindow(ZEvent::Reconnected);
-        ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
-                    + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
-    }
-    SendLoginNameData(0, loginRecord());
 
     CCC *control = nullptr;
     int size = sizeof(control);
@@ -238,28 +281,26 @@ int Zembrica::ConectToServer()
         if (auto *blast = dynamic_cast<CUDPBlast *>(control))
             blast->setRate(CUDPBlast::kDefaultRateMbps);
     }
-    startThread(receiveThread_, &Zembrica::TCPReceiveThread);
+    // Nothing the file store asked for on an earlier connection is on the way.
+    fileDownload.connectionStarted();
+    // The login record goes out first on the new connection.
+    const CUserNameData record = loginRecord();
+    if (!connection_.connected(socket, Wire::buildFrame(Wire::Login, &record, sizeof(record))))
+        return 0;
+    if (reconnecting && mainWindowReady && hasMainWindow()) {
+        postToMainWindow(ZEvent::Reconnected);
+        ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
+                    + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
+    }
     return 1;
 }
 
 void Zembrica::TCPReceiveThread(void *session)
 {
     auto *self = static_cast<Zembrica *>(session);
-    if (self->connected)
+    // The grace period after a loss is the connection's (Connection::kLostGrace).
+    if (self->connection_.state() == Connection::State::Connected)
         self->ProcessMsg();
-    // Until the grace period is over a new login does not start another chain.
-    {
-        std::unique_lock<std::mutex> lock(self->graceMutex_);
-        self->graceWake_.wait_for(lock, std::chrono::seconds(2), [self] { return self->exit.load() != 0; });
-    }
-    self->running = 0;
-}
-
-void Zembrica::lostConnection()
-{
-    // Whoever notices the loss first reports it: one event 1121 per loss.
-    if (connected.exchange(0) == 1)
-        postToMainWindow(ZEvent::ConnectionLost);
 }
 
 bool Zembrica::recvExactly(int socket, char *buffer, int length)
@@ -279,27 +320,29 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
 
 int Zembrica::ProcessMsg()
 {
-    const int socket = g_sClient;
+    const int socket = connection_.socket();
     FrameReader reader(receiveBuffer_, Wire::kMaxFrameSize);
     const FrameReader::End end = reader.run(
         [this, socket](char *buffer, int length) { return recvExactly(socket, buffer, length); },
         [this](char *payload, int length, std::uint8_t type) { DealTCPData(payload, length, static_cast<char>(type)); },
-        [this] { return running != 0; });
+        [this] {
+            // A closing connection is read until its socket closes.
+            const Connection::State state = connection_.state();
+            return state == Connection::State::Connected || state == Connection::State::Closing;
+        });
     switch (end) {
     case FrameReader::End::Stopped:
         break;
     case FrameReader::End::StreamEnded:
-        if (!exit)
-            lostConnection();
+        // Quietly when the connection is being closed.
+        connection_.lose();
         break;
     case FrameReader::End::BadHead:
-        // Give the connection up and let the reconnection start clean.
+        // Give the connection up and let the reconnection start clean (the
+        // sender thread closes the socket).
         std::fprintf(stderr, "bad frame head (marker %08x, length %d): closing connection\n",
                      static_cast<unsigned>(reader.badMarker()), reader.badLength());
-        if (!exit) {
-            lostConnection();
-            UDT::close(socket);
-        }
+        connection_.lose();
         break;
     }
     return 0;
@@ -323,51 +366,32 @@ int Zembrica::sendFrame(const char *data, int size)
 {
     if (frameSender)
         return frameSender(data, size);
-    if (!connected || !data || size <= 0)
+    if (!data || size <= 0)
         return 0;
-    std::lock_guard<std::mutex> lock(sendMutex_);
-    const int socket = g_sClient;
-    int sent = 0;
-    while (sent < size && socket != 0) {
-        const int count = UDT::send(socket, data + sent, size - sent, 0);
-        if (count == UDT::ERROR || count <= 0) {
-            std::printf("send:error=%s\n", UDT::getlasterror().getErrorMessage());
-            break;
-        }
-        sent += count;
-    }
-    if (sent < size) {
-        // A message cut short would desynchronise the server's reader: the
-        // connection is as good as lost.
-        if (!exit)
-            lostConnection();
-        return 0;
-    }
-    return size;
+    // Queued for the sender thread: no caller ever waits for the network.
+    return connection_.send(data, size);
 }
 
-void Zembrica::stopConnection()
+bool Zembrica::takeKeyFrameRequest(std::uint8_t messageType)
 {
-    // The exit flag first: the reader's failing recv then ends it quietly.
-    exit = 1;
-    running = 0;
-    graceWake_.notify_all();
-    const int socket = g_sClient.exchange(0);
-    if (socket)
-        UDT::close(socket);
+    return connection_.takeKeyFrameRequest(messageType);
+}
+
+std::size_t Zembrica::sendBacklogBytes() const
+{
+    return connection_.controlBacklogBytes();
 }
 
 int Zembrica::CloseSocket()
 {
     if (screenLink)
         screenLink->CloseRecord();
-    stopConnection();
-    // UDT's own threads use its global state: it is cleaned up only once no
-    // thread of ours is inside a UDT call any more.
-    joinConnectionThreads();
-    if (udtStarted_.exchange(false))
-        UDT::cleanup();
+    // The mixing thread ends at the end of its period; the reader ends
+    // quietly once the socket closes.
+    exit = 1;
+    connection_.close();
     releaseEchoCancellers();
+    qDebug("close socket ");
     return 1;
 }
 

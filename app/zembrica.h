@@ -20,6 +20,7 @@
 #include "audiodevices.h"
 #include "chatMessage.h"
 #include "chathistorywriter.h"
+#include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
 #include "echocancellers.h"
@@ -65,6 +66,20 @@ class CReceiveMovieData;
 // The socket and send path shared by every sender in the program.
 int UDTSendData(const char *data, int size);
 
+class ShutdownSequence;
+
+// The meeting window's part in each step of the shutdown sequence; a
+// missing part is skipped.
+struct WindowShutdown {
+    std::function<void()> stopTimers;  // its timers, the reconnection with them
+    std::function<void()> stopCapture; // grabbers, cameras, test video, movie player, captions
+    std::function<void()> closeAudio;  // its message sound
+    std::function<void()> uploadAtClose; // a running sign-in, before the connection closes
+    // Closes the connection instead of the session's CloseSocket (tests
+    // look at the window at that moment).
+    std::function<void()> closeConnection;
+};
+
 class Zembrica
 {
 public:
@@ -74,6 +89,9 @@ public:
     Zembrica &operator=(const Zembrica &) = delete;
 
     // ---- connection ----
+    // The façade over the connection (Connection): the login entry, the
+    // bodies of its connect and receive threads, the reader, the send path
+    // and the close.
     void interfaceSetEnv(const QString &address, const QString &port, const QString &name,
                          const QString &password, const QString &role);
     static void TCPThread(void *session);
@@ -81,15 +99,37 @@ public:
     static void TCPReceiveThread(void *session);
     int ProcessMsg();
     int ReceiveAllData(int socket, char *buffer, int length, char type);
-    // Closes the socket, joins the connect and receive threads, cleans up
-    // UDT, then joins the mixing thread and frees the echo cancellers.
+    // Closes the screen recording, ends the mixing thread (then frees the
+    // echo cancellers) and asks the connection to close. Returns at once:
+    // the connection's threads end by themselves (the shutdown sequence
+    // waits for them).
     int CloseSocket();
-    // The session's side of the program's shutdown, in its one order:
-    // CloseSocket, the single-instance listener, the audio devices, the codec
-    // channels (display threads joined), the chat history saved. Safe to call
-    // more than once; the destructor calls it too.
-    void shutdown();
+    // Queues a framed message for the connection's sender thread (or hands
+    // it to frameSender): the size when queued, 0 when not connected or
+    // when the message, a picture, was dropped. Never waits for the network.
     int sendFrame(const char *data, int size);
+    // Connected (or frames go to frameSender); an attempt or a connection
+    // is under way or ending.
+    bool connected() const;
+    bool running() const;
+    Connection::State connectionState() const { return connection_.state(); }
+    // After a picture of that type (12, 32, 38, 66) was dropped: true once.
+    bool takeKeyFrameRequest(std::uint8_t messageType);
+    // Bytes of control messages (the file store's data among them) still
+    // waiting to be written.
+    std::size_t sendBacklogBytes() const;
+
+    // ---- shutdown ----
+    // The steps of the program's one shutdown order, with the meeting
+    // window's part in each: timers and reconnection; capture and captions;
+    // mixing and display threads; audio devices; the sign-in upload and the
+    // connection (its threads joined); UDT's clean-up. main() adds the
+    // freeing of the windows and the session. Each step is safe to run again.
+    void addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown &window);
+    // The same steps without a window (the destructor runs them too).
+    void shutdown();
+    // The microphone's capture stopped and its thread joined.
+    void closeMicrophone();
     // The server address and port of the last login, as they were given
     // (the window logs in again with them after a loss).
     QString serverAddress() const;
@@ -273,6 +313,8 @@ public:
     void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
+    // Set by CloseSocket and the shutdown's mixing step: the mixing thread
+    // ends at the end of its period.
     std::atomic<int> exit{0};
 
     // Room and user lists, guarded by listsMutex.
@@ -302,8 +344,8 @@ public:
     // Row of the room list chosen in the room choice (-1 none).
     std::atomic<int> selectedRoomRow{-1};
 
-    std::atomic<int> running{0};
-    std::atomic<int> connected{0};
+    // Set by the meeting window before it logs in again after a loss,
+    // cleared when the room is entered again; read where the attempt ends.
     std::atomic<int> reconnecting{0};
     std::atomic<int> mainWindowReady{0};
     std::atomic<int> cameraFrameRate{10};
@@ -436,6 +478,9 @@ public:
     std::atomic<std::int64_t> audioPlaybackFailures{0};
     std::atomic<std::int64_t> statusReceivedFrames{0};
     std::atomic<std::int64_t> statusLostFrames{0};
+    // Own pictures the stalled network could not take (also counted as
+    // lost in processing and in the status bar's lost frames).
+    std::atomic<std::int64_t> sentVideoDropped{0};
 
     // ---- movie stream ----
     // The member's side of a chairman's movie: made with the session, its
@@ -512,9 +557,6 @@ public:
     CUserLoginData userLoginData{};
     CSelRoomData selRoomData{};
 
-    // The UDT socket, 0 before the first connect.
-    std::atomic<int> g_sClient{0};
-
 private:
     void dealLoginRefusal(std::uint8_t type);
     void dealRoomRecord(const char *payload, int length);
@@ -549,11 +591,8 @@ private:
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
     void sendChairmanSelection(std::uint8_t type, const char *name, int kind, int on, int window);
     void sendInterfaceState(const char *addressee, int tileCount, int fullScreen, int page);
-    void startThread(std::thread &slot, void (*body)(void *));
-    void joinConnectionThreads();
     void runSingleInstanceListener();
-    void lostConnection();
-    void stopConnection();
+    Connection::Hooks connectionHooks();
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
@@ -569,7 +608,6 @@ private:
     char server_port[Wire::kNameSize + 1] = {};
     CUserNameData userNameData{};
 
-    std::mutex sendMutex_;    // mutex_udt: one message at a time on the socket
     // Orders the notice lines: each is posted (or kept back while there is
     // no main window) under it, and the last line is set under it.
     std::mutex noticeMutex_;
@@ -583,18 +621,11 @@ private:
     QString roomName_;
     QString titleText_;
 
-    // UDT::startup was called and UDT::cleanup not yet.
-    std::atomic<bool> udtStarted_{false};
-
     std::mutex listenerMutex_; // listenerFd_, listenerStopped_, the thread slot
     std::thread listenerThread_;
     int listenerFd_ = -1;
     std::atomic<bool> listenerStopped_{false};
     std::atomic<bool> listenerEnded_{false};
-
-    std::mutex threadsMutex_;
-    std::thread connectThread_;
-    std::thread receiveThread_;
 
     std::mutex audioThreadMutex_;
     std::thread audioThread_;
@@ -602,14 +633,14 @@ private:
     std::unique_ptr<AudioDevices> audioDevices_;
     std::mutex audioDevicesMutex_;
 
-    // Lets the receive thread's 2 s grace period end early at shutdown.
-    std::mutex graceMutex_;
-    std::condition_variable graceWake_;
-
     std::vector<char> receiveBuffer_;
     // A picture that outgrew its buffer: its remaining chunks are skipped
     // up to its last one (receive thread only).
     bool pictureDropped_ = false;
+
+    // Last: its threads run the dispatcher over everything above. The
+    // session's shutdown has joined them before any member goes.
+    Connection connection_{connectionHooks()};
 };
 
 // The program's one session. main() owns it (built after the QApplication,

@@ -39,6 +39,7 @@
 #include "mediahead.h"
 #include "meetingentry.h"
 #include "meetingwindowowner.h"
+#include "shutdownsequence.h"
 #include "mainwindow.h"
 #include "privatexserver.h"
 #include "programfolder.h"
@@ -722,14 +723,16 @@ int runBenchmark(int argc, char *argv[], const Options &options)
     bool ran = false;
     {
         // The program's order: the session, then the meeting window's owner
-        // (freed first); the window shuts down before the session.
+        // (freed first); the program's shutdown steps run with the window's
+        // part in them.
         Zembrica session;
         if (!audio.running())
             session.setAudioDevices(std::make_unique<SilentAudioDevices>());
         MeetingWindowOwner meetingWindow;
         ran = runMeeting(options, server, meetingWindow, xserver.pid(), &ours);
-        meetingWindow.shutdown();
-        session.shutdown();
+        ShutdownSequence shutdown;
+        session.addShutdownSteps(shutdown, meetingWindow.shutdownHooks());
+        shutdown.run();
     }
     server.stop();
     if (!ran)

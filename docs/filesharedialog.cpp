@@ -239,8 +239,14 @@ void FileShareDialog::FileUploadThread(FileShareDialog *dialog)
 {
     FileUpload::Hooks hooks;
     hooks.send = [](const char *payload, int length, int type) { zembrica->SendDataType(payload, length, type); };
-    hooks.pause = dialog->chunkPause_ ? dialog->chunkPause_
-                                       : [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); };
+    hooks.pause = dialog->chunkPause_ ? dialog->chunkPause_ : [dialog] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // Sending only queues: on a slow network the upload waits here
+        // until the connection has written most of what it was given.
+        constexpr std::size_t kBacklogBytes = 1024 * 1024;
+        while (dialog->uploading_ && zembrica->connected() && zembrica->sendBacklogBytes() > kBacklogBytes)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
     const EventTarget &texts = dialog->uploadTexts_;
     hooks.show = [&texts](const QString &name, const QString &progress) {
         texts.queue<FileShareDialog>([name, progress](FileShareDialog &d) {

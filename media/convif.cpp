@@ -221,6 +221,7 @@ void COnvif::forward(const AVPacket &packet, int codecByte)
                                      (packet.flags & AV_PKT_FLAG_KEY) != 0, sequence, name.data(), 0, packet.data, size);
     // The camera's own packets carry no size code.
     message[Wire::kHeadSize + offsetof(CVideoHead, sizeCode)] = 0;
-    sink.sendMessage(message.data(), static_cast<int>(message.size()));
-    sink.countBytes(MediaSink::Counter::VideoSent, static_cast<std::int64_t>(message.size()));
+    // A packet the send path dropped was not sent.
+    if (sink.sendMessage(message.data(), static_cast<int>(message.size())) > 0)
+        sink.countBytes(MediaSink::Counter::VideoSent, static_cast<std::int64_t>(message.size()));
 }

@@ -38,6 +38,14 @@ public:
     // Sends one framed message (frame head included) whole; the send path's
     // result: the bytes sent, 0 when nothing went out.
     virtual int sendMessage(const char *data, int size) = 0;
+    // The send path dropped a picture of this message type (12, 32, 38)
+    // when the network stalled: true once per drop, and the encoder makes
+    // its next picture a key frame (a receiver decodes nothing before one).
+    virtual bool takeKeyFrameRequest(std::uint8_t messageType)
+    {
+        (void)messageType;
+        return false;
+    }
     virtual void countBytes(Counter counter, std::int64_t bytes) = 0;
     virtual NameField senderName() const = 0;
 

@@ -126,8 +126,13 @@ int VideoSender::encodeAndSend(AVFrame *frame, Stream stream)
     // Called with encoderMutex_ held.
     const StreamMessage message = messageOf(stream);
     frame->pts = nextPts_++;
+    // After a picture of this stream was dropped on the way out, receivers
+    // wait for a key frame: this one is made one.
+    frame->pict_type = sink_.takeKeyFrameRequest(message.type) ? AV_PICTURE_TYPE_I : AV_PICTURE_TYPE_NONE;
     recorder_.frameEncoding();
-    if (avcodec_send_frame(encoder_, frame) < 0)
+    const int accepted = avcodec_send_frame(encoder_, frame);
+    frame->pict_type = AV_PICTURE_TYPE_NONE;
+    if (accepted < 0)
         return 0;
 
     const MediaSink::NameField senderName = sink_.senderName();
@@ -139,7 +144,9 @@ int VideoSender::encodeAndSend(AVFrame *frame, Stream stream)
             message.type, message.kind, message.orientation, (encodePacket_->flags & AV_PKT_FLAG_KEY) != 0, sequence,
             senderName.data(), encoder_->width, encodePacket_->data, encodePacket_->size);
         result = sink_.sendMessage(framed.data(), static_cast<int>(framed.size()));
-        sink_.countBytes(message.counter, static_cast<std::int64_t>(framed.size()));
+        // A picture the send path dropped was not sent.
+        if (result > 0)
+            sink_.countBytes(message.counter, static_cast<std::int64_t>(framed.size()));
         if (recorder_.writeVideoPacket(encodePacket_, stream == Stream::Screen))
             result = encodePacket_->size;
         av_packet_unref(encodePacket_);

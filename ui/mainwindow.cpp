@@ -14,7 +14,7 @@
 #include "layoutlock.h"
 #include "messagesound.h"
 #include "questionbox.h"
-#include "shutdownwatchdog.h"
+#include "shutdownsequence.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -138,7 +138,6 @@ MainWindow::MainWindow(QWidget *parent)
     openers_ = std::make_unique<DialogOpeners>(this);
     registerDialogs();
     keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
-    socketCloser_ = [] { zembrica->CloseSocket(); };
     screenGrabber_ = new screenCap(
         *zembrica->screenLink,
         [this]() -> std::optional<GrabPage> {
@@ -232,15 +231,19 @@ MainWindow::~MainWindow()
     releaseFloatingWindows();
     // Display threads draw only while the window is shown.
     zembrica->mainWindowReady = 0;
-    stopThreads();
-    // The decoders and the cameras draw into this window's tiles and label:
-    // they stop before the native windows go.
     if (!isShutDown_) {
-        stopCameras();
-        closeMovieWindows();
+        // Freed without the program's shutdown (a test, or a window the next
+        // room's replaces): the window's own part of the steps, in their
+        // order; the connection stays. The decoders and the cameras draw
+        // into this window's tiles and label: they stop before the native
+        // windows go.
+        const WindowShutdown steps = shutdownHooks();
+        steps.stopTimers();
+        steps.stopCapture();
         zembrica->closeMediaChannels();
         releaseAudioDevices();
     }
+    stopThreads();
 }
 
 void MainWindow::readTitle()
@@ -978,7 +981,7 @@ void MainWindow::testThread()
     std::memset(frame.data() + 49, 1, 2000);
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
-        if (zembrica->connected && zembrica->hasMainWindow())
+        if (zembrica->connected() && zembrica->hasMainWindow())
             zembrica->transfer.videoSendBytes += kFrameSize;
     }
 }
@@ -998,35 +1001,40 @@ void MainWindow::stopThreads()
     }
 }
 
+WindowShutdown MainWindow::shutdownHooks()
+{
+    WindowShutdown steps;
+    steps.stopTimers = [this] {
+        isShutDown_ = true;
+        // The reconnection's timers among them.
+        for (QTimer *timer : findChildren<QTimer *>())
+            timer->stop();
+    };
+    steps.stopCapture = [this] {
+        // The grabbers, the test video and the start-up poller, then the
+        // cameras, the movie player and the caption client.
+        stopThreads();
+        stopCameras();
+        closeMovieWindows();
+        releaseCaptions();
+    };
+    steps.closeAudio = [this] { messageSound_->close(); };
+    steps.uploadAtClose = [this] {
+        // A running sign-in is uploaded as it stands; it is not ended.
+        if (zembrica->sign.state == 1)
+            UpdateSignData();
+    };
+    steps.closeConnection = socketCloser_;
+    return steps;
+}
+
 void MainWindow::shutdown()
 {
     if (isShutDown_)
         return;
-    isShutDown_ = true;
-    // Closing the window runs this inside the event loop: bounded as the
-    // program's own shutdown order is, so that a step hung in a device or
-    // network call ends the program instead of freezing the window.
-    ShutdownWatchdog watchdog(std::chrono::seconds(10));
-    // Nothing may send on the socket once it is closed: the timers and the
-    // window's threads stop first.
-    watchdog.step("window threads");
-    for (QTimer *timer : findChildren<QTimer *>())
-        timer->stop();
-    stopThreads();
-    watchdog.step("cameras");
-    stopCameras();
-    watchdog.step("movie windows");
-    closeMovieWindows();
-    watchdog.step("captions");
-    releaseCaptions();
-    watchdog.step("socket");
-    socketCloser_();
-    // With the receive thread's socket closed, the decoders are stopped
-    // while the tiles they draw into still exist.
-    watchdog.step("media channels");
-    zembrica->closeMediaChannels();
-    watchdog.step("audio devices");
-    releaseAudioDevices();
+    ShutdownSequence sequence;
+    zembrica->addShutdownSteps(sequence, shutdownHooks());
+    sequence.run();
 }
 
 void MainWindow::releaseAudioDevices()

@@ -7,8 +7,8 @@
 // through the session's road to it (EventTarget): custom events carrying
 // their data, handled in event(), and widget changes queued to this thread.
 // The window owns two threads of its own, the start-up poller and the
-// optional test-video sender; both stop in shutdown(), before the socket
-// closes.
+// optional test-video sender; both stop in the shutdown sequence's capture
+// step, before the connection closes.
 
 #include "customevents.h"
 #include "dialogopeners.h"
@@ -64,6 +64,7 @@ class MovieDialog;
 class WPSControl;
 struct OwnStreamControls;
 class CPlayMovieDialog;
+struct WindowShutdown;
 
 class MainWindow : public QMainWindow, public SessionWindow
 {
@@ -94,15 +95,20 @@ public:
     QSize videoPageSize();
     std::uint64_t screenPageWindowId();
 
-    // Stops the timers and the window's threads, then closes the socket.
-    // Safe to call more than once.
+    // The window's part in each step of the program's shutdown sequence
+    // (Zembrica::addShutdownSteps).
+    WindowShutdown shutdownHooks();
+    // Runs the shutdown sequence's steps with this window's part (the
+    // window itself stays until its owner frees it). Safe to call more
+    // than once.
     void shutdown();
 
     // The keep-alive goes through this sender (the session's by default);
     // tests count the calls.
     void setKeepAliveSender(std::function<void()> sender) { keepAliveSender_ = std::move(sender); }
-    // The socket is closed through this (the session's CloseSocket by
-    // default); tests look at the window at that moment.
+    // The shutdown sequence closes the connection through this (the
+    // session's CloseSocket when none is set); tests look at the window at
+    // that moment.
     void setSocketCloser(std::function<void()> closer) { socketCloser_ = std::move(closer); }
     // Whether the start-up or test-video thread still runs.
     // Whether a thread of the window still runs: the start-up poller, the
@@ -383,10 +389,11 @@ private:
 
     // ---- Connection and closing: reconnection, the close order, the tray icon ----
 public:
-    // Ends the meeting as "确定" on the close question does (the running
-    // sign-in uploaded, the bars closed, the cameras and the connection
-    // closed, every other parentless window closed so that the event loop
-    // ends) without asking: for a signal that ends the program.
+    // Ends the meeting as "确定" on the close question does (the bars and
+    // the tray icon gone, every other parentless window closed, then
+    // meetingEnded) without asking: for a signal that ends the program.
+    // The program's shutdown sequence does the rest (the sign-in upload,
+    // the cameras, the connection).
     void closeWithoutQuestion();
     // What the window needs of the cameras: whether the network camera is
     // open, and how it and the V4L2 camera are closed. The camera code sets
@@ -399,6 +406,12 @@ public:
     void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
     ReconnectSchedule::State reconnectState() const;
+
+signals:
+    // The user ended the meeting (the close question answered "确定", the
+    // tray's "退出") or a signal did: the program's event loop ends and its
+    // shutdown sequence runs.
+    void meetingEnded();
 
 public slots:
     void ReConnectServer();
@@ -753,4 +766,6 @@ private:
     std::thread finishPlayerThread_;
     std::thread testVideoThread_;
     bool isShutDown_ = false;
+    // The meeting was ended: no question is asked again.
+    bool meetingEnded_ = false;
 };

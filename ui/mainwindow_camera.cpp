@@ -54,9 +54,7 @@ void MainWindow::startNetworkCameraFromSettings()
 
 void MainWindow::stopCameras()
 {
-    zembrica->networkCamera().exit();
-    if (!isTestVideo)
-        zembrica->CloseV4L2Device();
+    closeCameras();
     // The label's native window goes with the window.
     zembrica->localPreviewWindowId = 0;
 }

@@ -1,7 +1,9 @@
-// Closing the meeting window: its question, then the one order in which a
-// meeting ends for this client, whichever road leads there (the close
-// button, the tray icon's "退出", or a signal that ends the program); and
-// the tray icon that offers the window and the way out.
+// Closing the meeting window: its question, then the end of the meeting
+// for this client, whichever road leads there (the close button, the tray
+// icon's "退出", or a signal that ends the program): the floating bars and
+// the tray icon go, every other window closes and the program's event loop
+// ends; the program's shutdown sequence (main) does the rest in its one
+// order. And the tray icon that offers the window and the way out.
 #include "mainwindow.h"
 
 #include "AutoHideWidget.h"
@@ -65,13 +67,13 @@ bool MainWindow::askToClose()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (isShutDown_) {
+    if (isShutDown_ || meetingEnded_) {
         event->accept();
         return;
     }
     const bool confirmed = askToClose();
     // A signal may have ended the meeting while the question was open.
-    if (!confirmed && !isShutDown_) {
+    if (!confirmed && !meetingEnded_) {
         event->ignore();
         return;
     }
@@ -90,19 +92,15 @@ void MainWindow::closeWithoutQuestion()
 
 void MainWindow::endMeeting()
 {
-    if (isShutDown_)
+    if (meetingEnded_ || isShutDown_)
         return;
-    // A running sign-in is uploaded as it stands; it is not ended.
-    if (zembrica->sign.state == 1)
-        UpdateSignData();
+    meetingEnded_ = true;
     closeBars();
     delete trayIcon_;
     trayIcon_ = nullptr;
-    closeCameras();
-    // Timers, the window's threads, then the socket, the decoders and the
-    // audio devices.
-    shutdown();
     closeOtherWindows();
+    // The owner ends the event loop; the shutdown sequence runs after it.
+    emit meetingEnded();
 }
 
 void MainWindow::closeCameras()

@@ -53,7 +53,7 @@ void MainWindow::ReStartConnectServer()
         return;
     // The lost connection's threads end a moment after the loss; a login
     // started before that would be swallowed by the ending chain.
-    if (zembrica->running && !zembrica->connected) {
+    if (zembrica->running() && !zembrica->connected()) {
         reconnectTimer_->start(reconnectSchedule_.stillEnding());
         return;
     }

@@ -2,14 +2,18 @@
 
 #include "mainwindow.h"
 #include "meetingentry.h"
+#include "zembrica.h"
 
-MeetingWindowOwner::MeetingWindowOwner()
+MeetingWindowOwner::MeetingWindowOwner(std::function<void()> onMeetingEnded)
+    : onMeetingEnded_(std::move(onMeetingEnded))
 {
     MeetingEntry::setWindowFactory([this]() -> QWidget * {
         // One meeting window: a later room entry gets a new one.
         window_.reset();
         window_ = std::make_unique<MainWindow>();
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
+        if (onMeetingEnded_)
+            QObject::connect(window_.get(), &MainWindow::meetingEnded, window_.get(), onMeetingEnded_);
         return window_.get();
     });
 }
@@ -20,8 +24,7 @@ MeetingWindowOwner::~MeetingWindowOwner()
     window_.reset();
 }
 
-void MeetingWindowOwner::shutdown()
+WindowShutdown MeetingWindowOwner::shutdownHooks()
 {
-    if (window_)
-        window_->shutdown();
+    return window_ ? window_->shutdownHooks() : WindowShutdown();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 class MainWindow;
+struct WindowShutdown;
 
 // Makes the meeting window for the login dialog and the room choice, and
 // owns it: the window lives until this owner goes. The program (and every
@@ -11,8 +13,10 @@ class MainWindow;
 class MeetingWindowOwner
 {
 public:
-    // Installs the factory the dialogs make the window with.
-    MeetingWindowOwner();
+    // Installs the factory the dialogs make the window with. onMeetingEnded
+    // runs when the user (or a signal) ends the meeting in the window: the
+    // program ends its event loop there.
+    explicit MeetingWindowOwner(std::function<void()> onMeetingEnded = nullptr);
     // Removes the factory and deletes the window, if one was made.
     ~MeetingWindowOwner();
     MeetingWindowOwner(const MeetingWindowOwner &) = delete;
@@ -20,10 +24,11 @@ public:
 
     MainWindow *window() const { return window_.get(); }
 
-    // The window's shutdown (timers, threads, socket, decoders, devices),
-    // if a window was made; the window itself stays until the owner goes.
-    void shutdown();
+    // The window's part in the program's shutdown steps; none when no
+    // window was made.
+    WindowShutdown shutdownHooks();
 
 private:
+    std::function<void()> onMeetingEnded_;
     std::unique_ptr<MainWindow> window_;
 };

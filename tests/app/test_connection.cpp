@@ -10,11 +10,17 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 
+#include "mediahead.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -62,6 +68,16 @@ protected:
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     }
 
+    // The server stops reading this client's connection, as a stalled
+    // network would.
+    void loginThenStallTheServer()
+    {
+        startServer();
+        zembrica->publishMainWindow(&window);
+        loginAndWaitForRooms();
+        server.command(QStringLiteral("pause"));
+    }
+
     // The notice lines (chat lines and notices) the window received since the last call.
     QStringList takeNotices() { return window.takeNotices(); }
 
@@ -83,7 +99,7 @@ TEST_F(Connection, LoginIsAnsweredByTheRoomListAndTheAssignedUserId)
     EXPECT_EQ(GbkText::readField(rooms[2].passwordMarker, Wire::kNameSize), QByteArray("1"));
     EXPECT_EQ(GbkText::readField(rooms[2].password, Wire::kNameSize), QByteArray("8888"));
     EXPECT_EQ(zembrica->ownUserId, 1001);
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
 
     const auto logins = server.frames(Wire::Login);
     ASSERT_EQ(logins.size(), 1u);
@@ -126,7 +142,7 @@ TEST_P(LoginRefusal, PostsItsEventToTheLoginDialog)
     ASSERT_TRUE(loginDialog.waitForEvent(GetParam().expectedEvent));
     EXPECT_FALSE(loginDialog.has(ZEvent::RoomListComplete));
     // The connection stays: the dialog may try again on it.
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
 
     // A corrected login on the same connection is accepted.
     if (GetParam().expectedEvent == ZEvent::WrongPassword) {
@@ -229,21 +245,6 @@ TEST_F(Connection, TwoQuickLoginsOpenOneConnection)
     EXPECT_EQ(zembrica->roomListSnapshot().size(), 3u);
 }
 
-TEST_F(Connection, FailedSendIsALostConnectionNotASuccess)
-{
-    startServer();
-    zembrica->publishMainWindow(&window);
-    loginAndWaitForRooms();
-
-    // A socket id UDT does not know makes the send fail.
-    const int realSocket = zembrica->g_sClient.exchange(123456789);
-    const std::vector<char> frame = Wire::buildFrame(Wire::KeepAlive, "", 1);
-    EXPECT_EQ(UDTSendData(frame.data(), static_cast<int>(frame.size())), 0);
-    zembrica->g_sClient = realSocket;
-    EXPECT_EQ(zembrica->connected, 0);
-    EXPECT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
-}
-
 TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
 {
     startServer(kBaseConfig, QStringLiteral("on type 18 drop\n"));
@@ -252,9 +253,9 @@ TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
 
     zembrica->sendSelRoomID(1);
     ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
-    EXPECT_EQ(zembrica->connected, 0);
+    EXPECT_FALSE(zembrica->connected());
     // The chain ends after its grace period, then a new login may connect.
-    ASSERT_TRUE(waitFor([] { return zembrica->running == 0; }, 5s));
+    ASSERT_TRUE(waitFor([] { return !zembrica->running(); }, 5s));
     EXPECT_EQ(window.count(ZEvent::ConnectionLost), 1);
     EXPECT_EQ(UDTSendData("x", 1), 0) << "nothing is sent without a connection";
 
@@ -271,25 +272,169 @@ TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
 
     EXPECT_EQ(zembrica->CloseSocket(), 1);
     // The receive thread ends its chain at once at shutdown (no grace period).
-    ASSERT_TRUE(waitFor([] { return zembrica->running == 0; }, 1500ms));
+    ASSERT_TRUE(waitFor([] { return !zembrica->running(); }, 1500ms));
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+int closedUdpPort()
+{
+    QUdpSocket probe; // UDT runs over UDP: a port nobody listens on
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
+TEST_F(Connection, TenFailedLoginsAndAGoodOneLeaveNoUdtThreadOnceTheSessionEnds)
+{
+    startServer();
+    const int threadsBefore = threadCount();
+
+    // A server that never answers: UDT gives up after its connect time.
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedUdpPort()), QStringLiteral("alice"),
+                             QStringLiteral("secret"), QStringLiteral("0"));
+    ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
+    // Refused logins, each on a connection of its own that is given up.
+    for (int refused = 1; refused <= 9; ++refused) {
+        login(QStringLiteral("alice"), QStringLiteral("wrong"));
+        ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::WrongPassword, refused));
+        zembrica->CloseSocket();
+        ASSERT_TRUE(waitFor([] { return !zembrica->running(); }));
+    }
+    loginAndWaitForRooms();
+    EXPECT_EQ(server.events().size(), 9u * 2 + 1) << "nine connections closed, one open";
+
+    zembrica->shutdown();
+    EXPECT_FALSE(zembrica->running());
+    EXPECT_EQ(threadCount(), threadsBefore) << "UDT's threads end with its one clean-up";
+}
+
+// What the window's timers send every 20 ms from the GUI thread: a large
+// picture, a microphone frame and a keep-alive; how long the sends and the
+// gaps between the ticks took.
+class TickingSender
+{
+public:
+    TickingSender()
+        : packet_(400000, 0x5A)
+        , name_(zembrica->ownName())
+    {
+        QObject::connect(&ticker_, &QTimer::timeout, [this] {
+            longestTickGapMs = std::max(longestTickGapMs, sinceTick_.restart());
+            tick();
+        });
+    }
+
+    // Ticks until the stalled connection has dropped that many pictures:
+    // UDT's buffers are full by then.
+    bool runUntilDropped(std::int64_t drops)
+    {
+        sinceTick_.start();
+        ticker_.start(20);
+        const bool dropped = waitFor([drops] { return zembrica->sentVideoDropped >= drops; }, 60s);
+        ticker_.stop();
+        return dropped;
+    }
+
+    void tick()
+    {
+        QElapsedTimer sending;
+        sending.start();
+        ++pictures;
+        const std::vector<char> picture = MediaHead::buildVideoMessage(
+            Wire::Video, MediaHead::kCameraKind, 1, pictures % 10 == 1, pictures, name_.data(), 352, packet_.data(),
+            static_cast<int>(packet_.size()));
+        UDTSendData(picture.data(), static_cast<int>(picture.size()));
+        ++audioFrames;
+        char sound[MediaHead::kAudioHeadSize + sizeof(int)] = {};
+        std::memcpy(sound + MediaHead::kAudioHeadSize, &audioFrames, sizeof(int));
+        zembrica->SendDataType(sound, sizeof(sound), Wire::Audio);
+        zembrica->SendKeepAlive();
+        ++keepAlives;
+        longestSendMs = std::max(longestSendMs, sending.elapsed());
+    }
+
+    std::int32_t pictures = 0;
+    int audioFrames = 0;
+    int keepAlives = 0;
+    qint64 longestSendMs = 0;
+    qint64 longestTickGapMs = 0;
+
+private:
+    const std::vector<std::uint8_t> packet_;
+    const Wire::NameField name_;
+    QTimer ticker_;
+    QElapsedTimer sinceTick_;
+};
+
+// The server stops reading, as a stalled network does, while the window's
+// timers go on sending.
+TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
+{
+    loginThenStallTheServer();
+    TickingSender sender;
+    ASSERT_TRUE(sender.runUntilDropped(20));
+    EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
+    EXPECT_LT(sender.longestTickGapMs, 500) << "the event loop kept turning";
+    EXPECT_TRUE(zembrica->connected());
+    EXPECT_EQ(zembrica->lostInProcessing.load(), zembrica->sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statusLostFrames.load(), zembrica->sentVideoDropped.load());
+    EXPECT_TRUE(zembrica->takeKeyFrameRequest(Wire::Video)) << "the camera's encoder is asked for a key frame";
+
+    // The server reads again: everything said while it stalled arrives, the
+    // microphone's newest frames with it, and the sending goes on.
+    server.command(QStringLiteral("resume"));
+    sender.tick();
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, sender.keepAlives, 60s));
+    const auto sounds = server.frames(Wire::Audio);
+    ASSERT_FALSE(sounds.empty());
+    int lastSound = 0;
+    std::memcpy(&lastSound, sounds.back().payload.constData() + MediaHead::kAudioHeadSize, sizeof(int));
+    EXPECT_EQ(lastSound, sender.audioFrames);
+    // A receiver can decode what arrived: after every gap comes a key frame.
+    const auto received = server.frames(Wire::Video);
+    EXPECT_LT(static_cast<int>(received.size()), sender.pictures);
+    std::int32_t previous = 0;
+    for (const McuSimProcess::Frame &frame : received) {
+        MediaHead::VideoPayload video;
+        ASSERT_TRUE(MediaHead::readVideoPayload(frame.payload.constData(), frame.payload.size(), &video));
+        if (previous != 0 && video.head.sequence != previous + 1) {
+            EXPECT_EQ(video.head.key, 1) << "picture " << video.head.sequence << " after " << previous;
+        }
+        previous = video.head.sequence;
+    }
+}
+
+TEST_F(Connection, ClosingWhileTheServerStallsEndsWithinTheFlushTime)
+{
+    loginThenStallTheServer();
+    TickingSender sender;
+    ASSERT_TRUE(sender.runUntilDropped(5));
+
+    // The sender thread is held by the network: it lets go of what it could
+    // not write, closes the socket, and the reader ends with it.
+    QElapsedTimer closing;
+    closing.start();
+    zembrica->CloseSocket();
+    EXPECT_LT(closing.elapsed(), 200);
+    ASSERT_TRUE(waitFor([] { return !zembrica->running(); }, 10s));
+    EXPECT_LT(closing.elapsed(), std::chrono::milliseconds(::Connection::kFlushTime).count() + 3000);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
 }
 
 TEST_F(Connection, ConnectingToAClosedPortTellsTheLoginDialog)
 {
-    int closedPort = 0;
-    {
-        QUdpSocket probe; // UDT runs over UDP: a port nobody listens on
-        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
-        closedPort = probe.localPort();
-    }
-    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedPort), QStringLiteral("alice"),
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(closedUdpPort()), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::ConnectTimedOut, 1, 15000));
-    EXPECT_EQ(zembrica->connected, 0);
-    EXPECT_EQ(zembrica->running, 0);
+    EXPECT_FALSE(zembrica->connected());
+    EXPECT_FALSE(zembrica->running());
 }
 
 // ---------------------------------------------------------------------------
@@ -316,11 +461,11 @@ TEST_P(MalformedFrame, NeverReadsBodyBytesAsAHead)
         const QStringList notices = takeNotices();
         ASSERT_EQ(notices.size(), 1) << notices.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nafter")));
-        EXPECT_EQ(zembrica->connected, 1);
+        EXPECT_TRUE(zembrica->connected());
         EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
     } else {
         ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost));
-        EXPECT_EQ(zembrica->connected, 0);
+        EXPECT_FALSE(zembrica->connected());
         EXPECT_TRUE(takeNotices().isEmpty()) << "nothing after the broken head was read";
     }
 }
@@ -351,6 +496,6 @@ TEST_F(Connection, ChatTextLongerThanItsFrameIsCutToTheBytesReceived)
     const QStringList notices = takeNotices();
     ASSERT_EQ(notices.size(), 1);
     EXPECT_TRUE(notices[0].endsWith(QStringLiteral("李四\nhello")));
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
 }
 } // namespace

@@ -138,7 +138,7 @@ TEST_P(DispatchOverTheWire, ServerMessageLeadsToTheClientsAnswer)
     }
     EXPECT_EQ(types, row.answerTypes);
     EXPECT_EQ(selections, row.selections);
-    EXPECT_EQ(zembrica->connected, 1);
+    EXPECT_TRUE(zembrica->connected());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DispatchOverTheWire, ::testing::ValuesIn(kWireRows),

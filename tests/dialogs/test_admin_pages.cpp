@@ -68,7 +68,6 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         AppPaths::setApplicationFolder(folder.path());
-        zembrica->connected = 1; // frames go to the record below, not to a socket
         zembrica->frameSender = [this](const char *data, int size) {
             sent.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             return size;
@@ -80,7 +79,6 @@ protected:
     {
         zembrica->withdrawMainWindow(&window);
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
     }
 
     template <typename T>

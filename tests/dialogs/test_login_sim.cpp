@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -198,5 +199,47 @@ TEST_F(LoginRoad, RoomAssignedAtOnceOpensTheMeetingWindow)
     EXPECT_EQ(server.frames(Wire::EnterRoom)[0].payload, QByteArray("\x0b\0\0\0", 4));
     zembrica->CloseSocket();
 }
+
+// "取消" while the server is answering: the connection closes without the
+// dialog waiting for it, and a new login works once it has.
+struct CancelCase {
+    const char *label;
+    bool afterTheLoginWentOut; // else at once, while connecting
+};
+
+class CancelDuringLogin : public LoginRoad, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(CancelDuringLogin, NeverWaitsAndANewLoginWorks)
+{
+    // The server holds its answer to every login for a while.
+    startServer(kConfig, QStringLiteral("on type 15 delay 1500\n"));
+    QPointer<LoginDialog> dialog = openLogin(QStringLiteral("张三"), QStringLiteral("pw1"));
+    auto *login = dialog->findChild<QPushButton *>(QStringLiteral("login"));
+    login->click();
+    if (GetParam().afterTheLoginWentOut)
+        ASSERT_TRUE(server.waitForFrames(Wire::Login, 1));
+
+    QElapsedTimer cancelling;
+    cancelling.start();
+    dialog->findChild<QPushButton *>(QStringLiteral("cancel"))->click();
+    EXPECT_LT(cancelling.elapsed(), 200) << "the dialog waited for the connection";
+    // The cancel ended the event loop (the program's shutdown would follow):
+    // the next loops of this test run again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
+
+    ASSERT_TRUE(waitFor([] { return !zembrica->running(); }, std::chrono::seconds(10)));
+    EXPECT_TRUE(server.frames(Wire::EnterRoom).empty());
+    // A new connection is made for it.
+    login->setEnabled(true);
+    login->click();
+    ASSERT_TRUE(waitFor([] { return topLevel<selRoomDialog>() != nullptr; }));
+    zembrica->CloseSocket();
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, CancelDuringLogin,
+                         ::testing::Values(CancelCase{"while_connecting", false},
+                                           CancelCase{"while_the_server_answers", true}),
+                         [](const ::testing::TestParamInfo<CancelCase> &info) { return std::string(info.param.label); });
 
 } // namespace

@@ -22,7 +22,6 @@ class PasswordDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->connected = 1; // frames go to the recorder below, not to a socket
         zembrica->frameSender = [this](const char *data, int size) {
             sent.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             return size;
@@ -38,7 +37,6 @@ protected:
         delete dialog;
         zembrica->withdrawMainWindow(&window);
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
     }
 
     void type(const QString &oldPassword, const QString &newPassword, const QString &confirmation)

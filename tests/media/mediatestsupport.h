@@ -90,6 +90,14 @@ public:
             ++sentOnGuiThread;
         return forward ? forward(data, size) : size;
     }
+    // The message type whose next picture the send path asks to be a key
+    // frame (as after a dropped one); 0: none. Taken once.
+    std::atomic<int> keyFrameWantedFor{0};
+    bool takeKeyFrameRequest(std::uint8_t messageType) override
+    {
+        int wanted = messageType;
+        return keyFrameWantedFor.compare_exchange_strong(wanted, 0);
+    }
     void countBytes(Counter counter, std::int64_t bytes) override
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 #include <vector>
 
 using namespace mediatest;
@@ -242,17 +244,17 @@ TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
 TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
 {
     MediaSink *sink = zembrica->mediaSink();
-    zembrica->connected = 0;
+    // Without the recording sender the session has no connection.
+    std::function<int(const char *, int)> sender = std::exchange(zembrica->frameSender, nullptr);
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 100);
     sink->countBytes(MediaSink::Counter::ShareSent, 7);
     EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
     EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 0);
     EXPECT_EQ(zembrica->transfer.screenSendBytes.load(), 7);
-    zembrica->connected = 1;
+    zembrica->frameSender = sender;
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 24);
-    zembrica->connected = 0;
     EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 100);
     EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 24);
 }

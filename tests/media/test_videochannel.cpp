@@ -80,6 +80,22 @@ TEST_F(CameraRoundTrip, ReopeningRestartsSequenceWithKeyFrame)
     EXPECT_EQ(messages[0].head.sizeCode, 2);
 }
 
+TEST_F(CameraRoundTrip, KeyFrameAskedForByTheSendPathIsTheNextPictureOnly)
+{
+    sendFrames(3);
+    // Another stream's request leaves the camera alone.
+    sink.keyFrameWantedFor = Wire::Screen;
+    sendFrames(1, 3);
+    sink.keyFrameWantedFor = Wire::Video;
+    sendFrames(2, 4);
+    const auto messages = sink.messages();
+    ASSERT_EQ(messages.size(), 6u);
+    EXPECT_EQ(messages[3].head.key, 0);
+    EXPECT_EQ(messages[4].head.key, 1) << "the picture after the request";
+    EXPECT_EQ(messages[5].head.key, 0) << "one key frame per request";
+    EXPECT_EQ(messages[4].head.sequence, 5) << "the sequence goes on";
+}
+
 TEST_F(CameraRoundTrip, GateOffSendsNothingAndKeepsSequence)
 {
     sendFrames(2);

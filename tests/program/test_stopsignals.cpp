@@ -131,6 +131,8 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ModalWatcher boxes(QStringLiteral("取消")); // a question would be answered "取消" and seen
     QTimer::singleShot(0, [] { ::kill(::getpid(), SIGTERM); });
     EXPECT_EQ(QApplication::exec(), 0);
+    // main's shutdown sequence follows the event loop.
+    window->shutdown();
 
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(window->isVisible());
@@ -139,8 +141,9 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(zembrica->sign.record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
     for (const McuSimProcess::Event &event : server.events()) {
-        if (event.what == QStringLiteral("disconnect"))
+        if (event.what == QStringLiteral("disconnect")) {
             EXPECT_LE(uploads.front().ms, event.ms);
+        }
     }
     window.reset();
     zembrica->loginDialog.clear(&loginDialog);
@@ -223,4 +226,16 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionCl
     ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, 1, 20s)) << program_.output().toStdString();
     stopWithin3Seconds(SIGTERM);
     EXPECT_TRUE(server.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+
+    // The one shutdown sequence ran whole, in its order, each step once.
+    QStringList steps;
+    for (const QString &line : program_.output().split(QLatin1Char('\n'))) {
+        if (line.startsWith(QStringLiteral("shutdown: ")))
+            steps << line.mid(10);
+    }
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("timers and reconnection"), QStringLiteral("capture and captions"),
+                                  QStringLiteral("mixing and display threads"), QStringLiteral("audio devices"),
+                                  QStringLiteral("sign-in and connection"), QStringLiteral("UDT clean-up"),
+                                  QStringLiteral("windows and session"), QStringLiteral("application")}))
+        << program_.output().toStdString();
 }

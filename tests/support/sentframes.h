@@ -24,7 +24,6 @@ public:
 
     SentFrames()
     {
-        zembrica->connected = 1;
         zembrica->frameSender = [this](const char *data, int size) {
             if (size >= Wire::kHeadSize) {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -36,7 +35,6 @@ public:
     ~SentFrames()
     {
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
     }
     SentFrames(const SentFrames &) = delete;
     SentFrames &operator=(const SentFrames &) = delete;

@@ -744,7 +744,6 @@ TEST_F(ConferenceContent, OnlyTheChairmanChangesAndOnlyASentChangeIsASuccess)
     // The chairman while the connection is down: no success, the dialog stays.
     zembrica->chairman = 1;
     zembrica->frameSender = nullptr;
-    zembrica->connected = 0;
     pressAlter(dialog);
     ASSERT_EQ(boxTexts.size(), 1);
     EXPECT_NE(boxTexts[0], QStringLiteral("会议室设置修改成功 "));

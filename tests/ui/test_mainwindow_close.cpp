@@ -1,6 +1,6 @@
-// Closing the meeting window: the question, the order in which the meeting
-// ends (sign-in upload, cameras, connection), and every road to it (the
-// close button, the tray's "退出", a signal).
+// Closing the meeting window: the question, every road that ends the
+// meeting (the close button, the tray's "退出", a signal), and the shutdown
+// steps that follow (cameras, sign-in upload, connection) in their order.
 #include "config.h"
 #include "eventrecorder.h"
 #include "freeport.h"
@@ -8,12 +8,14 @@
 #include "mainwindow.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
+#include "shutdownsequence.h"
 #include "testfolders.h"
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
 
 #include <QApplication>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -36,7 +38,6 @@ protected:
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->chairman = 1;
-        zembrica->connected = 1;
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 journal_.push_back("upload");
@@ -48,7 +49,6 @@ protected:
     {
         window_.reset();
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
     }
 
     MainWindow *open(bool testVideo = false)
@@ -78,29 +78,41 @@ protected:
 
 using Journal = std::vector<std::string>;
 
+const Journal kStepNames = {"timers and reconnection", "capture and captions", "mixing and display threads",
+                            "audio devices",           "sign-in and connection", "UDT clean-up"};
+
 struct CloseCase {
     const char *name;
     const char *answer;
     bool testVideo;
-    Journal expected;
+    Journal expected; // what the shutdown steps do after the meeting ended; empty: it did not end
 };
 
 class CloseAnswers : public CloseTest, public ::testing::WithParamInterface<CloseCase>
 {
 };
 
-TEST_P(CloseAnswers, EndTheMeetingInOrderOrChangeNothing)
+TEST_P(CloseAnswers, EndTheMeetingThenTheShutdownStepsRunInOrderOrNothingChanges)
 {
     const CloseCase &c = GetParam();
     MainWindow *window = open(c.testVideo);
     startSignIn();
+    QSignalSpy ended(window, &MainWindow::meetingEnded);
     ModalWatcher watcher(QString::fromUtf8(c.answer));
     window->close();
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭Zembrica多媒体视频会议系统")});
-    EXPECT_EQ(journal_, c.expected);
     const bool closed = !c.expected.empty();
+    EXPECT_EQ(ended.count(), closed ? 1 : 0);
     EXPECT_EQ(window->isVisible(), !closed);
-    EXPECT_EQ(window->hasRunningThreads(), !closed);
+    // The window only ends the meeting: the program's shutdown sequence
+    // uploads, stops the cameras and closes the connection.
+    EXPECT_TRUE(journal_.empty());
+    EXPECT_TRUE(window->hasRunningThreads());
+    if (closed) {
+        window->shutdown();
+        EXPECT_EQ(journal_, c.expected);
+        EXPECT_FALSE(window->hasRunningThreads());
+    }
     // A running sign-in is uploaded, not ended.
     EXPECT_EQ(zembrica->sign.state.load(), 1);
 }
@@ -109,24 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
     Question, CloseAnswers,
     ::testing::Values(
         CloseCase{"cancel_changes_nothing", "取消", false, {}},
-        CloseCase{"confirm_uploads_then_closes_cameras_then_the_socket", "确定", false,
-                  {"upload", "network camera", "camera", "socket"}},
-        CloseCase{"test_video_mode_leaves_the_camera_alone", "确定", true, {"upload", "network camera", "socket"}}),
+        CloseCase{"confirm_stops_the_cameras_then_uploads_then_closes_the_socket", "确定", false,
+                  {"network camera", "camera", "upload", "socket"}},
+        CloseCase{"test_video_mode_leaves_the_camera_alone", "确定", true, {"network camera", "upload", "socket"}}),
     [](const ::testing::TestParamInfo<CloseCase> &info) { return std::string(info.param.name); });
 
 TEST_F(CloseTest, TrayExitAsksLikeTheCloseButton)
 {
     MainWindow *window = open();
-    startSignIn();
+    QSignalSpy ended(window, &MainWindow::meetingEnded);
     ModalWatcher watcher(QStringLiteral("取消"));
     window->CloseMainWindows();
     EXPECT_EQ(watcher.texts().size(), 1);
-    EXPECT_TRUE(journal_.empty());
+    EXPECT_EQ(ended.count(), 0);
     EXPECT_TRUE(window->isVisible());
 
     watcher.setButtonText(QStringLiteral("确定"));
     window->CloseMainWindows();
-    EXPECT_EQ(journal_, (Journal{"upload", "network camera", "camera", "socket"}));
+    EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(window->isVisible());
 }
 
@@ -134,15 +146,19 @@ TEST_F(CloseTest, SignalEndsTheMeetingWithoutAQuestion)
 {
     MainWindow *window = open();
     startSignIn();
+    QSignalSpy ended(window, &MainWindow::meetingEnded);
     ModalWatcher watcher;
     window->closeWithoutQuestion();
     EXPECT_TRUE(watcher.texts().isEmpty());
-    EXPECT_EQ(journal_, (Journal{"upload", "network camera", "camera", "socket"}));
+    EXPECT_EQ(ended.count(), 1);
     EXPECT_FALSE(window->isVisible());
-    // Whatever road follows (main's shutdown order, a late close) does nothing more.
+    window->shutdown();
+    EXPECT_EQ(journal_, (Journal{"network camera", "camera", "upload", "socket"}));
+    // Whatever road follows (a late close, the sequence again) does nothing more.
     window->close();
     window->shutdown();
     EXPECT_EQ(journal_.size(), 4u);
+    EXPECT_EQ(ended.count(), 1);
 }
 
 TEST_F(CloseTest, ParentlessWindowsCloseWithTheMeetingSoTheEventLoopEnds)
@@ -156,7 +172,9 @@ TEST_F(CloseTest, ParentlessWindowsCloseWithTheMeetingSoTheEventLoopEnds)
     EXPECT_FALSE(toolBar.isVisible());
 }
 
-TEST(CloseOnServer, SignInRecordReachesTheServerBeforeTheDisconnect)
+// The whole road on the simulated server: the window closed with "确定"
+// during a sign-in, then the program's shutdown sequence, as main runs it.
+TEST(CloseOnServer, ShutdownStepsRunInOrderAndTheWireEndsWithTheSignInBeforeTheDisconnect)
 {
     TestFolders folders;
     Zembrica::setSingleInstancePort(freeTcpPort());
@@ -174,21 +192,35 @@ TEST(CloseOnServer, SignInRecordReachesTheServerBeforeTheDisconnect)
     auto window = std::make_unique<MainWindow>();
     zembrica->publishMainWindow(window.get());
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
+    // The keep-alive runs once the splash is over.
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, 1, 10s));
     window->StartSign();
     zembrica->sign.state = 1;
 
     ModalWatcher watcher(QStringLiteral("确定"));
     window->close();
+    Journal steps;
+    ShutdownSequence shutdown;
+    shutdown.setLog([&steps](const char *name) { steps.emplace_back(name); });
+    zembrica->addShutdownSteps(shutdown, window->shutdownHooks());
+    shutdown.run();
+    EXPECT_EQ(steps, kStepNames);
+    EXPECT_EQ(zembrica->connectionState(), Connection::State::Idle);
+
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
-    const auto uploads = server.frames(Wire::SignUpload);
-    ASSERT_EQ(uploads.size(), 1u);
+    const auto frames = server.frames();
+    ASSERT_FALSE(frames.empty());
+    // The sign-in is the last thing said: the timers, the capture and the
+    // microphone had stopped before it.
+    EXPECT_EQ(frames.back().type, Wire::SignUpload);
+    EXPECT_EQ(server.frames(Wire::SignUpload).size(), 1u);
+    EXPECT_TRUE(QString::fromStdString(frames.back().payload.toStdString()).contains(QStringLiteral("alice")));
     long long disconnectMs = -1;
     for (const McuSimProcess::Event &event : server.events()) {
         if (event.what == QStringLiteral("disconnect"))
             disconnectMs = event.ms;
     }
-    EXPECT_LE(uploads.front().ms, disconnectMs);
-    EXPECT_TRUE(QString::fromStdString(uploads.front().payload.toStdString()).contains(QStringLiteral("alice")));
+    EXPECT_LE(frames.back().ms, disconnectMs);
     window.reset();
     zembrica->loginDialog.clear(&loginDialog);
 }

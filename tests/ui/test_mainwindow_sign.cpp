@@ -70,7 +70,6 @@ protected:
             zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
                                  user(3, QStringLiteral("王五"))};
         }
-        zembrica->connected = 1;
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
@@ -85,7 +84,6 @@ protected:
     {
         window_.reset();
         zembrica->frameSender = nullptr;
-        zembrica->connected = 0;
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->userList.clear();
     }
@@ -178,6 +176,9 @@ TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
     tick(10);
     ModalWatcher watcher(QStringLiteral("确定"));
     window_->close();
+    // The program's shutdown sequence, which follows, uploads it.
+    EXPECT_TRUE(uploads_.empty());
+    window_->shutdown();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).number(), 3);
     EXPECT_EQ(zembrica->sign.record().state(), 1);
@@ -188,6 +189,7 @@ TEST_F(SignInTest, ClosingTheWindowWithoutASignInUploadsNothing)
 {
     ModalWatcher watcher(QStringLiteral("确定"));
     window_->close();
+    window_->shutdown();
     EXPECT_TRUE(uploads_.empty());
 }
 

@@ -347,8 +347,9 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     EXPECT_EQ(server_.frames(Wire::SignUpload).size(), 2u);
 }
 
-// Closing the window asks, uploads the running sign-in, and only then lets the
-// connection go: the server sees the sign-in record before the disconnect.
+// Closing the window asks; the shutdown sequence that follows uploads the
+// running sign-in and only then lets the connection go: the server sees the
+// sign-in record before the disconnect.
 TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconnect)
 {
     MainWindow *window = enterRoom();
@@ -363,6 +364,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     window->show();
     EXPECT_TRUE(window->close());
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭Zembrica多媒体视频会议系统")});
+    window->shutdown();
 
     ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
     const auto uploads = server_.frames(Wire::SignUpload);

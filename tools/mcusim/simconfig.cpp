@@ -15,7 +15,8 @@ const QStringList kVerbs = {QStringLiteral("drop"), QStringLiteral("skip"), QStr
                             QStringLiteral("send"), QStringLiteral("raw"), QStringLiteral("keepalive"),
                             QStringLiteral("chat"), QStringLiteral("bad-marker"), QStringLiteral("oversize"),
                             QStringLiteral("undersize"), QStringLiteral("truncated"), QStringLiteral("cut"),
-                            QStringLiteral("join"), QStringLiteral("leave")};
+                            QStringLiteral("join"), QStringLiteral("leave"), QStringLiteral("pause"),
+                            QStringLiteral("resume")};
 
 bool toInt(const QString &text, int *value)
 {

@@ -47,6 +47,9 @@
 //   cut TOTAL SENT              a head announcing TOTAL, then only SENT body bytes
 //   join NAME ROOMID            a participant without a connection enters a room
 //   leave NAME                  that participant leaves (presence 24 to the room)
+//   pause                       stop reading the connection (after the frame being
+//                               read): its client's sends back up, as on a stalled network
+//   resume                      read it again
 //
 // Preloaded sign-in records and votes: see signvotes.h.
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -24,6 +25,10 @@ struct SimServer::Connection {
     std::mutex sendMutex;
     std::atomic<bool> open{true};
     int framesReceived = 0; // reader thread only
+    // "pause" until "resume": the reader waits before its next frame.
+    std::mutex pauseMutex;
+    std::condition_variable resumed;
+    bool paused = false;
 
     // Guarded by the server's mutex.
     bool loggedIn = false;
@@ -40,6 +45,22 @@ struct SimServer::Connection {
     {
         if (open.exchange(false))
             UDT::close(socket);
+        setPaused(false);
+    }
+
+    void setPaused(bool on)
+    {
+        {
+            std::lock_guard<std::mutex> lock(pauseMutex);
+            paused = on;
+        }
+        resumed.notify_all();
+    }
+
+    void waitWhilePaused()
+    {
+        std::unique_lock<std::mutex> lock(pauseMutex);
+        resumed.wait(lock, [this] { return !paused; });
     }
 };
 
@@ -231,6 +252,7 @@ void SimServer::readLoop(const ConnectionPtr &connection)
 {
     std::vector<char> body(Wire::kMaxFrameSize);
     for (;;) {
+        connection->waitWhilePaused();
         CMsgHead h;
         if (!readExactly(connection->socket, reinterpret_cast<char *>(&h), Wire::kHeadSize))
             break;
@@ -323,6 +345,10 @@ SimServer::Flow SimServer::runAction(const ConnectionPtr &c, const SimAction &ac
     }
     if (verb == QLatin1String("skip"))
         return Flow::Skip;
+    if (verb == QLatin1String("pause") || verb == QLatin1String("resume")) {
+        c->setPaused(verb == QLatin1String("pause"));
+        return Flow::Go;
+    }
     if (verb == QLatin1String("delay")) {
         std::this_thread::sleep_for(std::chrono::milliseconds(intArgument(action, 0, 0)));
         return Flow::Go;
