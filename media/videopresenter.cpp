@@ -248,12 +248,14 @@ bool VideoPresenter::prepareImage(std::uint64_t id)
     // Rebound to another native window: start over there.
     image_.reset();
     imageFor_ = 0;
-    if (sharedMemoryAllowed_)
+    // SDL's surface only where the server has no shared memory: a window
+    // that does not exist (yet, or any more) is tried again next picture.
+    if (sharedMemoryAllowed_ && WindowImage::sharedMemoryUsable())
         image_ = WindowImage::makeShared(id);
-    if (!image_)
+    else
         image_ = WindowImage::makeSdl(id);
     if (!image_)
-        return false; // the next picture tries again
+        return false;
     imageFor_ = id;
     if (resizedWidth_ > 0)
         image_->resized(resizedWidth_, resizedHeight_);
@@ -276,8 +278,13 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     if (resizePending_.exchange(false))
         image_->resized(resizedWidth_, resizedHeight_);
     WindowImage::Target target;
-    if (!image_->begin(&target))
+    if (!image_->begin(&target)) {
+        if (image_->broken()) {
+            image_.reset();
+            imageFor_ = 0;
+        }
         return 0;
+    }
     if (!convertIntoWindow(frame, width, height, target))
         return 0;
     image_->present();

@@ -188,6 +188,7 @@ public:
     bool begin(Target *target) override;
     void present() override;
     void resized(int width, int height) override;
+    bool broken() const override;
 
 private:
     bool allocate(std::size_t bytes);
@@ -427,6 +428,15 @@ void SharedImage::present()
     xcb_flush(xcb);
 }
 
+bool SharedImage::broken() const
+{
+    if (xcb_connection_has_error(connection_->xcb))
+        return true;
+    std::lock_guard<std::mutex> lock(connection_->windowsMutex);
+    const auto found = connection_->windows.find(window_);
+    return found == connection_->windows.end() || found->second.gone;
+}
+
 void SharedImage::resized(int width, int height)
 {
     if (width <= 0 || height <= 0)
@@ -536,6 +546,8 @@ public:
         SDL_UpdateWindowSurface(window_);
     }
 
+    bool broken() const override { return false; }
+
     void resized(int width, int height) override
     {
         if (width <= 0 || height <= 0)
@@ -566,6 +578,11 @@ private:
 };
 
 } // namespace
+
+bool WindowImage::sharedMemoryUsable()
+{
+    return ShmConnection::current() != nullptr;
+}
 
 std::unique_ptr<WindowImage> WindowImage::makeShared(std::uint64_t window)
 {

@@ -53,10 +53,17 @@ public:
     // The owner resized the window to this size: the next picture is made at
     // it (the server may apply the resize a little later).
     virtual void resized(int width, int height) = 0;
+    // The image can never draw again (its window has gone, or the server):
+    // a new one may, once there is a window again.
+    virtual bool broken() const = 0;
+
+    // Whether the X server offers this program shared memory (asked once,
+    // and again at most once a second while there is no server).
+    static bool sharedMemoryUsable();
 
     // A shared-memory image of the native window, or nullptr when the X
-    // server offers no shared memory to this program or the window's pixel
-    // format is not one the pictures are converted to.
+    // server offers no shared memory to this program, the window does not
+    // exist, or its pixel format is not one the pictures are converted to.
     static std::unique_ptr<WindowImage> makeShared(std::uint64_t window);
     // SDL's surface of a window made from the native id (SDL's video must
     // be initialised); nullptr when SDL cannot take the window.

@@ -272,6 +272,25 @@ INSTANTIATE_TEST_SUITE_P(Roads, ScaledIntoTheWindow,
                                            ScaleCase{"SdlOddWidth", false, 201, 151}),
                          [](const ::testing::TestParamInfo<ScaleCase> &info) { return std::string(info.param.name); });
 
+// A window destroyed under a drawing channel (the meeting window closing
+// while a picture comes) is neither drawn into nor fatal; the channel draws
+// again once given a window that exists.
+TEST_F(XWindowDrawing, WindowThatGoesIsLeftAlone)
+{
+    CFFmpgLink link(&sink_);
+    XTestWindow gone;
+    ASSERT_TRUE(gone.open(0, 0, 160, 120));
+    link.SetWindowID(gone.window());
+    const auto red = solidYuv(176, 144, 81, 90, 240);
+    ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1; }));
+    gone.destroyWindow();
+    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 0; }));
+    EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
+    link.SetWindowID(window_);
+    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.9; }));
+    link.Close();
+}
+
 // ---------------------------------------------------------------------------
 // A bound tile fed with a stream
 
