@@ -256,6 +256,7 @@ int runBare(const Options &options)
         crowd.select(name, Wire::KindVideo, true);
         crowd.select(name, Wire::KindAudio, true);
     }
+    std::map<QByteArray, bool> keyFrameSeen;
     std::vector<opus_int16> pcm(kAudioRate / 10);
     long long audioFrames = 0;
     AVPacket *packet = av_packet_alloc();
@@ -293,6 +294,13 @@ int runBare(const Options &options)
             const auto found = decoders.find(message.sender);
             if (found == decoders.end())
                 continue;
+            // As the receive path: a stream joined mid-way is decoded from
+            // its next key frame on.
+            CVideoHead head{};
+            std::memcpy(&head, message.payload.constData(), sizeof(head));
+            if (!keyFrameSeen[message.sender] && !head.key)
+                continue;
+            keyFrameSeen[message.sender] = true;
             const int size = message.payload.size() - static_cast<int>(sizeof(CVideoHead));
             padded.assign(message.payload.constData() + sizeof(CVideoHead), message.payload.constData() + message.payload.size());
             padded.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);

@@ -1,5 +1,7 @@
 #include "windowimage.h"
 
+#include "xcbreply.h"
+
 #include <SDL.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -21,17 +23,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // The shared-memory road
 
-// A reply, or null; an error is taken and freed here.
-template <typename Reply, typename Cookie>
-Reply *replyOf(xcb_connection_t *connection, Reply *(*read)(xcb_connection_t *, Cookie, xcb_generic_error_t **),
-               Cookie cookie)
-{
-    xcb_generic_error_t *error = nullptr;
-    Reply *reply = read(connection, cookie, &error);
-    std::free(error);
-    return reply;
-}
-
+// An xcb reply, freed with its scope.
 template <typename T>
 struct Freed {
     T *value;
@@ -103,7 +95,7 @@ public:
         if (!shm || !shm->present)
             return false;
         Freed<xcb_shm_query_version_reply_t> version(
-            replyOf(xcb, xcb_shm_query_version_reply, xcb_shm_query_version(xcb)));
+            xcbReplyOf(xcb, xcb_shm_query_version_reply, xcb_shm_query_version(xcb)));
         if (!version)
             return false;
         shmUsable = true;
@@ -258,9 +250,9 @@ bool SharedImage::bind()
     const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(xcb, window_);
     const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     const xcb_void_cookie_t watch = xcb_change_window_attributes(xcb, window_, XCB_CW_EVENT_MASK, &events);
-    Freed<xcb_get_geometry_reply_t> geometry(replyOf(xcb, xcb_get_geometry_reply, geometryCookie));
+    Freed<xcb_get_geometry_reply_t> geometry(xcbReplyOf(xcb, xcb_get_geometry_reply, geometryCookie));
     Freed<xcb_get_window_attributes_reply_t> attributes(
-        replyOf(xcb, xcb_get_window_attributes_reply, attributesCookie));
+        xcbReplyOf(xcb, xcb_get_window_attributes_reply, attributesCookie));
     if (!geometry || !attributes)
         return false;
     depth_ = geometry->depth;
