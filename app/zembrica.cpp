@@ -94,9 +94,12 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         call(window.closeAudio);
         closeAudioDevices();
     });
-    // What is said at the end goes out before the connection closes; the
-    // connection's threads are joined, and with them every UDT call of ours.
+    // What is said at the end goes out before the connection closes (a
+    // running upload into the file store tells the server it is called off,
+    // within a bounded time; its thread ends below); the connection's
+    // threads are joined, and with them every UDT call of ours.
     sequence.add("sign-in and connection", [this, window, call] {
+        fileUpload.cancelAndWait(std::chrono::seconds(2));
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
@@ -106,6 +109,8 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         }
         // A message read meanwhile may have bound a decoder.
         closeMediaChannels();
+        // The upload's thread, whose sends now go nowhere.
+        fileUpload.stop();
         chatWriter.flush();
     });
     sequence.add("UDT clean-up", [] { UdtLibrary::cleanup(); });

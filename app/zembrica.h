@@ -26,6 +26,7 @@
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
 #include "sessioncamerahost.h"
@@ -262,6 +263,9 @@ public:
     DialogReceivers dialogs;
     // The file store dialog's running download.
     FileDownload fileDownload;
+    // The upload into the file store: the session's, so that it goes on to
+    // its end when the dialog that started it closes.
+    FileUploader fileUpload{*this};
     // After a download ended: the next offered file, if one waits, is asked about.
     void offerWaitingDownload();
 

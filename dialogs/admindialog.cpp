@@ -27,11 +27,8 @@ void AdminDialog::on_alterpushButton_clicked()
         AdminPage::inform(QStringLiteral("确认密码和修改的密码不一致 "), this);
         return;
     }
-    // An empty password would leave administration open to anybody.
-    if (newPassword.isEmpty()) {
-        AdminPage::inform(QStringLiteral("新密码不能为空"), this);
-        return;
-    }
+    // Nothing else is checked here: the server decides (an empty new
+    // password included).
     CConferenceMangerMessage message;
     message.Init();
     // Passwords of this request travel as UTF-8, not GBK.

@@ -117,21 +117,14 @@ void ConfSettingDialog::fillDepartments(const std::string &roomDeptID)
     }
     QComboBox *combo = ui->deptcomboBox;
     combo->clear();
-    combo->addItem(QStringLiteral("无"), QStringLiteral("0"));
-    int chosen = 0;
-    for (const CDeptManager &department : departments) {
-        combo->addItem(fromGbk(department.deptName), QString::fromStdString(department.deptID));
-        // The room names its department by id, as the room administration does.
-        if (chosen == 0 && department.deptID == roomDeptID)
-            chosen = combo->count() - 1;
-    }
-    combo->setCurrentIndex(chosen);
-}
-
-std::string ConfSettingDialog::chosenDepartmentId() const
-{
-    const QString id = ui->deptcomboBox->currentData().toString();
-    return id.isEmpty() ? std::string("0") : id.toStdString();
+    combo->addItem(QStringLiteral("无"));
+    for (const CDeptManager &department : departments)
+        combo->addItem(fromGbk(department.deptName));
+    // The room names its department by its place in this list (0 "无",
+    // k the k-th department), not by the department's id; a place past
+    // the list chooses nothing.
+    const int position = leadingNumber(roomDeptID);
+    combo->setCurrentIndex(position >= 0 && position < combo->count() ? position : -1);
 }
 
 void ConfSettingDialog::on_alterPushButton_clicked()
@@ -153,7 +146,8 @@ void ConfSettingDialog::on_alterPushButton_clicked()
                               std::to_string(fieldNumber(ui->filemaxEdit->text())),
                               ui->begindateTimeEdit->text().toUtf8().toStdString(),
                               ui->enddateTimeEdit->text().toUtf8().toStdString(),
-                              std::to_string(fieldNumber(ui->attemmaxlineEdit->text())), chosenDepartmentId(),
+                              std::to_string(fieldNumber(ui->attemmaxlineEdit->text())),
+                              std::to_string(ui->deptcomboBox->currentIndex()),
                               std::to_string(ui->deptvisiablecomboBox->currentIndex()));
     change.FininshAdd();
     const std::string text = change.GetDoc();

@@ -42,10 +42,9 @@ private slots:
 
 private:
     void showContent(const ZEvent::ConfContentFields &content);
-    // The department combo: "无", then the session's departments with their
-    // ids; the room's department chosen by its id.
+    // The department combo: "无", then the session's departments in their
+    // order; the room's department chosen by its place there.
     void fillDepartments(const std::string &roomDeptID);
-    std::string chosenDepartmentId() const;
 
     std::unique_ptr<Ui::ConfSettingDialog> ui;
     ZEvent::ConfContentFields content_;

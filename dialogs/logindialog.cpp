@@ -3,7 +3,6 @@
 #include "ui_logindialog.h"
 
 #include "apppaths.h"
-#include "gbktext.h"
 #include "meetingentry.h"
 #include "rememberedpassword.h"
 #include "selroomdialog.h"
@@ -18,8 +17,16 @@
 #include <QSettings>
 
 namespace {
-// The login record's fields are 30 bytes of GBK: 29 of text at most.
+// The login record's fields are 30 bytes: 29 of text at most, counted in
+// the system's 8-bit encoding, UTF-8 (nine Chinese characters fit, ten do
+// not). A text that fits there fits the GBK field on the wire too: no
+// character takes more bytes in GBK than in UTF-8.
 constexpr int kMaxFieldBytes = 29;
+
+bool fitsLoginField(const QString &text)
+{
+    return text.toUtf8().size() <= kMaxFieldBytes;
+}
 
 void showInformation(QWidget *parent, const QString &text)
 {
@@ -72,7 +79,8 @@ LoginDialog::LoginDialog(QWidget *parent)
 
     if (settings.Get(QStringLiteral("checkbox")).toString() == QStringLiteral("true")) {
         ui->checkBox->setChecked(true);
-        ui->pw_edit->setText(RememberedPassword::load(settings));
+        // The password remembered for this copy and the name it restores.
+        ui->pw_edit->setText(RememberedPassword::load(settings, RememberedPassword::kLogin, name));
     }
 
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -130,11 +138,11 @@ void LoginDialog::on_login_clicked()
     userName = ui->username_edit->text();
     const QString password = ui->pw_edit->text();
 
-    if (GbkText::fromUnicode(userName).size() > kMaxFieldBytes) {
+    if (!fitsLoginField(userName)) {
         refuse(QStringLiteral("用户名不能超过30个字符    "));
         return;
     }
-    if (GbkText::fromUnicode(password).size() > kMaxFieldBytes) {
+    if (!fitsLoginField(password)) {
         refuse(QStringLiteral("密码不能超过30个字符    "));
         return;
     }
@@ -149,13 +157,18 @@ void LoginDialog::on_login_clicked()
     }
 
     rememberAddress(serverAddress);
+    // One password is remembered for this copy: the one of the name it
+    // restores. Another name's goes.
+    const QString previousName = settings.Get(QStringLiteral("name")).toString();
+    if (!previousName.isEmpty() && previousName != userName)
+        RememberedPassword::forget(settings, RememberedPassword::kLogin, previousName);
     settings.Set(QStringLiteral("name"), userName);
     if (ui->checkBox->isChecked()) {
         settings.Set(QStringLiteral("checkbox"), QStringLiteral("true"));
-        RememberedPassword::save(settings, password);
+        RememberedPassword::save(settings, password, RememberedPassword::kLogin, userName);
     } else {
         settings.Set(QStringLiteral("checkbox"), QStringLiteral("false"));
-        RememberedPassword::forget(settings);
+        RememberedPassword::forget(settings, RememberedPassword::kLogin, userName);
     }
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
     settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));

@@ -70,9 +70,27 @@ void setColumns(QStandardItemModel &model, QTableView &view, const QStringList &
         view.setColumnWidth(column, widths[column]);
 }
 
-bool ask(QWidget *parent, const QString &text, const QString &yes, const QString &no)
+int rowOfVote(const std::vector<CVoteMSG> &votes, const std::string &id)
+{
+    if (id.empty())
+        return -1;
+    for (std::size_t row = 0; row < votes.size(); ++row) {
+        if (votes[row].id == id)
+            return static_cast<int>(row);
+    }
+    return -1;
+}
+
+const CVoteMSG *voteById(const std::vector<CVoteMSG> &votes, const std::string &id)
+{
+    return rowAt(votes, rowOfVote(votes, id));
+}
+
+bool ask(QWidget *parent, const QString &text, const QString &yes, const QString &no, const QString &detail)
 {
     QMessageBox question(QMessageBox::Question, QStringLiteral("提示"), text, QMessageBox::NoButton, parent);
+    if (!detail.isEmpty())
+        question.setInformativeText(detail);
     QPushButton *yesButton = question.addButton(yes, QMessageBox::YesRole);
     question.addButton(no, QMessageBox::NoRole);
     question.exec();

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <string>
+#include <vector>
 
 class QStandardItem;
 class QStandardItemModel;
@@ -35,6 +36,12 @@ const typename List::value_type *rowAt(const List &list, int row)
     return &list[static_cast<std::size_t>(row)];
 }
 
+// The vote of that id in a list; none when the list no longer has it (or
+// the id is empty).
+const CVoteMSG *voteById(const std::vector<CVoteMSG> &votes, const std::string &id);
+// Its row, -1 when none.
+int rowOfVote(const std::vector<CVoteMSG> &votes, const std::string &id);
+
 // The four cells of a vote in the vote tables: question, state, named or
 // anonymous, single or multiple choice.
 QList<QStandardItem *> voteRow(const CVoteMSG &vote);
@@ -46,8 +53,10 @@ void setColumns(QStandardItemModel &model, QTableView &view, const QStringList &
                 const QList<int> &widths);
 
 // A question box titled "提示" with the two buttons given (yes role
-// first); true only when the first was pressed.
-bool ask(QWidget *parent, const QString &text, const QString &yes, const QString &no);
+// first), and below the text the detail (what the question is about) when
+// one is given; true only when the first was pressed.
+bool ask(QWidget *parent, const QString &text, const QString &yes, const QString &no,
+         const QString &detail = QString());
 // An information box titled "提示" with the standard OK button.
 void inform(QWidget *parent, const QString &text);
 

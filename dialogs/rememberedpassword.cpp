@@ -8,15 +8,16 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTimer>
 
 #include <atomic>
 
+
 namespace {
 const char kService[] = "Zembrica";
 const char kDefaultKeyCharacter = 'Z';
-std::atomic<bool> keyringEnabled{true};
 
 // Runs a keyring job to its end without blocking the GUI thread for good:
 // a desktop without a keyring answers at once, a stuck one gives up after 3 s.
@@ -36,29 +37,44 @@ bool runJob(QKeychain::Job &job)
     return finished && job.error() == QKeychain::NoError;
 }
 
-bool keyringWrite(const char *key, const QString &password)
+class DesktopKeyring : public RememberedPassword::Keyring
 {
-    QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(key));
-    job.setTextData(password);
-    return runJob(job);
-}
+public:
+    bool read(const QString &key, QString *secret) override
+    {
+        QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
+        job.setKey(key);
+        if (!runJob(job))
+            return false;
+        *secret = job.textData();
+        return true;
+    }
+    bool write(const QString &key, const QString &secret) override
+    {
+        QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
+        job.setKey(key);
+        job.setTextData(secret);
+        return runJob(job);
+    }
+    void remove(const QString &key) override
+    {
+        QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
+        job.setKey(key);
+        runJob(job);
+    }
+};
 
-bool keyringRead(const char *key, QString *password)
+// GUI thread only, as the dialogs that remember passwords.
+std::shared_ptr<RememberedPassword::Keyring> &keyringSetting()
 {
-    QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(key));
-    if (!runJob(job))
-        return false;
-    *password = job.textData();
-    return true;
+    static std::shared_ptr<RememberedPassword::Keyring> keyring = std::make_shared<DesktopKeyring>();
+    return keyring;
 }
+std::atomic<bool> keyringEnabled{true};
 
-void keyringDelete(const char *key)
+RememberedPassword::Keyring *keyring()
 {
-    QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
-    job.setKey(QString::fromLatin1(key));
-    runJob(job);
+    return keyringEnabled ? keyringSetting().get() : nullptr;
 }
 
 void restrictToOwner(const QString &path)
@@ -72,6 +88,25 @@ const RememberedPassword::Slot RememberedPassword::kLogin{"login-password", "pas
 void RememberedPassword::setKeyringEnabled(bool enabled)
 {
     keyringEnabled = enabled;
+}
+
+std::shared_ptr<RememberedPassword::Keyring> RememberedPassword::setKeyring(std::shared_ptr<Keyring> keyring)
+{
+    std::swap(keyringSetting(), keyring);
+    return keyring;
+}
+
+QString RememberedPassword::keyringKey(const Config &config, const Slot &slot, const QString &account)
+{
+    // The folder as the file system names it: the same copy always gives
+    // the same key, however its path was written.
+    const QFileInfo settings(config.path());
+    const QString canonical = QFileInfo(settings.absolutePath()).canonicalFilePath();
+    const QString folder = canonical.isEmpty() ? settings.absolutePath() : canonical;
+    QString key = QString::fromLatin1(slot.keyringKey) + QLatin1Char('|') + folder;
+    if (!account.isEmpty())
+        key += QLatin1Char('|') + account;
+    return key;
 }
 
 QChar RememberedPassword::keyCharacter()
@@ -117,18 +152,30 @@ QString RememberedPassword::restore(const QString &stored, QChar key)
     return GbkText::toUnicode(decoded);
 }
 
-QString RememberedPassword::load(Config &config, const Slot &slot)
+QString RememberedPassword::load(Config &config, const Slot &slot, const QString &account)
 {
-    QString password;
-    if (keyringEnabled && keyringRead(slot.keyringKey, &password))
-        return password;
+    if (Keyring *ring = keyring()) {
+        QString password;
+        const QString key = keyringKey(config, slot, account);
+        if (ring->read(key, &password))
+            return password;
+        // Kept by an earlier version under the bare key, shared by every
+        // copy: taken over by this copy and account, then gone.
+        const QString oldKey = QString::fromLatin1(slot.keyringKey);
+        if (ring->read(oldKey, &password)) {
+            if (ring->write(key, password))
+                ring->remove(oldKey);
+            return password;
+        }
+    }
     return restore(config.Get(QString::fromLatin1(slot.configKey)).toString(), keyCharacter());
 }
 
-void RememberedPassword::save(Config &config, const QString &password, const Slot &slot)
+void RememberedPassword::save(Config &config, const QString &password, const Slot &slot, const QString &account)
 {
     const QString configKey = QString::fromLatin1(slot.configKey);
-    if (keyringEnabled && keyringWrite(slot.keyringKey, password)) {
+    Keyring *ring = keyring();
+    if (ring && ring->write(keyringKey(config, slot, account), password)) {
         // The keyring holds it: no copy of any form stays in the settings.
         config.Remove(configKey);
         return;
@@ -138,9 +185,11 @@ void RememberedPassword::save(Config &config, const QString &password, const Slo
     restrictToOwner(config.path());
 }
 
-void RememberedPassword::forget(Config &config, const Slot &slot)
+void RememberedPassword::forget(Config &config, const Slot &slot, const QString &account)
 {
-    if (keyringEnabled)
-        keyringDelete(slot.keyringKey);
+    // An entry under the bare key may be another copy's, which takes it
+    // over at its next start: it stays.
+    if (Keyring *ring = keyring())
+        ring->remove(keyringKey(config, slot, account));
     config.Remove(QString::fromLatin1(slot.configKey));
 }

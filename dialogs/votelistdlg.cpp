@@ -54,33 +54,45 @@ bool voteListDlg::event(QEvent *event)
 
 void voteListDlg::showVotes(const ZEvent::Votes &votes)
 {
-    // The selected row and the publish button stay as they are.
     votes_ = votes;
     model_->clear();
     for (const CVoteMSG &vote : votes_) {
         model_->appendRow(RecordTexts::voteRow(vote));
     }
     RecordTexts::setColumns(*model_, *ui->tableView, kHeaders, kWidths);
+    // The selection follows its vote to its new row, or ends with it.
+    const int row = RecordTexts::rowOfVote(votes_, selectedVoteId_);
+    if (row < 0) {
+        selectedVoteId_.clear();
+        ui->tableView->clearSelection();
+        return;
+    }
+    ui->tableView->selectRow(row);
+    showPublishButton(votes_[static_cast<std::size_t>(row)]);
 }
 
 const CVoteMSG *voteListDlg::selectedVote() const
 {
-    return RecordTexts::rowAt(votes_, selectedRow_);
+    return RecordTexts::voteById(votes_, selectedVoteId_);
+}
+
+void voteListDlg::showPublishButton(const CVoteMSG &vote)
+{
+    // Only the four known states can be published or ended.
+    const bool known = !RecordTexts::statusText(vote.status).isEmpty();
+    ui->public_pushButton->setEnabled(known && vote.status != "2");
+    if (vote.status == "1")
+        ui->public_pushButton->setText(QStringLiteral("结束投票"));
+    else if (vote.status == "0" || vote.status == "-1")
+        ui->public_pushButton->setText(QStringLiteral("发布投票"));
 }
 
 void voteListDlg::on_tableView_clicked(const QModelIndex &index)
 {
-    selectedRow_ = index.row();
-    const CVoteMSG *vote = selectedVote();
-    if (!vote)
-        return;
-    // Only the four known states can be published or ended.
-    const bool known = !RecordTexts::statusText(vote->status).isEmpty();
-    ui->public_pushButton->setEnabled(known && vote->status != "2");
-    if (vote->status == "1")
-        ui->public_pushButton->setText(QStringLiteral("结束投票"));
-    else if (vote->status == "0" || vote->status == "-1")
-        ui->public_pushButton->setText(QStringLiteral("发布投票"));
+    const CVoteMSG *vote = RecordTexts::rowAt(votes_, index.row());
+    selectedVoteId_ = vote ? vote->id : std::string();
+    if (vote)
+        showPublishButton(*vote);
 }
 
 void voteListDlg::on_add_pushButton_clicked()
@@ -117,7 +129,9 @@ void voteListDlg::on_delete_pushButton_clicked()
     if (!vote)
         return;
     const std::string id = vote->id;
-    if (!RecordTexts::ask(this, QStringLiteral("是否删除该投票记录"), QStringLiteral("确定"), QStringLiteral("取消")))
+    // The question names the vote that goes.
+    if (!RecordTexts::ask(this, QStringLiteral("是否删除该投票记录"), QStringLiteral("确定"), QStringLiteral("取消"),
+                          RecordTexts::fromGbk(vote->MSG)))
         return;
     zembrica->SendDataType(id.data(), static_cast<int>(id.size()), Wire::VoteDelete);
     requestList();

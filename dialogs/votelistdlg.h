@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QStandardItemModel;
 class QTableView;
@@ -46,14 +47,17 @@ private slots:
 
 private:
     void showVotes(const ZEvent::Votes &votes);
-    // The vote of the clicked row; none before a click and when the row is
-    // past the end of a shorter list.
+    // The vote clicked, by its id: the same vote whatever row the server's
+    // next list gives it; none before a click and once a list lacks it.
     const CVoteMSG *selectedVote() const;
+    // The publish button for that vote: "发布投票" or "结束投票", disabled
+    // for an ended one.
+    void showPublishButton(const CVoteMSG &vote);
     void requestList();
 
     std::unique_ptr<Ui::voteListDlg> ui;
     QStandardItemModel *model_ = nullptr;
     Announce announce_;
     ZEvent::Votes votes_;
-    int selectedRow_ = -1;
+    std::string selectedVoteId_;
 };

@@ -91,7 +91,7 @@ void VotingDlg::showNotice(const QString &text)
 void VotingDlg::showVotes(const ZEvent::Votes &votes)
 {
     votes_ = votes;
-    shownRow_ = -1;
+    shownVoteId_.clear();
     votesModel_->clear();
     // The option table stays empty, without headers, until a row is clicked.
     optionsModel_->clear();
@@ -99,17 +99,25 @@ void VotingDlg::showVotes(const ZEvent::Votes &votes)
         votesModel_->appendRow(RecordTexts::voteRow(vote));
     }
     setVoteColumns();
+    // The selection follows its vote to its new row, or ends with it.
+    const int row = RecordTexts::rowOfVote(votes_, selectedVoteId_);
+    if (row < 0) {
+        selectedVoteId_.clear();
+        ui->tableView->clearSelection();
+    } else {
+        ui->tableView->selectRow(row);
+    }
 }
 
 const CVoteMSG *VotingDlg::selectedVote() const
 {
-    return RecordTexts::rowAt(votes_, selectedRow_);
+    return RecordTexts::voteById(votes_, selectedVoteId_);
 }
 
 void VotingDlg::on_tableView_clicked(const QModelIndex &index)
 {
-    selectedRow_ = index.row();
-    const CVoteMSG *vote = selectedVote();
+    const CVoteMSG *vote = RecordTexts::rowAt(votes_, index.row());
+    selectedVoteId_ = vote ? vote->id : std::string();
     if (!vote)
         return;
     optionsModel_->clear();
@@ -119,7 +127,7 @@ void VotingDlg::on_tableView_clicked(const QModelIndex &index)
         name->setCheckState(Qt::Unchecked);
         optionsModel_->appendRow({name, RecordTexts::centredItem(RecordTexts::fromGbk(option.value), true)});
     }
-    shownRow_ = selectedRow_;
+    shownVoteId_ = selectedVoteId_;
     setOptionColumns();
 }
 
@@ -127,7 +135,7 @@ void VotingDlg::on_pushButton_clicked()
 {
     const CVoteMSG *vote = selectedVote();
     // The ticks must belong to this vote: after a refill they belong to none.
-    if (!vote || shownRow_ != selectedRow_)
+    if (!vote || shownVoteId_ != selectedVoteId_)
         return;
     if (vote->status == "2") {
         RecordTexts::inform(this, QStringLiteral("结束投票后不能修改投票资料"));

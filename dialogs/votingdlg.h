@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <string>
 
 class QStandardItemModel;
 class QTableView;
@@ -47,8 +48,8 @@ private slots:
 private:
     void showVotes(const ZEvent::Votes &votes);
     void showNotice(const QString &text);
-    // The vote of the clicked row; none before a click and when the row is
-    // past the end of a shorter list.
+    // The vote clicked, by its id: the same vote whatever row the server's
+    // next list gives it; none before a click and once a list lacks it.
     const CVoteMSG *selectedVote() const;
     void setVoteColumns();
     void setOptionColumns();
@@ -57,8 +58,8 @@ private:
     QStandardItemModel *votesModel_ = nullptr;
     QStandardItemModel *optionsModel_ = nullptr;
     ZEvent::Votes votes_;
-    int selectedRow_ = -1;
+    std::string selectedVoteId_;
     // The vote whose options the option table shows.
-    int shownRow_ = -1;
+    std::string shownVoteId_;
     QPointer<VoteResult> result_;
 };

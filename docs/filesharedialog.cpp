@@ -17,8 +17,6 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 
-#include <chrono>
-#include <system_error>
 
 namespace {
 const int kColumnWidths[] = {240, 95, 170};
@@ -39,21 +37,18 @@ FileShareDialog::FileShareDialog(QWidget *parent)
     for (int column = 0; column < 3; ++column)
         ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
 
-    uploadTexts_.set(this);
-    // The newest dialog is the one the list and the download reach.
+    // An upload started from an earlier dialog runs on: this one shows it.
+    const FileUploader::Shown upload = zembrica->fileUpload.shown();
+    showUpload(upload.name, upload.progress);
+    // The newest dialog is the one the list, the download and the upload reach.
     zembrica->dialogs.fileShareDialog.set(this);
     ReFlesh();
 }
 
 FileShareDialog::~FileShareDialog()
 {
-    // The dialog goes with the window: a running upload stops at its next
-    // chunk, and the thread ends before the dialog does.
-    uploading_ = false;
-    if (worker_.joinable())
-        worker_.join();
-    uploadTexts_.clear(this);
-    zembrica->dialogs.fileShareDialog.clear(this);
+    // Gone with the meeting window: like a close.
+    leave();
 }
 
 FileUserDialog *FileShareDialog::fileUserDialog() const
@@ -69,11 +64,6 @@ void FileShareDialog::setSaveFileChooser(std::function<QString(const QString &)>
 void FileShareDialog::setOpenFileChooser(std::function<QString()> chooser)
 {
     openFileChooser_ = std::move(chooser);
-}
-
-void FileShareDialog::setChunkPause(std::function<void()> pause)
-{
-    chunkPause_ = std::move(pause);
 }
 
 void FileShareDialog::setHeader()
@@ -203,7 +193,7 @@ void FileShareDialog::on_uploadPushButton_clicked()
         return;
     }
     // One upload at a time, also while a cancelled one tells the server.
-    if (uploading_ || workerBusy_)
+    if (zembrica->fileUpload.isUploading())
         return;
     const QString path = openFileChooser_
                              ? openFileChooser_()
@@ -220,51 +210,21 @@ void FileShareDialog::on_uploadPushButton_clicked()
     if (threadStartFailed_)
         return;
     uploadPath = path;
-    if (worker_.joinable())
-        worker_.join(); // the last upload's thread, already at its end
-    uploading_ = true;
-    workerBusy_ = true;
-    try {
-        worker_ = std::thread(&FileShareDialog::FileUploadThread, this);
-    } catch (const std::system_error &error) {
-        // No thread, no upload; and none for the rest of this dialog's life.
-        std::fprintf(stderr, "upload thread not started: %s\n", error.what());
+    // No thread, no upload; and none from this dialog for the rest of its life.
+    if (zembrica->fileUpload.start(uploadPath, GbkText::fromUnicode(zembrica->roomName()))
+        == FileUploader::Start::NoThread)
         threadStartFailed_ = true;
-        uploading_ = false;
-        workerBusy_ = false;
-    }
 }
 
-void FileShareDialog::FileUploadThread(FileShareDialog *dialog)
+void FileShareDialog::showUpload(const QString &name, const QString &progress)
 {
-    FileUpload::Hooks hooks;
-    hooks.send = [](const char *payload, int length, int type) { zembrica->SendDataType(payload, length, type); };
-    hooks.pause = dialog->chunkPause_ ? dialog->chunkPause_ : [dialog] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        // Sending only queues: on a slow network the upload waits here
-        // until the connection has written most of what it was given.
-        constexpr std::size_t kBacklogBytes = 1024 * 1024;
-        while (dialog->uploading_ && zembrica->connected() && zembrica->sendBacklogBytes() > kBacklogBytes)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    };
-    const EventTarget &texts = dialog->uploadTexts_;
-    hooks.show = [&texts](const QString &name, const QString &progress) {
-        texts.queue<FileShareDialog>([name, progress](FileShareDialog &d) {
-            d.ui->uploadFileLabel->setText(name);
-            d.ui->uploadLabel->setText(progress);
-        });
-    };
-    hooks.notice = [](const QString &notice) { zembrica->ShowMessage(notice); };
-    const QByteArray roomName = GbkText::fromUnicode(zembrica->roomName());
-    FileUpload::run(dialog->uploadPath, roomName, dialog->uploading_, hooks);
-    dialog->uploading_ = false;
-    dialog->workerBusy_ = false;
+    ui->uploadFileLabel->setText(name);
+    ui->uploadLabel->setText(progress);
 }
 
 void FileShareDialog::on_cancelUploadPushButton_clicked()
 {
-    // The thread sees it before it sends its next chunk.
-    uploading_ = false;
+    zembrica->fileUpload.cancel();
 }
 
 // ---------------------------------------------------------------------------
@@ -315,13 +275,25 @@ void FileShareDialog::on_cancelDowloadPushButton_clicked()
     cancelDownload();
 }
 
-void FileShareDialog::closeEvent(QCloseEvent *event)
+void FileShareDialog::leave()
 {
     // No longer the current dialog: a download's data would reach nobody,
     // so it is cancelled rather than left half written.
     if (zembrica->dialogs.fileShareDialog.clear(this) && zembrica->fileDownload.isDownloading())
         cancelDownload();
+}
+
+void FileShareDialog::closeEvent(QCloseEvent *event)
+{
+    leave();
     QDialog::closeEvent(event);
+}
+
+void FileShareDialog::done(int result)
+{
+    // Escape rejects without a close event: it ends the dialog like a close.
+    leave();
+    QDialog::done(result);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,26 +1,25 @@
 #pragma once
 
-// The room's file store: the list of stored files, upload (chairman only)
-// on a thread of the dialog, download into a local file (the data arrive on
-// the receive thread and go through the session's FileDownload), delete
-// (chairman only) and the offer of a stored file to chosen participants.
+// The room's file store: the list of stored files, upload (chairman only;
+// the session's FileUploader runs it), download into a local file (the data
+// arrive on the receive thread and go through the session's FileDownload),
+// delete (chairman only) and the offer of a stored file to chosen
+// participants.
 //
-// The newest dialog is the current one: the server's list and download
-// progress reach it until its window is closed. Closing it cancels a
-// running download (its data would reach no dialog). The dialog is hidden,
-// not destroyed, and lives until its upload thread has ended.
+// The newest dialog is the current one: the server's list, the download's
+// progress and the upload's progress reach it until it closes. Closing it,
+// by its close button or by Escape, cancels a running download (its data
+// would reach no dialog); a running upload goes on to its end.
 
 #include "customevents.h"
-#include "eventtarget.h"
+#include "fileuploader.h"
 #include "wire.h"
 
 #include <QDialog>
 #include <QPointer>
 
-#include <atomic>
 #include <functional>
 #include <memory>
-#include <thread>
 
 class QStandardItemModel;
 class FileUserDialog;
@@ -28,7 +27,7 @@ namespace Ui {
 class FileShareDialog;
 }
 
-class FileShareDialog : public QDialog
+class FileShareDialog : public QDialog, public FileUploadView
 {
     Q_OBJECT
 
@@ -43,7 +42,6 @@ public:
     // The name of the stored file being downloaded.
     void SetDownloadFileName(const QString &name);
 
-    bool isUploading() const { return uploading_; }
     // The offer dialog the last "发送" made (nullptr before).
     FileUserDialog *fileUserDialog() const;
 
@@ -52,9 +50,13 @@ public:
     // cancelled); the open chooser returns the file to upload.
     void setSaveFileChooser(std::function<QString(const QString &proposed)> chooser);
     void setOpenFileChooser(std::function<QString()> chooser);
-    // Paces the upload after each chunk (10 ms unless a test sets one);
-    // runs on the upload thread.
-    void setChunkPause(std::function<void()> pause);
+
+    // The session's upload, on the GUI thread.
+    void showUpload(const QString &name, const QString &progress) override;
+
+public slots:
+    // Escape, the close button and any other end of the dialog come here.
+    void done(int result) override;
 
 protected:
     bool event(QEvent *event) override;
@@ -71,7 +73,6 @@ private slots:
     void on_flashPushButton_clicked();
 
 private:
-    static void FileUploadThread(FileShareDialog *dialog);
     void showList(const ZEvent::FileList &list);
     void setHeader();
     // The entry of the selected row, or nullptr (told to the user) when none.
@@ -83,6 +84,8 @@ private:
     // answer follows the cancelled download's last data) and removes the
     // partial file.
     void cancelDownload();
+    // No longer the current dialog: a running download is cancelled.
+    void leave();
     void information(const QString &text);
 
     std::unique_ptr<Ui::FileShareDialog> ui;
@@ -94,15 +97,8 @@ private:
     QPointer<FileUserDialog> fileUserDialog_;
 
     QString uploadPath;
-    std::atomic<bool> uploading_{false};
-    // The upload thread runs (also while it tells the server of a cancel).
-    std::atomic<bool> workerBusy_{false};
     bool threadStartFailed_ = false;
-    std::thread worker_;
-    // The upload thread's road to this dialog's labels.
-    EventTarget uploadTexts_;
 
     std::function<QString(const QString &)> saveFileChooser_;
     std::function<QString()> openFileChooser_;
-    std::function<void()> chunkPause_;
 };

@@ -1,7 +1,6 @@
 #include "pinyingoogle.h"
 
 #include <QDebug>
-#include <QFile>
 
 #include <pinyinime.h>
 
@@ -20,16 +19,14 @@ constexpr int kMaxSingleCharCandidates = 41;
 
 PinYinGoogle::PinYinGoogle(QObject *parent) : QObject(parent) {}
 
-QString PinYinGoogle::systemDictionary()
+QString PinYinGoogle::packageDictionary()
 {
     return QString::fromUtf8(ZEMBRICA_GOOGLEPINYIN_DICT);
 }
 
 bool PinYinGoogle::open(const QString &dbPath, const QString &userPath)
 {
-    QString system = QStringLiteral("%1/dict_pinyin.dat").arg(dbPath);
-    if (!QFile::exists(system))
-        system = systemDictionary();
+    const QString system = QStringLiteral("%1/dict_pinyin.dat").arg(dbPath);
     const QString user = QStringLiteral("%1/dict_pinyin_user.dat").arg(userPath);
 
     // The engine sets up the user dictionary itself while it opens (this

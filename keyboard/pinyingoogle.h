@@ -20,14 +20,15 @@ public:
 
     bool isOpened() const { return isOpen; }
 
-    // The dictionary shipped with the engine package, used when the keyboard's
-    // data folder has none of its own.
-    static QString systemDictionary();
+    // The dictionary shipped with the engine package. The program's folder
+    // holds a link to it (the build and the installation make it).
+    static QString packageDictionary();
 
 public slots:
-    // Opens the system dictionary of dbPath (or the engine package's one when
-    // dbPath has none) and the user dictionary in userPath, which the engine
-    // creates there when it is missing.
+    // Opens the system dictionary "dict_pinyin.dat" of dbPath and the user
+    // dictionary in userPath, which the engine creates there when it is
+    // missing. Without the system dictionary it fails ("load PinYinGoogle
+    // error"), and the keyboard offers the phrase lists' candidates only.
     bool open(const QString &dbPath, const QString &userPath);
     bool open(const QString &dbPath) { return open(dbPath, dbPath); }
     void close();

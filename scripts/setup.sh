@@ -36,6 +36,7 @@ packages=(
   libgstrtspserver-1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   libreoffice-core libreoffice-writer libreoffice-calc libreoffice-impress libreoffice-dev
+  lintian desktop-file-utils
 )
 # A machine that already has Node.js from elsewhere keeps it (Debian's npm
 # conflicts with other Node.js builds).

@@ -162,30 +162,42 @@ void MainWindow::BeginDownloadFile()
     // (the session offers it again then).
     if (zembrica->fileDownload.isDownloading())
         return;
+    // The oldest offer leaves the list with this question, accepted or not:
+    // a declined one never holds the later ones back.
     Zembrica::OfferedFile offered;
     {
         std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
         if (zembrica->downloadQueue.empty())
             return;
         offered = zembrica->downloadQueue.front();
+        zembrica->downloadQueue.erase(zembrica->downloadQueue.begin());
     }
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("有文件需要下载，请问是否需要下载？"),
                     QMessageBox::NoButton);
+    // The question names the file it is about.
+    box.setInformativeText(offered.name);
     QPushButton *yes = box.addButton(QStringLiteral("确定"), QMessageBox::YesRole);
     box.addButton(QStringLiteral("取消"), QMessageBox::NoRole);
     askingAboutDownload_ = true;
     box.exec();
     askingAboutDownload_ = false;
-    if (box.clickedButton() != yes || isShutDown_)
-        return; // the offer stays and is asked about again
+    if (isShutDown_)
+        return;
+    // Declined, or no place chosen: the next offer's turn.
+    if (box.clickedButton() != yes) {
+        zembrica->offerWaitingDownload();
+        return;
+    }
 
     // Only a base name is proposed: the name is the server's, never a path.
     const QString proposed = OfferedFileName::baseName(offered.name);
     const QString target = downloadFileChooser_
                                ? downloadFileChooser_(proposed)
                                : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
-    if (target.isEmpty())
+    if (target.isEmpty()) {
+        zembrica->offerWaitingDownload();
         return;
+    }
     // The name goes back in the bytes it came in.
     CFileShareDataPacketHead head;
     GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, offered.gbkName);
@@ -194,16 +206,8 @@ void MainWindow::BeginDownloadFile()
     // The server's data name the file in the bytes the request names it.
     if (!zembrica->fileDownload.start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
         showInformation(QStringLiteral("无法写入文件 ") + target);
+        zembrica->offerWaitingDownload();
         return;
-    }
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        auto &queue = zembrica->downloadQueue;
-        const auto found = std::find_if(queue.begin(), queue.end(), [&offered](const Zembrica::OfferedFile &file) {
-            return file.gbkName == offered.gbkName;
-        });
-        if (found != queue.end())
-            queue.erase(found);
     }
 
     // The current file store dialog takes the data: the newest one, unless

@@ -215,15 +215,19 @@ TEST_F(AdminPages, SuperPasswordChangeChecksAndSendsUtf8)
     struct Case {
         const char *label;
         QString newPassword, confirmation;
-        QString box; // empty: sent
+        QString box;        // empty: sent
+        const char *sentNew; // the newPassword attribute sent (UTF-8, escaped)
     };
     const Case cases[] = {
         {"confirmation_differs_by_case", QStringLiteral("Abc"), QStringLiteral("abc"),
-         QStringLiteral("确认密码和修改的密码不一致 ")},
+         QStringLiteral("确认密码和修改的密码不一致 "), nullptr},
         {"confirmation_with_a_trailing_blank", QStringLiteral("abc"), QStringLiteral("abc "),
-         QStringLiteral("确认密码和修改的密码不一致 ")},
-        {"empty", QString(), QString(), QStringLiteral("新密码不能为空")},
-        {"sent", QStringLiteral("新密码"), QStringLiteral("新密码"), QString()},
+         QStringLiteral("确认密码和修改的密码不一致 "), nullptr},
+        {"empty_confirmation_differs", QStringLiteral("abc"), QString(), QStringLiteral("确认密码和修改的密码不一致 "),
+         nullptr},
+        // The server decides whether an empty password will do.
+        {"empty_is_sent", QString(), QString(), QString(), ""},
+        {"sent", QStringLiteral("新密码"), QStringLiteral("新密码"), QString(), "新密码"},
     };
     AdminDialog page;
     for (const Case &c : cases) {
@@ -233,12 +237,14 @@ TEST_F(AdminPages, SuperPasswordChangeChecksAndSendsUtf8)
         const auto frames = clickExpecting(&page, "alterpushButton", c.box, c.label);
         if (!c.box.isEmpty())
             continue;
-        ASSERT_EQ(frames.size(), 1u);
+        ASSERT_EQ(frames.size(), 1u) << c.label;
         EXPECT_EQ(frames[0].type, Wire::SuperPassword);
         EXPECT_EQ(frames[0].payload,
                   QStringLiteral("<ConferenceManager>\r\n<supperManagerPasswordMessage oldPassword=\"旧&amp;&quot;\" "
-                                 "newPassword=\"新密码\"/>\r\n</ConferenceManager>\r\n")
-                      .toUtf8());
+                                 "newPassword=\"%1\"/>\r\n</ConferenceManager>\r\n")
+                      .arg(QString::fromUtf8(c.sentNew))
+                      .toUtf8())
+            << c.label;
     }
     for (const auto &answer : {std::make_pair(ZEvent::PasswordChanged, QStringLiteral("修改密码成功 ")),
                                std::make_pair(ZEvent::PasswordRefused, QStringLiteral("修改密码错误 "))}) {

@@ -302,18 +302,29 @@ TEST_F(AdminRoad, ChangedSuperPasswordIsTheOneTheNextManagementLoginNeeds)
     ASSERT_TRUE(manage(kSuperPassword));
     openTabs();
     AdminDialog *page = tabs->passwordPage();
-    {
+    struct Case {
+        const char *label;
+        QString oldPassword;
+        QString newPassword;
+        QString answer;
+    };
+    const Case cases[] = {
+        {"wrong_old_password", QStringLiteral("wrong"), QStringLiteral("新的密码"), QStringLiteral("修改密码错误 ")},
+        // Sent as it is; the server refuses to leave administration open.
+        {"empty_new_password", kSuperPassword, QString(), QStringLiteral("修改密码错误 ")},
+        {"changed", kSuperPassword, QStringLiteral("新的密码"), QStringLiteral("修改密码成功 ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::size_t sent = server.frames(Wire::SuperPassword).size();
         ModalWatcher watcher;
-        setText(page, "oldpasswordEdit", QStringLiteral("wrong"));
-        setText(page, "newpasswordEdit", QStringLiteral("新的密码"));
-        setText(page, "againpasswordEdit", QStringLiteral("新的密码"));
+        setText(page, "oldpasswordEdit", c.oldPassword);
+        setText(page, "newpasswordEdit", c.newPassword);
+        setText(page, "againpasswordEdit", c.newPassword);
         click(page, "alterpushButton");
         ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 1; }));
-        EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码错误 "));
-        setText(page, "oldpasswordEdit", kSuperPassword);
-        click(page, "alterpushButton");
-        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 2; }));
-        EXPECT_EQ(watcher.texts().value(1), QStringLiteral("修改密码成功 "));
+        EXPECT_EQ(watcher.texts().value(0), c.answer);
+        EXPECT_EQ(server.frames(Wire::SuperPassword).size(), sent + 1);
     }
 
     // A new login of the session: the old password no longer opens administration.

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 namespace {
 
 class LoginDialogTest : public ::testing::Test
@@ -94,11 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCheck{"name_29_ascii_passes", QString(29, QLatin1Char('a')), QStringLiteral("pw"), kAddressEmpty},
         FieldCheck{"name_30_ascii_refused", QString(30, QLatin1Char('a')), QStringLiteral("pw"),
                    QStringLiteral("用户名不能超过30个字符    ")},
-        FieldCheck{"name_14_cjk_passes", QString(14, QChar(0x5F20)), QString(), kAddressEmpty},
-        FieldCheck{"name_15_cjk_refused", QString(15, QChar(0x5F20)), QString(),
+        // Counted in UTF-8: a Chinese character takes three bytes.
+        FieldCheck{"name_9_cjk_passes", QString(9, QChar(0x5F20)), QString(), kAddressEmpty},
+        FieldCheck{"name_10_cjk_refused", QString(10, QChar(0x5F20)), QString(),
+                   QStringLiteral("用户名不能超过30个字符    ")},
+        FieldCheck{"name_8_cjk_and_5_ascii_pass", QString(8, QChar(0x5F20)) + QStringLiteral("abcde"), QString(),
+                   kAddressEmpty},
+        FieldCheck{"name_8_cjk_and_6_ascii_refused", QString(8, QChar(0x5F20)) + QStringLiteral("abcdef"), QString(),
                    QStringLiteral("用户名不能超过30个字符    ")},
         FieldCheck{"password_29_passes", QStringLiteral("u"), QString(29, QLatin1Char('p')), kAddressEmpty},
         FieldCheck{"password_30_refused", QStringLiteral("u"), QString(30, QLatin1Char('p')),
+                   QStringLiteral("密码不能超过30个字符    ")},
+        FieldCheck{"password_9_cjk_passes", QStringLiteral("u"), QString(9, QChar(0x5BC6)), kAddressEmpty},
+        FieldCheck{"password_10_cjk_refused", QStringLiteral("u"), QString(10, QChar(0x5BC6)),
                    QStringLiteral("密码不能超过30个字符    ")},
         FieldCheck{"long_password_before_empty_name", QString(), QString(30, QLatin1Char('p')),
                    QStringLiteral("密码不能超过30个字符    ")},
@@ -190,6 +201,109 @@ TEST_F(LoginDialogTest, RememberedPasswordIsStoredProtectedPrivateAndRestored)
     EXPECT_TRUE(child<QLineEdit>("pw_edit")->text().isEmpty());
     Config config;
     EXPECT_FALSE(config.Get(QStringLiteral("password")).isValid());
+}
+
+// A keyring kept in memory, in place of the desktop's.
+class MemoryKeyring : public RememberedPassword::Keyring
+{
+public:
+    bool read(const QString &key, QString *secret) override
+    {
+        const auto found = entries.find(key);
+        if (found == entries.end())
+            return false;
+        *secret = found->second;
+        return true;
+    }
+    bool write(const QString &key, const QString &secret) override
+    {
+        entries[key] = secret;
+        return true;
+    }
+    void remove(const QString &key) override { entries.erase(key); }
+    std::map<QString, QString> entries;
+};
+
+class KeyringLogin : public LoginDialogTest
+{
+protected:
+    void SetUp() override
+    {
+        LoginDialogTest::SetUp();
+        ASSERT_TRUE(secondCopy.isValid());
+        RememberedPassword::setKeyringEnabled(true);
+        previous_ = RememberedPassword::setKeyring(keyring);
+    }
+    void TearDown() override
+    {
+        LoginDialogTest::TearDown();
+        RememberedPassword::setKeyring(previous_);
+        RememberedPassword::setKeyringEnabled(false);
+        AppPaths::setApplicationFolder(folder.path());
+    }
+
+    // Logs in from the copy in copyFolder as name, asking to remember the
+    // password (the attempt then fails: nobody listens).
+    void loginRemembering(const QString &copyFolder, const QString &name, const QString &password)
+    {
+        AppPaths::setApplicationFolder(copyFolder);
+        delete dialog;
+        makeDialog();
+        fill(QStringLiteral("127.0.0.1"), name, password);
+        child<QCheckBox>("checkBox")->setChecked(true);
+        EXPECT_EQ(clickLoginAndTakeMessage(), QStringLiteral("连接超时    "));
+    }
+    // What the copy in copyFolder restores at its start.
+    QString restoredPassword(const QString &copyFolder)
+    {
+        AppPaths::setApplicationFolder(copyFolder);
+        delete dialog;
+        makeDialog();
+        return child<QLineEdit>("pw_edit")->text();
+    }
+
+    QTemporaryDir secondCopy;
+    std::shared_ptr<MemoryKeyring> keyring = std::make_shared<MemoryKeyring>();
+    std::shared_ptr<RememberedPassword::Keyring> previous_;
+};
+
+TEST_F(KeyringLogin, EachCopyKeepsItsOwnPasswordForItsName)
+{
+    loginRemembering(folder.path(), QStringLiteral("alice"), QStringLiteral("first-copy"));
+    loginRemembering(secondCopy.path(), QStringLiteral("alice"), QStringLiteral("second-copy"));
+    EXPECT_EQ(keyring->entries.size(), 2u);
+    EXPECT_EQ(restoredPassword(folder.path()), QStringLiteral("first-copy"));
+    EXPECT_EQ(restoredPassword(secondCopy.path()), QStringLiteral("second-copy"));
+    // Nothing of it in the settings while the keyring holds it.
+    EXPECT_FALSE(Config(folder.filePath(QStringLiteral("Config.ini"))).Get(QStringLiteral("password")).isValid());
+
+    // Another name in the first copy: the old name's entry goes.
+    loginRemembering(folder.path(), QStringLiteral("bob"), QStringLiteral("bobs"));
+    EXPECT_EQ(keyring->entries.size(), 2u);
+    EXPECT_EQ(restoredPassword(folder.path()), QStringLiteral("bobs"));
+    EXPECT_EQ(restoredPassword(secondCopy.path()), QStringLiteral("second-copy"));
+}
+
+TEST_F(KeyringLogin, AnEntryOfAnEarlierVersionIsTakenOverOnce)
+{
+    // An earlier version kept one entry for every copy under the bare key.
+    keyring->entries[QStringLiteral("login-password")] = QStringLiteral("kept");
+    {
+        Config config;
+        config.Set(QStringLiteral("name"), QStringLiteral("alice"));
+        config.Set(QStringLiteral("checkbox"), QStringLiteral("true"));
+    }
+    EXPECT_EQ(restoredPassword(folder.path()), QStringLiteral("kept"));
+    Config config;
+    const QString ownKey = RememberedPassword::keyringKey(config, RememberedPassword::kLogin, QStringLiteral("alice"));
+    EXPECT_EQ(keyring->entries, (std::map<QString, QString>{{ownKey, QStringLiteral("kept")}}));
+    EXPECT_EQ(restoredPassword(folder.path()), QStringLiteral("kept"));
+
+    // Unticking forgets this copy's entry.
+    child<QCheckBox>("checkBox")->setChecked(false);
+    fill(QStringLiteral("127.0.0.1"), QStringLiteral("alice"), QStringLiteral("kept"));
+    clickLoginAndTakeMessage();
+    EXPECT_TRUE(keyring->entries.empty());
 }
 
 TEST(PasswordScrambler, IsItsOwnInverseForAsciiAndSignsHighBytes)

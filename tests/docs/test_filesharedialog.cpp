@@ -17,10 +17,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -38,6 +40,12 @@ QByteArray head(const QByteArray &gbkName, std::int32_t size, std::int32_t statu
     record.fileSize = size;
     record.status = status;
     return QByteArray(reinterpret_cast<const char *>(&record), sizeof(record)) + data;
+}
+
+bool writeBytes(const QString &path, int size)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(QByteArray(size, 'x')) == size;
 }
 
 void dispatch(int type, QByteArray payload)
@@ -244,12 +252,12 @@ TEST_F(FileShareDialogTest, FilesOfTwoGibibytesAreRefusedAndUnreadableOnesEndThe
     dialog_->setOpenFileChooser([huge] { return huge; });
     press("uploadPushButton");
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("文件不能超过2GB，无法上传 ")});
-    EXPECT_FALSE(dialog_->isUploading());
+    EXPECT_FALSE(zembrica->fileUpload.isUploading());
     QFile::remove(huge);
 
     dialog_->setOpenFileChooser([this] { return folder_.filePath(QStringLiteral("missing.bin")); });
     press("uploadPushButton");
-    EXPECT_TRUE(waitFor([&] { return !dialog_->isUploading(); }, 3s));
+    EXPECT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 3s));
     EXPECT_TRUE(sent_.ofType(Wire::FileUpload).empty());
 }
 
@@ -313,19 +321,15 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
 TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRead)
 {
     const QString path = folder_.filePath(QStringLiteral("shrinking.bin"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(250000, 'x')), 250000);
-    }
+    ASSERT_TRUE(writeBytes(path, 250000));
     ChunkGate gate;
-    dialog_->setChunkPause([&gate] { gate.pass(); });
+    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
     press("uploadPushButton");
     ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
     ASSERT_TRUE(QFile::resize(path, 150000));
     gate.open();
-    ASSERT_TRUE(waitFor([&] { return !dialog_->isUploading(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 5s));
     // The head and the first chunk; then the server is told to drop the file.
     const auto chunks = sent_.ofType(Wire::FileUpload);
     ASSERT_EQ(chunks.size(), 2u);
@@ -335,24 +339,93 @@ TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRea
     EXPECT_FALSE(window_->noticeArea()->toPlainText().contains(QStringLiteral("已成功上传")));
 }
 
-TEST_F(FileShareDialogTest, ClosingTheWindowDuringAnUploadWaitsForItsThread)
+TEST_F(FileShareDialogTest, AnUploadGoesOnToItsEndWhenItsDialogGoes)
 {
     const QString path = folder_.filePath(QStringLiteral("long.bin"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(QByteArray(1000000, 'y')), 1000000);
-    }
+    ASSERT_TRUE(writeBytes(path, 1000000));
     ChunkGate gate;
-    FileShareDialog *dialog = dialog_;
-    // Held after the first chunk until the upload is called off.
-    dialog_->setChunkPause([&gate, dialog] { gate.pass([dialog] { return !dialog->isUploading(); }); });
+    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
     press("uploadPushButton");
     ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
-    // The window and its dialogs go while the thread still uploads: the
-    // thread stops at its next chunk and ends before the dialog does.
+    // The window and its dialogs go while the upload is held after its first
+    // chunk: nothing waits for it, and it is not called off.
     window_.reset();
-    EXPECT_EQ(sent_.ofType(Wire::FileUpload).size(), 2u) << "the head and the first chunk";
+    EXPECT_TRUE(zembrica->fileUpload.isUploading());
+    gate.open();
+    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 5s));
+    EXPECT_EQ(sent_.ofType(Wire::FileUpload).size(), 11u) << "the head and ten chunks";
+    EXPECT_TRUE(sent_.ofType(Wire::FileFinishOrDelete).empty());
+}
+
+TEST_F(FileShareDialogTest, ADialogOpenedDuringAnUploadShowsItAndCancelsIt)
+{
+    const QString path = folder_.filePath(QStringLiteral("long.bin"));
+    ASSERT_TRUE(writeBytes(path, 300001));
+    // Held after its second chunk, once the first one's progress shows.
+    ChunkGate gate;
+    std::atomic<int> chunks{0};
+    zembrica->fileUpload.setChunkPause([&gate, &chunks] {
+        if (++chunks == 2)
+            gate.pass();
+    });
+    dialog_->setOpenFileChooser([path] { return path; });
+    press("uploadPushButton");
+    ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return label("uploadLabel") == QStringLiteral("33.33%"); }, 3s));
+    dialog_->close();
+
+    window_->OpenFileShare();
+    dialog_ = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
+    ASSERT_NE(dialog_, nullptr);
+    EXPECT_EQ(label("uploadFileLabel"), QStringLiteral("long.bin"));
+    EXPECT_EQ(label("uploadLabel"), QStringLiteral("33.33%"));
+    // One upload at a time: "上传" does nothing while it runs.
+    dialog_->setOpenFileChooser([] { return QStringLiteral("/nonexistent/other.bin"); });
+    press("uploadPushButton");
+    press("cancelUploadPushButton");
+    gate.open();
+    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 5s));
     EXPECT_EQ(requested(Wire::FileFinishOrDelete), std::vector<QByteArray>{"long.bin"});
+    EXPECT_TRUE(waitFor([&] { return label("uploadLabel").isEmpty() && label("uploadFileLabel").isEmpty(); }, 3s));
+}
+
+TEST_F(FileShareDialogTest, EscapeEndsADownloadAsClosingDoes)
+{
+    serverLists({{"a.bin", 10}});
+    ASSERT_TRUE(listShows(1));
+    struct Case {
+        const char *name;
+        std::function<void(FileShareDialog *)> end;
+    };
+    const Case cases[] = {
+        {"close button", [](FileShareDialog *dialog) { dialog->close(); }},
+        {"Escape", [](FileShareDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
+    };
+    const QString target = folder_.filePath(QStringLiteral("a.bin"));
+    std::size_t cancels = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        clickRow(0);
+        press("downloadPushButton");
+        dispatch(Wire::FileDownload, head("a.bin", 10, 1, "abc"));
+        ASSERT_TRUE(QFile::exists(target));
+        c.end(dialog_);
+        EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), ++cancels) << "the server is told";
+        EXPECT_FALSE(QFile::exists(target));
+        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+        EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+
+        // The next dialog downloads at once.
+        window_->OpenFileShare();
+        dialog_ = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
+        ASSERT_NE(dialog_, nullptr);
+        dialog_->setSaveFileChooser([this](const QString &proposed) { return folder_.filePath(proposed); });
+        serverLists({{"a.bin", 10}});
+        ASSERT_TRUE(listShows(1));
+    }
+    const std::size_t requests = sent_.ofType(Wire::FileDownload).size();
+    clickRow(0);
+    press("downloadPushButton");
+    EXPECT_EQ(sent_.ofType(Wire::FileDownload).size(), requests + 1);
 }

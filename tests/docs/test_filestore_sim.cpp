@@ -26,6 +26,7 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+#include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ protected:
     {
         auto *dialog = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
         if (dialog) {
-            dialog->setChunkPause([] {});
+            zembrica->fileUpload.setChunkPause([] {});
             dialog->setSaveFileChooser([this](const QString &proposed) {
                 proposals_ << proposed;
                 return local(targetPrefix_ + proposed);
@@ -173,7 +174,7 @@ protected:
         const int requests = static_cast<int>(server_.frames(Wire::FileList).size());
         dialog->setOpenFileChooser([path] { return path; });
         press(dialog, "uploadPushButton");
-        ASSERT_TRUE(waitFor([&] { return !dialog->isUploading(); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 10s));
         // The upload ends with a list request; its answer fills the table.
         ASSERT_TRUE(server_.waitForFrames(Wire::FileList, requests + 1));
         ASSERT_TRUE(waitFor([&] { return names(dialog).contains(QFileInfo(path).fileName()); }, 5s));
@@ -249,7 +250,7 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
     ASSERT_NE(dialog, nullptr);
     ChunkGate gate;
-    dialog->setChunkPause([&gate] { gate.pass(); });
+    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
     ASSERT_TRUE(writeFile(local(QStringLiteral("big.bin")), patterned(350000)));
     dialog->setOpenFileChooser([this] { return local(QStringLiteral("big.bin")); });
     press(dialog, "uploadPushButton");
@@ -267,32 +268,59 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     // The server removed what it had, and the list is asked for again.
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(roomFolder() + QStringLiteral("/big.bin")); }, 5s));
     ASSERT_TRUE(server_.waitForFrames(Wire::FileList, 2));
-    EXPECT_FALSE(dialog->isUploading());
+    EXPECT_FALSE(zembrica->fileUpload.isUploading());
     EXPECT_TRUE(names(dialog).isEmpty());
 }
 
-TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayLeavesNoPartialFile)
+TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLeavesNoPartialFile)
 {
     ASSERT_TRUE(QDir().mkpath(roomFolder()));
     ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/slow.bin"), patterned(250000)));
     // The server waits a minute between chunks: the cancel comes in between.
     FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("60000")});
     ASSERT_NE(dialog, nullptr);
+    enum class End { CancelButton, Escape };
+    struct Case {
+        const char *name;
+        End end;
+    };
+    const Case cases[] = {{"取消下载", End::CancelButton}, {"Escape", End::Escape}};
+    std::size_t cancels = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
+        select(dialog, QStringLiteral("slow.bin"));
+        const std::size_t requests = server_.frames(Wire::FileDownload).size();
+        press(dialog, "downloadPushButton");
+        ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
+        // "下载" while a download is awaited does nothing.
+        press(dialog, "downloadPushButton");
+        ASSERT_TRUE(server_.waitForFrames(Wire::FileDownload, static_cast<int>(requests + 1)));
+        EXPECT_EQ(server_.frames(Wire::FileDownload).size(), requests + 1);
+
+        if (c.end == End::CancelButton) {
+            press(dialog, "cancelDowloadPushButton");
+            EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
+            EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+        } else {
+            // Escape ends the dialog as its close button does.
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+        }
+        ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, static_cast<int>(++cancels)));
+        EXPECT_EQ(server_.frames(Wire::FileCancel).back().payload, QByteArray(408, '\0'));
+        EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
+        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+
+        // The next dialog's "下载" is not held back by the abandoned download.
+        window_->OpenFileShare();
+        dialog = currentDialog();
+        ASSERT_NE(dialog, nullptr);
+    }
     ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("slow.bin")}; }, 5s));
     select(dialog, QStringLiteral("slow.bin"));
     press(dialog, "downloadPushButton");
-    ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
-    // "下载" while a download is awaited does nothing.
-    press(dialog, "downloadPushButton");
-    EXPECT_EQ(server_.frames(Wire::FileDownload).size(), 1u);
-
-    press(dialog, "cancelDowloadPushButton");
-    ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, 1));
-    EXPECT_EQ(server_.frames(Wire::FileCancel).front().payload, QByteArray(408, '\0'));
-    EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
-    EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
-    EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
+    EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
 }
 
 TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne)
@@ -486,4 +514,84 @@ TEST_F(FileStoreOnSimulatedServer, MemberDownloadsTheSameBytesAndAnOfferIsAskedA
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
     EXPECT_EQ(readFile(local(QStringLiteral("offered-议程.txt"))), QByteArray("agenda"));
     EXPECT_EQ(label(dialog, "downloadFileNameLabel"), QStringLiteral("议程.txt"));
+}
+
+TEST_F(FileStoreOnSimulatedServer, UploadGoesOnToItsEndWhenItsDialogCloses)
+{
+    FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
+    ASSERT_NE(dialog, nullptr);
+    const QByteArray data = patterned(1000000);
+    enum class End { CloseButton, Escape };
+    struct Case {
+        const char *name;
+        End end;
+    };
+    const Case cases[] = {{"close-button.bin", End::CloseButton}, {"escape.bin", End::Escape}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromUtf8(c.name);
+        ASSERT_TRUE(writeFile(local(name), data));
+        const std::size_t uploadsBefore = server_.frames(Wire::FileUpload).size();
+        // Held after the first chunk (never longer than a minute, should
+        // something wait for the upload).
+        ChunkGate gate;
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        zembrica->fileUpload.setChunkPause(
+            [&gate, deadline] { gate.pass([deadline] { return std::chrono::steady_clock::now() > deadline; }); });
+        dialog->setOpenFileChooser([this, name] { return local(name); });
+        press(dialog, "uploadPushButton");
+        ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
+
+        const auto closing = std::chrono::steady_clock::now();
+        if (c.end == End::CloseButton)
+            dialog->close();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s) << "closing waited for the upload";
+        EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+        EXPECT_TRUE(zembrica->fileUpload.isUploading());
+        gate.open();
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 10s));
+        EXPECT_TRUE(waitFor([&] { return readFile(roomFolder() + QLatin1Char('/') + name) == data; }, 5s))
+            << "the whole file is stored";
+        EXPECT_EQ(server_.frames(Wire::FileUpload).size() - uploadsBefore, 11u) << "the head and ten chunks";
+        EXPECT_TRUE(server_.frames(Wire::FileFinishOrDelete).empty()) << "nothing was called off";
+        EXPECT_TRUE(waitFor([&] {
+            return window_->noticeArea()->toPlainText().contains(name + QStringLiteral(" 已成功上传"));
+        }, 5s));
+
+        window_->OpenFileShare();
+        dialog = currentDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_TRUE(waitFor([&] { return names(dialog).contains(name); }, 5s));
+    }
+}
+
+TEST_F(FileStoreOnSimulatedServer, ADeclinedOfferDoesNotHoldTheNextOneBack)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/议程.txt"), "agenda"));
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/纪要.txt"), "minutes"));
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false);
+    ASSERT_NE(dialog, nullptr);
+    window_->setDownloadFileChooser([this](const QString &proposed) { return local(QStringLiteral("offered-") + proposed); });
+    const auto offerFromServer = [this](const QString &name) {
+        CFileDataPacketHead notice;
+        GbkText::writeField(notice.fileName, 99, name);
+        server_.sendFrame(Wire::FileOffer, QByteArray(reinterpret_cast<const char *>(&notice), sizeof(notice)));
+    };
+
+    ModalWatcher watcher(QStringLiteral("取消"));
+    offerFromServer(QStringLiteral("议程.txt"));
+    ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 1; }, 5s));
+    watcher.setButtonText(QStringLiteral("确定"));
+    offerFromServer(QStringLiteral("纪要.txt"));
+    ASSERT_TRUE(waitFor([&] { return readFile(local(QStringLiteral("offered-纪要.txt"))) == "minutes"; }, 10s));
+    EXPECT_EQ(watcher.texts(), (QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？"),
+                                            QStringLiteral("有文件需要下载，请问是否需要下载？")}));
+    EXPECT_EQ(watcher.details(), (QStringList{QStringLiteral("议程.txt"), QStringLiteral("纪要.txt")}));
+    EXPECT_FALSE(QFile::exists(local(QStringLiteral("offered-议程.txt"))));
+    ASSERT_EQ(server_.frames(Wire::FileDownload).size(), 1u);
+    EXPECT_EQ(GbkText::readFieldUnicode(server_.frames(Wire::FileDownload).front().payload.constData(), 100),
+              QStringLiteral("纪要.txt"));
 }

@@ -67,6 +67,8 @@ protected:
         ASSERT_TRUE(programFolder.isValid());
         ASSERT_TRUE(userFolder.isValid());
         AppPaths::setApplicationFolder(programFolder.path());
+        // The program's folder holds the dictionary, as the build lays it.
+        ASSERT_TRUE(QFile::link(PinYinGoogle::packageDictionary(), programFile("dict_pinyin.dat")));
         form = std::make_unique<QWidget>();
         form->setGeometry(100, 100, 400, 300);
         formLayout = new QVBoxLayout(form.get());

@@ -26,28 +26,37 @@ void keepDebugLine(QtMsgType, const QMessageLogContext &, const QString &message
 }
 } // namespace
 
-TEST(PinYinGoogleOpen, BrokenDictionaryFailsAndLaterCallsAreSafe)
+TEST(PinYinGoogleOpen, AMissingOrBrokenDictionaryFailsAndLaterCallsAreSafe)
 {
-    QTemporaryDir folder;
-    writeTextFile(folder.filePath(QStringLiteral("dict_pinyin.dat")), QByteArray());
-    PinYinGoogle engine;
-    const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
-    EXPECT_FALSE(engine.open(folder.path()));
-    qInstallMessageHandler(previous);
-    EXPECT_TRUE(debugLines.contains(QStringLiteral("load PinYinGoogle error")));
-    EXPECT_FALSE(engine.isOpened());
-    // The library crashes on these after a failed open; they must not reach it.
-    EXPECT_EQ(engine.select(QStringLiteral("ni")), 0);
-    EXPECT_TRUE(engine.getChinese(0).isEmpty());
-    engine.flush();
-    engine.close();
+    // No dictionary of its own: the open fails as well, whatever the engine
+    // package holds elsewhere.
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "broken" : "missing");
+        QTemporaryDir folder;
+        if (broken)
+            writeTextFile(folder.filePath(QStringLiteral("dict_pinyin.dat")), QByteArray());
+        PinYinGoogle engine;
+        debugLines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+        EXPECT_FALSE(engine.open(folder.path()));
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(debugLines.contains(QStringLiteral("load PinYinGoogle error")));
+        EXPECT_FALSE(engine.isOpened());
+        // The library crashes on these after a failed open; they must not reach it.
+        EXPECT_EQ(engine.select(QStringLiteral("ni")), 0);
+        EXPECT_TRUE(engine.getChinese(0).isEmpty());
+        engine.flush();
+        engine.close();
+    }
 }
 
-TEST(PinYinGoogleOpen, InstalledDictionaryGivesCandidatesForNi)
+TEST(PinYinGoogleOpen, TheProgramFoldersDictionaryGivesCandidatesForNi)
 {
-    ASSERT_TRUE(QFile::exists(PinYinGoogle::systemDictionary())) << PinYinGoogle::systemDictionary().toStdString();
     QTemporaryDir programFolder;
     QTemporaryDir userFolder;
+    // As the build and the installation lay it: a link to the engine's own.
+    ASSERT_TRUE(QFile::link(PinYinGoogle::packageDictionary(), programFolder.filePath(QStringLiteral("dict_pinyin.dat"))))
+        << PinYinGoogle::packageDictionary().toStdString();
     PinYinGoogle engine;
     ASSERT_TRUE(engine.open(programFolder.path(), userFolder.path()));
 

@@ -140,6 +140,31 @@ TEST_F(InstalledPackage, DesktopEntryStartsTheInstalledProgramWithItsIcon)
     }
 }
 
+// What a Debian user's tools say of the package: lintian finds no error and
+// no warning (but that the program lives under /opt, its data folder's
+// place), and the desktop entry is valid.
+TEST_F(InstalledPackage, LintianAndDesktopFileValidateFindNothingToSay)
+{
+    const Finished lintian = run(QStringLiteral("lintian"),
+                                 {QStringLiteral("--allow-root"), QStringLiteral("--tag-display-limit"), QStringLiteral("0"),
+                                  QStringLiteral("--suppress-tags"), QStringLiteral("dir-or-file-in-opt"), package_},
+                                 300000);
+    ASSERT_TRUE(lintian.finished) << lintian.output.toStdString();
+    QStringList complaints;
+    for (const QString &line : lintian.output.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("E: ")) || line.startsWith(QLatin1String("W: ")))
+            complaints << line;
+    }
+    EXPECT_TRUE(complaints.isEmpty()) << complaints.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lintian.exitCode, 0) << lintian.output.toStdString();
+
+    const Finished validate = run(QStringLiteral("desktop-file-validate"),
+                                  {installed(QStringLiteral("/usr/share/applications/zembrica.desktop"))});
+    ASSERT_TRUE(validate.finished) << validate.output.toStdString();
+    EXPECT_EQ(validate.exitCode, 0) << validate.output.toStdString();
+    EXPECT_TRUE(validate.output.trimmed().isEmpty()) << validate.output.toStdString();
+}
+
 // Every library the installed files link is either in the package or
 // belongs to a package the package depends on, so that installing it with
 // apt brings everything the program needs.

@@ -195,35 +195,55 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermAtTheLoginDialog)
 // there on a loopback address of its own, which no other test run shares.
 // Logged in, the program listens on the single-instance port (the test holds
 // the ctest lock on it).
-TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionClose)
+namespace {
+
+// Starts the simulated server and the program, which logs in as alice and
+// is placed in room 1 at once; true once its meeting runs.
+bool startInARoom(ProgramFolder &program, McuSimProcess &server)
 {
     const quint32 random = QRandomGenerator::global()->generate();
     const QString address = QStringLiteral("127.%1.%2.%3")
                                 .arg(1 + random % 254)
                                 .arg((random >> 8) & 0xFF)
                                 .arg(1 + (random >> 16) % 254);
-    McuSimProcess server;
     server.setAddress(address);
     const QString config = QStringLiteral("user alice secret\nroom 1 大厅\nassign 1\nkeepalive 0\n");
-    ASSERT_TRUE(server.start(config, QString(), 7300)) << server.errorText().toStdString();
+    if (!server.start(config, QString(), 7300)) {
+        ADD_FAILURE() << server.errorText().toStdString();
+        return false;
+    }
     // The dialog comes up with the address, the name and the remembered
     // password filled in and the login button focused: Return logs in.
-    program_.setServerAddress(address);
-    program_.setSetting(QStringLiteral("name"), QStringLiteral("alice"));
-    program_.setSetting(QStringLiteral("checkbox"), QStringLiteral("true"));
+    program.setServerAddress(address);
+    program.setSetting(QStringLiteral("name"), QStringLiteral("alice"));
+    program.setSetting(QStringLiteral("checkbox"), QStringLiteral("true"));
     {
-        AppPaths::setApplicationFolder(program_.path());
-        Config settings(program_.path() + QStringLiteral("/Config.ini"));
+        AppPaths::setApplicationFolder(program.path());
+        Config settings(program.path() + QStringLiteral("/Config.ini"));
         RememberedPassword::setKeyringEnabled(false);
         RememberedPassword::save(settings, QStringLiteral("secret"));
     }
-    ASSERT_TRUE(program_.start());
-    const QString login = XDisplay::waitForWindow(program_.process().processId(), kLoginTitle, 20s);
-    ASSERT_FALSE(login.isEmpty()) << program_.output().toStdString();
-    ASSERT_TRUE(XDisplay::pressKey(login, QStringLiteral("Return")));
-
+    if (!program.start())
+        return false;
+    const QString login = XDisplay::waitForWindow(program.process().processId(), kLoginTitle, 20s);
+    if (login.isEmpty() || !XDisplay::pressKey(login, QStringLiteral("Return"))) {
+        ADD_FAILURE() << "no login dialog\n" << program.output().toStdString();
+        return false;
+    }
     // The room is assigned at once; the meeting runs once its keep-alive goes out.
-    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, 1, 20s)) << program_.output().toStdString();
+    if (!server.waitForFrames(Wire::KeepAlive, 1, 20s)) {
+        ADD_FAILURE() << "no meeting\n" << program.output().toStdString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionClose)
+{
+    McuSimProcess server;
+    ASSERT_TRUE(startInARoom(program_, server));
     stopWithin3Seconds(SIGTERM);
     EXPECT_TRUE(server.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
 
@@ -238,4 +258,25 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionCl
                                   QStringLiteral("sign-in and connection"), QStringLiteral("UDT clean-up"),
                                   QStringLiteral("windows and session"), QStringLiteral("application")}))
         << program_.output().toStdString();
+}
+
+// A second copy started while the first one is logged in (its single-instance
+// check on, as "isMultiExe" 0 leaves it) ends at once with exit code 0 and
+// shows nothing; the first one meets on.
+TEST_F(BuiltProgram, ASecondCopyEndsWithZeroWhileTheFirstIsLoggedIn)
+{
+    McuSimProcess server;
+    ASSERT_TRUE(startInARoom(program_, server));
+    ProgramFolder second;
+    ASSERT_TRUE(ProgramFolder::copyBuiltProgram(second, QStringLiteral(ZEMBRICA_PROGRAM_PATH),
+                                                QStringLiteral(ZEMBRICA_LIBRARY_FOLDER)));
+    second.setSetting(QStringLiteral("isMultiExe"), QStringLiteral("0"));
+    ASSERT_TRUE(second.start());
+    ASSERT_TRUE(second.process().waitForFinished(10000))
+        << "the second copy still runs\n" << second.output().toStdString();
+    EXPECT_EQ(second.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process().exitCode(), 0) << second.output().toStdString();
+    EXPECT_EQ(server.frames(Wire::Login).size(), 1u) << "the second copy did not log in";
+    EXPECT_EQ(program_.process().state(), QProcess::Running);
+    stopWithin3Seconds(SIGTERM);
 }

@@ -19,6 +19,7 @@ void ModalWatcher::poll()
             continue;
         texts_ << box->text();
         titles_ << box->windowTitle();
+        details_ << box->informativeText();
         QAbstractButton *chosen = nullptr;
         for (QAbstractButton *button : box->buttons()) {
             if (buttonText_.isEmpty() || button->text() == buttonText_) {

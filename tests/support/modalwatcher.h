@@ -16,6 +16,8 @@ public:
 
     QStringList texts() const { return texts_; }
     QStringList titles() const { return titles_; }
+    // Each box's informative text (empty when it has none).
+    QStringList details() const { return details_; }
     void setButtonText(const QString &text) { buttonText_ = text; }
 
 private:
@@ -25,4 +27,5 @@ private:
     QString buttonText_;
     QStringList texts_;
     QStringList titles_;
+    QStringList details_;
 };

@@ -35,12 +35,21 @@ struct Rooms {
     SimRoom second;
 };
 
+// The departments in the server's order: ids 3, 7, 9 at the places 1, 2, 3.
+const std::vector<SimDept> &departments()
+{
+    static const std::vector<SimDept> list = {{3, gbk("技术部"), {}, {}}, {7, gbk("市场部"), {}, {}},
+                                              {9, gbk("行政部"), {}, {}}};
+    return list;
+}
+
 RoomContent::Caller caller(const char *name, bool chairman, SimRoom *room)
 {
     RoomContent::Caller c;
     c.name = gbk(name);
     c.chairman = chairman;
     c.room = room;
+    c.departments = &departments();
     return c;
 }
 
@@ -78,7 +87,7 @@ SimXml::Attributes single(const std::vector<RoomContent::Answer> &answers, int t
     return nodes.empty() ? SimXml::Attributes() : nodes.front();
 }
 
-QByteArray contentChange(const QByteArray &content, const QByteArray &deptId)
+QByteArray contentChange(const QByteArray &content, const QByteArray &deptPlace)
 {
     SimXml::Attributes node;
     node.add("roomName", gbk("别的会议室"));
@@ -91,7 +100,7 @@ QByteArray contentChange(const QByteArray &content, const QByteArray &deptId)
     node.add("beginTime", "2024-01-01 08:00:00");
     node.add("endTime", "2024-12-31 18:00:00");
     node.add("attendNum", "30");
-    node.add("roomDeptID", deptId);
+    node.add("roomDeptID", deptPlace);
     node.add("roomDeptShow", "0");
     return SimXml::document("ConfContent", {SimXml::element("ConfContentNode", node)});
 }
@@ -118,7 +127,7 @@ TEST(SimRoomContent, TheRoomsRecordWithThePasswordForChairmenOnly)
     EXPECT_EQ(chairman.value("content"), gbk("本周 例会"));
     EXPECT_EQ(chairman.value("isPW"), QByteArray("1"));
     EXPECT_EQ(chairman.value("roomPW"), QByteArray("八八")); // UTF-8
-    EXPECT_EQ(chairman.value("roomDeptID"), QByteArray("7"));
+    EXPECT_EQ(chairman.value("roomDeptID"), QByteArray("2")) << "department 7 is the second";
     EXPECT_EQ(chairman.value("roomDeptShow"), QByteArray("1"));
     EXPECT_EQ(chairman.value("limitVideo"), QByteArray("800"));
     const SimXml::Attributes member =
@@ -147,8 +156,9 @@ TEST(SimRoomContent, OnlyTheRoomsChairmanChangesTheRoom)
                     contentChange(text, "3"), &changed)
                     .empty());
     EXPECT_TRUE(changed);
-    // The room's own record changed, as administration sees it.
-    EXPECT_EQ(rooms.first.record.roomDeptID, QByteArray("3"));
+    // The room's own record changed, as administration sees it: the third
+    // department is the one of id 9.
+    EXPECT_EQ(rooms.first.record.roomDeptID, QByteArray("9"));
     EXPECT_EQ(rooms.first.record.limitVideo, QByteArray("1024"));
     EXPECT_FALSE(rooms.first.protectedRoom);
     EXPECT_EQ(rooms.first.name, gbk("第一会议室")); // the record's name changes nothing
@@ -163,6 +173,44 @@ TEST(SimRoomContent, OnlyTheRoomsChairmanChangesTheRoom)
                "ConfContentNode");
     EXPECT_TRUE(other.value("content").isEmpty());
     EXPECT_EQ(other.value("isPW"), QByteArray("0"));
+}
+
+TEST(SimRoomContent, TheContentNamesTheDepartmentByItsPlaceAndTheRecordByItsId)
+{
+    struct Case {
+        const char *name;
+        const char *sentPlace;
+        const char *storedId; // the record's roomDeptID afterwards
+        const char *shownPlace;
+    };
+    // The room starts in department 7, the second.
+    const Case cases[] = {
+        {"none", "0", "0", "0"},
+        {"first", "1", "3", "1"},
+        {"last", "3", "9", "3"},
+        {"no_place_chosen_keeps_it", "-1", "7", "2"},
+        {"past_the_list_keeps_it", "4", "7", "2"},
+        {"not_a_number_keeps_it", "x", "7", "2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rooms rooms;
+        RoomContent content(preset());
+        ask(content, caller("alice", true, &rooms.first), Wire::AlterConferenceContent,
+            contentChange(gbk("内容"), c.sentPlace));
+        EXPECT_EQ(rooms.first.record.roomDeptID, QByteArray(c.storedId));
+        const SimXml::Attributes shown = single(ask(content, caller("bob", false, &rooms.first), Wire::ConferenceContent),
+                                                Wire::ConferenceContent, "ConfContentNode");
+        EXPECT_EQ(shown.value("roomDeptID"), QByteArray(c.shownPlace));
+    }
+    // A department the list no longer has is none.
+    Rooms rooms;
+    rooms.first.record.roomDeptID = "5";
+    RoomContent content(preset());
+    EXPECT_EQ(single(ask(content, caller("bob", false, &rooms.first), Wire::ConferenceContent), Wire::ConferenceContent,
+                     "ConfContentNode")
+                  .value("roomDeptID"),
+              QByteArray("0"));
 }
 
 TEST(SimRoomContent, NotesBelongToTheCallerAndTheRoom)

@@ -1,6 +1,7 @@
 // A file offered to this participant: the question, the proposed name (a
 // safe base name, never the server's path), the 408-byte head of type 52,
-// declining, and an offer that waits while another download runs.
+// declining (the offer leaves the list all the same), and an offer that
+// waits while another download runs.
 #include "gbktext.h"
 #include "mainwindow.h"
 #include "modalwatcher.h"
@@ -46,7 +47,7 @@ protected:
         window_ = makePublishedWindow();
         window_->setDownloadFileChooser([this](const QString &proposed) {
             proposals_ << proposed;
-            return proposed.isEmpty() ? QString() : folder_.filePath(proposed);
+            return proposed.isEmpty() || !chooserGivesPlace_ ? QString() : folder_.filePath(proposed);
         });
     }
 
@@ -94,6 +95,7 @@ protected:
     std::unique_ptr<MainWindow> window_;
     QStringList proposals_;
     QPointer<StandInFileStore> store_;
+    bool chooserGivesPlace_ = true;
 };
 
 TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheOfferedFile)
@@ -124,22 +126,38 @@ TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheO
     EXPECT_TRUE(QFile::exists(folder_.filePath(QStringLiteral("bashrc"))));
 }
 
-TEST_F(DownloadPromptTest, DeclinedOfferStaysAndIsAskedAboutAgain)
+TEST_F(DownloadPromptTest, EachOfferLeavesTheListWithItsQuestionWhichNamesTheFile)
 {
     provideFileStore();
-    {
-        ModalWatcher watcher(QStringLiteral("取消"));
+    // Declined, or no place chosen: gone all the same, and the next offer,
+    // which came meanwhile, is asked about without another notice.
+    struct Case {
+        const char *name;
+        const char *button;
+        bool choosesPlace;
+    };
+    const Case cases[] = {
+        {"declined", "取消", true},
+        {"no place chosen", "确定", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalWatcher watcher(QString::fromUtf8(c.button));
+        chooserGivesPlace_ = c.choosesPlace;
         offer(QStringLiteral("议程.pdf"));
-        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 1; }, 3s));
+        offer(QStringLiteral("第二个.pdf"));
+        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 2; }, 3s));
+        EXPECT_EQ(watcher.details(), (QStringList{QStringLiteral("议程.pdf"), QStringLiteral("第二个.pdf")}));
+        EXPECT_TRUE(waitFor([&] { return queue().empty(); }, 3s));
+        EXPECT_TRUE(heads().empty());
     }
-    EXPECT_TRUE(heads().empty());
-    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("议程.pdf")});
+    chooserGivesPlace_ = true;
 
     ModalWatcher watcher(QStringLiteral("确定"));
-    offer(QStringLiteral("第二个.pdf"));
+    offer(QStringLiteral("第三个.pdf"));
     ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
-    EXPECT_EQ(proposals_, QStringList{QStringLiteral("议程.pdf")});
-    EXPECT_EQ(queue(), std::vector<QString>{QStringLiteral("第二个.pdf")});
+    EXPECT_EQ(watcher.details(), QStringList{QStringLiteral("第三个.pdf")});
+    EXPECT_EQ(GbkText::readFieldUnicode(heads().front().constData(), 100), QStringLiteral("第三个.pdf"));
 }
 
 TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)

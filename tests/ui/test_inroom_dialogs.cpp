@@ -27,6 +27,9 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,66 @@ INSTANTIATE_TEST_SUITE_P(
         RoomModeCase{"member_is_refused", false, "确定", "radioButton", "radioButton_3", "radioButton_6", 0, 0, true},
         RoomModeCase{"member_cancels", false, "取消", "radioButton", "radioButton_3", "radioButton_6", 0, 0, false}),
     [](const ::testing::TestParamInfo<RoomModeCase> &info) { return std::string(info.param.name); });
+
+// The mode menu: either entry asks the chairman to change the mode; "否"
+// sends nothing and leaves the mode and its ticks.
+struct MenuModeCase {
+    const char *name;
+    bool chairman;
+    int modeBefore;
+    const char *entry;
+    const char *answer;
+    const char *box;   // the box's text
+    const char *title; // the box's title
+    int modeAfter;     // also what message 43 carries when one is sent
+    bool sent;
+};
+
+class MenuModes : public InRoomTest, public ::testing::WithParamInterface<MenuModeCase>
+{
+};
+
+TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
+{
+    const MenuModeCase &c = GetParam();
+    zembrica->roomMode = c.modeBefore;
+    zembrica->recordingPermission = 0;
+    zembrica->chatSound = 1;
+    open(c.chairman);
+    ModalWatcher boxes(QString::fromUtf8(c.answer));
+    trigger(c.entry);
+    EXPECT_TRUE(waitFor([&] { return boxes.texts().size() == 1; }, 2s));
+    EXPECT_EQ(boxes.texts().value(0), QString::fromUtf8(c.box));
+    EXPECT_EQ(boxes.titles().value(0), QString::fromUtf8(c.title));
+
+    const auto frames = sent_.ofType(Wire::RoomModeChange);
+    ASSERT_EQ(frames.size(), c.sent ? 1u : 0u);
+    if (c.sent) {
+        const auto message = Wire::readRecord<CControlMessage>(frames[0].payload.constData(), frames[0].payload.size());
+        EXPECT_EQ(message.byte3, c.modeAfter);
+        EXPECT_EQ(message.recordingPermission, 0) << "the stored parameters go with it";
+        EXPECT_EQ(message.chatSound, 1);
+        EXPECT_EQ(message.roomId, 5);
+    }
+    EXPECT_EQ(zembrica->roomMode.load(), c.modeAfter);
+    // The ticks show the mode, whatever the click on the entry did to them.
+    EXPECT_EQ(window_->chairmanModeAction()->isChecked(), c.modeAfter != 0);
+    EXPECT_EQ(window_->freeModeAction()->isChecked(), c.modeAfter == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menu, MenuModes,
+    ::testing::Values(
+        MenuModeCase{"no_in_free_mode_sends_nothing", true, 0, "主席控制模式", "否", "是否改变成主席控制模式",
+                     "是否改变会议模式", 0, false},
+        MenuModeCase{"yes_in_free_mode_sends_chairman_control", true, 0, "主席控制模式", "是",
+                     "是否改变成主席控制模式", "是否改变会议模式", 1, true},
+        MenuModeCase{"no_in_chairman_control_sends_nothing", true, 1, "自由模式", "否", "是否改变成自由模式",
+                     "是否改变会议模式", 1, false},
+        MenuModeCase{"yes_in_chairman_control_sends_free_mode", true, 1, "自由模式", "是", "是否改变成自由模式",
+                     "是否改变会议模式", 0, true},
+        MenuModeCase{"member_is_refused", false, 0, "主席控制模式", "OK", "主席才有此权限", "提示", 0, false}),
+    [](const ::testing::TestParamInfo<MenuModeCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Own stream switches
@@ -513,47 +576,101 @@ TEST_F(Notes, EachAnswerReplacesTheEditorsText)
     }
 }
 
-TEST_F(Notes, SavingAsksAndSendsAtMost999GbkBytes)
+TEST_F(Notes, TheEditorStopsAtTheFieldsLimitOf999GbkBytes)
 {
     struct Case {
         const char *name;
-        QString text;
+        QString before;  // typed first
+        int cursor;      // where the insertion goes (-1: the end)
+        QString typed;   // one edit, as a key or a paste
+        QString after;
+    };
+    const QChar zi(0x5B57); // "字", two GBK bytes
+    const QString a998(998, QLatin1Char('a'));
+    const Case cases[] = {
+        {"999_ascii_bytes_fit", QString(), -1, QString(999, QLatin1Char('a')), QString(999, QLatin1Char('a'))},
+        {"the_1000th_byte_is_refused", QString(999, QLatin1Char('a')), -1, QStringLiteral("b"),
+         QString(999, QLatin1Char('a'))},
+        {"one_byte_left_takes_a_letter", a998, -1, QStringLiteral("b"), a998 + QLatin1Char('b')},
+        {"one_byte_left_refuses_a_chinese_character", a998, -1, QString(zi), a998},
+        {"499_chinese_characters_fit_the_500th_not", QString(), -1, QString(500, zi), QString(499, zi)},
+        {"a_paste_in_the_middle_is_cut_and_both_ends_stay", QStringLiteral("头尾"), 1, QString(600, zi),
+         QStringLiteral("头") + QString(497, zi) + QStringLiteral("尾")},
+    };
+    open(false);
+    NoteDialog *dialog = openNotes();
+    ASSERT_NE(dialog, nullptr);
+    QTextEdit *edit = editor(dialog);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        edit->clear();
+        edit->insertPlainText(c.before);
+        QTextCursor cursor = edit->textCursor();
+        cursor.setPosition(c.cursor < 0 ? c.before.size() : c.cursor);
+        edit->setTextCursor(cursor);
+        if (c.typed.size() == 1) {
+            // A key that types the character (an input method's commit too).
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, c.typed);
+            QApplication::sendEvent(edit, &key);
+        } else {
+            edit->insertPlainText(c.typed);
+        }
+        EXPECT_EQ(edit->toPlainText(), c.after);
+        EXPECT_LE(gbk(edit->toPlainText()).size(), 999);
+    }
+}
+
+TEST_F(Notes, SavingAsksAndSendsTheWholeNote)
+{
+    struct Case {
+        const char *name;
+        QString typed;
+        QByteArray stored; // shown as the server's answer instead of typing
         const char *answer;
-        bool asked;
+        QString box;      // the first box
         QByteArray saved; // "<none>": nothing sent
     };
-    const QString fiveHundred = QString(500, QChar(0x5B57)); // "字", two GBK bytes each
+    const QString question = QStringLiteral("是否保存个人笔记记录？");
     const Case cases[] = {
-        {"empty_does_nothing", QString(), "是", false, "<none>"},
-        {"declined", QStringLiteral("笔记"), "否", true, "<none>"},
-        {"blanks_are_a_note", QStringLiteral("  \n"), "是", true, "  \n"},
-        {"exactly_999_bytes", QString(999, QLatin1Char('a')), "是", true, QByteArray(999, 'a')},
-        {"1000_bytes_cut_before_the_last_character", fiveHundred, "是", true, gbk(QString(499, QChar(0x5B57)))},
-        {"markup_escaped", QStringLiteral("<b>\"a&b\"</b>"), "是", true, "&lt;b&gt;&quot;a&amp;b&quot;&lt;/b&gt;"},
+        {"empty_does_nothing", QString(), QByteArray(), "是", QString(), "<none>"},
+        {"declined", QStringLiteral("笔记"), QByteArray(), "否", question, "<none>"},
+        {"blanks_are_a_note", QStringLiteral("  \n"), QByteArray(), "是", question, "  \n"},
+        {"exactly_999_bytes", QString(999, QLatin1Char('a')), QByteArray(), "是", question, QByteArray(999, 'a')},
+        {"markup_escaped", QStringLiteral("<b>\"a&b\"</b>"), QByteArray(), "是", question,
+         "&lt;b&gt;&quot;a&amp;b&quot;&lt;/b&gt;"},
+        // A stored note longer than the field is shown whole and never cut.
+        {"a_longer_stored_note_is_refused", QString(), gbk(QString(500, QChar(0x5B57))), "确定",
+         QStringLiteral("个人笔记内容过长，请删减后再保存"), "<none>"},
     };
     open(false);
     NoteDialog *dialog = openNotes();
     ASSERT_NE(dialog, nullptr);
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         sent_.clear();
-        editor(dialog)->setPlainText(c.text);
+        editor(dialog)->clear();
+        QString shown = c.typed;
+        if (!c.stored.isEmpty()) {
+            deliver(Wire::Notes, noteDocument({c.stored}));
+            shown = GbkText::toUnicode(c.stored);
+            ASSERT_TRUE(waitFor([&] { return editor(dialog)->toPlainText() == shown; }, 2s));
+        } else {
+            editor(dialog)->insertPlainText(c.typed);
+        }
         ModalWatcher boxes(QString::fromUtf8(c.answer));
         child<QPushButton>(dialog, "pushButton")->click();
-        EXPECT_EQ(boxes.texts().isEmpty(), !c.asked) << c.name;
-        if (c.asked) {
-            EXPECT_EQ(boxes.texts().value(0), QStringLiteral("是否保存个人笔记记录？")) << c.name;
-        }
+        EXPECT_EQ(boxes.texts().value(0), c.box);
         const auto saves = sent_.ofType(Wire::NoteSave);
         if (c.saved == "<none>") {
-            EXPECT_TRUE(saves.empty()) << c.name;
+            EXPECT_TRUE(saves.empty());
         } else {
-            ASSERT_EQ(saves.size(), 1u) << c.name;
-            EXPECT_EQ(attribute(saves[0].payload, "content"), c.saved) << c.name;
-            EXPECT_EQ(attribute(saves[0].payload, "roomID"), QByteArray("5")) << c.name;
+            ASSERT_EQ(saves.size(), 1u);
+            EXPECT_EQ(attribute(saves[0].payload, "content"), c.saved);
+            EXPECT_EQ(attribute(saves[0].payload, "roomID"), QByteArray("5"));
         }
         // The dialog stays, with its text.
-        EXPECT_TRUE(dialog->isVisible()) << c.name;
-        EXPECT_EQ(editor(dialog)->toPlainText(), c.text) << c.name;
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(editor(dialog)->toPlainText(), shown);
     }
 }
 
@@ -631,11 +748,13 @@ struct DepartmentCase {
     const char *sent;
 };
 
-class DepartmentsById : public ConferenceContent, public ::testing::WithParamInterface<DepartmentCase>
+// The departments' ids (3, 7) differ from their places (1, 2): the room
+// names its department by the place.
+class DepartmentsByPosition : public ConferenceContent, public ::testing::WithParamInterface<DepartmentCase>
 {
 };
 
-TEST_P(DepartmentsById, TheRoomsDepartmentIsChosenAndSentByItsId)
+TEST_P(DepartmentsByPosition, TheRoomsDepartmentIsChosenAndSentByItsPlaceInTheList)
 {
     const DepartmentCase &c = GetParam();
     open(true);
@@ -653,13 +772,15 @@ TEST_P(DepartmentsById, TheRoomsDepartmentIsChosenAndSentByItsId)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Dialog, DepartmentsById,
+    Dialog, DepartmentsByPosition,
     ::testing::Values(DepartmentCase{"none", "0", "无", -1, "0"},
-                      DepartmentCase{"second_listed", "7", "市场部", -1, "7"},
-                      DepartmentCase{"first_listed", "3", "技术部", -1, "3"},
-                      DepartmentCase{"unknown_id", "99", "无", -1, "0"},
-                      DepartmentCase{"chosen_by_the_user", "7", "市场部", 1, "3"},
-                      DepartmentCase{"none_chosen", "3", "技术部", 0, "0"}),
+                      DepartmentCase{"second_selects_the_second_department", "2", "市场部", -1, "2"},
+                      DepartmentCase{"first", "1", "技术部", -1, "1"},
+                      DepartmentCase{"not_a_number_counts_as_none", "x", "无", -1, "0"},
+                      DepartmentCase{"past_the_list_chooses_nothing", "3", "", -1, "-1"},
+                      DepartmentCase{"an_id_is_not_a_place", "7", "", -1, "-1"},
+                      DepartmentCase{"the_kth_chosen_sends_k", "1", "技术部", 2, "2"},
+                      DepartmentCase{"none_chosen", "2", "市场部", 0, "0"}),
     [](const ::testing::TestParamInfo<DepartmentCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
@@ -675,7 +796,7 @@ TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
     EXPECT_FALSE(alter->isEnabled());
     EXPECT_EQ(child<QComboBox>(dialog, "deptcomboBox")->count(), 0);
 
-    answer(contentDocument("7", "3", gbk("议程：\n1. 进度")));
+    answer(contentDocument("2", "3", gbk("议程：\n1. 进度")));
     ASSERT_TRUE(waitFor([&] { return alter->isEnabled(); }, 2s));
     EXPECT_EQ(child<QLineEdit>(dialog, "roomnameEdit")->text(), QStringLiteral("第一会议室"));
     EXPECT_FALSE(child<QLineEdit>(dialog, "roomnameEdit")->isEnabled());
@@ -696,7 +817,7 @@ TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
         {"roomName", gbk("第一会议室")}, {"content", gbk("新的内容")},   {"isPW", "1"},
         {"roomPW", "口令8"},             {"type", "3"},                  {"limitVideo", "1024"},
         {"limitFile", "512"},            {"beginTime", "2024-01-02 08:30:00"},
-        {"endTime", "2024-12-31 18:00:00"}, {"attendNum", "0"},          {"roomDeptID", "7"},
+        {"endTime", "2024-12-31 18:00:00"}, {"attendNum", "0"},          {"roomDeptID", "2"},
         {"roomDeptShow", "1"}};
     for (const auto &field : expected)
         EXPECT_EQ(attribute(change, field.first), field.second) << field.first;

@@ -96,7 +96,7 @@ TEST_F(InRoomScreenshots, ConferenceContent)
                 + gbk("本周例会：项目进度与下周计划\n请各部门提前准备材料")
                 + "\" isPW=\"1\" roomPW=\"8888\" type=\"1\" limitVideo=\"1024\" limitFile=\"512\" "
                   "beginTime=\"2024-01-02 08:30:00\" endTime=\"2029-09-01 00:00:00\" attendNum=\"30\" "
-                  "roomDeptID=\"7\" roomDeptShow=\"0\"/>\r\n</ConfContent>");
+                  "roomDeptID=\"2\" roomDeptShow=\"0\"/>\r\n</ConfContent>");
     QDialog *dialog = window_->dialogOpeners().dialog(Opener::ConfSetting);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(waitFor([dialog] { return dialog->findChild<QWidget *>(QStringLiteral("alterPushButton"))->isEnabled(); },

@@ -105,6 +105,16 @@ TEST_F(InRoomOnSimulatedServer, TheServerKeepsTheRoomsContentBetweenOpenings)
     EXPECT_EQ(dialog->findChild<QTextEdit *>(QStringLiteral("confTextEdit"))->toPlainText(),
               QStringLiteral("议程：\n1. 进度 <草案>"));
     EXPECT_EQ(dialog->findChild<QComboBox *>(QStringLiteral("deptcomboBox"))->currentText(), QStringLiteral("技术部"));
+
+    // The change named the department by its place (the first), and the
+    // administration's room list names it by its id (3): both agree.
+    EXPECT_TRUE(server_.frames(Wire::AlterConferenceContent).front().payload.contains("roomDeptID=\"1\""));
+    const char zero = 0;
+    zembrica->SendDataType(&zero, 1, Wire::AdminRoomList);
+    EXPECT_TRUE(waitFor([] {
+        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
+        return zembrica->confManagerList.size() == 1 && zembrica->confManagerList.front().roomDeptID == "3";
+    }, 5s));
 }
 
 TEST_F(InRoomOnSimulatedServer, TheServerKeepsTheUsersNote)

@@ -3,6 +3,7 @@
 // again whichever way the window goes. Tests get devices that touch no
 // sound system.
 #include "apppaths.h"
+#include "config.h"
 #include "countingaudiodevices.h"
 #include "mainwindow.h"
 #include "zembrica.h"
@@ -69,6 +70,35 @@ TEST_F(MeetingWindowAudio, WindowOfATestNeverLoadsTheSoundSystem)
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QByteArray mapped = maps.readAll();
     EXPECT_FALSE(mapped.contains("plugins/audio/")) << "an audio plug-in was loaded";
+}
+
+// "AECLen", the mobile canceller's delay, read when the splash ends: 0 or
+// nothing readable means 100 ms.
+TEST_F(MeetingWindowAudio, EchoLengthZeroOrAbsentMeans100)
+{
+    struct Case {
+        const char *name;
+        const char *setting; // nullptr: absent
+        int length;
+    };
+    const Case cases[] = {
+        {"absent", nullptr, 100}, {"zero", "0", 100}, {"empty", "", 100},
+        {"unreadable", "abc", 100}, {"set", "250", 250},
+    };
+    auto window = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            Config config;
+            if (c.setting)
+                config.Set(QStringLiteral("AECLen"), QString::fromUtf8(c.setting));
+            else
+                config.Remove(QStringLiteral("AECLen"));
+        }
+        zembrica->echoCancellers.aecLength = -1;
+        window->FinishMainWindows();
+        EXPECT_EQ(zembrica->echoCancellers.aecLength.load(), c.length);
+    }
 }
 
 } // namespace

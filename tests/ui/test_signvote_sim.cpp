@@ -290,3 +290,79 @@ TEST_F(SignVoteOnSimulatedServer, AVoteFromCreationToItsResult)
     EXPECT_EQ(row(result, 0), (QStringList{"A", "面条", "1", "33.33%", "李四"}));
     EXPECT_EQ(row(result, 1), (QStringList{"B", "米饭", "2", "66.67%", "王五,张三"}));
 }
+
+namespace {
+
+// A vote list as the server sends it (92 or 102), with two options each.
+QByteArray votesDocument(const std::vector<std::pair<std::string, QString>> &votes, const std::string &status)
+{
+    CVoteMessage document;
+    document.Init();
+    for (const auto &vote : votes) {
+        document.AddVoteInfo(vote.first, status, "8", "1", gbk(vote.second), "0", "1");
+        document.AddVoteVlaue("1", vote.first, "A", gbk(QStringLiteral("好")));
+        document.AddVoteVlaue("2", vote.first, "B", gbk(QStringLiteral("坏")));
+        document.FininshAdd();
+    }
+    return QByteArray::fromStdString(document.GetDoc());
+}
+
+QStringList questions(const QAbstractItemModel *model)
+{
+    QStringList texts;
+    for (int r = 0; r < model->rowCount(); ++r)
+        texts << model->index(r, 0).data().toString();
+    return texts;
+}
+
+} // namespace
+
+TEST_F(SignVoteOnSimulatedServer, AVoteIsActedOnByItsIdWhateverRowTheNextListGivesIt)
+{
+    ASSERT_TRUE(server_.start(QStringLiteral("user 张三 123456\nroom 1 第一会议室\nkeepalive 0\n"
+                                             "vote 1 1 0 1 甲 好 坏\nvote 1 1 0 1 乙 好 坏\nvote 1 1 0 1 丙 好 坏\n")))
+        << server_.errorText().toStdString();
+    ASSERT_NE(enterRoom(), nullptr);
+    auto *list = qobject_cast<voteListDlg *>(openFromMenu(QStringLiteral("投票管理"), Opener::VoteManager));
+    ASSERT_NE(list, nullptr);
+    const QAbstractItemModel *votes = list->table()->model();
+    ASSERT_TRUE(waitFor([votes] { return votes->rowCount() == 3; }, 5s));
+    clickRow(list, list->table(), 1);
+
+    // Another chairman's change reaches this list first: 甲 has gone, and
+    // 丙 now stands in the row that was clicked.
+    server_.sendFrame(Wire::VoteList, votesDocument({{"2", QStringLiteral("乙")}, {"3", QStringLiteral("丙")}}, "1"));
+    ASSERT_TRUE(waitFor([votes] { return questions(votes) == QStringList{"乙", "丙"}; }, 5s));
+    {
+        ModalWatcher boxes(QStringLiteral("确定"));
+        click(list, "delete_pushButton");
+        EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("是否删除该投票记录")});
+        EXPECT_EQ(boxes.details(), QStringList{QStringLiteral("乙")}) << "the question names the vote";
+    }
+    ASSERT_TRUE(server_.waitForFrames(Wire::VoteDelete, 1));
+    EXPECT_EQ(server_.frames(Wire::VoteDelete).front().payload, QByteArray("2"));
+    // The server's own list follows: 乙 went, 甲 and 丙 stay.
+    ASSERT_TRUE(waitFor([votes] { return questions(votes) == QStringList{"甲", "丙"}; }, 5s));
+    // The deleted vote was the selection: "删除" now asks nothing.
+    {
+        ModalWatcher boxes(QStringLiteral("确定"));
+        click(list, "delete_pushButton");
+        EXPECT_TRUE(boxes.texts().isEmpty());
+    }
+    EXPECT_EQ(server_.frames(Wire::VoteDelete).size(), 1u);
+
+    // The ballot: 丙 clicked, then the list comes back in another order;
+    // its result is still the one asked for.
+    auto *ballot = qobject_cast<VotingDlg *>(openFromMenu(QStringLiteral("在线投票"), Opener::Voting));
+    ASSERT_NE(ballot, nullptr);
+    ASSERT_TRUE(waitFor([ballot] { return questions(ballot->voteTable()->model()) == QStringList{"甲", "丙"}; }, 5s));
+    clickRow(ballot, ballot->voteTable(), 1);
+    server_.sendFrame(Wire::VoteInformation,
+                      votesDocument({{"3", QStringLiteral("丙")}, {"1", QStringLiteral("甲")}}, "1"));
+    ASSERT_TRUE(waitFor([ballot] { return questions(ballot->voteTable()->model()) == QStringList{"丙", "甲"}; }, 5s));
+    click(ballot, "pushButton_2");
+    ASSERT_TRUE(server_.waitForFrames(Wire::VoteResult, 1));
+    EXPECT_EQ(server_.frames(Wire::VoteResult).front().payload, QByteArray("3"));
+    ASSERT_NE(ballot->resultDialog(), nullptr);
+    EXPECT_TRUE(waitFor([ballot] { return ballot->resultDialog()->question()->toPlainText() == QStringLiteral("丙"); }, 5s));
+}

@@ -20,6 +20,33 @@ void say(const QString &text)
     std::fflush(stdout);
 }
 
+// The department's place in the list ("1" for the first), "0" for none or
+// an id no department has.
+QByteArray placeOf(const QByteArray &deptId, const std::vector<SimDept> *departments)
+{
+    bool ok = false;
+    const int id = deptId.toInt(&ok);
+    if (!departments || !ok)
+        return "0";
+    for (std::size_t i = 0; i < departments->size(); ++i) {
+        if ((*departments)[i].id == id)
+            return QByteArray::number(static_cast<int>(i) + 1);
+    }
+    return "0";
+}
+
+// The id of the department at that place; "0" for place 0, and false for a
+// place that names none (the department then stays as it was).
+bool idAt(const QByteArray &place, const std::vector<SimDept> *departments, QByteArray *deptId)
+{
+    bool ok = false;
+    const int k = place.toInt(&ok);
+    if (!ok || k < 0 || (k > 0 && (!departments || k > static_cast<int>(departments->size()))))
+        return false;
+    *deptId = k == 0 ? QByteArray("0") : QByteArray::number((*departments)[static_cast<std::size_t>(k - 1)].id);
+    return true;
+}
+
 } // namespace
 
 bool RoomContentConfig::parse(const QStringList &words, QString *error, bool *failed)
@@ -107,7 +134,7 @@ QByteArray RoomContent::contentAnswer(const Caller &caller) const
     node.add("beginTime", r.beginTime);
     node.add("endTime", r.endTime);
     node.add("attendNum", r.attendNum);
-    node.add("roomDeptID", r.roomDeptID);
+    node.add("roomDeptID", placeOf(r.roomDeptID, caller.departments));
     node.add("roomDeptShow", r.roomDeptShow);
     return SimXml::document("ConfContent", {SimXml::element("ConfContentNode", node)});
 }
@@ -133,7 +160,9 @@ bool RoomContent::change(const Caller &caller, const QByteArray &payload)
     r.beginTime = node.value("beginTime");
     r.endTime = node.value("endTime");
     r.attendNum = node.value("attendNum");
-    r.roomDeptID = node.value("roomDeptID");
+    QByteArray deptId;
+    if (idAt(node.value("roomDeptID"), caller.departments, &deptId))
+        r.roomDeptID = deptId;
     r.roomDeptShow = node.value("roomDeptShow");
     say(QStringLiteral("content of room %1 changed by %2").arg(room.id).arg(GbkText::toUnicode(caller.name)));
     return true;

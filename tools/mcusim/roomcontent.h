@@ -5,7 +5,9 @@
 // the length of the run and shared by every client. The content answer is
 // the room's own record (the one administration edits, simconfig.h) with
 // the room's content text; only a chairman in the room may change it, and
-// the room password goes to chairmen only. A note belongs to the room and
+// the room password goes to chairmen only. The record keeps the room's
+// department by its id, as administration shows it; the content names it by
+// its place in the department list (0 none, k the k-th department). A note belongs to the room and
 // the name of the caller, whatever the request names.
 //
 // Configuration statements (simconfig.h reads them through
@@ -24,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+struct SimDept;
 struct SimRoom;
 
 struct RoomContentConfig {
@@ -43,6 +46,8 @@ public:
         QByteArray name; // GBK
         bool chairman = false;
         SimRoom *room = nullptr; // the room the caller is in
+        // The departments in the order the department list gives them.
+        const std::vector<SimDept> *departments = nullptr;
     };
     struct Answer {
         int type = 0;

@@ -378,15 +378,23 @@ SimAdministration::Reply SimAdministration::superPassword(const QByteArray &payl
     // The passwords of this request are UTF-8.
     const std::vector<SimXml::Attributes> records = SimXml::elements(payload, "supperManagerPasswordMessage");
     bool done = false;
+    QString refusal = QStringLiteral("no request");
     if (!records.empty()) {
         const QByteArray oldPassword = utf8ToGbk(records.front().value("oldPassword"));
         const QByteArray newPassword = utf8ToGbk(records.front().value("newPassword"));
-        done = oldPassword == state_.superPassword && !newPassword.isEmpty();
+        // The client sends an empty new password as it is: the server keeps
+        // administration closed to an empty password.
+        if (oldPassword != state_.superPassword)
+            refusal = QStringLiteral("wrong password");
+        else if (newPassword.isEmpty())
+            refusal = QStringLiteral("empty new password");
+        else
+            done = true;
         if (done)
             state_.superPassword = newPassword;
     }
     say(connection_, done ? QStringLiteral("super administrator's password changed")
-                          : QStringLiteral("super administrator's password change refused"));
+                          : QStringLiteral("super administrator's password change refused: ") + refusal);
     // int32 unused, int32 non-zero when changed.
     const std::int32_t answer[2] = {0, done ? 1 : 0};
     return {Wire::SuperPassword, QByteArray(reinterpret_cast<const char *>(answer), sizeof(answer))};

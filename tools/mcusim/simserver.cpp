@@ -843,6 +843,7 @@ void SimServer::serveRoomContent(const ConnectionPtr &c, int type, const QByteAr
     RoomContent::Caller caller;
     caller.name = c->name;
     caller.chairman = c->chairman;
+    caller.departments = &config_.depts;
     for (SimRoom &room : config_.rooms) {
         if (c->roomId && room.id == c->roomId)
             caller.room = &room;
