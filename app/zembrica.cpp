@@ -9,6 +9,7 @@
 #include "shutdownsequence.h"
 #include "udtlibrary.h"
 #include "udpblast.h"
+#include "udtconnect.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -264,7 +265,7 @@ int Zembrica::ConectToServer()
         const int segmentSize = 1024;
         UDT::setsockopt(socket, 0, UDT_MSS, &segmentSize, sizeof(segmentSize));
         UDT::setsockopt(socket, 0, UDT_MSS, &segmentSize, sizeof(segmentSize));
-        ok = UDT::connect(socket, peer.list->ai_addr, static_cast<int>(peer.list->ai_addrlen)) != UDT::ERROR;
+        ok = connectUdtSocket(socket, peer.list->ai_addr, static_cast<int>(peer.list->ai_addrlen));
     }
 
     if (!ok) {

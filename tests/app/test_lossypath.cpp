@@ -1,0 +1,297 @@
+// The session's camera stream over a poor network: the session sends a video
+// frame of 3,500 bytes 25 times a second for 20 s through the impairment
+// relay to the simulated server, which hands each frame to "bob", a watching
+// participant it records. Every frame reaches bob, in order, and his picture
+// does not stand still for long. A server that dies behind such a path is
+// still noticed.
+#include "zembrica.h"
+
+#include "eventrecorder.h"
+#include "freeport.h"
+#include "impairmentrelay.h"
+#include "mcusimprocess.h"
+#include "mediahead.h"
+#include "stubsessionwindow.h"
+#include "waitfor.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <vector>
+
+namespace {
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------
+// The relay itself: what the tests below rely on.
+
+// Numbered datagrams sent one by one through a relay to a plain UDP socket;
+// the numbers in the order they arrived.
+std::vector<int> relayDatagrams(std::uint32_t seed, const ImpairmentRelay::Impairment &impairment, int count,
+                                ImpairmentRelay::Counts *counts = nullptr)
+{
+    QUdpSocket server;
+    server.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    ImpairmentRelay relay(seed);
+    relay.setImpairment(ImpairmentRelay::ToServer, impairment);
+    if (!relay.start(server.localPort()))
+        return {};
+    QUdpSocket client;
+    for (int number = 0; number < count; ++number) {
+        const QByteArray datagram = QByteArray::number(number);
+        client.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(relay.port()));
+    }
+    std::vector<int> arrived;
+    waitFor([&] {
+        while (server.hasPendingDatagrams())
+            arrived.push_back(server.receiveDatagram().data().toInt());
+        const ImpairmentRelay::Counts now = relay.counts(ImpairmentRelay::ToServer);
+        return now.received == count && now.forwarded + now.dropped == count
+            && static_cast<long long>(arrived.size()) == now.forwarded;
+    });
+    if (counts)
+        *counts = relay.counts(ImpairmentRelay::ToServer);
+    return arrived;
+}
+
+TEST(ImpairmentRelay, TheSameSeedDropsTheSameDatagrams)
+{
+    const ImpairmentRelay::Impairment lossy{0.3, 0ms};
+    const std::vector<int> first = relayDatagrams(7, lossy, 200);
+    EXPECT_EQ(relayDatagrams(7, lossy, 200), first);
+    EXPECT_NE(relayDatagrams(8, lossy, 200), first);
+    EXPECT_GT(first.size(), 100u);
+    EXPECT_LT(first.size(), 180u);
+}
+
+struct JitterCase {
+    const char *label;
+    bool reorder;
+};
+
+class RelayJitter : public ::testing::TestWithParam<JitterCase> {};
+
+TEST_P(RelayJitter, ReordersOnlyWhenAsked)
+{
+    ImpairmentRelay::Counts counts;
+    QElapsedTimer clock;
+    clock.start();
+    const std::vector<int> arrived = relayDatagrams(3, {0.0, 20ms, 5ms, GetParam().reorder}, 200, &counts);
+    EXPECT_GE(clock.elapsed(), 20) << "every datagram is held for the delay";
+    ASSERT_EQ(arrived.size(), 200u);
+    const bool inOrder = std::is_sorted(arrived.begin(), arrived.end());
+    EXPECT_EQ(inOrder, !GetParam().reorder);
+    EXPECT_EQ(counts.overtaken > 0, GetParam().reorder);
+}
+
+INSTANTIATE_TEST_SUITE_P(ImpairmentRelay, RelayJitter,
+                         ::testing::Values(JitterCase{"OrderKept", false}, JitterCase{"Reordered", true}),
+                         [](const ::testing::TestParamInfo<JitterCase> &info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// The session's stream
+
+constexpr int kFramesPerSecond = 25;
+constexpr int kFrameBytes = 3500;
+constexpr int kStreamFrames = 20 * kFramesPerSecond;
+
+// Sends the camera-like stream from the test's event loop, one frame every 40 ms.
+class VideoStream
+{
+public:
+    VideoStream()
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        timer_.setInterval(1000 / kFramesPerSecond);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { sendNext(); });
+    }
+    // Sends count frames (0: until stopped).
+    void start(int count)
+    {
+        limit_ = count;
+        timer_.start();
+    }
+    void stop() { timer_.stop(); }
+    int sent() const { return sent_; }
+
+private:
+    void sendNext()
+    {
+        if (limit_ > 0 && sent_ >= limit_) {
+            timer_.stop();
+            return;
+        }
+        const std::vector<std::uint8_t> packet(kFrameBytes - Wire::kHeadSize - MediaHead::kVideoHeadSize, 0x5A);
+        ++sent_;
+        const std::vector<char> frame =
+            MediaHead::buildVideoMessage(Wire::Video, MediaHead::kCameraKind, 1, sent_ % kFramesPerSecond == 1, sent_,
+                                         "alice", 352, packet.data(), static_cast<int>(packet.size()));
+        UDTSendData(frame.data(), static_cast<int>(frame.size()));
+    }
+
+    QTimer timer_;
+    int limit_ = 0;
+    int sent_ = 0;
+};
+
+class LossyPath : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Zembrica::setSingleInstancePort(freeTcpPort());
+        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishMainWindow(&window);
+    }
+    void TearDown() override
+    {
+        stream.stop();
+        zembrica->withdrawMainWindow(&window);
+        zembrica->loginDialog.clear(&loginDialog);
+    }
+
+    // The session in room 1 with bob, through the relay (the server sends its
+    // keep-alive every 5 s).
+    void enterRoomThrough(const ImpairmentRelay::Impairment &impairment)
+    {
+        ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nonline bob 1\n")))
+            << server.errorText().toStdString();
+        relay.setImpairment(ImpairmentRelay::Both, impairment);
+        ASSERT_TRUE(relay.start(server.port()));
+        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(relay.port()), QStringLiteral("alice"),
+                                 QStringLiteral("secret"), QStringLiteral("0"));
+        ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 1, 30000));
+        zembrica->sendSelRoomID(1);
+        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }, 30s));
+    }
+
+    EventRecorder loginDialog;
+    StubSessionWindow window;
+    McuSimProcess server;
+    ImpairmentRelay relay{35};
+    VideoStream stream;
+};
+
+struct PathCase {
+    const char *label;
+    ImpairmentRelay::Impairment impairment;
+    double minimumOvertakenShare; // how much the relay must have reordered
+    long long longestFreezeMs;
+};
+
+void PrintTo(const PathCase &path, std::ostream *out)
+{
+    *out << path.label;
+}
+
+class PoorPath : public LossyPath, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
+{
+    enterRoomThrough(GetParam().impairment);
+    stream.start(kStreamFrames);
+
+    // The stream takes 20 s; what a hole holds back gets as long again.
+    const bool allArrived = waitFor([this] { return server.delivered(Wire::Video).size() >= kStreamFrames; }, 40s);
+    const std::vector<McuSimProcess::Frame> frames = server.delivered(Wire::Video);
+    EXPECT_TRUE(allArrived) << frames.size() << " of " << kStreamFrames << " frames reached bob";
+    ASSERT_FALSE(frames.empty());
+
+    long long longestGapMs = 0;
+    int outOfOrder = 0;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        MediaHead::VideoPayload video;
+        ASSERT_TRUE(MediaHead::readVideoPayload(frames[i].payload.constData(), frames[i].payload.size(), &video));
+        if (video.head.sequence != static_cast<int>(i) + 1)
+            ++outOfOrder;
+        if (i > 0)
+            longestGapMs = std::max(longestGapMs, frames[i].ms - frames[i - 1].ms);
+    }
+    EXPECT_EQ(outOfOrder, 0) << "a reliable stream delivers each frame once, in order";
+    EXPECT_LE(longestGapMs, GetParam().longestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
+    EXPECT_TRUE(zembrica->connected());
+
+    const ImpairmentRelay::Counts toServer = relay.counts(ImpairmentRelay::ToServer);
+    ASSERT_GT(toServer.forwarded, 0);
+    EXPECT_GE(double(toServer.overtaken) / toServer.forwarded, GetParam().minimumOvertakenShare);
+    std::printf("%s: %zu frames, longest gap %lld ms, datagrams to the server %lld (%lld dropped, %lld overtaken)\n",
+                GetParam().label, frames.size(), longestGapMs, toServer.received, toServer.dropped,
+                toServer.overtaken);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LossyPath, PoorPath,
+    // A hole costs UDT's expiry timer (at least 300 ms after the peer's last
+    // packet, looked at every 100 ms) on top of a round trip and the margin
+    // to notice it and another to hear the last loss reports: about 1 to 1.5 s
+    // at 100 ms each way. At 10 % loss the resend of a hole is itself lost
+    // now and then, and each further try costs another expiry and the
+    // server's keep-alive (about 0.9 s): a 20 s run at 10 % loss has one
+    // freeze of 2 to 3.2 s about once in six runs. Before the window closed
+    // on a stuck acknowledgement, freezes lasted 3 to 9 s there, and until
+    // the sender went quiet with reordering.
+    ::testing::Values(PathCase{"TenPercentLossHundredMsEachWay", {0.10, 100ms}, 0.0, 5000},
+                      PathCase{"TwoPercentLossHeavilyReordered", {0.02, 50ms, 10ms, true}, 0.25, 2000}),
+    [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.label); });
+
+// ---------------------------------------------------------------------------
+// The handshake: the server's answer that completes it is lost, and so is the
+// client's first retry; the server's first keep-alive reaches the client
+// before the next answer does. UDT's blocking connect took that keep-alive
+// for the end of the wait and reported a connection that was none: the login
+// record could not be sent and the login dialog waited for ever.
+
+TEST_F(LossyPath, ConnectWaitsForTheHandshakeWhoseAnswerWasLost)
+{
+    ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\n")))
+        << server.errorText().toStdString();
+    // To the client: 0 the cookie, 1 the answer that completes the handshake.
+    // To the server: 0 the first request, 1 the request with the cookie, 2
+    // the first retry, 250 ms later (UDT's keep-alive comes after 300 ms).
+    relay.dropDatagrams(ImpairmentRelay::ToClient, {1});
+    relay.dropDatagrams(ImpairmentRelay::ToServer, {2});
+    ASSERT_TRUE(relay.start(server.port()));
+    zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(relay.port()), QStringLiteral("alice"),
+                             QStringLiteral("secret"), QStringLiteral("0"));
+    EXPECT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
+    EXPECT_TRUE(zembrica->connected());
+    EXPECT_FALSE(window.has(ZEvent::ConnectionLost));
+}
+
+// ---------------------------------------------------------------------------
+// A peer that dies is noticed by UDT's own time-out, as on a clean path.
+
+enum class Death { RelayFallsSilent, ServerKilled };
+
+class DeadPeer : public LossyPath, public ::testing::WithParamInterface<Death> {};
+
+TEST_P(DeadPeer, IsNoticedWhileTheStreamGoesOn)
+{
+    enterRoomThrough({0.10, 100ms});
+    stream.start(0);
+    ASSERT_TRUE(waitFor([this] { return server.delivered(Wire::Video).size() >= 50; }, 20s));
+
+    QElapsedTimer sinceDeath;
+    sinceDeath.start();
+    if (GetParam() == Death::RelayFallsSilent)
+        relay.setSilent(true);
+    else
+        server.stop();
+    // UDT gives a silent peer up after 16 backed-off expiries: about 50 s.
+    ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 150000));
+    EXPECT_FALSE(zembrica->connected());
+    std::printf("the dead peer was noticed after %.1f s\n", sinceDeath.elapsed() / 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LossyPath, DeadPeer, ::testing::Values(Death::RelayFallsSilent, Death::ServerKilled),
+                         [](const ::testing::TestParamInfo<Death> &info) {
+                             return std::string(info.param == Death::RelayFallsSilent ? "RelayFallsSilent"
+                                                                                      : "ServerKilled");
+                         });
+
+} // namespace
