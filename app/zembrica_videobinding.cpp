@@ -131,6 +131,8 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
             decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
+        if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize))
+            decoder->restartStream();
         decoder->setSenderName(name);
         decoder->SetFpPosition(window);
         decoder->rotationBinding = false;
@@ -167,6 +169,8 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
             decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
+        if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize))
+            decoder->restartStream();
         decoder->setSenderName(name);
         decoder->SetFpPosition(window);
         decoder->drawEnabled = true;

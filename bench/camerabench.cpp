@@ -246,7 +246,7 @@ int main(int argc, char **argv)
 
     std::printf("Camera benchmark, %dx%d, %d frames (CPU ms per frame, best of %d)\n", kWidth, kHeight, kFrames, kRuns);
     std::printf("%-34s %10s %10s %8s   %s\n", "camera road", "ours", "bare", "ratio",
-                label ? "(ours draws the preview into a 250x188 window via SDL)" : "(no X display: drawing left out)");
+                label ? "(ours draws the preview into a 250x188 window)" : "(no X display: drawing left out)");
     const struct {
         const char *label;
         const char *kind;

@@ -1,6 +1,8 @@
 // Meeting benchmark: the program as the chairman of a full room, against the
 // simulated server's crowd (tools/mcusim --crowd), on an X server and a
-// PulseAudio null sink of its own, so no display is needed.
+// PulseAudio null sink of its own, so no display is needed. The chairman
+// watches every participant and hears them all: 24 Opus streams are decoded,
+// mixed and played on the null sink.
 //
 // The benchmark drives the program's own session and meeting window classes
 // in its own process (the login, the room entry through MeetingEntry, the
@@ -11,16 +13,19 @@
 //   2. the meeting: the crowd streams into the 25 tiles; once every tile has
 //      drawn and the meeting has settled, the process is sampled for the
 //      measured time: CPU (user + system, /proc/self/stat), RSS and PSS
-//      (/proc/self/smaps_rollup) and threads every second, the pictures each
+//      (/proc/self/smaps_rollup) and threads every five seconds, the pictures each
 //      tile drew, the frames the receive path lost, and every drawn
 //      picture's time from send to draw (read back from the stripe the
-//      crowd paints, media/latencystripe.h);
-//   3. bare: a child process (--bare) decodes the same streams with plain
-//      libavcodec, paced as the crowd sends them, for the same time.
-// It prints one table. It fails only when it cannot run (no X server, the
-// server or the login fails, a tile never draws), never on a figure.
+//      crowd paints, media/latencystripe.h); over the same seconds the X
+//      server's CPU (its /proc/PID/stat), which shows the pictures;
+//   3. bare: a child process (--bare) decodes the same streams, video with
+//      plain libavcodec and audio with plain libopus, paced as the crowd
+//      sends them, for the same time.
+// It prints one table. It fails when it cannot run (no X server, the server
+// or the login fails, a tile never draws); on a figure that misses its
+// target only with --strict.
 //
-//   meetingbench [--crowd N] [--seconds S] [--settle S] [--startups N] [--library-log]
+//   meetingbench [--crowd N] [--seconds S] [--settle S] [--startups N] [--strict] [--library-log]
 #include "apppaths.h"
 #include "audiodevices.h"
 #include "crowd.h"
@@ -55,6 +60,7 @@
 #include <QTimer>
 
 #include <SDL2/SDL.h>
+#include <opus/opus.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -90,6 +96,7 @@ struct Options {
     int settle = 5;
     int startups = 5;
     bool bare = false;
+    bool strict = false;
 };
 
 bool parseOptions(int argc, char *argv[], Options *options)
@@ -99,6 +106,8 @@ bool parseOptions(int argc, char *argv[], Options *options)
         const bool hasValue = i + 1 < argc;
         if (option == "--bare")
             options->bare = true;
+        else if (option == "--strict")
+            options->strict = true;
         else if (option == "--library-log")
             continue; // BenchLibraryLog
         else if (option == "--crowd" && hasValue)
@@ -200,6 +209,9 @@ void runEventLoop(std::chrono::milliseconds duration)
 // ---------------------------------------------------------------------------
 // Bare decoding (the child process)
 
+// The receive path's Opus format: 16 kHz mono.
+constexpr int kAudioRate = 16000;
+
 long long wallClockMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -207,9 +219,10 @@ long long wallClockMs()
 }
 
 // The crowd's streams, made and paced as the simulated server's crowd makes
-// them, decoded with libavcodec as the receive path opens its decoder (one
-// thread, low delay) and nothing else. Prints "bare CPU_SECONDS WALL_SECONDS
-// FRAMES" for the measured part.
+// them: video decoded with libavcodec as the receive path opens its decoder
+// (one thread, low delay), audio with libopus as the receive path decodes it
+// (16 kHz mono), and nothing else. Prints "bare CPU_SECONDS WALL_SECONDS
+// FRAMES AUDIO_FRAMES" for the measured part.
 int runBare(const Options &options)
 {
     Crowd crowd(options.crowd, 1);
@@ -224,6 +237,7 @@ int runBare(const Options &options)
         return 1;
     }
     std::map<QByteArray, AVCodecContext *> decoders;
+    std::map<QByteArray, OpusDecoder *> audioDecoders;
     for (const QByteArray &name : crowd.names()) {
         AVCodecContext *context = avcodec_alloc_context3(codec);
         context->thread_count = 1;
@@ -233,8 +247,18 @@ int runBare(const Options &options)
             return 1;
         }
         decoders[name] = context;
+        int status = 0;
+        audioDecoders[name] = opus_decoder_create(kAudioRate, 1, &status);
+        if (status != OPUS_OK) {
+            std::fprintf(stderr, "meetingbench --bare: the Opus decoder does not open\n");
+            return 1;
+        }
         crowd.select(name, Wire::KindVideo, true);
+        crowd.select(name, Wire::KindAudio, true);
     }
+    std::map<QByteArray, bool> keyFrameSeen;
+    std::vector<opus_int16> pcm(kAudioRate / 10);
+    long long audioFrames = 0;
     AVPacket *packet = av_packet_alloc();
     AVFrame *frame = av_frame_alloc();
     std::vector<std::uint8_t> padded;
@@ -251,13 +275,32 @@ int runBare(const Options &options)
             measuring = true;
             cpuAtStart = cpuSeconds();
             frames = 0;
+            audioFrames = 0;
         }
         for (const Crowd::Message &message : crowd.due(wallClockMs())) {
+            if (message.type == Wire::Audio && message.payload.size() > static_cast<int>(sizeof(CAudioHead))) {
+                const auto speaker = audioDecoders.find(message.sender);
+                if (speaker == audioDecoders.end())
+                    continue;
+                const auto *packet = reinterpret_cast<const unsigned char *>(message.payload.constData()) + sizeof(CAudioHead);
+                if (opus_decode(speaker->second, packet, message.payload.size() - static_cast<int>(sizeof(CAudioHead)),
+                                pcm.data(), static_cast<int>(pcm.size()), 0)
+                    > 0)
+                    ++audioFrames;
+                continue;
+            }
             if (message.type != Wire::Video || message.payload.size() <= static_cast<int>(sizeof(CVideoHead)))
                 continue;
             const auto found = decoders.find(message.sender);
             if (found == decoders.end())
                 continue;
+            // As the receive path: a stream joined mid-way is decoded from
+            // its next key frame on.
+            CVideoHead head{};
+            std::memcpy(&head, message.payload.constData(), sizeof(head));
+            if (!keyFrameSeen[message.sender] && !head.key)
+                continue;
+            keyFrameSeen[message.sender] = true;
             const int size = message.payload.size() - static_cast<int>(sizeof(CVideoHead));
             padded.assign(message.payload.constData() + sizeof(CVideoHead), message.payload.constData() + message.payload.size());
             padded.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
@@ -277,9 +320,11 @@ int runBare(const Options &options)
     const double wall = std::chrono::duration<double>(Clock::now() - measureFrom).count();
     for (auto &entry : decoders)
         avcodec_free_context(&entry.second);
+    for (auto &entry : audioDecoders)
+        opus_decoder_destroy(entry.second);
     av_frame_free(&frame);
     av_packet_free(&packet);
-    std::printf("bare %.3f %.3f %lld\n", cpu, wall, frames);
+    std::printf("bare %.3f %.3f %lld %lld\n", cpu, wall, frames, audioFrames);
     return 0;
 }
 
@@ -384,6 +429,7 @@ std::vector<double> measureStartUps(int count)
 
 struct MeetingFigures {
     double cpuShare = 0.0; // of one core
+    double xServerShare = 0.0; // of one core: the X server showing the pictures
     double seconds = 0.0;
     Memory peak;
     std::vector<double> tileFps;
@@ -391,6 +437,7 @@ struct MeetingFigures {
     long long lostInTransmission = 0;
     long long lostInProcessing = 0;
     std::vector<int> latencies;
+    std::size_t speakersHeard = 0; // whose Opus reached the mixing
 };
 
 // The tiles' channels, in the crowd's order (valid for the session's life:
@@ -408,7 +455,7 @@ std::vector<CFFmpgLink *> crowdChannels(const std::vector<QByteArray> &names)
     return channels;
 }
 
-bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWindowOwner &owner,
+bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWindowOwner &owner, pid_t xServer,
                 MeetingFigures *figures)
 {
     EventRecorder loginDialog;
@@ -447,6 +494,9 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
         names.push_back(GbkText::readField(name, Wire::kNameSize));
         zembrica->OpenVideoPlayer(name, i);
         zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 1, i);
+        // As the user list's microphone icon: heard by the chairman, and
+        // the room told.
+        zembrica->SendUserListData(name, QStringLiteral("audio"), 1);
     }
     const std::vector<CFFmpgLink *> channels = crowdChannels(names);
     if (channels.size() != names.size()) {
@@ -473,9 +523,11 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
         drawnAtStart.push_back(channel->drawnPictures());
     const long long lostTransmissionAtStart = zembrica->lostInTransmission.load();
     const long long lostProcessingAtStart = zembrica->lostInProcessing.load();
+    const QString xServerPid = QString::number(xServer);
     QElapsedTimer wall;
     wall.start();
     const double cpuAtStart = cpuSeconds();
+    const double xServerAtStart = cpuSeconds(xServerPid);
     QTimer sampler;
     const auto sample = [figures] {
         const Memory now = memoryOfSelf();
@@ -484,14 +536,19 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
         figures->peak.threads = std::max(figures->peak.threads, now.threads);
     };
     QObject::connect(&sampler, &QTimer::timeout, sample);
-    sampler.start(1000);
+    // Reading smaps_rollup walks every mapping of the process: once a second
+    // it cost more than half a percent of a core, counted as the program's.
+    sampler.start(5000);
     sample();
     runEventLoop(std::chrono::seconds(options.seconds));
     sampler.stop();
     sample();
     figures->cpuShare = cpuSeconds() - cpuAtStart;
+    figures->xServerShare = cpuSeconds(xServerPid) - xServerAtStart;
     figures->seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     figures->cpuShare /= figures->seconds;
+    figures->xServerShare /= figures->seconds;
+    figures->speakersHeard = zembrica->speakerRings.size();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::int64_t drawn = channels[i]->drawnPictures() - drawnAtStart[i];
         figures->drawn += drawn;
@@ -506,7 +563,7 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
 
 // Bare decoding in a child process, after the meeting (the two never share
 // the machine).
-bool runBareChild(const Options &options, double *cpuShare, long long *frames)
+bool runBareChild(const Options &options, double *cpuShare, long long *frames, long long *audioFrames)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -522,80 +579,111 @@ bool runBareChild(const Options &options, double *cpuShare, long long *frames)
         return false;
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-    if (fields.size() != 4 || fields[0] != "bare" || fields[2].toDouble() <= 0.0) {
+    if (fields.size() != 5 || fields[0] != "bare" || fields[2].toDouble() <= 0.0) {
         std::fprintf(stderr, "meetingbench: the bare decoding said nothing\n");
         return false;
     }
     *cpuShare = fields[1].toDouble() / fields[2].toDouble();
     *frames = fields[3].toLongLong();
+    *audioFrames = fields[4].toLongLong();
     return true;
 }
 
 // ---------------------------------------------------------------------------
 // The table
 
-QString verdict(bool met)
+// The rows of the table; a row with a target says whether it was met.
+class Table
 {
-    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
-}
+public:
+    void row(const QString &what, const QString &ours, const QString &bare = QString(),
+             const QString &ratio = QString(), const QString &target = QString())
+    {
+        std::printf("%-38s %10s %10s %8s   %s\n", qPrintable(what), qPrintable(ours), qPrintable(bare),
+                    qPrintable(ratio), qPrintable(target));
+    }
+    void row(const QString &what, const QString &ours, const QString &bare, const QString &ratio,
+             const QString &target, bool met)
+    {
+        row(what, ours, bare, ratio, target + (met ? QStringLiteral(": met") : QStringLiteral(": MISSED")));
+        allMet_ = allMet_ && met;
+    }
+    bool allMet() const { return allMet_; }
 
-void printRow(const QString &what, const QString &ours, const QString &bare, const QString &ratio,
-              const QString &target)
-{
-    std::printf("%-34s %10s %10s %8s   %s\n", qPrintable(what), qPrintable(ours), qPrintable(bare),
-                qPrintable(ratio), qPrintable(target));
-}
+private:
+    bool allMet_ = true;
+};
 
 QString number(double value, int decimals = 1)
 {
     return std::isnan(value) ? QStringLiteral("-") : QString::number(value, 'f', decimals);
 }
 
-void printTable(const Options &options, const QString &loadAtStart, const MeetingFigures &ours, double bareCpu,
-                long long bareFrames, const std::vector<double> &startUps)
+QString times(double ratio)
 {
-    const double ratio = bareCpu > 0.0 ? ours.cpuShare / bareCpu : NAN;
+    return number(ratio, 2) + QStringLiteral("x");
+}
+
+struct BareFigures {
+    double cpuShare = 0.0;
+    long long frames = 0;
+    long long audioFrames = 0;
+};
+
+// Prints the table; whether every target was met.
+bool printTable(const Options &options, const QString &loadAtStart, const MeetingFigures &ours,
+                const BareFigures &bare, const std::vector<double> &startUps)
+{
+    const double ratio = bare.cpuShare > 0.0 ? ours.cpuShare / bare.cpuShare : NAN;
+    const double withServer = ours.cpuShare + ours.xServerShare;
+    const double withServerRatio = bare.cpuShare > 0.0 ? withServer / bare.cpuShare : NAN;
     const double minFps = ours.tileFps.empty() ? NAN : *std::min_element(ours.tileFps.begin(), ours.tileFps.end());
     const double latencyMedian = percentile(ours.latencies, 0.5);
     const double latency95 = percentile(ours.latencies, 0.95);
     const double startUp = median(startUps);
     const long long dropped = ours.lostInTransmission + ours.lostInProcessing;
 
-    std::printf("\nmeetingbench: the chairman watching %d participants (352x288, 20 fps, H.264) in the 25-tile "
-                "layout on a 1366x768 X server; %.1f s measured after %d s settling; load average %s at the start, "
-                "%s at the end (%d processors)\n\n",
+    std::printf("\nmeetingbench: the chairman watching and hearing %d participants (352x288, 20 fps, H.264; "
+                "Opus 16 kHz) in the 25-tile layout on a 1366x768 X server; %.1f s measured after %d s settling; "
+                "load average %s at the start, %s at the end (%d processors)\n\n",
                 options.crowd, ours.seconds, options.settle, qPrintable(loadAtStart), qPrintable(loadAverage()),
                 QThread::idealThreadCount());
-    printRow(QString(), QStringLiteral("ours"), QStringLiteral("bare"), QStringLiteral("ratio"),
-             QStringLiteral("target"));
-    printRow(QStringLiteral("CPU, % of one core"), number(100.0 * ours.cpuShare), number(100.0 * bareCpu),
-             number(ratio, 2) + QStringLiteral("x"),
-             QStringLiteral("<= 1.3x bare and < 100%: ") + verdict(ratio <= 1.3 && ours.cpuShare < 1.0));
-    printRow(QStringLiteral("RSS peak, MB"), number(ours.peak.rssMb), QString(), QString(),
-             QStringLiteral("<= 200: ") + verdict(ours.peak.rssMb <= 200.0));
-    printRow(QStringLiteral("PSS peak, MB"), number(ours.peak.pssMb), QString(), QString(),
-             QStringLiteral("<= 120: ") + verdict(ours.peak.pssMb <= 120.0));
-    printRow(QStringLiteral("threads, peak"), QString::number(ours.peak.threads), QString(), QString(), QString());
-    printRow(QStringLiteral("pictures drawn / decoded"), QString::number(ours.drawn), QString::number(bareFrames),
-             QString(), QString());
-    printRow(QStringLiteral("per-tile frame rate, minimum"), number(minFps), QString(), QString(),
-             QStringLiteral(">= 19: ") + verdict(minFps >= 19.0));
-    printRow(QStringLiteral("per-tile frame rate, median"), number(median(ours.tileFps)), QString(), QString(),
-             QString());
-    printRow(QStringLiteral("frames lost (network+queue)"),
-             QStringLiteral("%1+%2").arg(ours.lostInTransmission).arg(ours.lostInProcessing), QString(), QString(),
-             QStringLiteral("0: ") + verdict(dropped == 0));
-    printRow(QStringLiteral("send to draw, median ms"), number(latencyMedian, 0), QString(), QString(),
-             QStringLiteral("<= 50: ") + verdict(latencyMedian <= 50.0));
-    printRow(QStringLiteral("send to draw, 95th percentile ms"), number(latency95, 0), QString(), QString(),
-             QStringLiteral("<= 100: ") + verdict(latency95 <= 100.0));
-    printRow(QStringLiteral("latency samples"), QString::number(ours.latencies.size()), QString(), QString(),
-             QString());
-    printRow(QStringLiteral("start-up to login dialog, median ms"), number(startUp, 0), QString(), QString(),
-             startUps.empty() ? QStringLiteral("not measured")
-                              : QStringLiteral("<= 500 (median of %1): ").arg(startUps.size())
-                                    + verdict(startUp <= 500.0));
+    Table table;
+    table.row(QString(), QStringLiteral("ours"), QStringLiteral("bare"), QStringLiteral("ratio"),
+              QStringLiteral("target"));
+    table.row(QStringLiteral("CPU, % of one core"), number(100.0 * ours.cpuShare), number(100.0 * bare.cpuShare),
+              times(ratio), QStringLiteral("<= 1.3x bare and < 100%"), ratio <= 1.3 && ours.cpuShare < 1.0);
+    table.row(QStringLiteral("X server CPU, % of one core"), number(100.0 * ours.xServerShare));
+    table.row(QStringLiteral("CPU with the X server, % of one core"), number(100.0 * withServer),
+              number(100.0 * bare.cpuShare), times(withServerRatio), QStringLiteral("<= 1.6x bare"),
+              withServerRatio <= 1.6);
+    table.row(QStringLiteral("RSS peak, MB"), number(ours.peak.rssMb), QString(), QString(), QStringLiteral("<= 200"),
+              ours.peak.rssMb <= 200.0);
+    table.row(QStringLiteral("PSS peak, MB"), number(ours.peak.pssMb), QString(), QString(), QStringLiteral("<= 120"),
+              ours.peak.pssMb <= 120.0);
+    table.row(QStringLiteral("threads, peak"), QString::number(ours.peak.threads));
+    table.row(QStringLiteral("pictures drawn / decoded"), QString::number(ours.drawn), QString::number(bare.frames));
+    table.row(QStringLiteral("speakers heard / Opus frames decoded"), QString::number(ours.speakersHeard),
+              QString::number(bare.audioFrames));
+    table.row(QStringLiteral("per-tile frame rate, minimum"), number(minFps), QString(), QString(),
+              QStringLiteral(">= 19"), minFps >= 19.0);
+    table.row(QStringLiteral("per-tile frame rate, median"), number(median(ours.tileFps)));
+    table.row(QStringLiteral("frames lost (network+queue)"),
+              QStringLiteral("%1+%2").arg(ours.lostInTransmission).arg(ours.lostInProcessing), QString(), QString(),
+              QStringLiteral("0"), dropped == 0);
+    table.row(QStringLiteral("send to draw, median ms"), number(latencyMedian, 0), QString(), QString(),
+              QStringLiteral("<= 50"), latencyMedian <= 50.0);
+    table.row(QStringLiteral("send to draw, 95th percentile ms"), number(latency95, 0), QString(), QString(),
+              QStringLiteral("<= 100"), latency95 <= 100.0);
+    table.row(QStringLiteral("latency samples"), QString::number(ours.latencies.size()));
+    if (startUps.empty())
+        table.row(QStringLiteral("start-up to login dialog, median ms"), QStringLiteral("-"), QString(), QString(),
+                  QStringLiteral("not measured"));
+    else
+        table.row(QStringLiteral("start-up to login dialog, median ms"), number(startUp, 0), QString(), QString(),
+                  QStringLiteral("<= 500 (median of %1)").arg(startUps.size()), startUp <= 500.0);
     std::fflush(stdout);
+    return table.allMet();
 }
 
 int runBenchmark(int argc, char *argv[], const Options &options)
@@ -649,7 +737,7 @@ int runBenchmark(int argc, char *argv[], const Options &options)
         if (!audio.running())
             session.setAudioDevices(std::make_unique<SilentAudioDevices>());
         MeetingWindowOwner meetingWindow;
-        ran = runMeeting(options, server, meetingWindow, &ours);
+        ran = runMeeting(options, server, meetingWindow, xserver.pid(), &ours);
         ShutdownSequence shutdown;
         session.addShutdownSteps(shutdown, meetingWindow.shutdownHooks());
         shutdown.run();
@@ -658,11 +746,14 @@ int runBenchmark(int argc, char *argv[], const Options &options)
     if (!ran)
         return 1;
 
-    double bareCpu = 0.0;
-    long long bareFrames = 0;
-    if (!runBareChild(options, &bareCpu, &bareFrames))
+    BareFigures bare;
+    if (!runBareChild(options, &bare.cpuShare, &bare.frames, &bare.audioFrames))
         return 1;
-    printTable(options, loadAtStart, ours, bareCpu, bareFrames, startUps);
+    const bool allMet = printTable(options, loadAtStart, ours, bare, startUps);
+    if (!allMet && options.strict) {
+        std::fprintf(stderr, "meetingbench: a target was missed (--strict)\n");
+        return 3;
+    }
     return 0;
 }
 
@@ -673,7 +764,9 @@ int main(int argc, char *argv[])
     Options options;
     if (!parseOptions(argc, argv, &options)) {
         std::fprintf(stderr, "usage: meetingbench [--crowd N (1-25, default 24)] [--seconds S (default 60)]\n"
-                             "                    [--settle S (default 5)] [--startups N (default 5)] [--library-log]\n");
+                             "                    [--settle S (default 5)] [--startups N (default 5)] [--strict]\n"
+                             "                    [--library-log]\n"
+                             "--strict: exit with 3 when a figure misses its target\n");
         return 2;
     }
     BenchLibraryLog::quietUnlessAsked(argc, argv);

@@ -209,7 +209,9 @@ void COnvif::forward(const AVPacket &packet, int codecByte)
     }
     const std::int32_t sequence = MediaHead::nextSequence(forwardSeq_.load());
     forwardSeq_ = sequence;
-    if (previewLink_ && previewLink_->decode_video(reinterpret_cast<const char *>(packet.data), size, codecByte) > 0)
+    if (previewLink_ && previewLink_->decode_video(reinterpret_cast<const char *>(packet.data), size, codecByte,
+                                                   (packet.flags & AV_PKT_FLAG_KEY) != 0)
+                            > 0)
         ++previewPictures_;
 
     MediaSink &sink = host_.mediaSink();

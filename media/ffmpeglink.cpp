@@ -87,10 +87,7 @@ void CFFmpgLink::showItem(const CVideoData &item)
 {
     switch (displayKind_) {
     case DisplayKind::Camera:
-        receiver_.decodeCamera(item, [this](AVCodecContext *decoder, AVFrame *picture) {
-            VideoFilter(decoder, picture);
-            presenter_.showCamera(picture, drawEnabled);
-        });
+        receiver_.decodeCamera(item, [this](AVCodecContext *decoder, AVFrame *picture) { showDecoded(decoder, picture); });
         break;
     case DisplayKind::Screen:
     case DisplayKind::Document: {
@@ -110,7 +107,17 @@ void CFFmpgLink::showItem(const CVideoData &item)
     }
 }
 
-int CFFmpgLink::decode_video(const char *data, int size, int codec)
+void CFFmpgLink::showDecoded(AVCodecContext *decoder, AVFrame *picture)
+{
+    // A picture nobody will see is decoded (the next ones depend on it) but
+    // neither filtered, converted nor drawn.
+    const bool seen = drawEnabled && presenter_.windowSeen();
+    if (seen)
+        VideoFilter(decoder, picture);
+    presenter_.showCamera(picture, seen);
+}
+
+int CFFmpgLink::decode_video(const char *data, int size, int codec, bool key)
 {
     if (!data || size <= 0 || receiver_.started())
         return 0;
@@ -120,10 +127,10 @@ int CFFmpgLink::decode_video(const char *data, int size, int codec)
     item.data.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     item.size = size;
     item.codec = codec;
+    item.key = key;
     int shown = 0;
     receiver_.decodeCamera(item, [this, &shown](AVCodecContext *decoder, AVFrame *picture) {
-        VideoFilter(decoder, picture);
-        presenter_.showCamera(picture, drawEnabled);
+        showDecoded(decoder, picture);
         ++shown;
     });
     return shown;

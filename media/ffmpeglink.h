@@ -4,7 +4,7 @@
 //
 //   VideoSender     encodes local pictures (H.264) and sends them as media messages
 //   VideoReceiver   takes received frames in (gate, queue), runs the display thread, decodes
-//   VideoPresenter  draws pictures into a native window (SDL) or hands them to the GUI
+//   VideoPresenter  draws pictures into a native window or hands them to the GUI
 //   VideoFilters    name overlay on received pictures; mirror and banner on outgoing ones
 //   VideoRecorder   writes the sent packets and the room's audio into a local file
 //   CAudioSender    encodes the microphone's frames (Opus) and sends them (channel 0)
@@ -113,6 +113,9 @@ public:
     // pictures (before the display thread starts; tests shorten it).
     void setStreamEndDelay(std::chrono::milliseconds delay) { receiver_.setStreamEndDelay(delay); }
     bool hasOpenDecoder() const { return receiver_.hasOpenDecoder(); }
+    // The channel is bound to another user (any thread): decoding starts
+    // afresh at the new stream's next key frame.
+    void restartStream() { receiver_.restartStream(); }
     // Stops the display thread (waits for it), then frees the codecs. The
     // owner deletes the channel only after Close has returned.
     void Close();
@@ -126,9 +129,13 @@ public:
     void SetWindowID(std::uint64_t id) { presenter_.SetWindowID(id); }
     std::uint64_t windowID() const { return presenter_.windowID(); }
     // The native window was resized (GUI thread, under the layout lock):
-    // the next draw makes the SDL window, renderer and texture anew, so SDL
-    // draws over the whole new size. Safe from any thread.
+    // the next picture is drawn over the whole new size. Safe from any thread.
     void ResizeDrawing(int width, int height) { presenter_.ResizeDrawing(width, height); }
+    // Whether the window can be seen now (GUI thread): pictures for a window
+    // nobody sees are decoded but neither converted nor drawn.
+    void setWindowSeen(bool seen) { presenter_.setWindowSeen(seen); }
+    bool windowSeen() const { return presenter_.windowSeen(); }
+    void setSharedMemoryAllowed(bool allowed) { presenter_.setSharedMemoryAllowed(allowed); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height) { return presenter_.DrawData(frame, width, height); }
     int DrawV4L2Data(const std::uint8_t *yuv, int width, int height)
@@ -136,7 +143,7 @@ public:
         return presenter_.DrawV4L2Data(yuv, width, height);
     }
     // A shared screen is either handed to the GUI as a picture (0) or drawn
-    // by SDL into the channel's window (1, the efficiency mode). The GUI
+    // into the channel's window (1, the efficiency mode). The GUI
     // thread switches it; a picture being handed over finishes first.
     void SetScreenPictureMode(int mode) { presenter_.SetScreenPictureMode(mode); }
     int screenPictureMode() const { return presenter_.screenPictureMode(); }
@@ -147,14 +154,15 @@ public:
     // ---- cameras ----
     // A thread that drew into the window without being the display thread
     // (a camera's capture thread, the network camera's reader) lets go of
-    // its SDL drawing objects as it ends: they belong to the thread that
+    // its drawing objects as it ends: SDL's belong to the thread that
     // made them.
     void ReleaseDrawing() { presenter_.destroyDrawing(); }
     // Decodes one camera packet on the calling thread and shows it as a
     // display thread would (name overlay, then drawn while drawEnabled).
     // For a channel that runs no display thread: the network camera's
     // preview, fed by its reader.
-    int decode_video(const char *data, int size, int codec);
+    // key: the packet holds a key frame (decoding starts at one).
+    int decode_video(const char *data, int size, int codec, bool key);
     // ---- end of cameras ----
 
     // ---- filters (VideoFilters) ----
@@ -201,6 +209,9 @@ private:
     void startDisplayThread(DisplayKind kind);
     // The display thread's work on one received frame.
     void showItem(const CVideoData &item);
+    // A decoded camera picture: the name overlay, then drawn while the bound
+    // tile is shown and seen.
+    void showDecoded(AVCodecContext *decoder, AVFrame *picture);
     bool recordWithGate(RecordKind kind, SendGate &gate, const QString &roomName,
                         const std::function<QString(const QString &)> &askFileName, QString *message);
 

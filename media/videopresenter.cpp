@@ -2,14 +2,14 @@
 
 #include "latencystripe.h"
 #include "layoutlock.h"
-
-#include <SDL.h>
+#include "windowimage.h"
 
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -220,148 +220,155 @@ void VideoPresenter::SetWindowID(std::uint64_t id)
     windowId = id;
 }
 
-namespace {
-// Pictures that may rebuild the drawing after a resize before SDL sees the
-// new size (about five seconds at 20 frames a second).
-constexpr int kResizeRetries = 100;
-} // namespace
-
 void VideoPresenter::ResizeDrawing(int width, int height)
 {
-    // SDL does not learn a foreign window's new size by itself. The display
-    // thread owns the SDL objects, so it makes them anew at its next picture
-    // (then at the window's current size); no SDL call from this thread.
+    // The display thread owns the window's image: it learns the new size at
+    // its next picture. No X call from this thread.
     if (width > 0 && height > 0) {
         resizedWidth_ = width;
         resizedHeight_ = height;
-        drawingStale_ = true;
+        resizePending_ = true;
     }
-}
-
-namespace {
-// SDL keeps every window in one list (and the X back end one more) that
-// SDL_CreateWindowFrom and SDL_DestroyWindow change without a lock of their
-// own, and every tile's display thread makes and frees its own window, often
-// all at once: a full wall starting, closing or changing its layout. They
-// take turns here; drawing into a window made already does not wait.
-std::mutex &sdlWindowListMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-// SDL hands every tile's picture to X over one connection and waits for the
-// server after each (XSync). When a full wall's threads present at once,
-// Xlib's lock wakes all of them for every reply: that scheduling cost more
-// CPU than decoding. One tile presents at a time; converting and scaling
-// stay in parallel.
-std::mutex &presentMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-} // namespace
-
-void VideoPresenter::freeSdlObjects()
-{
-    std::lock_guard<std::mutex> windows(sdlWindowListMutex());
-    if (sdlTexture_)
-        SDL_DestroyTexture(sdlTexture_);
-    if (sdlRenderer_)
-        SDL_DestroyRenderer(sdlRenderer_);
-    // A window made from a foreign id leaves the native window alone.
-    if (sdlWindow_)
-        SDL_DestroyWindow(sdlWindow_);
-    sdlTexture_ = nullptr;
-    sdlRenderer_ = nullptr;
-    sdlWindow_ = nullptr;
 }
 
 void VideoPresenter::destroyDrawing()
 {
     std::lock_guard<std::mutex> lock(drawMutex_);
-    freeSdlObjects();
-    sdlWindowFor_ = 0;
-    textureWidth = 0;
-    textureHeight = 0;
+    image_.reset();
+    imageFor_ = 0;
+    sws_freeContext(drawScaler_);
+    drawScaler_ = nullptr;
+    std::vector<std::uint8_t>().swap(sampled_);
+    sampledFor_ = {};
+}
+
+bool VideoPresenter::prepareImage(std::uint64_t id)
+{
+    if (image_ && imageFor_ == id)
+        return true;
+    // Rebound to another native window: start over there.
+    image_.reset();
+    imageFor_ = 0;
+    // SDL's surface only where the server has no shared memory: a window
+    // that does not exist (yet, or any more) is tried again next picture.
+    if (sharedMemoryAllowed_ && WindowImage::sharedMemoryUsable())
+        image_ = WindowImage::makeShared(id);
+    else
+        image_ = WindowImage::makeSdl(id);
+    if (!image_)
+        return false;
+    imageFor_ = id;
+    if (resizedWidth_ > 0)
+        image_->resized(resizedWidth_, resizedHeight_);
+    return true;
 }
 
 int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
 {
-    if (!frame || width <= 0 || height <= 0)
+    if (!frame || width <= 0 || height <= 0 || !frame->data[0])
         return 0;
     const std::uint64_t id = windowId;
-    if (!id || !sink_.drawingAllowed())
+    if (!id || !windowSeen_.load(std::memory_order_relaxed) || !sink_.drawingAllowed())
         return 0;
     std::optional<LayoutReadLocker> layout;
     if (std::shared_mutex *layoutLock = sink_.videoLayoutLock())
         layout.emplace(*layoutLock);
     std::lock_guard<std::mutex> lock(drawMutex_);
-    const bool resized = drawingStale_.exchange(false);
-    if (resized)
-        resizeRetries_ = kResizeRetries;
-    if ((sdlWindowFor_ != id || resized) && sdlWindow_) {
-        // Rebound to another native window, or the window was resized: start
-        // over so that the renderer draws onto the window's current surface.
-        freeSdlObjects();
-    }
-    if (!sdlWindow_) {
-        std::lock_guard<std::mutex> windows(sdlWindowListMutex());
-        static std::once_flag framebufferHint;
-        std::call_once(framebufferHint, [] {
-            // Present through the window's own X framebuffer (shared memory):
-            // otherwise SDL hands the software picture to an OpenGL texture,
-            // which without a GPU is a second software rasteriser per tile.
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        });
-        sdlWindow_ = SDL_CreateWindowFrom(reinterpret_cast<const void *>(static_cast<std::uintptr_t>(id)));
-        if (!sdlWindow_)
-            return 0; // the next picture tries again
-        sdlWindowFor_ = id;
-        sdlRenderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
-        if (!sdlRenderer_) {
-            SDL_DestroyWindow(sdlWindow_);
-            sdlWindow_ = nullptr;
-            sdlWindowFor_ = 0;
-            return 0;
+    if (!prepareImage(id))
+        return 0;
+    if (resizePending_.exchange(false))
+        image_->resized(resizedWidth_, resizedHeight_);
+    WindowImage::Target target;
+    if (!image_->begin(&target)) {
+        if (image_->broken()) {
+            image_.reset();
+            imageFor_ = 0;
         }
-        // SDL reads the window's size once, here. Until the window system
-        // has applied the resize the widget asked for, the next pictures
-        // make the drawing anew (a bounded number of times: a window that
-        // never reaches that size keeps what it has).
-        int sdlWidth = 0;
-        int sdlHeight = 0;
-        SDL_GetWindowSize(sdlWindow_, &sdlWidth, &sdlHeight);
-        if (resizedWidth_ > 0 && (sdlWidth != resizedWidth_ || sdlHeight != resizedHeight_) && resizeRetries_ > 0) {
-            --resizeRetries_;
-            drawingStale_ = true;
-        }
-        textureWidth = 320;
-        textureHeight = 240;
-        sdlTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, textureWidth,
-                                        textureHeight);
+        return 0;
     }
-    if (width != textureWidth || height != textureHeight || !sdlTexture_) {
-        if (sdlTexture_)
-            SDL_DestroyTexture(sdlTexture_);
-        sdlTexture_ = SDL_CreateTexture(sdlRenderer_, SDL_PIXELFORMAT_IYUV, SDL_TEXTUREACCESS_STREAMING, width, height);
-        textureWidth = width;
-        textureHeight = height;
-        if (!sdlTexture_)
-            return 0;
-    }
-    SDL_UpdateYUVTexture(sdlTexture_, nullptr, frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                         frame->data[2], frame->linesize[2]);
-    SDL_RenderClear(sdlRenderer_);
-    SDL_RenderCopy(sdlRenderer_, sdlTexture_, nullptr, nullptr);
-    // The renderer may have queued the conversion and scaling: done here,
-    // outside the turn at presenting.
-    SDL_RenderFlush(sdlRenderer_);
-    {
-        std::lock_guard<std::mutex> present(presentMutex());
-        SDL_RenderPresent(sdlRenderer_);
-    }
+    if (!convertIntoWindow(frame, width, height, target))
+        return 0;
+    image_->present();
     return 1;
+}
+
+namespace {
+// Where each of count places across takes its sample among sourceCount:
+// the nearest, centre on centre; places past shown repeat the last.
+void samplePlaces(std::vector<int> &places, int count, int shown, int sourceCount)
+{
+    places.resize(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const int at = std::min(i, shown - 1);
+        places[static_cast<std::size_t>(i)] = std::min(
+            sourceCount - 1, static_cast<int>((2LL * at + 1) * sourceCount / (2LL * shown)));
+    }
+}
+
+void samplePlane(const std::uint8_t *source, int sourceStride, const std::vector<int> &columns,
+                 const std::vector<int> &rows, std::uint8_t *target, int targetStride)
+{
+    const std::size_t width = columns.size();
+    const int *column = columns.data();
+    for (std::size_t y = 0; y < rows.size(); ++y) {
+        const std::uint8_t *from = source + static_cast<std::ptrdiff_t>(rows[y]) * sourceStride;
+        std::uint8_t *to = target + y * static_cast<std::size_t>(targetStride);
+        for (std::size_t x = 0; x < width; ++x)
+            to[x] = from[column[x]];
+    }
+}
+
+bool convertsFast(AVPixelFormat format)
+{
+    return format == AV_PIX_FMT_BGRA || format == AV_PIX_FMT_RGBA || format == AV_PIX_FMT_RGB565LE;
+}
+} // namespace
+
+bool VideoPresenter::convertIntoWindow(const AVFrame *frame, int width, int height, const WindowImage::Target &target)
+{
+    const auto format = static_cast<AVPixelFormat>(frame->format);
+    std::uint8_t *const pixels[4] = {target.pixels, nullptr, nullptr, nullptr};
+    const int stride[4] = {target.stride, 0, 0, 0};
+    const int paddedWidth = target.paddedWidth;
+    const int paddedHeight = target.paddedHeight;
+    if (format != AV_PIX_FMT_YUV420P || paddedWidth % 16 != 0 || paddedHeight % 2 != 0 || !convertsFast(target.format)) {
+        // Anything else: swscale scales and converts in one pass.
+        drawScaler_ = sws_getCachedContext(drawScaler_, width, height, format, target.width, target.height,
+                                           target.format, SWS_POINT, nullptr, nullptr, nullptr);
+        if (!drawScaler_)
+            return false;
+        sws_scale(drawScaler_, frame->data, frame->linesize, 0, height, pixels, stride);
+        return true;
+    }
+    // The common case, a decoded YUV 4:2:0 picture: its samples are picked
+    // for the window's pixels (nearest, as the drawing always scaled), then
+    // swscale converts them to the window's format without scaling, its
+    // fastest road (whole blocks of 16 pixels, two rows at a time: the
+    // window's image has room for them). swscale scaling the same picture
+    // cost three to four times as much, more than a third of decoding it.
+    const int chromaWidth = (width + 1) / 2;
+    const int chromaHeight = (height + 1) / 2;
+    if (sampledFor_[0] != width || sampledFor_[1] != height || sampledFor_[2] != target.width
+        || sampledFor_[3] != target.height || sampledFor_[4] != paddedWidth || sampledFor_[5] != paddedHeight) {
+        sampledFor_ = {width, height, target.width, target.height, paddedWidth, paddedHeight};
+        samplePlaces(lumaColumns_, paddedWidth, target.width, width);
+        samplePlaces(lumaRows_, paddedHeight, target.height, height);
+        samplePlaces(chromaColumns_, paddedWidth / 2, (target.width + 1) / 2, chromaWidth);
+        samplePlaces(chromaRows_, paddedHeight / 2, (target.height + 1) / 2, chromaHeight);
+        sampled_.resize(static_cast<std::size_t>(paddedWidth) * static_cast<std::size_t>(paddedHeight) * 3 / 2);
+    }
+    std::uint8_t *planes[4] = {sampled_.data(), sampled_.data() + paddedWidth * paddedHeight,
+                               sampled_.data() + paddedWidth * paddedHeight * 5 / 4, nullptr};
+    const int planeStrides[4] = {paddedWidth, paddedWidth / 2, paddedWidth / 2, 0};
+    samplePlane(frame->data[0], frame->linesize[0], lumaColumns_, lumaRows_, planes[0], planeStrides[0]);
+    samplePlane(frame->data[1], frame->linesize[1], chromaColumns_, chromaRows_, planes[1], planeStrides[1]);
+    samplePlane(frame->data[2], frame->linesize[2], chromaColumns_, chromaRows_, planes[2], planeStrides[2]);
+    drawScaler_ = sws_getCachedContext(drawScaler_, paddedWidth, paddedHeight, AV_PIX_FMT_YUV420P, paddedWidth,
+                                       paddedHeight, target.format, SWS_POINT, nullptr, nullptr, nullptr);
+    if (!drawScaler_)
+        return false;
+    sws_scale(drawScaler_, planes, planeStrides, 0, paddedHeight, pixels, stride);
+    return true;
 }
 
 int VideoPresenter::DrawV4L2Data(const std::uint8_t *yuv, int width, int height)

@@ -1,26 +1,34 @@
 #pragma once
 
-// The showing side of a codec channel: decoded camera pictures drawn by SDL
-// into the channel's native window (a video-wall tile), shared screens
-// handed to the GUI as pictures or drawn by SDL (the efficiency mode), and
+// The showing side of a codec channel: decoded camera pictures drawn into
+// the channel's native window (a video-wall tile), shared screens handed to
+// the GUI as pictures or drawn into the window (the efficiency mode), and
 // shared documents handed to the GUI as pictures.
 //
+// Drawing converts and scales a picture in one pass (swscale) straight into
+// the window's image, at the window's size and in its pixel format, and
+// hands it to the X server (windowimage.h: shared memory, or SDL's window
+// surface where the server has none).
+//
 // Threads: showCamera, showShare and shareNotWatched run on the channel's
-// display thread, which owns the SDL window, renderer and texture (made
-// lazily, destroyed by destroyDrawing on that thread when it ends).
-// DrawV4L2Data may be called by a camera's capture thread instead (a
-// channel that has no display thread). SetWindowID, ResizeDrawing and
-// SetScreenPictureMode are safe from any thread.
+// display thread, which owns the window's image (made lazily, destroyed by
+// destroyDrawing on that thread when it ends). DrawV4L2Data may be called by
+// a camera's capture thread instead (a channel that has no display thread).
+// SetWindowID, ResizeDrawing, setWindowSeen and SetScreenPictureMode are
+// safe from any thread.
 // Nothing here waits for the GUI thread; the GUI thread waits at most for
 // one hand-off (SetScreenPictureMode), never for a decode.
 
 #include "mediasink.h"
+#include "windowimage.h"
 
 #include <QImage>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -29,9 +37,6 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 class VideoPresenter
 {
@@ -44,9 +49,16 @@ public:
     // ---- the native window ----
     void SetWindowID(std::uint64_t id); // 0 unbinds
     std::uint64_t windowID() const { return windowId.load(); }
-    // The native window was resized: the next draw makes the SDL objects
-    // anew, at the window's new size.
+    // The native window was resized: the next picture is drawn at that size.
     void ResizeDrawing(int width, int height);
+    // Whether the window can be seen (its tab shown, its window not
+    // minimised, not covered by a full-screen window): pictures for a window
+    // nobody sees are neither converted nor drawn.
+    void setWindowSeen(bool seen) { windowSeen_ = seen; }
+    // Whether the window's image may use shared memory with the X server
+    // (the default); false takes SDL's window surface. Before the first draw.
+    void setSharedMemoryAllowed(bool allowed) { sharedMemoryAllowed_ = allowed; }
+    bool windowSeen() const { return windowSeen_.load(std::memory_order_relaxed); }
     // Draws one YUV 4:2:0 picture (or a raw buffer with stride width) over
     // the whole window; 1 when drawn.
     int DrawData(const AVFrame *frame, int width, int height);
@@ -80,7 +92,7 @@ public:
     std::vector<int> takeLatencies();
 
     // ---- shared screen and document ----
-    // 0: the screen goes to the GUI as a picture; 1: SDL draws it into the
+    // 0: the screen goes to the GUI as a picture; 1: it is drawn into the
     // channel's window. A hand-off under way finishes first.
     void SetScreenPictureMode(int mode);
     int screenPictureMode() const { return screenPictureMode_.load(); }
@@ -108,8 +120,10 @@ private:
     std::atomic<int> screenPictureMode_{0};
 
     void keepLatency(const AVFrame *drawn);
-    // Frees the SDL texture, renderer and window (drawMutex_ held).
-    void freeSdlObjects();
+    // The window's image for id, made when the window changed (drawMutex_ held).
+    bool prepareImage(std::uint64_t id);
+    // Scales and converts one picture into the window's pixels (drawMutex_ held).
+    bool convertIntoWindow(const AVFrame *frame, int width, int height, const WindowImage::Target &target);
 
     std::atomic<std::int64_t> drawnPictures_{0};
     // At most kMaxLatencies kept between two takes; later ones are not kept.
@@ -119,18 +133,19 @@ private:
 
     // Drawing.
     std::atomic<std::uint64_t> windowId{0};
+    std::atomic<bool> windowSeen_{true};
+    std::atomic<bool> sharedMemoryAllowed_{true};
     std::mutex drawMutex_;
-    SDL_Window *sdlWindow_ = nullptr;
-    SDL_Renderer *sdlRenderer_ = nullptr;
-    SDL_Texture *sdlTexture_ = nullptr;
-    std::uint64_t sdlWindowFor_ = 0;
-    std::atomic<bool> drawingStale_{false};
-    // The size the window was resized to (0 before a resize), and how many
-    // more pictures may rebuild the drawing while SDL still sees another
-    // size: the window system applies a resize some time after the widget.
+    std::unique_ptr<WindowImage> image_;
+    std::uint64_t imageFor_ = 0;
+    SwsContext *drawScaler_ = nullptr;
+    // The picture's samples picked for the window's pixels, and where from
+    // (for picture width, height, window width, height, padded width, height).
+    std::vector<std::uint8_t> sampled_;
+    std::vector<int> lumaColumns_, lumaRows_, chromaColumns_, chromaRows_;
+    std::array<int, 6> sampledFor_{};
+    // The size the window was last resized to (0 before a resize).
     std::atomic<int> resizedWidth_{0};
     std::atomic<int> resizedHeight_{0};
-    int resizeRetries_ = 0;
-    int textureWidth = 0;
-    int textureHeight = 0;
+    std::atomic<bool> resizePending_{false};
 };

@@ -221,11 +221,28 @@ int VideoReceiver::receivePictures(const PictureHandler &onPicture)
 
 void VideoReceiver::decodeCamera(const CVideoData &item, const PictureHandler &onPicture)
 {
+    const AVCodecContext *before = decoder_;
     if (item.codec != currentCodec) {
         currentCodec = item.codec;
         decode_init(item.codec);
     } else if (!codecChosen) {
         decode_init(item.codec);
+    }
+    if (restartRequested_.exchange(false) || decoder_ != before) {
+        if (decoder_)
+            avcodec_flush_buffers(decoder_);
+        awaitingKeyFrame_ = true;
+        saidAwaiting_ = false;
+    }
+    if (awaitingKeyFrame_) {
+        if (!item.key) {
+            // The decoder would only complain about every frame up to it.
+            if (!saidAwaiting_)
+                std::printf("video: joined a stream mid-way, waiting for its key frame\n");
+            saidAwaiting_ = true;
+            return;
+        }
+        awaitingKeyFrame_ = false;
     }
     // Undecodable camera packets are dropped silently.
     if (sendPacket(item))

@@ -112,10 +112,14 @@ public:
     bool started() const { return threadStarted.load(); }
     void stop();
     // On the display thread: decode one item. decodeCamera first selects the
-    // decoder for the item's codec; decodeShare decodes H.264 and says
+    // decoder for the item's codec, and passes nothing to a decoder that has
+    // not had a key frame yet (saying so once); decodeShare decodes H.264 and says
     // "error decode" when nothing comes out. Pictures of an unusable size
     // are not passed on.
     void decodeCamera(const CVideoData &item, const PictureHandler &onPicture);
+    // The channel now shows another stream (any thread): its decoder starts
+    // afresh at that stream's next key frame.
+    void restartStream() { restartRequested_ = true; }
     void decodeShare(const CVideoData &item, const PictureHandler &onPicture);
 
 private:
@@ -159,4 +163,10 @@ private:
     // The size refused last (display thread): said once per size.
     int refusedWidth_ = 0;
     int refusedHeight_ = 0;
+    // A camera decoder starts at a key frame: what comes before it (a stream
+    // joined mid-way) cannot be decoded. Display thread only, but for the
+    // request to start over.
+    bool awaitingKeyFrame_ = true;
+    bool saidAwaiting_ = false;
+    std::atomic<bool> restartRequested_{false};
 };

@@ -1,23 +1,13 @@
 #include "x11screengrab.h"
 
+#include "xcbreply.h"
+
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-// A reply, or null; an error is taken here and freed (unread errors would
-// pile up in the connection's event queue).
-template <typename Reply, typename Cookie>
-Reply *replyOf(xcb_connection_t *connection, Reply *(*read)(xcb_connection_t *, Cookie, xcb_generic_error_t **),
-               Cookie cookie)
-{
-    xcb_generic_error_t *error = nullptr;
-    Reply *reply = read(connection, cookie, &error);
-    std::free(error);
-    return reply;
-}
-
 // The pixel layout QImage::Format_RGB32 has on a little-endian machine.
 bool isBgrx(const xcb_setup_t *setup, const xcb_screen_t *screen)
 {
@@ -70,7 +60,7 @@ QImage X11ScreenGrab::grab(std::uint64_t windowId, const QRect &area)
     QPoint origin = area.topLeft();
     if (windowId != 0) {
         // The window's place on the screen, as the X server knows it now.
-        xcb_translate_coordinates_reply_t *place = replyOf(
+        xcb_translate_coordinates_reply_t *place = xcbReplyOf(
             connection_, xcb_translate_coordinates_reply,
             xcb_translate_coordinates(connection_, static_cast<xcb_window_t>(windowId), root_,
                                       static_cast<std::int16_t>(area.x()), static_cast<std::int16_t>(area.y())));
@@ -80,7 +70,7 @@ QImage X11ScreenGrab::grab(std::uint64_t windowId, const QRect &area)
         std::free(place);
     }
     xcb_get_geometry_reply_t *screen =
-        replyOf(connection_, xcb_get_geometry_reply, xcb_get_geometry(connection_, root_));
+        xcbReplyOf(connection_, xcb_get_geometry_reply, xcb_get_geometry(connection_, root_));
     if (!screen)
         return QImage();
     const QRect bounds(0, 0, screen->width, screen->height);
@@ -89,7 +79,7 @@ QImage X11ScreenGrab::grab(std::uint64_t windowId, const QRect &area)
     if (grabbed.isEmpty())
         return QImage();
 
-    xcb_get_image_reply_t *reply = replyOf(
+    xcb_get_image_reply_t *reply = xcbReplyOf(
         connection_, xcb_get_image_reply,
         xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, static_cast<std::int16_t>(grabbed.x()),
                       static_cast<std::int16_t>(grabbed.y()), static_cast<std::uint16_t>(grabbed.width()),

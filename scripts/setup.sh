@@ -28,7 +28,7 @@ packages=(
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev libpostproc-dev libavdevice-dev
   libsdl2-dev libopus-dev libudt-dev libpugixml-dev
-  libgooglepinyin0-dev libwebrtc-audio-processing-dev libx11-dev libfontconfig-dev
+  libgooglepinyin0-dev libwebrtc-audio-processing-dev libx11-dev libfontconfig-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth x11-apps x11-utils xdotool pulseaudio pulseaudio-utils

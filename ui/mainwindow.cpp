@@ -166,6 +166,8 @@ MainWindow::MainWindow(QWidget *parent)
             leaveTwoMonitors();
     });
     connect(fullScreenDlg_, &FullScreenDlg::escapePressed, this, &MainWindow::onHostEscape);
+    // Full screen covers the meeting window's tiles but the one it shows.
+    fullScreenDlg_->installEventFilter(this);
     leaveWallFullScreen_ = [this] {
         if (zembrica->meeting.isFullVideo)
             FP_FullScreen();
@@ -411,6 +413,7 @@ void MainWindow::buildDocks()
     localVideoLabel_->setScaledContents(true);
     localVideoLabel_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgb(135,136,140); }"));
     localVideoDock_->setWidget(localVideoLabel_);
+    localVideoLabel_->installEventFilter(this);
     localVideoDock_->setStyleSheet(dockStyle);
 
     userControlDock_ = makeDock(QStringLiteral("用户控制"));
@@ -1200,6 +1203,8 @@ void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 {
     if (QLabel *label = videoWindow(window))
         label->setUpdatesEnabled(enabled);
+    // A window was bound: its new decoder learns whether it is seen.
+    scheduleWindowsSeenUpdate();
 }
 
 void MainWindow::showNoVideoPicture(int window)
@@ -1434,6 +1439,12 @@ bool MainWindow::event(QEvent *event)
     case ZEvent::OpenAdministration:
         openAdministration();
         return true;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::WindowStateChange:
+        // Shown, hidden, minimised or restored: the tiles' pictures follow.
+        scheduleWindowsSeenUpdate();
+        return QMainWindow::event(event);
     default:
         return QMainWindow::event(event);
     }

@@ -250,6 +250,13 @@ private:
     void EnterFileMenu(QLabel *label);
     QMenu *preparedMenu(QMenu **menu);
     void resizeTileDrawing(QLabel *tile);
+    // Tells every video window's decoder, and the camera's preview, whether
+    // its window can be seen (shown, its window not minimised, not covered
+    // by the full-screen host): pictures nobody sees are not drawn. Runs once
+    // the event loop is back, after whatever changed has settled.
+    void scheduleWindowsSeenUpdate();
+    void updateWindowsSeen();
+    bool windowsSeenUpdateQueued_ = false;
     void rescaleDocumentPage();
     void onDoubleClick(QWidget *widget);
     void leaveTwoMonitors();

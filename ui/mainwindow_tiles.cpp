@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -60,7 +61,13 @@ QString entryText(const QString &name)
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     auto *widget = qobject_cast<QWidget *>(watched);
-    switch (event->type()) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowStateChange)
+        scheduleWindowsSeenUpdate();
+    // The full-screen host and the camera's preview are watched for that only.
+    if (watched == fullScreenDlg_ || watched == localVideoLabel_)
+        return QMainWindow::eventFilter(watched, event);
+    switch (type) {
     case QEvent::Resize: {
         const QSize size = static_cast<QResizeEvent *>(event)->size();
         if (watched == screenShareLabel()) {
@@ -123,6 +130,36 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     if (bound == zembrica->windowToDecoder.end() || !bound->second)
         return;
     bound->second->ResizeDrawing(tile->width(), tile->height());
+}
+
+void MainWindow::scheduleWindowsSeenUpdate()
+{
+    if (windowsSeenUpdateQueued_)
+        return;
+    windowsSeenUpdateQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        windowsSeenUpdateQueued_ = false;
+        updateWindowsSeen();
+    });
+}
+
+void MainWindow::updateWindowsSeen()
+{
+    const bool hostCovers = fullScreenDlg_->isVisible() && fullScreenDlg_->isFullScreen();
+    const auto seen = [this, hostCovers](const QWidget *window) {
+        const QWidget *top = window->window();
+        return window->isVisible() && !top->isMinimized() && (!hostCovers || top == fullScreenDlg_);
+    };
+    {
+        std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
+        for (QLabel *window : videoWindows_) {
+            const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
+            if (bound != zembrica->windowToDecoder.end() && bound->second)
+                bound->second->setWindowSeen(seen(window));
+        }
+    }
+    if (zembrica->videoLink)
+        zembrica->videoLink->setWindowSeen(seen(localVideoLabel_));
 }
 
 void MainWindow::rescaleDocumentPage()

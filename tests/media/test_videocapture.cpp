@@ -220,6 +220,21 @@ TEST(CaptureThreadAnswer, ComesFromTheGuiThread)
 class XGrab : public ::testing::Test
 {
 protected:
+    // Xvfb starts over when its last client leaves, and refuses a connection
+    // opened meanwhile: one connection stays open while the suite runs.
+    static void SetUpTestSuite()
+    {
+        if (XTestWindow::haveDisplay())
+            keeper_ = XOpenDisplay(nullptr);
+    }
+    static void TearDownTestSuite()
+    {
+        if (keeper_)
+            XCloseDisplay(keeper_);
+        keeper_ = nullptr;
+    }
+    static inline Display *keeper_ = nullptr;
+
     void SetUp() override
     {
         if (!XTestWindow::haveDisplay())

@@ -10,6 +10,7 @@
 #include <QColor>
 
 #include <atomic>
+#include <cstdarg>
 #include <condition_variable>
 #include <cstring>
 #include <map>
@@ -448,6 +449,69 @@ TEST(DisplayThread, ChannelClosedWhileItDecodesStopsAndCanBeDeleted)
         EXPECT_EQ(shown.load(), shownAtClose) << "nothing is decoded after Close";
         receiver.reset();
     }
+}
+
+// A channel that joins a stream mid-way (a tile bound while the sender
+// runs, or bound to another user) decodes from the stream's next key frame
+// on: its decoder is given nothing it could only complain about, and the
+// channel says once that it waits.
+std::atomic<int> decoderErrors{0};
+
+void countDecoderErrors(void *, int level, const char *, va_list)
+{
+    if (level <= AV_LOG_ERROR)
+        ++decoderErrors;
+}
+
+TEST(DisplayThread, StreamJoinedMidWayIsDecodedFromItsNextKeyFrame)
+{
+    // 25 frames a second: key frames at 0 and 25.
+    const std::vector<SentMessage> stream = cameraStream(35);
+    ASSERT_TRUE(stream[25].head.key);
+    struct Case {
+        const char *what;
+        std::size_t firstFed;
+        bool rebound; // bound to another user after the first ten frames
+        int shown;    // the first picture after a size change is not shown
+    };
+    const Case cases[] = {
+        {"from the start", 0, false, 34},
+        {"joined at frame 3", 3, false, 9},
+        {"rebound at frame 10", 0, true, 9 + 10},
+    };
+    av_log_set_callback(countDecoderErrors);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        decoderErrors = 0;
+        CFFmpgLink receiver;
+        std::atomic<int> shown{0};
+        receiver.pictureObserver = [&](const AVFrame *) { ++shown; };
+        receiver.decode_init_videoCodec();
+        receiver.CreateDisplayThread();
+        std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+        testing::internal::CaptureStdout();
+        for (std::size_t n = c.firstFed; n < stream.size(); ++n) {
+            if (c.rebound && n == 10) {
+                EXPECT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }));
+                receiver.restartStream();
+            }
+            const SentMessage &m = stream[n];
+            receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow, -1, m.head.key,
+                                      m.head.codec, interval);
+            EXPECT_TRUE(waitFor([&] { return receiver.queuedFrames() == 0; }));
+        }
+        EXPECT_TRUE(waitFor([&] { return shown.load() >= c.shown; }));
+        receiver.Close();
+        const std::string said = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shown.load(), c.shown);
+        EXPECT_EQ(decoderErrors.load(), 0);
+        const std::string waiting = "waiting for its key frame";
+        const std::size_t first = said.find(waiting);
+        EXPECT_EQ(first != std::string::npos, c.firstFed > 0 || c.rebound) << said;
+        if (first != std::string::npos)
+            EXPECT_EQ(said.find(waiting, first + 1), std::string::npos) << "said once: " << said;
+    }
+    av_log_set_callback(av_log_default_callback);
 }
 
 // An owner whose picture size answer waits until released: the display

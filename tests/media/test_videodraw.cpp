@@ -1,6 +1,8 @@
-// SDL drawing into a real X window (Xvfb in CI): the camera preview path, a
-// window that grows, and the drawing switch of the owner. (A bound tile fed
-// through the dispatcher is the session's test, in test_videosim.)
+// Drawing into a real X window (Xvfb in CI): pictures scaled to the window
+// on both roads (shared memory, SDL's window surface), the camera preview
+// path, a window that grows, the drawing switch of the owner, a window
+// nobody sees, and the name overlay in a tile. (A bound tile fed through the
+// dispatcher is the session's test, in test_videosim.)
 #include "ffmpeglink.h"
 #include "latencystripe.h"
 #include "mediatestsupport.h"
@@ -58,23 +60,35 @@ TEST_F(XWindowDrawing, PreviewFillsTheNativeWindow)
     link.Close();
 }
 
+// The window grows: a tile in a layout change (the main window tells the
+// channel), or the camera preview's dock (only the X server tells).
 TEST_F(XWindowDrawing, ResizedWindowIsFilledAgain)
 {
-    CFFmpgLink link(&sink_);
-    link.SetWindowID(window_);
-    XResizeWindow(x_.display(), window_, kWidth / 2, kHeight / 2);
-    XSync(x_.display(), False);
-    const auto red = solidYuv(176, 144, 81, 90, 240);
-    ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.2; },
-                        std::chrono::milliseconds(3000)));
-    // The tile grows (a layout change); the main window tells the channel.
-    XResizeWindow(x_.display(), window_, kWidth, kHeight);
-    XSync(x_.display(), False);
-    link.ResizeDrawing(kWidth, kHeight);
-    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.9; },
-                        std::chrono::milliseconds(3000)))
-        << "only the old size was drawn";
-    link.Close();
+    const struct {
+        const char *what;
+        bool ownerSays;
+        bool sharedMemory;
+    } cases[] = {{"a tile", true, true}, {"the preview", false, true}, {"a tile, SDL's surface", true, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CFFmpgLink link(&sink_);
+        link.SetWindowID(window_);
+        link.setSharedMemoryAllowed(c.sharedMemory);
+        XResizeWindow(x_.display(), window_, kWidth / 2, kHeight / 2);
+        XSync(x_.display(), False);
+        const auto red = solidYuv(176, 144, 81, 90, 240);
+        const auto green = solidYuv(176, 144, 145, 54, 34);
+        ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.2; },
+                            std::chrono::milliseconds(3000)));
+        XResizeWindow(x_.display(), window_, kWidth, kHeight);
+        XSync(x_.display(), False);
+        if (c.ownerSays)
+            link.ResizeDrawing(kWidth, kHeight);
+        EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(green.data(), 176, 144) == 1 && shareNear(0, 255, 0) > 0.9; },
+                            std::chrono::milliseconds(3000)))
+            << "only the old size was drawn";
+        link.Close();
+    }
 }
 
 TEST_F(XWindowDrawing, NothingIsDrawnWhileTheOwnerForbidsIt)
@@ -173,6 +187,203 @@ TEST_F(XWindowDrawing, ManyTilesMakeAndFreeTheirDrawingAtOnce)
     EXPECT_EQ(drawn.load(), kTiles * kRounds);
     for (auto &link : links)
         link->Close();
+}
+
+
+// ---------------------------------------------------------------------------
+// Pictures scaled into the window
+
+// Four quarters, BT.601: red, green / blue, white.
+std::vector<std::uint8_t> quarters(int width, int height)
+{
+    std::vector<std::uint8_t> picture(static_cast<std::size_t>(width * height * 3 / 2));
+    const std::uint8_t yuv[4][3] = {{81, 90, 240}, {145, 54, 34}, {41, 240, 110}, {235, 128, 128}};
+    std::uint8_t *u = picture.data() + width * height;
+    std::uint8_t *v = u + width * height / 4;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int quarter = (y >= height / 2 ? 2 : 0) + (x >= width / 2 ? 1 : 0);
+            picture[static_cast<std::size_t>(y * width + x)] = yuv[quarter][0];
+            if (y % 2 == 0 && x % 2 == 0) {
+                u[(y / 2) * (width / 2) + x / 2] = yuv[quarter][1];
+                v[(y / 2) * (width / 2) + x / 2] = yuv[quarter][2];
+            }
+        }
+    }
+    return picture;
+}
+
+struct ScaleCase {
+    const char *name;
+    bool sharedMemory;
+    int width;
+    int height;
+};
+
+class ScaledIntoTheWindow : public ::testing::TestWithParam<ScaleCase>
+{
+};
+
+// The picture covers the whole window whatever its size, each quarter where
+// it belongs and in its colour (the window's byte order, rows padded to the
+// server's stride), on either road.
+TEST_P(ScaledIntoTheWindow, EachQuarterWhereItBelongs)
+{
+    if (!XTestWindow::haveDisplay())
+        GTEST_SKIP() << "no X display (run under xvfb-run)";
+    const ScaleCase &c = GetParam();
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    XTestWindow x;
+    ASSERT_TRUE(x.open(0, 0, c.width, c.height));
+    FakeMediaSink sink;
+    VideoPresenter presenter(sink);
+    presenter.setSharedMemoryAllowed(c.sharedMemory);
+    presenter.SetWindowID(x.window());
+    const auto picture = quarters(352, 288);
+    const int w = c.width;
+    const int h = c.height;
+    const struct {
+        int x;
+        int y;
+        unsigned long colour;
+    } places[] = {{w / 4, h / 4, 0xFF0000},         {3 * w / 4, h / 4, 0x00FF00}, {w / 4, 3 * h / 4, 0x0000FF},
+                  {3 * w / 4, 3 * h / 4, 0xFFFFFF}, {1, 1, 0xFF0000},           {w - 2, h - 2, 0xFFFFFF}};
+    const auto allInPlace = [&] {
+        for (const auto &place : places) {
+            if (!XTestWindow::near(x.pixel(place.x, place.y), place.colour))
+                return false;
+        }
+        return true;
+    };
+    // The first picture may come before the server has mapped the window.
+    EXPECT_TRUE(waitFor([&] { return presenter.DrawV4L2Data(picture.data(), 352, 288) == 1 && allInPlace(); },
+                        std::chrono::milliseconds(3000)));
+    for (const auto &place : places)
+        EXPECT_TRUE(XTestWindow::near(x.pixel(place.x, place.y), place.colour))
+            << "at " << place.x << "," << place.y << ": " << std::hex << x.pixel(place.x, place.y);
+    presenter.destroyDrawing();
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, ScaledIntoTheWindow,
+                         ::testing::Values(ScaleCase{"SharedSmaller", true, 200, 150},
+                                           ScaleCase{"SharedLarger", true, 500, 400},
+                                           ScaleCase{"SharedOddWidth", true, 201, 151},
+                                           ScaleCase{"SdlSmaller", false, 200, 150},
+                                           ScaleCase{"SdlOddWidth", false, 201, 151}),
+                         [](const ::testing::TestParamInfo<ScaleCase> &info) { return std::string(info.param.name); });
+
+// A window destroyed under a drawing channel (the meeting window closing
+// while a picture comes) is neither drawn into nor fatal; the channel draws
+// again once given a window that exists.
+TEST_F(XWindowDrawing, WindowThatGoesIsLeftAlone)
+{
+    CFFmpgLink link(&sink_);
+    XTestWindow gone;
+    ASSERT_TRUE(gone.open(0, 0, 160, 120));
+    link.SetWindowID(gone.window());
+    const auto red = solidYuv(176, 144, 81, 90, 240);
+    ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1; }));
+    gone.destroyWindow();
+    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 0; }));
+    EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
+    link.SetWindowID(window_);
+    EXPECT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1 && shareNear(255, 0, 0) > 0.9; }));
+    link.Close();
+}
+
+// ---------------------------------------------------------------------------
+// A bound tile fed with a stream
+
+// Encoded camera messages of one picture, repeated.
+std::vector<SentMessage> encodedStream(const std::vector<std::uint8_t> &picture, int frames)
+{
+    FakeMediaSink sink;
+    CFFmpgLink sender(&sink);
+    sender.sendVideo = 1;
+    sender.encode_init(352, 288, 25, 2);
+    for (int n = 0; n < frames; ++n)
+        sender.encode_video_v4l2(picture.data());
+    return sink.messages();
+}
+
+class TileDrawing : public XWindowDrawing
+{
+protected:
+    void TearDown() override
+    {
+        if (link_)
+            link_->Close();
+    }
+
+    // A tile's channel on the test's window, its display thread running.
+    CFFmpgLink &bindTile()
+    {
+        link_ = std::make_unique<CFFmpgLink>(&sink_);
+        link_->SetWindowID(window_);
+        link_->setSenderName("Alice");
+        link_->pictureObserver = [this](const AVFrame *) { ++decoded_; };
+        link_->decode_init_videoCodec();
+        link_->CreateDisplayThread();
+        link_->drawEnabled = true;
+        return *link_;
+    }
+
+    void feed(const std::vector<SentMessage> &stream)
+    {
+        std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+        for (const SentMessage &m : stream) {
+            link_->HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow, -1, m.head.key,
+                                    m.head.codec, interval);
+            // As a camera sends: the queue never overflows.
+            waitFor([&] { return link_->queuedFrames() == 0; }, std::chrono::milliseconds(2000));
+        }
+    }
+
+    std::unique_ptr<CFFmpgLink> link_;
+    std::atomic<int> decoded_{0};
+};
+
+// A window nobody sees (a hidden tab, a minimised window) gets no pictures,
+// but its stream is decoded on, so that it shows at once when seen again.
+TEST_F(TileDrawing, WindowNobodySeesIsNotDrawnButDecodedOn)
+{
+    CFFmpgLink &tile = bindTile();
+    tile.setWindowSeen(false);
+    const auto stream = encodedStream(solidYuv(352, 288, 81, 90, 240), 10);
+    feed(stream);
+    ASSERT_TRUE(waitFor([&] { return decoded_.load() >= 9; }));
+    EXPECT_EQ(tile.drawnPictures(), 0);
+    EXPECT_LT(shareNear(255, 0, 0), 0.1) << "drawn although not seen";
+    tile.setWindowSeen(true);
+    std::vector<SentMessage> more(stream.begin() + 1, stream.end()); // no key frame needed
+    feed(more);
+    EXPECT_TRUE(waitFor([&] { return tile.drawnPictures() > 0 && shareNear(255, 0, 0) > 0.9; }));
+}
+
+// The sender's name, in red in the upper right corner, is in the tile's
+// pixels while the caption line is on, and only then.
+TEST_F(TileDrawing, NameOverlayIsDrawnIntoTheTile)
+{
+    const auto stream = encodedStream(solidYuv(352, 288, 16, 128, 128), 6);
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on ? "caption line on" : "caption line off");
+        decoded_ = 0;
+        CFFmpgLink &tile = bindTile();
+        tile.textLineOn = on;
+        feed(stream);
+        ASSERT_TRUE(waitFor([&] { return tile.drawnPictures() >= 4; }));
+        // The upper right quarter: some red text, or none.
+        int red = 0;
+        for (int y = 0; y < kHeight / 2; y += 2)
+            for (int x = kWidth / 2; x < kWidth; x += 2)
+                red += XTestWindow::near(x_.pixel(x, y), 0xFF0000, 90) ? 1 : 0;
+        if (on)
+            EXPECT_GT(red, 5);
+        else
+            EXPECT_EQ(red, 0);
+        link_->Close();
+        link_.reset();
+    }
 }
 
 } // namespace

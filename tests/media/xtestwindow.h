@@ -59,6 +59,27 @@ public:
     Display *display() const { return display_; }
     Window window() const { return window_; }
 
+    // The colour at one place of the window, 0xRRGGBB.
+    unsigned long pixel(int x, int y) const
+    {
+        XImage *image = XGetImage(display_, window_, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image)
+            return 0;
+        const unsigned long value = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return value;
+    }
+
+    static bool near(unsigned long pixel, unsigned long colour, int tolerance = 40)
+    {
+        for (int shift = 0; shift <= 16; shift += 8) {
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) - static_cast<int>((colour >> shift) & 0xFF))
+                >= tolerance)
+                return false;
+        }
+        return true;
+    }
+
     // Share of the pixels of a width x height area of the window whose colour
     // is near (r, g, b), one pixel in step each way; what lies outside a
     // smaller window counts as not near.

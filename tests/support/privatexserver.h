@@ -24,6 +24,8 @@ public:
     PrivateXServer &operator=(const PrivateXServer &) = delete;
 
     bool running() const { return pid_ > 0; }
+    // The server's process (a benchmark reads its CPU time); -1 when none.
+    pid_t pid() const { return pid_; }
     // ":N", empty when the server did not start.
     std::string display() const { return display_; }
 

@@ -20,6 +20,9 @@
 #include <QTextEdit>
 #include <QtTest/QTest>
 
+#include <functional>
+#include <shared_mutex>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -524,6 +527,53 @@ TEST_F(FullScreen, PlayerOffersFullScreenOnlyWhilePlayingAndSharesThePagesFlag)
     button->click();
     EXPECT_TRUE(pageIsHome());
     EXPECT_FALSE(zembrica->meeting.isFullVideo);
+}
+
+// Each bound tile's decoder knows whether its tile can be seen, and draws
+// only then; the camera's preview likewise.
+TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
+{
+    MainWindow *window = openShown();
+    window->OpenFourVideo();
+    show(QStringLiteral("李四"), 0);
+    show(QStringLiteral("王五"), 3);
+    const auto seen = [](int index) {
+        QCoreApplication::processEvents();
+        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
+        const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(index));
+        return found != zembrica->windowToDecoder.end() && found->second->windowSeen();
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool first; // tile 1
+        bool fourth; // tile 4
+    };
+    const Step steps[] = {
+        {"four tiles", [] {}, true, true},
+        {"one-tile layout", [&] { window->OpenOneVideo(); }, true, false},
+        {"screen page", [&] { window->tabWidget()->setCurrentIndex(1); }, false, false},
+        {"four tiles again", [&] { window->OpenFourVideo(); }, true, true},
+        {"tile 1 full screen", [&] { window->EnterOneVideoMax(window->videoWindow(0)); }, true, false},
+        {"back from full screen", [&] { escape(); }, true, true},
+        {"whole page full screen", [&] { window->FP_FullScreen(); }, true, true},
+        {"back again", [&] { escape(); }, true, true},
+        {"window minimised", [&] { window->showMinimized(); }, false, false},
+        {"window restored", [&] { window->showNormal(); }, true, true},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(seen(0), step.first);
+        EXPECT_EQ(seen(3), step.fourth);
+    }
+    // The preview's dock closed: the camera's pictures are not drawn.
+    window->localVideoLabel()->parentWidget()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(zembrica->videoLink->windowSeen());
+    window->localVideoLabel()->parentWidget()->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(zembrica->videoLink->windowSeen());
 }
 
 // ---------------------------------------------------------------------------

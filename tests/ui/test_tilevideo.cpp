@@ -25,6 +25,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -68,7 +69,8 @@ std::vector<std::uint8_t> colourBars(int width, int height, int n, int hueShift)
 
 // Encodes frames as one participant and has the server send each message to
 // the client, as the room relays a participant's camera.
-void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, int hueShift)
+// green: a plain green picture instead of the bars.
+void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, int hueShift, bool green = false)
 {
     const QString ownName = zembrica->ownNameUnicode();
     zembrica->setOwnName(sender); // the encoder signs with it
@@ -81,7 +83,13 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
     encoder.sendVideo = 1;
     ASSERT_EQ(encoder.encode_init(352, 288, 25, 2), 1);
     for (int n = 0; n < count; ++n) {
-        const auto picture = colourBars(352, 288, n, hueShift);
+        auto picture = colourBars(352, 288, n, hueShift);
+        if (green) {
+            // BT.601 green: Y 145, U 54, V 34.
+            std::fill(picture.begin(), picture.begin() + 352 * 288, std::uint8_t{145});
+            std::fill(picture.begin() + 352 * 288, picture.begin() + 352 * 288 * 5 / 4, std::uint8_t{54});
+            std::fill(picture.begin() + 352 * 288 * 5 / 4, picture.end(), std::uint8_t{34});
+        }
         encoder.encode_video_v4l2(picture.data());
     }
     zembrica->setOwnName(ownName);
@@ -109,6 +117,22 @@ int distinctLevels(QLabel *tile, bool lowerRightQuarterOnly = false)
             }
         }
     return count;
+}
+
+// Whether most of a tile's lower right quarter on screen is green.
+bool lowerRightIsGreen(QLabel *tile)
+{
+    QImage shot = QGuiApplication::primaryScreen()->grabWindow(tile->winId()).toImage();
+    shot = shot.copy(shot.width() / 2, shot.height() / 2, shot.width() / 2, shot.height() / 2);
+    int green = 0;
+    int samples = 0;
+    for (int y = 0; y < shot.height(); y += 4)
+        for (int x = 0; x < shot.width(); x += 4) {
+            const QRgb pixel = shot.pixel(x, y);
+            green += qGreen(pixel) > qRed(pixel) + 80 && qGreen(pixel) > qBlue(pixel) + 80 ? 1 : 0;
+            ++samples;
+        }
+    return samples > 0 && green * 10 > samples * 9;
 }
 
 } // namespace
@@ -175,11 +199,15 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     // all of it, not just where the smaller tile was.
     // The camera keeps sending, as a camera does: the window system may apply
     // the new size only after the first pictures were drawn at the old one.
+    // 李四's camera turns green, a colour no tile showed before: the lower
+    // right quarter of the enlarged tile, where 王五's tile was, turns green
+    // only when his pictures cover the whole tile.
     window->OpenOneVideo();
     QTimer camera;
-    QObject::connect(&camera, &QTimer::timeout, [&server] { sendCameraFrames(server, QStringLiteral("李四"), 2, 0); });
+    QObject::connect(&camera, &QTimer::timeout,
+                     [&server] { sendCameraFrames(server, QStringLiteral("李四"), 2, 0, true); });
     camera.start(100);
-    EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0), true) > emptyLevels + 2; }, 10s))
+    EXPECT_TRUE(waitFor([&] { return lowerRightIsGreen(window->videoWindow(0)); }, 10s))
         << "the enlarged tile is drawn at its old size";
     camera.stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_one.png"));
