@@ -58,6 +58,10 @@ frmInput2019::frmInput2019(QWidget *parent) : QWidget(parent), ui(new Ui::frmInp
 
 frmInput2019::~frmInput2019()
 {
+    // The next Instance() builds a fresh panel on a freshly opened engine.
+    if (self == this)
+        self = nullptr;
+    pinYinGoogle.close();
     delete ui;
 }
 

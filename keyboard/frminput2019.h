@@ -25,7 +25,8 @@ class frmInput2019;
 // The touch keyboard: one frameless panel per process that follows the
 // focused text field of the whole application, shows itself next to it and
 // types into it by sending key events. It never takes the focus itself.
-// GUI thread only; created by the first Instance() call and never destroyed.
+// GUI thread only; created by the first Instance() call. Deleting it closes
+// its engine, and the next Instance() call creates a new panel.
 class frmInput2019 : public QWidget
 {
     Q_OBJECT

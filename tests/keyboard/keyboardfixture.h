@@ -50,8 +50,8 @@ inline QByteArray readTextFile(const QString &path)
 }
 
 // The process's one keyboard panel with its folders in temporary places, and
-// a form with text fields for it to follow. Every test runs in its own
-// process, so each gets a fresh panel.
+// a form with text fields for it to follow. Each test gets a fresh panel:
+// the test's panel is deleted after it, with what it learnt and its folders.
 class KeyboardTest : public ::testing::Test
 {
 protected:
@@ -76,9 +76,10 @@ protected:
 
     void TearDown() override
     {
-        // The panel outlives the test; it must not keep the test's engine.
-        if (panel)
-            panel->setEngine(nullptr);
+        form.reset();
+        delete panel;
+        panel = nullptr;
+        AppPaths::setApplicationFolder(QString());
     }
 
     // Candidates come from `engine` after the phrase lists.

@@ -87,11 +87,15 @@ protected:
     {
         wrapper.setNoticeSink([this](const QString &line) { notices.add(line); });
     }
+    ~CaptionClient() override { qunsetenv("FAKE_TARVELIN_CREATE"); }
     void useFolder(const QString &folder) { AppPaths::setApplicationFolder(folder); }
+    // The stand-in's mode for this test only (null: it loads at once).
     void startWith(const char *createMode)
     {
         if (createMode)
             qputenv("FAKE_TARVELIN_CREATE", createMode);
+        else
+            qunsetenv("FAKE_TARVELIN_CREATE");
         useFolder(kFullFolder);
         ASSERT_TRUE(wrapper.Initialize(QStringLiteral("./libtarvelin.so")));
     }
@@ -198,6 +202,7 @@ TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)
     EXPECT_TRUE(fullFakeLoaded());
 
     releaseFakeCreate();
+    qunsetenv("FAKE_TARVELIN_CREATE");
     // The recogniser built too late is destroyed, then the library closed.
     EXPECT_TRUE(waitFor([] { return !fullFakeLoaded(); }));
 }
