@@ -405,7 +405,7 @@ int Zembrica::CloseSocket()
 // Single instance
 
 namespace {
-std::atomic<int> singleInstancePort{7308};
+std::atomic<int> singleInstancePort{Zembrica::kSingleInstancePort};
 } // namespace
 
 void Zembrica::setSingleInstancePort(int port)

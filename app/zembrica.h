@@ -170,7 +170,9 @@ public:
 
     // ---- start-up and single instance ----
     static bool ConnectTCPMuliteExe();
-    // The guard's port (7308); tests move it so parallel tests do not meet.
+    // The guard's port (kSingleInstancePort); tests move it so parallel
+    // tests do not meet.
+    static constexpr int kSingleInstancePort = 7308;
     static void setSingleInstancePort(int port);
     static int singleInstancePortNumber();
     static void OpenTCPMuliteExeThread(void *session);

@@ -10,9 +10,26 @@ using TestApplication = QApplication;
 using TestApplication = QCoreApplication;
 #endif
 
+namespace {
+
+// The tests of a program share one process: what a test freed with
+// deleteLater is freed before the next test starts, as the event loop of a
+// process of its own would have at its end.
+class DeferredDeletesPerTest : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new DeferredDeletesPerTest);
 #ifdef ZEMBRICA_TEST_GUI
     // ctest lists the cases (gtest_discover_tests) without the tests'
     // environment: without a display a widget test would not even start.

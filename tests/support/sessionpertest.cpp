@@ -1,6 +1,9 @@
 // Every test of a binary that links the session core gets a session of its
 // own: built before the test's fixture, freed after it, so no test sees what
 // an earlier one left in the session and several tests can share a process.
+// The process-wide settings tests move (the folders, the single-instance
+// port) are put back after each test as a fresh process has them.
+#include "apppaths.h"
 #include "audiodevices.h"
 #include "zembrica.h"
 
@@ -25,8 +28,17 @@ public:
     void OnTestEnd(const ::testing::TestInfo &) override
     {
         session_.reset();
-        // Whatever the test queued for the GUI thread goes with it.
-        QCoreApplication::removePostedEvents(nullptr);
+        // What the test freed with deleteLater is freed now (a window's bar
+        // left alive would be the next test's). The calls it queued to its
+        // windows went with them; Qt's own queued calls stay: removing them
+        // all once left the animation timer waiting for a start call that
+        // never came, and no later test's animation ran.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AppPaths::setApplicationFolder(QString());
+        AppPaths::setDataFolder(QString());
+        AppPaths::setDocumentsFolder(QString());
+        AppPaths::setOfficeProfileFolder(QString());
+        Zembrica::setSingleInstancePort(Zembrica::kSingleInstancePort);
     }
 
 private:

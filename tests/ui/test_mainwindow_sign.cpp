@@ -83,6 +83,11 @@ protected:
     void TearDown() override
     {
         window_.reset();
+        // The notices the window left open (they outlive it) go with the test.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget); box && !box->parentWidget())
+                box->close();
+        }
         zembrica->frameSender = nullptr;
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->userList.clear();
