@@ -19,7 +19,10 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class CameraThroughTheServer : public ::testing::Test
+// Each kind of camera in a session, a server and a second participant of
+// its own: the pictures of a camera closed before would still be on their
+// way to bob when the next one opens, and would count as the next one's.
+class CameraThroughTheServer : public ::testing::TestWithParam<const char *>
 {
 protected:
     void SetUp() override
@@ -44,47 +47,41 @@ protected:
     mediatest::SecondClient bob_;
 };
 
-TEST_F(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
+TEST_P(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
 {
-    for (const char *kind : {"yuyv", "mjpeg"}) {
-        SCOPED_TRACE(kind);
-        NodeScript camera;
-        camera.formats = {V4L2_PIX_FMT_YUYV};
-        camera.sizes = {{640, 480}};
-        camera.frames = {frameFile(QStringLiteral("640x480"), QString::fromLatin1(kind))};
-        scope_.camera.addNode(0, camera);
-        zembrica->mjpegSetting = std::string(kind) == "mjpeg" ? 1 : 0;
+    const QString kind = QString::fromLatin1(GetParam());
+    NodeScript camera;
+    camera.formats = {V4L2_PIX_FMT_YUYV};
+    camera.sizes = {{640, 480}};
+    camera.frames = {frameFile(QStringLiteral("640x480"), kind)};
+    scope_.camera.addNode(0, camera);
+    zembrica->mjpegSetting = kind == QLatin1String("mjpeg") ? 1 : 0;
+    ASSERT_TRUE(enterRoomWithBob(server_, bob_));
 
-        if (zembrica->ownUserId.load() == -1)
-            ASSERT_TRUE(enterRoomWithBob(server_, bob_));
+    zembrica->videoLink->sendVideo = 1;
+    ASSERT_EQ(zembrica->openCamera(0, 640, 480, 25, 3), 1);
+    ASSERT_TRUE(waitFor([&] { return bob_.videoPackets().size() >= 5; }, 15s)) << "bob got no camera video";
+    zembrica->CloseV4L2Device();
 
-        const std::size_t before = bob_.videoPackets().size();
-        zembrica->videoLink->sendVideo = 1;
-        ASSERT_EQ(zembrica->openCamera(0, 640, 480, 25, 3), 1);
-        ASSERT_TRUE(waitFor([&] { return bob_.videoPackets().size() >= before + 5; }, 15s)) << "bob got no camera video";
-        zembrica->CloseV4L2Device();
+    // What bob received, from the camera's first key frame.
+    const DecodedPicture picture = decodeLast(bob_.videoPackets());
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 480);
+    const QByteArray reference = frameFile(QStringLiteral("640x480"), QStringLiteral("yu12"));
+    EXPECT_LT(pictureDifference(picture.yuv, std::vector<std::uint8_t>(reference.begin(), reference.end()), 640, 480),
+              6.0);
 
-        // What bob received since this camera opened, from its first key frame.
-        std::vector<std::vector<char>> received = bob_.videoPackets();
-        received.erase(received.begin(), received.begin() + static_cast<std::ptrdiff_t>(before));
-        const DecodedPicture picture = decodeLast(received);
-        ASSERT_EQ(picture.width, 640);
-        ASSERT_EQ(picture.height, 480);
-        const QByteArray reference = frameFile(QStringLiteral("640x480"), QStringLiteral("yu12"));
-        EXPECT_LT(pictureDifference(picture.yuv, std::vector<std::uint8_t>(reference.begin(), reference.end()), 640, 480),
-                  6.0);
-    }
     // The server received them as alice's camera video.
     const auto relayed = server_.frames(Wire::Video);
     ASSERT_FALSE(relayed.empty());
-    const MediaHead::VideoPayload first = [&] {
-        MediaHead::VideoPayload video;
-        MediaHead::readVideoPayload(relayed.front().payload.constData(), relayed.front().payload.size(), &video);
-        return video;
-    }();
+    MediaHead::VideoPayload first;
+    ASSERT_TRUE(MediaHead::readVideoPayload(relayed.front().payload.constData(), relayed.front().payload.size(), &first));
     EXPECT_EQ(first.head.kind, MediaHead::kCameraKind);
     EXPECT_EQ(first.head.codec, 1);
     EXPECT_EQ(GbkText::readFieldUnicode(first.head.senderName, Wire::kNameSize), QStringLiteral("alice"));
 }
+
+INSTANTIATE_TEST_SUITE_P(YuyvAndMjpeg, CameraThroughTheServer, ::testing::Values("yuyv", "mjpeg"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 } // namespace

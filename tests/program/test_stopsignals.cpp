@@ -17,8 +17,12 @@
 #include "zembrica.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -153,6 +157,41 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
 
 namespace {
 
+// The process that listens on the loopback TCP port (0 when none does),
+// found through the kernel's socket table and the processes' descriptors.
+qint64 listenerOf(int port)
+{
+    QSet<QString> sockets;
+    for (const char *table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile file(QString::fromLatin1(table));
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray &line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            // sl local remote state ... inode (the tenth field); 0A is LISTEN.
+            if (fields.size() > 9 && fields[3] == "0A" && fields[1].endsWith(':' + QByteArray::number(port, 16).toUpper().rightJustified(4, '0')))
+                sockets.insert(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(fields[9])));
+        }
+    }
+    if (sockets.isEmpty())
+        return 0;
+    const QStringList processes = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &pid : processes) {
+        const QFileInfoList descriptors = QDir(QStringLiteral("/proc/%1/fd").arg(pid)).entryInfoList(QDir::System);
+        for (const QFileInfo &descriptor : descriptors) {
+            if (sockets.contains(descriptor.symLinkTarget().section(QLatin1Char('/'), -1)))
+                return pid.toLongLong();
+        }
+    }
+    return -1; // a listener of a process we may not look into
+}
+
+QString executableOf(qint64 pid)
+{
+    return QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).symLinkTarget();
+}
+
 class BuiltProgram : public ::testing::Test
 {
 protected:
@@ -265,8 +304,21 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionCl
 // shows nothing; the first one meets on.
 TEST_F(BuiltProgram, ASecondCopyEndsWithZeroWhileTheFirstIsLoggedIn)
 {
+    // The port is fixed, shared by every copy on the machine: a copy of
+    // another build or test run that holds it would answer for the first.
+    const int port = Zembrica::kSingleInstancePort;
+    if (!waitFor([port] { return listenerOf(port) == 0; }, 30s)) {
+        GTEST_SKIP() << "the single-instance port " << port << " is held by another program on this machine: "
+                     << executableOf(listenerOf(port)).toStdString();
+    }
     McuSimProcess server;
     ASSERT_TRUE(startInARoom(program_, server));
+    const qint64 first = program_.process().processId();
+    ASSERT_TRUE(waitFor([&] { return listenerOf(port) != 0; }, 10s)) << "the first copy does not listen on " << port;
+    if (listenerOf(port) != first) {
+        GTEST_SKIP() << "another program took the single-instance port " << port << " first: "
+                     << executableOf(listenerOf(port)).toStdString();
+    }
     ProgramFolder second;
     ASSERT_TRUE(ProgramFolder::copyBuiltProgram(second, QStringLiteral(ZEMBRICA_PROGRAM_PATH),
                                                 QStringLiteral(ZEMBRICA_LIBRARY_FOLDER)));
