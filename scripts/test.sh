@@ -21,6 +21,8 @@ source "$here/scripts/headless.sh"
 start_headless_audio
 
 cd "$build_dir"
-# A failing test fails the run: nothing is retried.
+# Each test program runs whole, in one process (tests/CMakeLists.txt); a
+# failing program's output names its failed cases. A failing test fails the
+# run: nothing is retried.
 xvfb-run -a -s "-screen 0 1920x1080x24" \
   ctest --output-on-failure --parallel "$(nproc)" --timeout 600
