@@ -136,6 +136,7 @@ void AudioDecoder::packetEnqueue(AVPacket *queued)
 
 void AudioDecoder::freeDecoder()
 {
+    bytesPerSecond_ = 0;
     avcodec_free_context(&codecContext);
     av_frame_free(&frame_);
     swr_free(&swrContext);
@@ -252,6 +253,7 @@ int AudioDecoder::openAudio(AVFormatContext *formatContext, int streamIndex)
         spec = granted;
         outSampleFormat = sampleFormatFor(granted.format, &bytesPerSample);
         deviceOpen_ = true;
+        bytesPerSecond_ = spec.freq * spec.channels * bytesPerSample;
         device_->start();
         return 0;
     }
@@ -291,8 +293,8 @@ void AudioDecoder::closeAudio()
 double AudioDecoder::getAudioClock() const
 {
     const double clock = audioClock;
-    const int bytesPerSecond = spec.freq * spec.channels * bytesPerSample;
-    if (!codecContext || bytesPerSecond <= 0 || !audioBufHoldsSamples_)
+    const int bytesPerSecond = bytesPerSecond_;
+    if (bytesPerSecond <= 0 || !audioBufHoldsSamples_)
         return clock;
     const int unplayed = std::max(0, audioBufSize.load() - audioBufIndex.load());
     return clock - static_cast<double>(unplayed) / bytesPerSecond;

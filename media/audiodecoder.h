@@ -93,7 +93,8 @@ public:
     void setVolume(int value);
     // Seconds of audio handed to the device so far.
     double getAudioClock() const;
-    bool hasStream() const { return codecContext != nullptr; }
+    // Any thread: a stream is open and playing on the device.
+    bool hasStream() const { return bytesPerSecond_.load() > 0; }
     // The queue ran dry after the end of the file since the last openAudio
     // (a late report of an earlier movie finds it clear).
     bool hasPlayedToEnd() const { return playedToEnd_; }
@@ -140,6 +141,9 @@ private:
     const std::uint8_t *audioBuf = nullptr;
     // audioBuf holds samples (not silence): what is left of it is not yet played.
     std::atomic<bool> audioBufHoldsSamples_{false};
+    // The device's bytes per second while a stream is open, 0 otherwise: what
+    // other threads read of the stream (the decoder thread opens and frees it).
+    std::atomic<int> bytesPerSecond_{0};
     std::atomic<int> audioBufSize{0};
     std::vector<std::uint8_t> audioBuf1;
     std::atomic<int> audioBufIndex{0};

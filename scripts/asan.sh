@@ -16,7 +16,7 @@ cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$asan_dir" --parallel "$(nproc)"
 
 source "$here/scripts/headless.sh"
-start_headless_audio
+start_headless_audio "$asan_dir"
 
 suppressions="$here/tests/asan"
 export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 abort_on_error=0 exitcode=66 detect_stack_use_after_return=0 strict_string_checks=0 check_initialization_order=1 halt_on_error=1"

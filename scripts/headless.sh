@@ -1,5 +1,9 @@
 # Sourced by the run and test scripts: a PulseAudio daemon with a null sink,
 # so that audio devices exist on a machine without a sound card.
+# start_headless_audio [KEY]: with a KEY (the test scripts pass their build
+# folder) the daemon is one of that key's own, so that test runs of several
+# build folders at once (the normal, ThreadSanitizer and AddressSanitizer
+# builds, several checkouts) never see each other's devices come and go.
 start_headless_audio() {
   if ! command -v pulseaudio >/dev/null 2>&1; then
     echo "pulseaudio is not installed: tests that need audio devices will fail" >&2
@@ -9,6 +13,9 @@ start_headless_audio() {
     return 0
   fi
   local dir="/tmp/zembrica-pulse-$(id -u)"
+  if [ -n "${1:-}" ]; then
+    dir="$dir-$(printf '%s' "$1" | md5sum | cut -c1-8)"
+  fi
   mkdir -p "$dir"
   export PULSE_SERVER="unix:$dir/native"
   if ! pactl info >/dev/null 2>&1; then

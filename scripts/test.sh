@@ -18,7 +18,7 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 bash "$here/scripts/fuzz.sh" 60
 
 source "$here/scripts/headless.sh"
-start_headless_audio
+start_headless_audio "$build_dir"
 
 cd "$build_dir"
 # Each test program runs whole, in one process (tests/CMakeLists.txt); a

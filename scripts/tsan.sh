@@ -16,7 +16,7 @@ cmake -S "$here" -B "$tsan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$tsan_dir" --parallel "$(nproc)"
 
 source "$here/scripts/headless.sh"
-start_headless_audio
+start_headless_audio "$tsan_dir"
 
 export TSAN_OPTIONS="suppressions=$here/tests/tsan/suppressions.txt ignore_noninstrumented_modules=1 halt_on_error=1 exitcode=66 second_deadlock_stack=1 history_size=4"
 cd "$tsan_dir"

@@ -21,7 +21,7 @@ if grep -q '^ZEMBRICA_TEST_RUN:STRING=cases' "$build_dir/CMakeCache.txt"; then
 fi
 
 source "$here/scripts/headless.sh"
-start_headless_audio
+start_headless_audio "$build_dir"
 
 cd "$build_dir"
 # gtest reads its shuffle and seed from the environment, which ctest passes
