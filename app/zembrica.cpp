@@ -57,6 +57,10 @@ Zembrica::Zembrica()
 Zembrica::~Zembrica()
 {
     shutdown();
+    // The local streams' channels, once no thread that used them runs.
+    delete fileLink;
+    delete screenLink;
+    delete videoLink;
     if (zembrica == this)
         zembrica = nullptr;
 }

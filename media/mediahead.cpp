@@ -41,7 +41,7 @@ std::vector<char> buildVideoMessage(std::uint8_t type, std::uint8_t kind, std::u
     head.key = key ? 1 : 0;
     head.sequence = sequence;
     if (senderName)
-        std::memcpy(head.senderName, senderName, sizeof(head.senderName));
+        std::memcpy(head.senderName, senderName, strnlen(senderName, sizeof(head.senderName)));
     head.sizeCode = static_cast<std::uint8_t>(sizeCode(width));
     std::memcpy(message.data() + Wire::kHeadSize, &head, sizeof(head));
 

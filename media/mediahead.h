@@ -52,7 +52,8 @@ int sizeCode(int width);
 // The sequence number after previous (1 after a (re)initialised counter of 0).
 std::int32_t nextSequence(std::int32_t previous);
 
-// One framed video message: frame head, video head, packet.
+// One framed video message: frame head, video head, packet. senderName: a
+// name field (up to its size) or a shorter text ending with a zero byte.
 std::vector<char> buildVideoMessage(std::uint8_t type, std::uint8_t kind, std::uint8_t codecOrOrientation,
                                     bool key, std::int32_t sequence, const char *senderName, int width,
                                     const std::uint8_t *packet, int packetSize);

@@ -19,7 +19,12 @@ source "$here/scripts/headless.sh"
 start_headless_audio "$asan_dir"
 
 suppressions="$here/tests/asan"
-export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 abort_on_error=0 exitcode=66 detect_stack_use_after_return=0 strict_string_checks=0 check_initialization_order=1 halt_on_error=1"
+# alloc_dealloc_mismatch is off: the Google pinyin library (not ours, not
+# built with the sanitizer) frees a new[] array with delete while it loads
+# its dictionary, and the suppression file cannot name that check. Leaks are
+# traced with the slow unwinder: the fast one stops at the first library
+# built without frame pointers, and the suppressions need the whole stack.
+export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 exitcode=66 check_initialization_order=1 halt_on_error=1 alloc_dealloc_mismatch=0 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.txt print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.txt print_stacktrace=1 halt_on_error=1"
 cd "$asan_dir"

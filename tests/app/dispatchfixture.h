@@ -228,7 +228,8 @@ public:
     {
         // An exact-size copy: a read past the payload shows up under ASan.
         std::unique_ptr<char[]> copy(new char[payload.size() + 1]);
-        std::memcpy(copy.get(), payload.data(), payload.size());
+        if (!payload.empty())
+            std::memcpy(copy.get(), payload.data(), payload.size());
         zembrica->DealTCPData(copy.get(), static_cast<int>(payload.size()), static_cast<char>(type));
         drain();
     }

@@ -118,7 +118,8 @@ struct FakeClock {
     CAudioDelay pacer{[this] { return now; },
                       [this](int ms) {
                           sleeps.push_back(ms);
-                          now += ms;
+                          // Wraps at 32 bits as the real clock does.
+                          now = static_cast<int>(static_cast<std::uint32_t>(now) + static_cast<std::uint32_t>(ms));
                       }};
 };
 

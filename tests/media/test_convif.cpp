@@ -154,7 +154,7 @@ TEST_P(NetworkCameraCodecs, ForwardsExactlyThePacketsFFmpegReadsFromTheCamera)
         EXPECT_EQ(message.head.kind, 0x01);
         EXPECT_EQ(message.head.codec, c.codecByte);
         EXPECT_EQ(message.head.key != 0, reference[static_cast<std::size_t>(i)].key);
-        EXPECT_EQ(message.head.sequence, i + 1);
+        EXPECT_EQ(std::int32_t{message.head.sequence}, i + 1);
         EXPECT_EQ(std::memcmp(message.head.senderName, ownName.data(), Wire::kNameSize), 0);
         EXPECT_EQ(message.head.sizeCode, 0);
         EXPECT_EQ(message.head.reserved, 0);
@@ -189,7 +189,7 @@ TEST_F(NetworkCameraTest, ASecondCameraContinuesTheSequenceAndASecondOpenOnlyTel
 
     camera_.open(server_.url());
     ASSERT_TRUE(waitForForwarded(sent + 1));
-    EXPECT_EQ(host_.sink.messages()[static_cast<std::size_t>(sent)].head.sequence, last + 1);
+    EXPECT_EQ(std::int32_t{host_.sink.messages()[static_cast<std::size_t>(sent)].head.sequence}, last + 1);
 }
 
 // ---------------------------------------------------------------------------

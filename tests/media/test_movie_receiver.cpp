@@ -157,11 +157,12 @@ TEST(MovieReceiver, PicturesAndSoundMatchTheFileDecodedAlone)
     const std::vector<std::uint64_t> sound = referenceSound(file);
     ASSERT_EQ(static_cast<int>(pictures.size()), movie.videoPackets);
 
-    CReceiveMovieData receiver;
     std::mutex mutex;
     std::vector<std::uint64_t> shown;
     std::vector<std::uint64_t> played;
     std::set<std::pair<int, int>> sizes;
+    // After what its threads report into: it stops them before that goes.
+    CReceiveMovieData receiver;
     receiver.pictureObserver = [&](const AVFrame *frame) {
         std::lock_guard<std::mutex> lock(mutex);
         shown.push_back(pictureDigest(frame));
@@ -213,10 +214,10 @@ TEST(MovieReceiver, APictureThatChangesSizeMidStreamIsShownAtItsNewSize)
             stream.push_back(std::move(message));
         }
     }
-    CReceiveMovieData receiver;
     std::mutex mutex;
     std::set<std::pair<int, int>> sizes;
     std::atomic<int> count{0};
+    CReceiveMovieData receiver;
     receiver.pictureObserver = [&](const AVFrame *frame) {
         std::lock_guard<std::mutex> lock(mutex);
         sizes.insert({frame->width, frame->height});
@@ -237,8 +238,8 @@ TEST(MovieReceiver, AfterASequenceGapNothingIsShownUntilAKeyFrame)
     std::vector<std::vector<char>> video;
     for (const auto &message : movie.messages)
         video.push_back(message);
-    CReceiveMovieData receiver;
     std::atomic<int> shown{0};
+    CReceiveMovieData receiver;
     receiver.pictureObserver = [&](const AVFrame *) { ++shown; };
     receiver.acceptFrom("chair");
     ASSERT_TRUE(receiver.applySettings(movie.settings.data(), 256));
@@ -260,9 +261,9 @@ TEST(MovieReceiver, AfterASequenceGapNothingIsShownUntilAKeyFrame)
 
 TEST(MovieReceiver, ALongSoundFrameIsConvertedWholeInStretchesThatFitTheBuffer)
 {
-    CReceiveMovieData receiver;
     std::mutex mutex;
     std::vector<int> stretches;
+    CReceiveMovieData receiver;
     receiver.soundObserver = [&](const std::int16_t *, int frames) {
         std::lock_guard<std::mutex> lock(mutex);
         stretches.push_back(frames);
@@ -296,8 +297,8 @@ TEST(MovieReceiver, NewSettingsWhileTheThreadsDecodeNeverPullADecoderFromUnderTh
     MovieMessages first, second;
     ASSERT_TRUE(readMovieMessages(fixture("av.mp4"), &first));
     ASSERT_TRUE(readMovieMessages(fixture("video_only.mp4"), &second));
-    CReceiveMovieData receiver;
     std::atomic<int> shown{0};
+    CReceiveMovieData receiver;
     receiver.pictureObserver = [&](const AVFrame *) { ++shown; };
     receiver.acceptFrom("chair");
     ASSERT_TRUE(receiver.applySettings(first.settings.data(), 256));

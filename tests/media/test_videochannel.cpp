@@ -62,7 +62,7 @@ TEST_F(CameraRoundTrip, HeadsCarryKindCodecSequenceNameAndSize)
         EXPECT_EQ(m.head.marker, 0x03);
         EXPECT_EQ(m.head.kind, 0x01);
         EXPECT_EQ(m.head.codec, 1);
-        EXPECT_EQ(m.head.sequence, static_cast<int>(i + 1));
+        EXPECT_EQ(std::int32_t{m.head.sequence}, static_cast<int>(i + 1));
         EXPECT_EQ(m.head.sizeCode, 1);
         EXPECT_EQ(m.head.reserved, 0);
         EXPECT_EQ(GbkText::readFieldUnicode(m.head.senderName, 30), QStringLiteral("张三"));
@@ -79,7 +79,7 @@ TEST_F(CameraRoundTrip, ReopeningRestartsSequenceWithKeyFrame)
     sender.encode_video_v4l2(picture.data());
     const auto messages = sink.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].head.sequence, 1);
+    EXPECT_EQ(std::int32_t{messages[0].head.sequence}, 1);
     EXPECT_EQ(messages[0].head.key, 1);
     EXPECT_EQ(messages[0].head.sizeCode, 2);
 }
@@ -97,7 +97,7 @@ TEST_F(CameraRoundTrip, KeyFrameAskedForByTheSendPathIsTheNextPictureOnly)
     EXPECT_EQ(messages[3].head.key, 0);
     EXPECT_EQ(messages[4].head.key, 1) << "the picture after the request";
     EXPECT_EQ(messages[5].head.key, 0) << "one key frame per request";
-    EXPECT_EQ(messages[4].head.sequence, 5) << "the sequence goes on";
+    EXPECT_EQ(std::int32_t{messages[4].head.sequence}, 5) << "the sequence goes on";
 }
 
 TEST_F(CameraRoundTrip, GateOffSendsNothingAndKeepsSequence)
@@ -110,7 +110,7 @@ TEST_F(CameraRoundTrip, GateOffSendsNothingAndKeepsSequence)
     EXPECT_EQ(sink.messages().size(), 2u);
     sender.sendVideo = 1;
     sendFrames(1, 3);
-    EXPECT_EQ(sink.messages().back().head.sequence, 3);
+    EXPECT_EQ(std::int32_t{sink.messages().back().head.sequence}, 3);
 }
 
 TEST_F(CameraRoundTrip, ReceiverDecodesEveryPictureButTheFirstAfterASizeChange)

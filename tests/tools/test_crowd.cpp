@@ -126,7 +126,7 @@ TEST_F(CrowdTest, CameraStreamsOnlyWhileSelectedAndDecodesWithItsStripe)
         EXPECT_EQ(head.codec, 1);
         EXPECT_EQ(head.sizeCode, MediaHead::sizeCode(352));
         EXPECT_EQ(GbkText::readField(head.senderName, sizeof(head.senderName)), name(1));
-        EXPECT_EQ(head.sequence, MediaHead::nextSequence(sequence));
+        EXPECT_EQ(std::int32_t{head.sequence}, MediaHead::nextSequence(sequence));
         sequence = head.sequence;
         const int position = static_cast<int>(i % LatencyStripe::kClipFrames);
         EXPECT_EQ(head.key != 0, position == 0);
