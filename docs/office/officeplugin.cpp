@@ -2,6 +2,7 @@
 
 #include "officebackend.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFileInfo>
@@ -22,8 +23,9 @@ bool loadOfficePlugin(const QString &programFolder, const QString &profileFolder
     for (const QString &path : candidates) {
         if (!QFileInfo(path).isFile())
             continue;
-        // Kept loaded for the rest of the run: the factories live in it.
-        auto *library = new QLibrary(path);
+        // Kept loaded for the rest of the run: the factories live in it. The
+        // object goes with the application; freeing it does not unload.
+        auto *library = new QLibrary(path, QCoreApplication::instance());
         if (!library->load()) {
             qWarning().noquote() << "Office plug-in not loaded:" << library->errorString();
             delete library;
