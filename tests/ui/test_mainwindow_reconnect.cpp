@@ -222,7 +222,14 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
     for (int loss = 1; loss <= 3; ++loss) {
         SCOPED_TRACE(loss);
         server_.command(QStringLiteral("drop"));
-        ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+        // The notice reaches the notice area through the session's road to
+        // the window, a moment after the status line changed.
+        ASSERT_TRUE(waitFor(
+            [&] {
+                return window->statusLabel(3)->text() == QStringLiteral("未连接")
+                       && window->noticeArea()->toPlainText().count(notice) >= loss;
+            },
+            10s));
         EXPECT_TRUE(waitsEightSeconds());
         EXPECT_EQ(window->noticeArea()->toPlainText().count(notice), loss);
         // The wait ends now: the login goes out and the room is entered again.
