@@ -70,6 +70,8 @@ protected:
 
     FakeWindow window_;
     McuSimProcess server_;
+    // Counted by bob's display thread, which ends with bob after the test.
+    std::atomic<int> bobShown_{0};
     SecondClient bob_;
     XTestWindow tile_;
 };
@@ -124,8 +126,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     }
 
     // Alice's camera, decoded by bob.
-    std::atomic<int> bobShown{0};
-    bob_.camera.pictureObserver = [&](const AVFrame *) { ++bobShown; };
+    bob_.camera.pictureObserver = [this](const AVFrame *) { ++bobShown_; };
     bob_.camera.decode_init_videoCodec();
     bob_.camera.CreateDisplayThread();
     zembrica->videoLink->sendVideo = 1;
@@ -133,7 +134,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     EXPECT_TRUE(waitFor(
         [&] {
             zembrica->videoLink->encode_video_v4l2(green.data());
-            return bobShown.load() >= 3;
+            return bobShown_.load() >= 3;
         },
         std::chrono::milliseconds(10000)))
         << "alice's camera did not reach bob";

@@ -21,10 +21,12 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 
 #include <SDL2/SDL.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,6 +160,9 @@ TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
         std::lock_guard<std::mutex> lock(mutex);
         played.emplace_back(samples, samples + frames * 2);
     };
+    // The session outlives the test: its receiving threads end before what
+    // they report into goes, also when an assertion leaves early.
+    const auto stopReceiving = qScopeGuard([] { zembrica->movieReceiver->stop(); });
 
     // The member enters the room and its window opens.
     std::unique_ptr<MainWindow> window = memberEnters(server);
@@ -262,6 +267,7 @@ TEST_F(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
 {
     std::atomic<int> pictures{0};
     zembrica->movieReceiver->pictureObserver = [&](const AVFrame *) { ++pictures; };
+    const auto stopReceiving = qScopeGuard([] { zembrica->movieReceiver->stop(); });
 
     // The chairman is alone in the room and plays a minute-long movie.
     Peer chairman;
