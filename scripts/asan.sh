@@ -27,6 +27,11 @@ suppressions="$here/tests/asan"
 export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 exitcode=66 check_initialization_order=1 halt_on_error=1 alloc_dealloc_mismatch=0 fast_unwind_on_malloc=0"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.txt print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.txt print_stacktrace=1 halt_on_error=1"
+# Mesa's llvmpipe compiles its shaders with LLVM, which registers their
+# unwind tables while holding the unwinder's lock; the slow unwinder above
+# then deadlocks on that lock inside malloc. softpipe draws the same without
+# compiling anything.
+export GALLIUM_DRIVER=softpipe
 cd "$asan_dir"
 # As in scripts/tsan.sh: the speech library opened by the sanitizer's dlopen
 # interceptor is found through the library path.
