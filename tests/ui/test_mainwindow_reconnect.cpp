@@ -243,9 +243,11 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
 
     // A server that goes away and stays away: each failed attempt waits 8 s again.
     server_.command(QStringLiteral("drop"));
-    ASSERT_TRUE(waitFor(waitsEightSeconds, 10s));
+    const int noticesBefore = 4; // this loss's notice included
+    ASSERT_TRUE(waitFor(
+        [&] { return waitsEightSeconds() && window->noticeArea()->toPlainText().count(notice) == noticesBefore; },
+        10s));
     server_.stop();
-    const int noticesBefore = window->noticeArea()->toPlainText().count(notice);
     window->reconnectTimer()->start(0);
     ASSERT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().count(notice) == noticesBefore + 1; }, 60s))
         << "the failed attempt was not reported";
