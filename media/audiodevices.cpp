@@ -1,23 +1,18 @@
 #include "audiodevices.h"
 
 #include "pcmconverter.h"
+#include "pulseteardown.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QDebug>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
-
-std::atomic<bool> systemDevicesUsed{false};
 
 QAudioDeviceInfo defaultDevice(QAudio::Mode mode)
 {
-    systemDevicesUsed = true;
+    ensurePulseTeardownLock();
     return mode == QAudio::AudioInput ? QAudioDeviceInfo::defaultInputDevice()
                                       : QAudioDeviceInfo::defaultOutputDevice();
 }
@@ -130,14 +125,6 @@ std::unique_ptr<AudioPlaybackStream> SilentAudioDevices::openOutput(const QAudio
     return std::make_unique<SilentPlayback>(bufferBytes);
 }
 
-void SystemAudioDevices::exitProcess(int status)
-{
-    std::fflush(nullptr);
-    if (!systemDevicesUsed)
-        std::exit(status);
-    std::_Exit(status);
-}
-
 bool SystemAudioDevices::hasInput() const
 {
     return !defaultDevice(QAudio::AudioInput).isNull();
@@ -176,6 +163,6 @@ std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudio
 
 QList<QAudioDeviceInfo> SystemAudioDevices::availableDevices(QAudio::Mode mode) const
 {
-    systemDevicesUsed = true;
+    ensurePulseTeardownLock();
     return QAudioDeviceInfo::availableDevices(mode);
 }

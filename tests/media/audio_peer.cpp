@@ -82,5 +82,5 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
     const int status = app.exec();
     zembrica->closeAudioDevices();
-    SystemAudioDevices::exitProcess(status);
+    return status;
 }

@@ -254,6 +254,8 @@ TEST_F(SessionDevices, SpeechOutputClosedWhileTheMixingThreadPlays)
     ASSERT_TRUE(waitFor([this] { return log->framesPlayed >= 3; }));
     zembrica->closeAudioDevices();
     EXPECT_EQ(log->openOutputs, 0);
+    // Played by the audio thread, not by the mixing thread that mixed it.
+    EXPECT_EQ(log->writesOffOpeningThread, 0);
     // The thread plays on into nothing, and never into the closed output.
     const auto periods = zembrica->audioPeriods.load();
     ASSERT_TRUE(waitFor([periods] { return zembrica->audioPeriods >= periods + 3; }));
