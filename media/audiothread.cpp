@@ -60,7 +60,15 @@ void AudioThread::call(const std::function<void()> &fn)
     }
     // The wake-up carries no data: the task goes through our own queue, so
     // what the caller did before happens before it runs.
-    QMetaObject::invokeMethod(context_.get(), [this] { runQueued(); }, Qt::QueuedConnection);
+    ThreadHandoff::queue([this] {
+        QMetaObject::invokeMethod(
+            context_.get(),
+            [this] {
+                ThreadHandoff::acquire();
+                runQueued();
+            },
+            Qt::QueuedConnection);
+    });
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [&task] { return task.done; });
 }
