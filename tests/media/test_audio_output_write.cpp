@@ -1,10 +1,12 @@
 // What writing conference frames reports, and what reaches the device, when
 // the device takes all it is handed, part of each write, nothing or refuses,
 // with and without a conversion to the device's format. The device is
-// written only by the devices' audio thread, never by the writer.
+// written only by the devices' audio thread, never by the writer; calls to
+// that thread come from any thread and run there one at a time.
 #include "audiobuffer.h"
 #include "audiodevices.h"
 #include "audiooutput.h"
+#include "audiothread.h"
 #include "pcmconverter.h"
 #include "waitfor.h"
 
@@ -191,4 +193,37 @@ TEST(AudioThread, OutputsAreMadeOffTheCallersThread)
     EXPECT_NE(recording.openedOn, std::this_thread::get_id());
     EXPECT_NE(recording.openedOn, std::thread::id());
     EXPECT_TRUE(recording.audioThread().isRunning());
+}
+
+TEST(AudioThread, CallsFromAnyThreadRunThereOneAtATimeAndItStartsAgainAfterStop)
+{
+    AudioThread audio;
+    std::thread::id there;
+    std::thread::id nested;
+    audio.call([&] {
+        there = std::this_thread::get_id();
+        // A call made on the audio thread runs at once.
+        audio.call([&] { nested = std::this_thread::get_id(); });
+    });
+    EXPECT_NE(there, std::this_thread::get_id());
+    EXPECT_EQ(nested, there);
+
+    // Touched only on the audio thread: no lock of its own.
+    int calls = 0;
+    std::vector<std::thread> callers;
+    for (int i = 0; i < 4; ++i)
+        callers.emplace_back([&] {
+            for (int j = 0; j < 50; ++j)
+                audio.call([&] { ++calls; });
+        });
+    for (std::thread &caller : callers)
+        caller.join();
+    audio.call([&] { EXPECT_EQ(calls, 200); });
+
+    audio.stop();
+    EXPECT_FALSE(audio.isRunning());
+    bool ran = false;
+    audio.call([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(audio.isRunning());
 }
