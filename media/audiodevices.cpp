@@ -125,24 +125,34 @@ std::unique_ptr<AudioPlaybackStream> SilentAudioDevices::openOutput(const QAudio
     return std::make_unique<SilentPlayback>(bufferBytes);
 }
 
+template <typename Query>
+auto SystemAudioDevices::onAudioThread(Query query) const
+{
+    decltype(query()) answer{};
+    audioThread().call([&] { answer = query(); });
+    return answer;
+}
+
 bool SystemAudioDevices::hasInput() const
 {
-    return !defaultDevice(QAudio::AudioInput).isNull();
+    return onAudioThread([] { return !defaultDevice(QAudio::AudioInput).isNull(); });
 }
 
 bool SystemAudioDevices::hasOutput() const
 {
-    return !defaultDevice(QAudio::AudioOutput).isNull();
+    return onAudioThread([] { return !defaultDevice(QAudio::AudioOutput).isNull(); });
 }
 
 QAudioFormat SystemAudioDevices::inputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioInput), wanted, usable);
+    return onAudioThread(
+        [&] { return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioInput), wanted, usable); });
 }
 
 QAudioFormat SystemAudioDevices::outputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioOutput), wanted, usable);
+    return onAudioThread(
+        [&] { return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioOutput), wanted, usable); });
 }
 
 std::unique_ptr<AudioCaptureStream> SystemAudioDevices::openInput(const QAudioFormat &format, int bufferBytes)
@@ -163,6 +173,8 @@ std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudio
 
 QList<QAudioDeviceInfo> SystemAudioDevices::availableDevices(QAudio::Mode mode) const
 {
-    ensurePulseTeardownLock();
-    return QAudioDeviceInfo::availableDevices(mode);
+    return onAudioThread([mode] {
+        ensurePulseTeardownLock();
+        return QAudioDeviceInfo::availableDevices(mode);
+    });
 }

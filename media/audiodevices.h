@@ -9,7 +9,8 @@
 // Threads: streams are made, started, written or read, stopped and
 // destroyed only on the devices' audio thread (audioThread()), where the
 // sound system calls back; audiooutput and auidoinput go there for it. The
-// format queries may come from any thread.
+// queries may come from any thread: the system's devices answer them on the
+// audio thread too, so that Qt's audio back end is only ever used there.
 
 #include "audiothread.h"
 
@@ -54,7 +55,7 @@ public:
     virtual ~AudioDevices() = default;
 
     // The one thread the streams of these devices live on.
-    AudioThread &audioThread() { return audioThread_; }
+    AudioThread &audioThread() const { return audioThread_; }
 
     virtual bool hasInput() const = 0;
     virtual bool hasOutput() const = 0;
@@ -76,7 +77,7 @@ public:
     }
 
 private:
-    AudioThread audioThread_;
+    mutable AudioThread audioThread_;
 };
 
 // Devices that exist only here: capture starts and delivers nothing,
@@ -103,4 +104,9 @@ public:
     std::unique_ptr<AudioCaptureStream> openInput(const QAudioFormat &format, int bufferBytes) override;
     std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &format, int bufferBytes) override;
     QList<QAudioDeviceInfo> availableDevices(QAudio::Mode mode) const override;
+
+private:
+    // Runs query on the audio thread and returns its answer.
+    template <typename Query>
+    auto onAudioThread(Query query) const;
 };
