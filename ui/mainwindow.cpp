@@ -728,7 +728,12 @@ void MainWindow::SetUserStatus()
 {
     const QString role = zembrica->chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
     statusLabel(1)->setText(QStringLiteral("用户：") + zembrica->ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(zembrica->roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    statusLabel(2)->setText(roomModeText(zembrica->roomMode != 0));
+}
+
+QString MainWindow::roomModeText(bool chairmanControl)
+{
+    return chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
 }
 
 void MainWindow::setRoomModeLabel(const QString &text)
@@ -1322,6 +1327,10 @@ void MainWindow::setModeActions(bool chairmanControl)
         freeModeAction_->setChecked(!chairmanControl);
     if (chairmanModeAction_)
         chairmanModeAction_->setChecked(chairmanControl);
+    // The chairman's own change comes back to nobody as a room-mode
+    // message: his status bar follows the marks.
+    if (QLabel *modeLabel = statusLabel(2))
+        modeLabel->setText(roomModeText(chairmanControl));
 }
 
 void MainWindow::OpenModelSetting()
