@@ -653,6 +653,8 @@ private:
     void SetOneFile();
     void readMediaSettings();
     void CreateStatusBar();
+    // The status labels' widths for a status bar of that width.
+    void fitStatusLabels(int barWidth);
     void CreateMenu();
     // The layouts, sixteen tiles first, and the whole page full screen.
     void addLayoutEntries(QMenu *menu);
