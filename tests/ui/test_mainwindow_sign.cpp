@@ -83,6 +83,12 @@ protected:
     void TearDown() override
     {
         window_.reset();
+        // The end-of-sign-in box has no parent: one a test leaves open would
+        // count as the next test's.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget))
+                box->close();
+        }
         zembrica->frameSender = nullptr;
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->userList.clear();
