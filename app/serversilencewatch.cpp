@@ -8,11 +8,20 @@ void ServerSilenceWatch::start(Clock::time_point now)
     lastKeepAlive_ = Clock::time_point{};
     keepAlives_ = 0;
     longestInterval_ = Clock::duration{};
+    acknowledgements_ = -1;
 }
 
 void ServerSilenceWatch::heard(Clock::time_point now)
 {
     lastHeard_ = now;
+}
+
+void ServerSilenceWatch::acknowledgementsCounted(std::int64_t total, Clock::time_point now)
+{
+    // The first count is where counting starts, not news.
+    if (acknowledgements_ >= 0 && total != acknowledgements_)
+        lastHeard_ = now;
+    acknowledgements_ = total;
 }
 
 void ServerSilenceWatch::keepAliveArrived(Clock::time_point now)

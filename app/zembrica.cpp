@@ -323,6 +323,10 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
         // that a server gone silent is noticed here.
         if (count == UDT::ERROR && UDT::getlasterror().getErrorCode() == CUDTException::ETIMEOUT) {
             const auto now = ServerSilenceWatch::Clock::now();
+            UDT::TRACEINFO counters;
+            if (UDT::perfmon(socket, &counters, false) != UDT::ERROR)
+                serverSilence_.acknowledgementsCounted(
+                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal, now);
             if (!serverSilence_.silentTooLong(now))
                 continue;
             std::printf("nothing from the server for %lld ms (keep-alive expected): connection given up\n",

@@ -13,12 +13,14 @@ using namespace std::chrono_literals;
 using Clock = ServerSilenceWatch::Clock;
 
 // One step at a time in milliseconds from the start: 'S' a new connection,
-// 'H' bytes heard, 'K' a keep-alive (its bytes heard first), 'Q' a question:
-// is the server gone by now?
+// 'H' bytes heard, 'K' a keep-alive (its bytes heard first), 'A' the
+// server's acknowledgements counted so far, 'Q' a question: is the server
+// gone by now?
 struct Step {
     char what;
     int ms;
-    bool gone = false; // for 'Q'
+    bool gone = false;        // for 'Q'
+    int acknowledgements = 0; // for 'A'
 };
 
 struct Run {
@@ -40,6 +42,7 @@ TEST_P(SilenceRuns, TellWhenTheServerIsGone)
         switch (step.what) {
         case 'S': watch.start(at); break;
         case 'H': watch.heard(at); break;
+        case 'A': watch.acknowledgementsCounted(step.acknowledgements, at); break;
         case 'K':
             watch.heard(at);
             watch.keepAliveArrived(at);
@@ -66,6 +69,14 @@ INSTANTIATE_TEST_SUITE_P(
         // One late keep-alive widens the allowance for good.
         Run{"LongestIntervalCounts",
             {{'K', 0}, {'K', 1000}, {'K', 5000}, {'K', 6000}, {'Q', 17999, false}, {'Q', 18001, true}}},
+        // The server's UDT still acknowledges what the client sends while
+        // the stream stalls on a poor path; an unchanged count is no news,
+        // nor is the first one.
+        Run{"AcknowledgementsCount",
+            {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'A', 4000, false, 7}, {'A', 7000, false, 9},
+             {'A', 11000, false, 9}, {'Q', 11999, false}, {'Q', 12001, true}}},
+        Run{"FirstAcknowledgementCountIsNoNews",
+            {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'A', 7000, false, 40}, {'Q', 8001, true}}},
         Run{"NewConnectionLearnsAgain",
             {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'S', 4000}, {'K', 5000}, {'Q', 600000, false}}}),
     [](const ::testing::TestParamInfo<Run> &info) { return std::string(info.param.name); });
