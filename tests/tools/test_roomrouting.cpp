@@ -78,9 +78,12 @@ TEST(RoomRouting, ALeaverForgetsHisSelectionsAndTheOthersOfHimButNotTheImpositio
     EXPECT_FALSE(routing.receives(kRoom, "bob", "alice", RoomRouting::Audio));
     EXPECT_FALSE(routing.receives(kRoom, "alice", "bob", RoomRouting::Audio));
     EXPECT_TRUE(routing.receives(kRoom, "bob", "alice", RoomRouting::Video));
-    const std::vector<std::pair<int, int>> impositions = routing.impositionsOf(kRoom, "alice");
+    const std::vector<RoomRouting::Imposition> impositions = routing.impositions(kRoom);
     ASSERT_EQ(impositions.size(), 1u);
-    EXPECT_EQ(impositions[0], std::make_pair(int(RoomRouting::Video), 3));
+    EXPECT_EQ(impositions[0].source, QByteArray("alice"));
+    EXPECT_EQ(impositions[0].stream, RoomRouting::Video);
+    EXPECT_EQ(impositions[0].window, 3);
+    EXPECT_TRUE(RoomRouting().impositions(kRoom).empty());
 }
 
 TEST(RoomRouting, KindsAndMessagesMapOntoStreams)

@@ -49,6 +49,8 @@ int main(int argc, char **argv)
         zembrica->roomId = 1;
         window = std::make_unique<MainWindow>();
         zembrica->publishMainWindow(window.get());
+        // As the meeting entry does: the mixing thread plays the room.
+        zembrica->InitPlayer();
         // The tone takes the device's place.
         zembrica->closeMicrophone();
         microphone = std::make_unique<AudioInfo>(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);

@@ -110,16 +110,15 @@ void RoomRouting::left(int room, const QByteArray &name)
     }
 }
 
-std::vector<std::pair<int, int>> RoomRouting::impositionsOf(int room, const QByteArray &source) const
+std::vector<RoomRouting::Imposition> RoomRouting::impositions(int room) const
 {
-    std::vector<std::pair<int, int>> result;
+    std::vector<Imposition> result;
     for (const auto &imposition : impositions_) {
-        if (std::get<0>(imposition.first) == room && std::get<1>(imposition.first) == source)
-            result.emplace_back(std::get<2>(imposition.first), imposition.second);
+        if (std::get<0>(imposition.first) == room)
+            result.push_back({std::get<1>(imposition.first), std::get<2>(imposition.first), imposition.second});
     }
     return result;
 }
-
 bool RoomRouting::maySend(int room, const Member &source, int /*stream*/) const
 {
     return !chairmanControl_.count(room) || source.chairman || holdsFloor(room, source.name);

@@ -30,9 +30,11 @@
 //   told every present member's last announcement of each kind.
 // - A member who leaves the room forgets his selections (his client selects
 //   again once it is back) and the others' selections of him (their clients
-//   dropped him on his 24 "left"). The chairman's impositions stay; when the
-//   member they name comes back, the room is told them again with 29, so
-//   the windows that showed him show him again.
+//   dropped him on his 24 "left"). The chairman's impositions stay: a member
+//   entering the room is told those of the members present with 30 (as the
+//   chairman tells a newcomer), and when the member they name comes back the
+//   room is told them again with 29, so the windows that showed him show him
+//   again, also after a reconnection on either side.
 //
 // Not thread-safe: the server calls it under its own lock.
 
@@ -75,8 +77,13 @@ public:
 
     // A member left the room: see above.
     void left(int room, const QByteArray &name);
-    // What the chairman imposed of a member's streams: (stream, window).
-    std::vector<std::pair<int, int>> impositionsOf(int room, const QByteArray &source) const;
+    // What the chairman imposed in a room.
+    struct Imposition {
+        QByteArray source;
+        int stream = 0;
+        int window = 0;
+    };
+    std::vector<Imposition> impositions(int room) const;
 
     // Whether a member may send a stream now.
     bool maySend(int room, const Member &source, int stream) const;

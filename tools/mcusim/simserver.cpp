@@ -807,7 +807,8 @@ void SimServer::relayAnnouncement(const ConnectionPtr &c, const QByteArray &payl
 
 void SimServer::welcome(const ConnectionPtr &c, Outbox &out)
 {
-    for (const ConnectionPtr &member : inRoom(c->roomId)) {
+    const std::vector<ConnectionPtr> members = inRoom(c->roomId);
+    for (const ConnectionPtr &member : members) {
         if (member == c)
             continue;
         for (const QByteArray &announcement : routing_.announcementsOf(member->name))
@@ -815,13 +816,20 @@ void SimServer::welcome(const ConnectionPtr &c, Outbox &out)
     }
     // Incoming kinds: audio 0, video window 1, document 3, screen 4.
     static constexpr std::array<int, RoomRouting::kStreams> kIncomingKind{{1, 0, 3, 4}};
-    for (const auto &imposition : routing_.impositionsOf(c->roomId, c->name)) {
+    for (const RoomRouting::Imposition &imposition : routing_.impositions(c->roomId)) {
         CChairmanSelection selection{};
-        selection.kind = kIncomingKind[static_cast<std::size_t>(imposition.first)];
-        GbkText::writeFieldBytes(selection.userName, Wire::kNameSize, c->name);
+        selection.kind = kIncomingKind[static_cast<std::size_t>(imposition.stream)];
+        GbkText::writeFieldBytes(selection.userName, Wire::kNameSize, imposition.source);
         selection.on = 1;
-        selection.window = static_cast<std::uint8_t>(imposition.second);
-        toOthers(c, frame(Wire::ChairmanSelect, bytesOf(&selection, sizeof(selection))), out);
+        selection.window = static_cast<std::uint8_t>(imposition.window);
+        if (imposition.source == c->name) {
+            toOthers(c, frame(Wire::ChairmanSelect, bytesOf(&selection, sizeof(selection))), out);
+            continue;
+        }
+        const bool present = std::any_of(members.begin(), members.end(),
+                                         [&](const ConnectionPtr &m) { return m->name == imposition.source; });
+        if (present)
+            out.push_back({c, frame(Wire::ChairmanSelectNewcomer, bytesOf(&selection, sizeof(selection)))});
     }
     updateGates(c->roomId, out);
 }
