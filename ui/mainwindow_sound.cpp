@@ -30,7 +30,6 @@ void setButtonPicture(QPushButton *button, const QString &picture)
 void MainWindow::OpenCloseMIC()
 {
     zembrica->sendAudio = zembrica->sendAudio ? 0 : 1;
-    zembrica->announceOwnStream(Wire::KindAudio);
     if (zembrica->sendAudio) {
         setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
         microphoneSlider_->setValue(100);

@@ -778,8 +778,9 @@ void SimServer::relayMedia(const ConnectionPtr &c, int type, const QByteArray &p
     }
     std::vector<char> relayed;
     for (const ConnectionPtr &member : inRoom(c->roomId)) {
-        if (member == c || member->socket == UDT::INVALID_SOCK
-            || !routing_.deliver(c->roomId, c->member(), member->name, stream, key))
+        // The crowd's members send to the real connections only.
+        const bool crowdToCrowd = c->socket == UDT::INVALID_SOCK && member->socket == UDT::INVALID_SOCK;
+        if (member == c || crowdToCrowd || !routing_.deliver(c->roomId, c->member(), member->name, stream, key))
             continue;
         if (relayed.empty())
             relayed = frame(type, payload);
