@@ -16,6 +16,7 @@
 #include "questionbox.h"
 #include "shutdownsequence.h"
 #include "wire.h"
+#include "wpscontrol.h"
 #include "zembrica.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
@@ -248,6 +250,10 @@ MainWindow::~MainWindow()
         releaseAudioDevices();
     }
     stopThreads();
+    // Parentless windows of this one that are still there; the office
+    // programs quit with the panel while this window is whole.
+    delete administration_.data();
+    delete wpsControl.data();
 }
 
 void MainWindow::readTitle()
