@@ -51,7 +51,7 @@ TEST(RoomRouting, TheChairmansImpositionReachesEverybodyUntilLifted)
     EXPECT_FALSE(routing.gateOpen(kRoom, alice, RoomRouting::Audio, room));
 }
 
-TEST(RoomRouting, UnderChairmanControlOnlyTheChairmanAndTheFloorSend)
+TEST(RoomRouting, UnderChairmanControlTheChairmanAndTheFloorSpeakAndTheChairmansPicturesGoOut)
 {
     RoomRouting routing;
     for (const char *source : {"alice", "chair"})
@@ -60,6 +60,11 @@ TEST(RoomRouting, UnderChairmanControlOnlyTheChairmanAndTheFloorSend)
     EXPECT_FALSE(routing.gateOpen(kRoom, alice, RoomRouting::Audio, room));
     EXPECT_FALSE(routing.deliver(kRoom, alice, "bob", RoomRouting::Audio, false));
     EXPECT_TRUE(routing.gateOpen(kRoom, chair, RoomRouting::Audio, room));
+    // The chairman shows her camera: that goes out, her voice does not.
+    routing.impose(kRoom, "alice", RoomRouting::Video, true, 0);
+    routing.impose(kRoom, "alice", RoomRouting::Audio, true, 255);
+    EXPECT_TRUE(routing.gateOpen(kRoom, alice, RoomRouting::Video, room));
+    EXPECT_FALSE(routing.gateOpen(kRoom, alice, RoomRouting::Audio, room));
     routing.setFloor(kRoom, "alice", true);
     EXPECT_TRUE(routing.gateOpen(kRoom, alice, RoomRouting::Audio, room));
     EXPECT_TRUE(routing.deliver(kRoom, alice, "bob", RoomRouting::Audio, false));

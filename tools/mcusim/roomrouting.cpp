@@ -119,9 +119,12 @@ std::vector<RoomRouting::Imposition> RoomRouting::impositions(int room) const
     }
     return result;
 }
-bool RoomRouting::maySend(int room, const Member &source, int /*stream*/) const
+bool RoomRouting::maySend(int room, const Member &source, int stream) const
 {
-    return !chairmanControl_.count(room) || source.chairman || holdsFloor(room, source.name);
+    if (!chairmanControl_.count(room) || source.chairman || holdsFloor(room, source.name))
+        return true;
+    // Speaking takes the floor; a picture the chairman shows everybody is his decision.
+    return stream != Audio && impositions_.count({room, source.name, stream}) != 0;
 }
 
 bool RoomRouting::receives(int room, const QByteArray &viewer, const QByteArray &source, int stream) const

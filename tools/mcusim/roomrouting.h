@@ -18,7 +18,9 @@
 // - 43 switches the room between free mode and chairman control (42 tells
 //   the members). In free mode every member may send; under chairman
 //   control the chairmen and whoever holds the floor (the chairman's 45
-//   with "granted"); what the others send is dropped.
+//   with "granted"), and a member whose camera, screen or document area
+//   the chairman shows everybody (his 29) sends that; what the others send
+//   is dropped.
 // - The server opens a member's own stream with 20 (camera), 22 (audio), 34
 //   (document area) and 36 (screen) when he may send it and somebody
 //   receives it, and closes it with 21, 23, 35 and 37 otherwise: the client

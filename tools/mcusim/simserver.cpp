@@ -1046,6 +1046,7 @@ void SimServer::addParticipant(const QByteArray &name, int roomId, Outbox &out, 
     GbkText::writeFieldBytes(joined.userName, Wire::kNameSize, name);
     joined.flag = 1;
     toOthers(participant, frame(Wire::Presence, bytesOf(&joined, sizeof(joined))), out);
+    welcome(participant, out);
 }
 
 void SimServer::removeParticipant(const QByteArray &name, Outbox &out)
