@@ -135,6 +135,18 @@ protected:
         return count;
     }
 
+    // The connection a user logged in on last.
+    int connectionOf(const char *user) const
+    {
+        int connection = 0;
+        for (const McuSimProcess::Frame &frame : server_.frames(Wire::Login)) {
+            const CUserNameData login = Wire::readRecord<CUserNameData>(frame.payload.constData(), frame.payload.size());
+            if (GbkText::readField(login.userName, Wire::kNameSize) == user)
+                connection = frame.connection;
+        }
+        return connection;
+    }
+
     // The server's log and the selections it received, for a failure's message.
     QString trace()
     {
@@ -179,7 +191,6 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     RtspCamProcess camera;
     ASSERT_TRUE(camera.start());
     ASSERT_TRUE(startPeer(QStringLiteral("alice"), QStringLiteral("a")));
-    const int aliceConnection = 1;
     peer_.write("netcam " + camera.url() + "\n");
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, 10, 20s)) << "the network camera sends nothing";
 
@@ -202,7 +213,7 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     // Her microphone once he selects it, in free mode.
     emit streamIcon(alice, "audio")->released(streamIcon(alice, "audio"));
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 15s))
-        << "alice's gate open: " << peerAudioGate(1) << ", her audio messages: " << audioFramesFrom(aliceConnection)
+        << "alice's gate open: " << peerAudioGate(1) << ", her audio messages: " << audioFramesFrom(connectionOf("alice"))
         << ", loudest: " << zembrica->audioOutput[0]->level.load();
 
     // Chairman control: alice may not speak until she is given the floor.
@@ -216,24 +227,24 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     // The server drops everybody: both come back and meet again.
     const std::int64_t framesBeforeDrop = zembrica->receivedVideoFrames.load();
     server_.command(QStringLiteral("drop"));
+    ASSERT_TRUE(waitFor([&] { return !hearsAlice(); }, 20s)) << "heard through the loss";
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 4, 40s));
     ASSERT_TRUE(waitFor([&] { return zembrica->receivedVideoFrames > framesBeforeDrop + 10; }, 40s))
         << trace().toStdString();
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 30s));
 
-    // Bob alone is dropped.
-    const std::int64_t framesBeforeOwnDrop = zembrica->receivedVideoFrames.load();
-    int bobConnection = 0;
-    for (const McuSimProcess::Frame &frame : server_.frames(Wire::Login)) {
-        const CUserNameData login = Wire::readRecord<CUserNameData>(frame.payload.constData(), frame.payload.size());
-        if (GbkText::readField(login.userName, Wire::kNameSize) == "bob")
-            bobConnection = frame.connection;
+    // Each alone is dropped: the chairman's choices hold for both.
+    int entries = 4;
+    for (const char *dropped : {"bob", "alice"}) {
+        SCOPED_TRACE(dropped);
+        const std::int64_t framesBefore = zembrica->receivedVideoFrames.load();
+        server_.command(QStringLiteral("@%1 drop").arg(connectionOf(dropped)));
+        ASSERT_TRUE(waitFor([&] { return !hearsAlice(); }, 20s)) << "heard through the loss";
+        ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, ++entries, 40s));
+        ASSERT_TRUE(waitFor([&] { return zembrica->receivedVideoFrames > framesBefore + 10; }, 40s)) << trace().toStdString();
+        EXPECT_FALSE(zembrica->isHasNoVideo(alice.constData()));
+        ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 30s));
     }
-    server_.command(QStringLiteral("@%1 drop").arg(bobConnection));
-    ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 5, 40s));
-    ASSERT_TRUE(waitFor([&] { return zembrica->receivedVideoFrames > framesBeforeOwnDrop + 10; }, 40s));
-    EXPECT_FALSE(zembrica->isHasNoVideo(alice.constData()));
-    ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 30s));
 }
 
 TEST_F(MeetingTest, AdministrationKeepsWorkingAfterAReconnection)
