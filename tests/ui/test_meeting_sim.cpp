@@ -13,6 +13,7 @@
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
 #include "rtspcamprocess.h"
+#include "simmeetingentry.h"
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
@@ -69,25 +70,14 @@ protected:
         zembrica->loginDialog.clear(&loginDialog_);
     }
 
-    // Logs in as the named user, enters room 1 and shows the window.
+    // Logs in as the named user, enters room 1 and shows the window; its
+    // mixing thread plays the room, as after the meeting entry.
     MainWindow *enterRoom(const QString &name, const QString &password, const QString &role)
     {
-        zembrica->chairman = role == QStringLiteral("1") ? 1 : 0;
-        zembrica->loginPassword = password;
-        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), name, password, role);
-        if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
-            return nullptr;
-        zembrica->setRoomName(QStringLiteral("大厅"));
-        zembrica->roomId = 1;
-        zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        // As the meeting entry does: the mixing thread plays the room.
-        zembrica->InitPlayer();
-        MainWindow *window = window_.get();
-        if (!waitFor([window] { return window->isSplashFinished(); }, 6s))
-            return nullptr;
-        return window;
+        window_ = enterSimRoom(server_, loginDialog_, name, password, role);
+        if (window_)
+            zembrica->InitPlayer();
+        return window_.get();
     }
 
     bool startPeer(const QString &name, const QString &password)
