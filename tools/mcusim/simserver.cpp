@@ -849,13 +849,13 @@ void SimServer::updateGates(int roomId, Outbox &out)
             int &told = member->gates[static_cast<std::size_t>(stream)];
             if (told == open)
                 continue;
-            // A member's first word is only "allow": its gates start closed.
-            const bool first = told < 0;
+            // A member who entered is told every gate: a client back after a
+            // reconnection may still hold one open from before.
             told = open;
             if (member->socket == UDT::INVALID_SOCK) {
                 if (gateObserver_)
                     gateObserver_(member->name, stream, open != 0);
-            } else if (!first || open) {
+            } else {
                 out.push_back({member, frame(RoomRouting::gateMessages(stream)[open ? 0 : 1], QByteArray())});
             }
         }
