@@ -147,6 +147,8 @@ public:
     // right to one connection: once accepted, the check is sent again after
     // every reconnection, so that the open administration keeps working.
     void sendManagementLogin(const CUserNameData &record);
+    // The super administrator's password was changed: the renewal uses the new one.
+    void managementPasswordChanged(const QString &password);
     int SendLoginNameData(int socket, const CUserNameData &record);
     int SendLoginUserData(int socket, const CUserLoginData &record);
     int SendUnSelectUserData(int socket, const CUserLoginData &record);

@@ -245,6 +245,13 @@ void Zembrica::sendManagementLogin(const CUserNameData &record)
     SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::ManagementPassword);
 }
 
+void Zembrica::managementPasswordChanged(const QString &password)
+{
+    std::lock_guard<std::mutex> lock(managementMutex_);
+    if (managementLogin_)
+        GbkText::writeField(managementLogin_->password, Wire::kNameSize, password);
+}
+
 void Zembrica::renewManagementLogin()
 {
     CUserNameData record{};

@@ -251,6 +251,17 @@ TEST_F(MeetingTest, AdministrationKeepsWorkingAfterAReconnection)
     const QString accepted = QStringLiteral("super administrator accepted");
     ASSERT_TRUE(waitFor([&] { return server_.output().count(accepted) == 1; }));
 
+    // The password is changed meanwhile, on the administration's page.
+    {
+        AdminDialog page;
+        page.findChild<QLineEdit *>(QStringLiteral("oldpasswordEdit"))->setText(QStringLiteral("超级"));
+        page.findChild<QLineEdit *>(QStringLiteral("newpasswordEdit"))->setText(QStringLiteral("更新"));
+        page.findChild<QLineEdit *>(QStringLiteral("againpasswordEdit"))->setText(QStringLiteral("更新"));
+        ModalWatcher boxes;
+        page.findChild<QPushButton *>(QStringLiteral("alterpushButton"))->click();
+        ASSERT_TRUE(waitFor([&] { return boxes.texts().contains(QStringLiteral("修改密码成功 ")); }));
+    }
+
     // The server grants the right to a connection: the new one is given it again.
     server_.command(QStringLiteral("drop"));
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2, 30s));
