@@ -121,6 +121,8 @@ public:
     // Status-bar texts of one second's bytes and of the loss counters.
     static QString rateText(const QString &prefix, std::int64_t bytes);
     static QString lossText(std::int64_t receivedFrames, std::int64_t lostFrames);
+    // The status bar's room mode ("主席控制模式" or "自由模式").
+    static QString roomModeText(bool chairmanControl);
 
     // Widgets and state the tests and the neighbouring windows reach.
     QTabWidget *tabWidget() const { return tabWidget_; }
@@ -654,6 +656,8 @@ private:
     void SetOneFile();
     void readMediaSettings();
     void CreateStatusBar();
+    // The status labels' widths for a status bar of that width.
+    void fitStatusLabels(int barWidth);
     void CreateMenu();
     // The layouts, sixteen tiles first, and the whole page full screen.
     void addLayoutEntries(QMenu *menu);
