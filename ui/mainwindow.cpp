@@ -57,7 +57,6 @@ namespace {
 
 constexpr int kWallTileCount = MeetingState::kWallTileCount;
 constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
-constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
@@ -135,7 +134,7 @@ void scalePictureToWindow(QLabel *label)
 // Construction
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), screenShare_(MeetingState::kScreenPipWindow), documentShare_(MeetingState::kDocumentPipWindow)
 {
     openers_ = std::make_unique<DialogOpeners>(this);
     registerDialogs();
@@ -1206,8 +1205,8 @@ void MainWindow::openLayout(PlaceFunction place)
     }
     // Laying out the wall hides the pictures in pictures: they close with
     // their video, so that "视频画中画" opens them again at the first click.
-    closePictureInPicture(&isScreenPIP, kScreenPipWindow);
-    closePictureInPicture(&isFilePIP, kDocumentPipWindow);
+    closePictureInPicture(screenShare_);
+    closePictureInPicture(documentShare_);
     {
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
@@ -1320,36 +1319,35 @@ void MainWindow::OpenScreenRGBYUV(int mode)
         SetScreenRGB();
 }
 
-void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
-                                        const QString &refusal)
+void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal)
 {
-    if (sharer.isEmpty()) {
+    if (share.sharer().isEmpty()) {
         showInformation(refusal);
         return;
     }
     char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, sharer);
-    QLabel *window = videoWindow(pipWindow);
-    if (*pipFlag) {
-        closePictureInPicture(pipFlag, pipWindow);
+    GbkText::writeField(name, Wire::kNameSize, share.sharer());
+    QLabel *window = videoWindow(share.pipWindow());
+    if (share.isPictureInPictureShown()) {
+        closePictureInPicture(share);
     } else {
         window->show();
-        zembrica->OpenVideoPlayer(name, pipWindow);
+        zembrica->OpenVideoPlayer(name, share.pipWindow());
         window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
-        *pipFlag = true;
+        share.setPictureInPictureShown(true);
     }
     zembrica->postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::SetScreenVideo()
 {
-    togglePictureInPicture(screenUserName, kScreenPipWindow, &isScreenPIP, screenShareLabel(),
+    togglePictureInPicture(screenShare_, screenShareLabel(),
                            QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
 }
 
 void MainWindow::SetFileVideo()
 {
-    togglePictureInPicture(fileUserName, kDocumentPipWindow, &isFilePIP, documentShareLabel(),
+    togglePictureInPicture(documentShare_, documentShareLabel(),
                            QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
 }
 
@@ -1435,20 +1433,20 @@ bool MainWindow::event(QEvent *event)
         return true;
     case ZEvent::WatchingScreen:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
-                        &screenUserName);
+                        screenShare_);
         return true;
     case ZEvent::ScreenEnded:
-        endWatchedStream(&isScreenPIP, kScreenPipWindow, screenNameField_, &screenUserName);
+        endWatchedStream(screenShare_, screenNameField_);
         return true;
     case ZEvent::ChairmanOpensVideo:
         openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
-                        &fileUserName);
+                        documentShare_);
         return true;
     case ZEvent::DocumentEnded:
-        endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
+        endWatchedStream(documentShare_, documentNameField_);
         return true;
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
@@ -1603,28 +1601,28 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
 }
 
 void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
-                                 QString *nameMember)
+                                 WatchedShare &share)
 {
     const QString name = GbkText::toUnicode(gbkName);
     field->setText(QStringLiteral("正在观看") + name + suffix);
-    *nameMember = name;
+    share.setSharer(name);
 }
 
-void MainWindow::closePictureInPicture(bool *pipFlag, int pipWindow)
+void MainWindow::closePictureInPicture(WatchedShare &share)
 {
-    if (!*pipFlag)
+    if (!share.isPictureInPictureShown())
         return;
     // Its user's video is no longer asked for unless another window shows it.
-    close_video(pipWindow);
-    videoWindow(pipWindow)->hide();
-    *pipFlag = false;
+    close_video(share.pipWindow());
+    videoWindow(share.pipWindow())->hide();
+    share.setPictureInPictureShown(false);
 }
 
-void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
+void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 {
-    closePictureInPicture(pipFlag, pipWindow);
+    closePictureInPicture(share);
     field->clear();
-    nameMember->clear();
+    share.setSharer(QString());
 }
 
 bool MainWindow::showDocumentPicture(const QImage &picture)

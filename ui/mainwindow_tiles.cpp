@@ -383,7 +383,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
     efficiency->setChecked(pictureMode == 1);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetScreenVideo);
     pip->setCheckable(true);
-    pip->setChecked(isScreenPIP);
+    pip->setChecked(screenShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }
@@ -393,7 +393,7 @@ void MainWindow::EnterFileMenu(QLabel *)
     QMenu *menu = preparedMenu(&fileMenu_);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetFileVideo);
     pip->setCheckable(true);
-    pip->setChecked(isFilePIP);
+    pip->setChecked(documentShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }
