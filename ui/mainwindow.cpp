@@ -211,6 +211,7 @@ MainWindow::MainWindow(QWidget *parent)
     recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
+    reconnection_ = new ReconnectionController(*statusLabel(3), this);
     CreateMenu();
     SetTray();
     connectControlButtons();
@@ -899,7 +900,7 @@ void MainWindow::FinishSplash()
 
     // A connection lost during the splash is being waited for: the label
     // says so until the server takes the client back.
-    statusLabel(3)->setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    reconnection_->showConnectionState();
     splashFinished_ = true;
 }
 
@@ -1056,7 +1057,7 @@ WindowShutdown MainWindow::shutdownHooks()
     WindowShutdown steps;
     steps.stopTimers = [this] {
         isShutDown_ = true;
-        // The reconnection's timers among them.
+        reconnection_->stop();
         for (QTimer *timer : findChildren<QTimer *>())
             timer->stop();
     };
@@ -1452,10 +1453,10 @@ bool MainWindow::event(QEvent *event)
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
         return true;
     case ZEvent::ConnectionLost:
-        ReConnectServer();
+        reconnection_->connectionLost();
         return true;
     case ZEvent::Reconnected:
-        onReconnected();
+        reconnection_->reconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();

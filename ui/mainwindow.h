@@ -12,7 +12,7 @@
 
 #include "customevents.h"
 #include "dialogopeners.h"
-#include "reconnectschedule.h"
+#include "reconnectioncontroller.h"
 #include "sessionwindow.h"
 #include "signhost.h"
 #include "watchedshare.h"
@@ -413,9 +413,9 @@ public:
     };
     void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
-    ReconnectSchedule::State reconnectState() const;
+    ReconnectSchedule::State reconnectState() const { return reconnection_->state(); }
     // The wait before the next login (tests look at it and end it early).
-    QTimer *reconnectTimer() const { return reconnectTimer_; }
+    QTimer *reconnectTimer() const { return reconnection_->loginTimer(); }
 
 signals:
     // The user ended the meeting (the close question answered "确定", the
@@ -433,7 +433,6 @@ public slots:
 
 private:
     void SetTray();
-    void onReconnected();
     bool askToClose();
     void endMeeting();
     void closeCameras();
@@ -442,9 +441,8 @@ private:
     // The parentless windows and the caption client, when the window goes.
     void releaseFloatingWindows();
 
-    ReconnectSchedule reconnectSchedule_;
-    QTimer *reconnectTimer_ = nullptr;
-    QTimer *restoreTimer_ = nullptr;
+    // The lost connection's notice, waits, login and restored streams.
+    ReconnectionController *reconnection_ = nullptr;
     QSystemTrayIcon *trayIcon_ = nullptr;
     CameraHooks cameras_;
     // ---- end of connection and closing ----
