@@ -15,6 +15,7 @@
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
+#include "videowall.h"
 #include "wire.h"
 #include "wpscontrol.h"
 #include "zembrica.h"
@@ -55,7 +56,6 @@
 
 namespace {
 
-constexpr int kWallTileCount = MeetingState::kWallTileCount;
 constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
@@ -71,7 +71,6 @@ const char kUserListDockTitleStyle[] = "QDockWidget::title {   background-image:
                                        "background-position: left;   padding-left: 10px;  } ";
 const char kStatusBarStyle[] = "QStatusBar {   background-image: url(:/images/DockWidget2.png);   "
                                "background-position: left;   padding-left: 10px; /* 根据图片大小调整，留出空间给图片 */ } ";
-const char kBlackWindowStyle[] = "QLabel{background-color:rgb(0, 0, 0);}";
 const char kShareLabelStyle[] = "QLabel{background-color:rgb(0,0,0);}";
 const char kToolBarStyle[] = "QToolBar{border-color: rgb(ffff, ffff, ffff);border:1px solid;}";
 
@@ -89,23 +88,6 @@ QString menuStyle(int style)
         .arg(fontSize, padding, margin);
 }
 
-// Cells of one layout: window number, row, column, row span, column span.
-struct Cell {
-    int window;
-    int row;
-    int column;
-    int rowSpan;
-    int columnSpan;
-};
-
-QList<Cell> gridCells(int count, int columns)
-{
-    QList<Cell> cells;
-    for (int k = 0; k < count; ++k)
-        cells.append({k, k / columns, k % columns, 1, 1});
-    return cells;
-}
-
 // The layouts the user chooses from, fewest tiles first.
 struct LayoutEntry {
     const char *icon;
@@ -118,15 +100,6 @@ const LayoutEntry kLayoutEntries[] = {
     {":/8.bmp", "八分屏", &MainWindow::OpenEightVideo},    {":/9.bmp", "九分屏", &MainWindow::OpenNineVideo},
     {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
 };
-
-// A picture on a video window is drawn at the window's size and never sets
-// it: with the picture's own size as its minimum (352x288 for the no-video
-// picture) the 25-tile wall alone would need 2024x1572 pixels.
-void scalePictureToWindow(QLabel *label)
-{
-    label->setScaledContents(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
 
 } // namespace
 
@@ -195,8 +168,9 @@ MainWindow::MainWindow(QWidget *parent)
     buildDocks();
 
     // Asking for the ids makes the windows native, which the decoders draw into.
-    for (int i = 0; i < videoWindows_.size() && i < kVideoWindowCount; ++i)
-        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
+    const QList<QLabel *> &windows = wall_->windows();
+    for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
+        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
     readMediaSettings();
 
@@ -310,33 +284,7 @@ void MainWindow::buildTabs()
 
 void MainWindow::InitVideoLay()
 {
-    auto makeTile = [this](const QString &name) {
-        auto *tile = new QLabel(videoPage_);
-        tile->setObjectName(name);
-        tile->setFocusPolicy(Qt::StrongFocus);
-        tile->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(tile);
-        tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        tile->installEventFilter(this);
-        tile->hide();
-        return tile;
-    };
-    auto makeBar = [this](const QString &name) {
-        auto *bar = new QLabel(videoPage_);
-        bar->setObjectName(name);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        bar->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(bar);
-        bar->setText(QString());
-        bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-        bar->hide();
-        return bar;
-    };
-    videoWindows_.clear();
-    for (int i = 1; i <= kWallTileCount; ++i)
-        videoWindows_.append(makeTile(QStringLiteral("video%1").arg(i)));
-    videoWindows_.append(makeBar(QStringLiteral("video30")));
-    videoWindows_.append(makeBar(QStringLiteral("video31")));
+    wall_ = std::make_unique<VideoWall>(*videoPage_, *videoGrid_, *this);
 }
 
 static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
@@ -352,32 +300,18 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     return label;
 }
 
-static QLabel *makePictureInPicture(QLabel *host, const QString &name)
-{
-    auto *window = new QLabel(host);
-    window->setObjectName(name);
-    window->setFocusPolicy(Qt::StrongFocus);
-    window->setAlignment(Qt::AlignCenter);
-    scalePictureToWindow(window);
-    window->setText(QString());
-    window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-    window->setUpdatesEnabled(false);
-    window->hide();
-    return window;
-}
-
 void MainWindow::InitScreenLay()
 {
     QLabel *label = makeShareLabel(screenPage_, this);
     screenLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video32")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video32"));
 }
 
 void MainWindow::InitFileLay()
 {
     QLabel *label = makeShareLabel(documentPage_, this);
     fileLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video33")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video33"));
 }
 
 void MainWindow::SetOneScreen()
@@ -1101,15 +1035,12 @@ void MainWindow::releaseAudioDevices()
 
 QLabel *MainWindow::videoWindow(int number) const
 {
-    return videoWindows_.value(number);
+    return wall_ ? wall_->window(number) : nullptr;
 }
 
 void MainWindow::SetUnvisible_video_all()
 {
-    for (QLabel *window : videoWindows_) {
-        videoGrid_->removeWidget(window);
-        window->hide();
-    }
+    wall_->hideAll();
 }
 
 void MainWindow::hide_video_all()
@@ -1117,14 +1048,9 @@ void MainWindow::hide_video_all()
     SetUnvisible_video_all();
 }
 
-void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
+void MainWindow::placeTiles(int count)
 {
-    hide_video_all();
-    for (const QList<int> &cell : cells) {
-        QLabel *window = videoWindows_.value(cell[0]);
-        videoGrid_->addWidget(window, cell[1], cell[2], cell[3], cell[4]);
-        window->show();
-    }
+    wall_->place(count);
     static const QMap<int, QString> tabTexts = {
         {1, QStringLiteral("视频一分屏")},     {2, QStringLiteral(" 视频二分屏")},
         {4, QStringLiteral(" 视频四分屏")},    {6, QStringLiteral(" 视频六分屏")},
@@ -1137,63 +1063,49 @@ void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
     zembrica->meeting.curVideoNum = count;
 }
 
-namespace {
-QList<QList<int>> toLists(const QList<Cell> &cells)
-{
-    QList<QList<int>> lists;
-    for (const Cell &cell : cells)
-        lists.append({cell.window, cell.row, cell.column, cell.rowSpan, cell.columnSpan});
-    return lists;
-}
-} // namespace
-
 void MainWindow::SetOneVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 1, 1}}), 1);
+    placeTiles(1);
 }
 
 void MainWindow::SetTwoVideo()
 {
-    placeTiles(toLists({{25, 0, 0, 1, 4}, {0, 1, 0, 2, 2}, {1, 1, 2, 2, 2}, {26, 3, 0, 1, 4}}), 2);
+    placeTiles(2);
 }
 
 void MainWindow::SetFourVideo()
 {
-    placeTiles(toLists(gridCells(4, 2)), 4);
+    placeTiles(4);
 }
 
 void MainWindow::SetSixVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 2, 2}, {1, 0, 2, 1, 1}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}, {4, 2, 1, 1, 1},
-                        {5, 2, 2, 1, 1}}),
-               6);
+    placeTiles(6);
 }
 
 void MainWindow::SetEightVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 3, 3}, {1, 0, 3, 1, 1}, {2, 1, 3, 1, 1}, {3, 2, 3, 1, 1}, {4, 3, 3, 1, 1},
-                        {5, 3, 0, 1, 1}, {6, 3, 1, 1, 1}, {7, 3, 2, 1, 1}}),
-               8);
+    placeTiles(8);
 }
 
 void MainWindow::SetNineVideo()
 {
-    placeTiles(toLists(gridCells(9, 3)), 9);
+    placeTiles(9);
 }
 
 void MainWindow::SetTwelveVideo()
 {
-    placeTiles(toLists(gridCells(12, 3)), 12);
+    placeTiles(12);
 }
 
 void MainWindow::SetSixteenVideo()
 {
-    placeTiles(toLists(gridCells(16, 4)), 16);
+    placeTiles(16);
 }
 
 void MainWindow::SetTwentyFiveVideo()
 {
-    placeTiles(toLists(gridCells(25, 5)), 25);
+    placeTiles(25);
 }
 
 void MainWindow::openLayout(PlaceFunction place)
@@ -1217,7 +1129,7 @@ void MainWindow::openLayout(PlaceFunction place)
             dock->show();
         menuBar()->show();
         (this->*place)();
-        videoGrid_->activate();
+        wall_->settle();
     }
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);

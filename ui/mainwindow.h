@@ -63,6 +63,7 @@ class QTimer;
 class QToolBar;
 class MovieDialog;
 class WPSControl;
+class VideoWall;
 struct OwnStreamControls;
 class CPlayMovieDialog;
 struct WindowShutdown;
@@ -676,7 +677,8 @@ private:
     // Layouts.
     void hide_video_all();
     void SetUnvisible_video_all();
-    void placeTiles(const QList<QList<int>> &cells, int count);
+    // The wall's layout of that many tiles, its name on the tab.
+    void placeTiles(int count);
     void SetOneVideo();
     void SetTwoVideo();
     void SetFourVideo();
@@ -720,7 +722,8 @@ private:
     QGridLayout *videoGrid_ = nullptr;
     QGridLayout *screenGrid_ = nullptr;
     QGridLayout *documentGrid_ = nullptr;
-    QList<QLabel *> videoWindows_; // window number -> label, 29 entries
+    // The video windows and the wall's layouts.
+    std::unique_ptr<VideoWall> wall_;
     QList<QLabel *> screenLabels;
     QList<QLabel *> fileLabels;
     WatchedShare screenShare_;
