@@ -1,7 +1,12 @@
 #pragma once
 
 // The meeting window: the video wall, the screen and document tabs, the four
-// docks, menus, tool bars, status bar, splash and the periodic timers.
+// docks, menus, tool bars, status bar, splash and the periodic timers. Parts
+// with state of their own are controllers it owns, one header each:
+// VideoWall (the video windows and the layouts), ReconnectionController
+// (a lost connection), WatchedShare (a share page's sharer and picture in
+// picture) and SignInChoices (the sign-in's choices and count). Other
+// windows reach the window's state only through functions.
 //
 // Threads: the window lives on the GUI thread. Worker threads reach it only
 // through the session's road to it (EventTarget): custom events carrying
