@@ -32,11 +32,14 @@
 #include "sessioncamerahost.h"
 #include "sessionmediasink.h"
 #include "sessionmoviesink.h"
+#include "serversilencewatch.h"
 #include "sessionwindow.h"
 #include "sign.h"
 #include "speakerrings.h"
 #include "wire.h"
 
+#include <optional>
+#include <array>
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -141,6 +144,12 @@ public:
 
     // ---- senders ----
     int SendDataType(const char *payload, int length, int type);
+    // The super administrator's password check (89). The server grants the
+    // right to one connection: once accepted, the check is sent again after
+    // every reconnection, so that the open administration keeps working.
+    void sendManagementLogin(const CUserNameData &record);
+    // The super administrator's password was changed: the renewal uses the new one.
+    void managementPasswordChanged(const QString &password);
     int SendLoginNameData(int socket, const CUserNameData &record);
     int SendLoginUserData(int socket, const CUserLoginData &record);
     int SendUnSelectUserData(int socket, const CUserLoginData &record);
@@ -231,6 +240,15 @@ public:
     bool isHasNoAudio(const char *name) const;
     bool isHasNoScreen(const char *name) const;
     bool isHasNoFile(const char *name) const;
+    // The own streams (type 61's kinds: 0 camera, 1 microphone, 2 screen,
+    // 3 document area): whether each is there now; the camera's place may be
+    // the network camera's or the test video's.
+    std::array<bool, 4> ownStreams() const;
+    // Tells the room whether the own stream of that kind is there now (and
+    // the own row of the user list): when it starts or stops.
+    void announceOwnStream(int kind);
+    // All four, as after a reconnection.
+    void announceOwnStreams();
     // The GBK name at that position of the sorted user list; empty past its end.
     QByteArray returnPlayerName(int index) const;
     // ---- end of play lists and has-no lists ----
@@ -303,6 +321,9 @@ public:
     void OpenVideoPlayer(const char *name, int window);
     void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
     void DisplayNoVideo(CFFmpgLink *decoder);
+    // A window's decoder began or stopped showing pictures (any thread): the
+    // window's painting follows on the GUI thread.
+    void followTilePicture(std::uint64_t windowId);
     void DeleteVideoPlay(const char *name);
     void CloseAllVideo();
     bool isHasVideoPlay(const char *name) const;
@@ -597,6 +618,9 @@ private:
         return hasMainWindow() && (dialogs.*target).post(eventType, std::move(payload)...);
     }
     void announceMissingStreams(const char *addressee);
+    // Puts a name on the has-no list of an announcement kind (hasNone) or
+    // takes it off; true when the list changed.
+    bool markHasNo(int kind, const QByteArray &gbkName, bool hasNone);
     void postNotice(const QString &line);
     void insertSortedUser(const CPlayerData &record);
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
@@ -617,6 +641,15 @@ private:
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};
     COnvif networkCamera_{cameraHost_};
+    // The accepted management check (held in memory only, like the login
+    // password), the one waiting for its answer, and whether the answer
+    // awaited is the renewal's after a reconnection.
+    void dealManagementAnswer(bool accepted);
+    void renewManagementLogin();
+    std::mutex managementMutex_;
+    std::optional<CUserNameData> managementLogin_;
+    std::optional<CUserNameData> managementAsked_;
+    bool managementRenewing_ = false;
     mutable std::mutex loginMutex_;
     char server_ip[Wire::kNameSize + 1] = {};
     char server_port[Wire::kNameSize + 1] = {};
@@ -648,6 +681,8 @@ private:
     std::mutex audioDevicesMutex_;
 
     std::vector<char> receiveBuffer_;
+    // A server gone without closing shows as silence (receive thread only).
+    ServerSilenceWatch serverSilence_;
     // A picture that outgrew its buffer: its remaining chunks are skipped
     // up to its last one (receive thread only).
     bool pictureDropped_ = false;

@@ -15,6 +15,7 @@
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
+#include "videowall.h"
 #include "wire.h"
 #include "wpscontrol.h"
 #include "zembrica.h"
@@ -55,9 +56,7 @@
 
 namespace {
 
-constexpr int kWallTileCount = MeetingState::kWallTileCount;
 constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
-constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
@@ -72,7 +71,6 @@ const char kUserListDockTitleStyle[] = "QDockWidget::title {   background-image:
                                        "background-position: left;   padding-left: 10px;  } ";
 const char kStatusBarStyle[] = "QStatusBar {   background-image: url(:/images/DockWidget2.png);   "
                                "background-position: left;   padding-left: 10px; /* 根据图片大小调整，留出空间给图片 */ } ";
-const char kBlackWindowStyle[] = "QLabel{background-color:rgb(0, 0, 0);}";
 const char kShareLabelStyle[] = "QLabel{background-color:rgb(0,0,0);}";
 const char kToolBarStyle[] = "QToolBar{border-color: rgb(ffff, ffff, ffff);border:1px solid;}";
 
@@ -90,23 +88,6 @@ QString menuStyle(int style)
         .arg(fontSize, padding, margin);
 }
 
-// Cells of one layout: window number, row, column, row span, column span.
-struct Cell {
-    int window;
-    int row;
-    int column;
-    int rowSpan;
-    int columnSpan;
-};
-
-QList<Cell> gridCells(int count, int columns)
-{
-    QList<Cell> cells;
-    for (int k = 0; k < count; ++k)
-        cells.append({k, k / columns, k % columns, 1, 1});
-    return cells;
-}
-
 // The layouts the user chooses from, fewest tiles first.
 struct LayoutEntry {
     const char *icon;
@@ -120,22 +101,13 @@ const LayoutEntry kLayoutEntries[] = {
     {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
 };
 
-// A picture on a video window is drawn at the window's size and never sets
-// it: with the picture's own size as its minimum (352x288 for the no-video
-// picture) the 25-tile wall alone would need 2024x1572 pixels.
-void scalePictureToWindow(QLabel *label)
-{
-    label->setScaledContents(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), screenShare_(MeetingState::kScreenPipWindow), documentShare_(MeetingState::kDocumentPipWindow)
 {
     openers_ = std::make_unique<DialogOpeners>(this);
     registerDialogs();
@@ -188,6 +160,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
     zembrica->meeting.isAudioOpen = zembrica->openAudioDevices();
+    zembrica->announceOwnStream(Wire::KindAudio);
 
     setWindowTitle(zembrica->titleText());
 
@@ -195,8 +168,9 @@ MainWindow::MainWindow(QWidget *parent)
     buildDocks();
 
     // Asking for the ids makes the windows native, which the decoders draw into.
-    for (int i = 0; i < videoWindows_.size() && i < kVideoWindowCount; ++i)
-        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
+    const QList<QLabel *> &windows = wall_->windows();
+    for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
+        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
     readMediaSettings();
 
@@ -211,6 +185,7 @@ MainWindow::MainWindow(QWidget *parent)
     recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
+    reconnection_ = new ReconnectionController(*statusLabel(3), this);
     CreateMenu();
     SetTray();
     connectControlButtons();
@@ -309,33 +284,7 @@ void MainWindow::buildTabs()
 
 void MainWindow::InitVideoLay()
 {
-    auto makeTile = [this](const QString &name) {
-        auto *tile = new QLabel(videoPage_);
-        tile->setObjectName(name);
-        tile->setFocusPolicy(Qt::StrongFocus);
-        tile->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(tile);
-        tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        tile->installEventFilter(this);
-        tile->hide();
-        return tile;
-    };
-    auto makeBar = [this](const QString &name) {
-        auto *bar = new QLabel(videoPage_);
-        bar->setObjectName(name);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        bar->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(bar);
-        bar->setText(QString());
-        bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-        bar->hide();
-        return bar;
-    };
-    videoWindows_.clear();
-    for (int i = 1; i <= kWallTileCount; ++i)
-        videoWindows_.append(makeTile(QStringLiteral("video%1").arg(i)));
-    videoWindows_.append(makeBar(QStringLiteral("video30")));
-    videoWindows_.append(makeBar(QStringLiteral("video31")));
+    wall_ = std::make_unique<VideoWall>(*videoPage_, *videoGrid_, *this);
 }
 
 static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
@@ -351,32 +300,18 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     return label;
 }
 
-static QLabel *makePictureInPicture(QLabel *host, const QString &name)
-{
-    auto *window = new QLabel(host);
-    window->setObjectName(name);
-    window->setFocusPolicy(Qt::StrongFocus);
-    window->setAlignment(Qt::AlignCenter);
-    scalePictureToWindow(window);
-    window->setText(QString());
-    window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-    window->setUpdatesEnabled(false);
-    window->hide();
-    return window;
-}
-
 void MainWindow::InitScreenLay()
 {
     QLabel *label = makeShareLabel(screenPage_, this);
     screenLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video32")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video32"));
 }
 
 void MainWindow::InitFileLay()
 {
     QLabel *label = makeShareLabel(documentPage_, this);
     fileLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video33")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video33"));
 }
 
 void MainWindow::SetOneScreen()
@@ -703,26 +638,68 @@ void MainWindow::CreateMenu()
 // ---------------------------------------------------------------------------
 // Status bar
 
+namespace {
+constexpr int kStatusLabelWidths[] = {200, 90, 90, 190, 190, 190, 190, 190, 190, 190};
+constexpr int kStatusLabelHeight = 15;
+} // namespace
+
 void MainWindow::CreateStatusBar()
 {
-    const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
-                           {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
-    // The ten labels need 1710 pixels; on a narrower desktop they share its
-    // width in the same proportions, so that none is pushed off the screen.
-    int totalWidth = 0;
-    for (const QSize &size : sizes)
-        totalWidth += size.width();
-    const int roomWidth = desktopWidth_ - kStatusBarMarginsWidth;
-    for (const QSize &size : sizes) {
+    for (int width : kStatusLabelWidths) {
         auto *label = new QLabel(statusBar());
-        const int width = roomWidth >= totalWidth ? size.width() : size.width() * roomWidth / totalWidth;
-        label->setMinimumSize(std::max(0, width), size.height());
+        label->setMinimumSize(width, kStatusLabelHeight);
         // Label 1 carries the own name: never interpreted as markup.
         label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, 0);
         statusLabels_.append(label);
     }
     SetUserStatus();
+    fitStatusLabels(desktopWidth_);
+    // The window is often narrower than the desktop (797 pixels before it
+    // is maximised): the labels follow the bar's own width.
+    statusBar()->installEventFilter(this);
+}
+
+void MainWindow::fitStatusLabels(int barWidth)
+{
+    int totalWidth = 0;
+    for (int width : kStatusLabelWidths)
+        totalWidth += width;
+    const int roomWidth = std::max(0, barWidth - kStatusBarMarginsWidth);
+    if (roomWidth >= totalWidth) {
+        for (int i = 0; i < statusLabels_.size(); ++i) {
+            statusLabels_[i]->setMinimumWidth(kStatusLabelWidths[i]);
+            statusLabels_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+            statusLabels_[i]->show();
+        }
+        return;
+    }
+    // A narrower bar than the ten labels need (1710 pixels): the user, the
+    // room mode and the connection keep their whole texts; the counters
+    // share the rest equally, as many as show a whole figure, the others
+    // are left out. No label is drawn over another or pushed out.
+    const QFontMetrics metrics(statusBar()->font());
+    const int textWidths[] = {
+        metrics.horizontalAdvance(statusLabel(1)->text()),
+        std::max(metrics.horizontalAdvance(roomModeText(true)), metrics.horizontalAdvance(roomModeText(false))),
+        std::max(metrics.horizontalAdvance(QStringLiteral("已连接")), metrics.horizontalAdvance(QStringLiteral("未连接")))};
+    constexpr int kWholeTexts = static_cast<int>(std::size(textWidths));
+    int left = roomWidth;
+    for (int i = 0; i < kWholeTexts; ++i) {
+        const int width = std::min(textWidths[i] + 1, left);
+        statusLabels_[i]->setFixedWidth(width);
+        left -= width;
+    }
+    // What a counter's text needs at an ordinary rate.
+    const int counterNeed = metrics.horizontalAdvance(QStringLiteral("视频发送：999kb/s"));
+    const int counters = statusLabels_.size() - kWholeTexts;
+    const int shown = std::min(counters, left / std::max(1, counterNeed));
+    for (int i = kWholeTexts; i < statusLabels_.size(); ++i) {
+        const bool show = i - kWholeTexts < shown;
+        if (show)
+            statusLabels_[i]->setFixedWidth(std::min(kStatusLabelWidths[i], left / shown));
+        statusLabels_[i]->setVisible(show);
+    }
 }
 
 QLabel *MainWindow::statusLabel(int position) const
@@ -734,7 +711,12 @@ void MainWindow::SetUserStatus()
 {
     const QString role = zembrica->chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
     statusLabel(1)->setText(QStringLiteral("用户：") + zembrica->ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(zembrica->roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    statusLabel(2)->setText(roomModeText(zembrica->roomMode != 0));
+}
+
+QString MainWindow::roomModeText(bool chairmanControl)
+{
+    return chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
 }
 
 void MainWindow::setRoomModeLabel(const QString &text)
@@ -852,7 +834,7 @@ void MainWindow::FinishSplash()
 
     // A connection lost during the splash is being waited for: the label
     // says so until the server takes the client back.
-    statusLabel(3)->setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    reconnection_->showConnectionState();
     splashFinished_ = true;
 }
 
@@ -1009,7 +991,7 @@ WindowShutdown MainWindow::shutdownHooks()
     WindowShutdown steps;
     steps.stopTimers = [this] {
         isShutDown_ = true;
-        // The reconnection's timers among them.
+        reconnection_->stop();
         for (QTimer *timer : findChildren<QTimer *>())
             timer->stop();
     };
@@ -1053,15 +1035,12 @@ void MainWindow::releaseAudioDevices()
 
 QLabel *MainWindow::videoWindow(int number) const
 {
-    return videoWindows_.value(number);
+    return wall_ ? wall_->window(number) : nullptr;
 }
 
 void MainWindow::SetUnvisible_video_all()
 {
-    for (QLabel *window : videoWindows_) {
-        videoGrid_->removeWidget(window);
-        window->hide();
-    }
+    wall_->hideAll();
 }
 
 void MainWindow::hide_video_all()
@@ -1069,14 +1048,9 @@ void MainWindow::hide_video_all()
     SetUnvisible_video_all();
 }
 
-void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
+void MainWindow::placeTiles(int count)
 {
-    hide_video_all();
-    for (const QList<int> &cell : cells) {
-        QLabel *window = videoWindows_.value(cell[0]);
-        videoGrid_->addWidget(window, cell[1], cell[2], cell[3], cell[4]);
-        window->show();
-    }
+    wall_->place(count);
     static const QMap<int, QString> tabTexts = {
         {1, QStringLiteral("视频一分屏")},     {2, QStringLiteral(" 视频二分屏")},
         {4, QStringLiteral(" 视频四分屏")},    {6, QStringLiteral(" 视频六分屏")},
@@ -1089,63 +1063,49 @@ void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
     zembrica->meeting.curVideoNum = count;
 }
 
-namespace {
-QList<QList<int>> toLists(const QList<Cell> &cells)
-{
-    QList<QList<int>> lists;
-    for (const Cell &cell : cells)
-        lists.append({cell.window, cell.row, cell.column, cell.rowSpan, cell.columnSpan});
-    return lists;
-}
-} // namespace
-
 void MainWindow::SetOneVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 1, 1}}), 1);
+    placeTiles(1);
 }
 
 void MainWindow::SetTwoVideo()
 {
-    placeTiles(toLists({{25, 0, 0, 1, 4}, {0, 1, 0, 2, 2}, {1, 1, 2, 2, 2}, {26, 3, 0, 1, 4}}), 2);
+    placeTiles(2);
 }
 
 void MainWindow::SetFourVideo()
 {
-    placeTiles(toLists(gridCells(4, 2)), 4);
+    placeTiles(4);
 }
 
 void MainWindow::SetSixVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 2, 2}, {1, 0, 2, 1, 1}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}, {4, 2, 1, 1, 1},
-                        {5, 2, 2, 1, 1}}),
-               6);
+    placeTiles(6);
 }
 
 void MainWindow::SetEightVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 3, 3}, {1, 0, 3, 1, 1}, {2, 1, 3, 1, 1}, {3, 2, 3, 1, 1}, {4, 3, 3, 1, 1},
-                        {5, 3, 0, 1, 1}, {6, 3, 1, 1, 1}, {7, 3, 2, 1, 1}}),
-               8);
+    placeTiles(8);
 }
 
 void MainWindow::SetNineVideo()
 {
-    placeTiles(toLists(gridCells(9, 3)), 9);
+    placeTiles(9);
 }
 
 void MainWindow::SetTwelveVideo()
 {
-    placeTiles(toLists(gridCells(12, 3)), 12);
+    placeTiles(12);
 }
 
 void MainWindow::SetSixteenVideo()
 {
-    placeTiles(toLists(gridCells(16, 4)), 16);
+    placeTiles(16);
 }
 
 void MainWindow::SetTwentyFiveVideo()
 {
-    placeTiles(toLists(gridCells(25, 5)), 25);
+    placeTiles(25);
 }
 
 void MainWindow::openLayout(PlaceFunction place)
@@ -1158,8 +1118,8 @@ void MainWindow::openLayout(PlaceFunction place)
     }
     // Laying out the wall hides the pictures in pictures: they close with
     // their video, so that "视频画中画" opens them again at the first click.
-    closePictureInPicture(&isScreenPIP, kScreenPipWindow);
-    closePictureInPicture(&isFilePIP, kDocumentPipWindow);
+    closePictureInPicture(screenShare_);
+    closePictureInPicture(documentShare_);
     {
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
@@ -1169,7 +1129,7 @@ void MainWindow::openLayout(PlaceFunction place)
             dock->show();
         menuBar()->show();
         (this->*place)();
-        videoGrid_->activate();
+        wall_->settle();
     }
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
@@ -1272,36 +1232,35 @@ void MainWindow::OpenScreenRGBYUV(int mode)
         SetScreenRGB();
 }
 
-void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
-                                        const QString &refusal)
+void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal)
 {
-    if (sharer.isEmpty()) {
+    if (share.sharer().isEmpty()) {
         showInformation(refusal);
         return;
     }
     char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, sharer);
-    QLabel *window = videoWindow(pipWindow);
-    if (*pipFlag) {
-        closePictureInPicture(pipFlag, pipWindow);
+    GbkText::writeField(name, Wire::kNameSize, share.sharer());
+    QLabel *window = videoWindow(share.pipWindow());
+    if (share.isPictureInPictureShown()) {
+        closePictureInPicture(share);
     } else {
         window->show();
-        zembrica->OpenVideoPlayer(name, pipWindow);
+        zembrica->OpenVideoPlayer(name, share.pipWindow());
         window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
-        *pipFlag = true;
+        share.setPictureInPictureShown(true);
     }
     zembrica->postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::SetScreenVideo()
 {
-    togglePictureInPicture(screenUserName, kScreenPipWindow, &isScreenPIP, screenShareLabel(),
+    togglePictureInPicture(screenShare_, screenShareLabel(),
                            QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
 }
 
 void MainWindow::SetFileVideo()
 {
-    togglePictureInPicture(fileUserName, kDocumentPipWindow, &isFilePIP, documentShareLabel(),
+    togglePictureInPicture(documentShare_, documentShareLabel(),
                            QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
 }
 
@@ -1328,6 +1287,10 @@ void MainWindow::setModeActions(bool chairmanControl)
         freeModeAction_->setChecked(!chairmanControl);
     if (chairmanModeAction_)
         chairmanModeAction_->setChecked(chairmanControl);
+    // The chairman's own change comes back to nobody as a room-mode
+    // message: his status bar follows the marks.
+    if (QLabel *modeLabel = statusLabel(2))
+        modeLabel->setText(roomModeText(chairmanControl));
 }
 
 void MainWindow::OpenModelSetting()
@@ -1379,32 +1342,33 @@ bool MainWindow::event(QEvent *event)
         answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::NetworkCameraStatus:
+        onNetworkCameraEnded();
         return true;
     case ZEvent::WatchingScreen:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
-                        &screenUserName);
+                        screenShare_);
         return true;
     case ZEvent::ScreenEnded:
-        endWatchedStream(&isScreenPIP, kScreenPipWindow, screenNameField_, &screenUserName);
+        endWatchedStream(screenShare_, screenNameField_);
         return true;
     case ZEvent::ChairmanOpensVideo:
         openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
-                        &fileUserName);
+                        documentShare_);
         return true;
     case ZEvent::DocumentEnded:
-        endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
+        endWatchedStream(documentShare_, documentNameField_);
         return true;
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
         return true;
     case ZEvent::ConnectionLost:
-        ReConnectServer();
+        reconnection_->connectionLost();
         return true;
     case ZEvent::Reconnected:
-        onReconnected();
+        reconnection_->reconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1550,28 +1514,28 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
 }
 
 void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
-                                 QString *nameMember)
+                                 WatchedShare &share)
 {
     const QString name = GbkText::toUnicode(gbkName);
     field->setText(QStringLiteral("正在观看") + name + suffix);
-    *nameMember = name;
+    share.setSharer(name);
 }
 
-void MainWindow::closePictureInPicture(bool *pipFlag, int pipWindow)
+void MainWindow::closePictureInPicture(WatchedShare &share)
 {
-    if (!*pipFlag)
+    if (!share.isPictureInPictureShown())
         return;
     // Its user's video is no longer asked for unless another window shows it.
-    close_video(pipWindow);
-    videoWindow(pipWindow)->hide();
-    *pipFlag = false;
+    close_video(share.pipWindow());
+    videoWindow(share.pipWindow())->hide();
+    share.setPictureInPictureShown(false);
 }
 
-void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
+void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 {
-    closePictureInPicture(pipFlag, pipWindow);
+    closePictureInPicture(share);
     field->clear();
-    nameMember->clear();
+    share.setSharer(QString());
 }
 
 bool MainWindow::showDocumentPicture(const QImage &picture)

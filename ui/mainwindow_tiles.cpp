@@ -8,6 +8,7 @@
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "layoutlock.h"
+#include "videowall.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +69,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The full-screen host and the camera's preview are watched for that only.
     if (watched == fullScreenDlg_ || watched == localVideoLabel_)
         return QMainWindow::eventFilter(watched, event);
+    if (watched == statusBar()) {
+        if (type == QEvent::Resize)
+            fitStatusLabels(static_cast<QResizeEvent *>(event)->size().width());
+        return QMainWindow::eventFilter(watched, event);
+    }
     switch (type) {
     case QEvent::Resize: {
         const QSize size = static_cast<QResizeEvent *>(event)->size();
@@ -83,7 +90,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             placePictureInPicture(videoWindow(kDocumentPipWindow), size);
         }
         if (auto *tile = qobject_cast<QLabel *>(watched)) {
-            if (videoWindows_.indexOf(tile) >= 0)
+            if (wall_->contains(tile))
                 resizeTileDrawing(tile);
         }
         break;
@@ -152,7 +159,7 @@ void MainWindow::updateWindowsSeen()
     };
     {
         std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
-        for (QLabel *window : videoWindows_) {
+        for (QLabel *window : wall_->windows()) {
             const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
             if (bound != zembrica->windowToDecoder.end() && bound->second)
                 bound->second->setWindowSeen(seen(window));
@@ -377,7 +384,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
     efficiency->setChecked(pictureMode == 1);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetScreenVideo);
     pip->setCheckable(true);
-    pip->setChecked(isScreenPIP);
+    pip->setChecked(screenShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }
@@ -387,7 +394,7 @@ void MainWindow::EnterFileMenu(QLabel *)
     QMenu *menu = preparedMenu(&fileMenu_);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetFileVideo);
     pip->setCheckable(true);
-    pip->setChecked(isFilePIP);
+    pip->setChecked(documentShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }

@@ -164,10 +164,12 @@ protected:
         relay.setImpairment(ImpairmentRelay::Both, impairment);
         ASSERT_TRUE(relay.start(server.port()));
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(relay.port()), QStringLiteral("alice"),
-                                 QStringLiteral("secret"), QStringLiteral("0"));
+                                 QStringLiteral("secret"), QStringLiteral("1"));
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 1, 30000));
         zembrica->sendSelRoomID(1);
         ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }, 30s));
+        // As chairman she puts her camera before the room: bob is sent it.
+        zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 0, 1, 0);
     }
 
     EventRecorder loginDialog;

@@ -97,6 +97,8 @@ protected:
     {
         zembrica->chairman = chairman ? 1 : 0;
         window_ = makePublishedWindow();
+        // What the window told the room of its own streams as it started.
+        sent_.clear();
         return window_.get();
     }
     void trigger(const char *text)
@@ -193,6 +195,8 @@ TEST_P(RoomModes, AnswerAndRoleDecideMessage43AndTheMenuTicks)
                    && window_->freeModeAction()->isChecked() == !chairmanControl;
         },
         2s));
+    // The chairman's own status bar shows the mode he chose.
+    EXPECT_EQ(window_->statusLabel(2)->text(), chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,6 +255,7 @@ TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
     // The ticks show the mode, whatever the click on the entry did to them.
     EXPECT_EQ(window_->chairmanModeAction()->isChecked(), c.modeAfter != 0);
     EXPECT_EQ(window_->freeModeAction()->isChecked(), c.modeAfter == 0);
+    EXPECT_EQ(window_->statusLabel(2)->text(), c.modeAfter ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

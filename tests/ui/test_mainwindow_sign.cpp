@@ -83,9 +83,10 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        // The notices the window left open (they outlive it) go with the test.
+        // The end-of-sign-in box has no parent: one a test leaves open would
+        // count as the next test's.
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *box = qobject_cast<QMessageBox *>(widget); box && !box->parentWidget())
+            if (auto *box = qobject_cast<QMessageBox *>(widget))
                 box->close();
         }
         zembrica->frameSender = nullptr;
@@ -96,8 +97,8 @@ protected:
     // What the start dialog does: the choices, the start, the running state.
     void startSignIn(int duration, int automatic)
     {
-        window_->signDuration = duration;
-        window_->signAutomatic = automatic;
+        window_->signInChoices().setDurationSeconds(duration);
+        window_->signInChoices().setAutomatic(automatic != 0);
         window_->StartSign();
         zembrica->sign.state = 1;
     }
@@ -139,9 +140,9 @@ TEST_F(SignInTest, EndsAtItsDurationWithOneUploadAndIsReadyForTheNext)
     EXPECT_EQ(zembrica->sign.record().state(), 0);
 
     EXPECT_EQ(zembrica->sign.state.load(), -1);
-    EXPECT_EQ(window_->signDuration, 60);
-    EXPECT_EQ(window_->signAutomatic, 1);
-    EXPECT_EQ(window_->signElapsed, 0);
+    EXPECT_EQ(window_->signInChoices().durationSeconds(), 60);
+    EXPECT_TRUE(window_->signInChoices().isAutomatic());
+    EXPECT_EQ(window_->signInChoices().elapsedSeconds(), 0);
     EXPECT_EQ(shownBoxes(), QStringList{QStringLiteral("提示|签到结束 ")});
 }
 
@@ -212,10 +213,15 @@ TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
     EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
     EXPECT_TRUE(waitFor([this] { return window_->speakerLevelBar()->value() == 5000; }, 2s));
 
-    // Silence (below the bar's range) and clipping (above it) leave the bars as they were.
+    // Silence (below the bar's scale) empties a bar, a loud voice (above it) fills it.
     microphone->level = 0;
     zembrica->audioOutput[0]->level = 30000;
     window_->OnSoundValue();
-    EXPECT_EQ(window_->microphoneLevelBar()->value(), 2000);
-    EXPECT_EQ(window_->speakerLevelBar()->value(), 5000);
+    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->minimum());
+    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->maximum());
+    microphone->level = 32767;
+    zembrica->audioOutput[0]->level = 12;
+    window_->OnSoundValue();
+    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->maximum());
+    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->minimum());
 }
