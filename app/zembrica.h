@@ -26,6 +26,7 @@
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "layoutlock.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
@@ -469,8 +470,14 @@ public:
     void closeCameras();
     // ---- end of cameras ----
 
-    // Video layout lock: written while tiles are rearranged, read around every draw.
+    // Video layout lock: written while tiles are rearranged, read around every
+    // draw (the media sink's drawWithLayoutHeld). Taken only through these
+    // two and the sink.
     mutable std::shared_mutex layoutLock;
+    // Held by the meeting window while it moves or resizes tiles, so that no
+    // display thread draws meanwhile. Nests on one thread: showing tiles
+    // under it delivers resize events that hold it again.
+    LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
     std::atomic<int> roomMode{0};
     std::atomic<int> recordingPermission{1};

@@ -1212,7 +1212,7 @@ void MainWindow::openLayout(PlaceFunction place)
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
         // resize handler takes the same lock: the guard makes that nesting safe.
-        LayoutWriteLocker lock(zembrica->layoutLock);
+        const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
         for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
             dock->show();
         menuBar()->show();
