@@ -24,6 +24,12 @@ public:
 
     void OnTestEnd(const ::testing::TestInfo &) override
     {
+        // Qt's own queued calls (an animation's start among them) and the
+        // deferred deletions are delivered while the session still stands:
+        // dropped, they would leave Qt waiting for them (no animation would
+        // run in a later test) and windows alive into the next test.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session_.reset();
         // Whatever the test queued for the GUI thread goes with it.
         QCoreApplication::removePostedEvents(nullptr);
