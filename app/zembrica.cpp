@@ -115,7 +115,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         closeMediaChannels();
         // The upload's thread, whose sends now go nowhere.
         fileUpload.stop();
-        chatWriter.flush();
+        records_.chatWriter().flush();
     });
     sequence.add("UDT clean-up", [] { UdtLibrary::cleanup(); });
 }

@@ -18,14 +18,13 @@
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
 #include "audiodevices.h"
-#include "chatMessage.h"
-#include "chathistorywriter.h"
 #include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "meetingrecords.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
@@ -34,7 +33,6 @@
 #include "sessionmoviesink.h"
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
-#include "sign.h"
 #include "speakerrings.h"
 #include "wire.h"
 
@@ -275,8 +273,6 @@ public:
     // What the meeting window shows and what the user switched on, for the
     // threads that need it (written by the window on the GUI thread).
     MeetingState meeting;
-    // The running sign-in.
-    RunningSign sign;
     // The meeting dialogs' ends of the road.
     DialogReceivers dialogs;
     // The file store dialog's running download.
@@ -548,27 +544,12 @@ public:
     // sends entries without end must not grow it without end.
     static constexpr std::size_t kMaxStoredFiles = 10000;
 
-    // ---- XML meeting records ----
-    // The chat history that notices and chat lines are added to. They are
-    // stored through chatWriter, off the receive and GUI threads; the main
-    // window selects its login name there too. The history dialog reads the
-    // file (after chatWriter.flush()). It has its own lock.
-    CChatMessage chatHistory;
-    // Declared after the history: freed first, having written what it holds.
-    ChatHistoryWriter chatWriter{chatHistory};
-    // Administration lists, refilled by the dispatcher from types 56, 70, 83
-    // and 88 and read by the administration dialogs; guarded by adminListsMutex.
-    std::mutex adminListsMutex;
-    std::vector<CDeptManager> deptManagerList;
-    std::vector<CUserManager> userManagerList;
-    std::vector<CConferenceManager> confManagerList;
-    std::vector<UserEnterRoomSettting> userEnterRoomList;
-    // ---- end of XML meeting records ----
+    // ---- meeting records ----
+    // Chat history, sign-in, administration lists and notes: each guarded
+    // inside the records, reached only through their functions.
+    MeetingRecords &records() { return records_; }
+    // ---- end of meeting records ----
 
-    // The third text of the last notes answer, kept while the notes dialog
-    // exists; under noteMutex.
-    std::mutex noteMutex;
-    std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};
     std::atomic<int> isInput{0};
     QString loginPassword;
@@ -658,6 +639,9 @@ private:
     std::mutex noticeMutex_;
     // Lines added while no main window exists, shown when one is published.
     std::deque<QString> noticeBacklog_;
+    // Declared before the threads below: they have ended before the
+    // records (the chat history's writer among them) go.
+    MeetingRecords records_;
     // The users whose screen and document area were last selected for
     // watching (GBK), under playListsMutex.
     QByteArray watchedScreenUser_;

@@ -388,33 +388,37 @@ void Zembrica::dealRotation(const char *payload, int length)
 void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length)
 {
     const std::string text = XmlDocument::payloadText(payload, length);
-    // Each administration list is kept in the session and a copy goes with its event.
-    auto refill = [this](auto &list, auto read) {
-        std::lock_guard<std::mutex> lock(adminListsMutex);
-        list.clear();
-        read(list);
-        return list;
-    };
+    // Each administration list is kept in the records and a copy goes with its event.
     switch (type) {
-    case Wire::DepartmentList:
-        postToDialog(&DialogReceivers::adminDeptPage, ZEvent::DepartmentList,
-                     refill(deptManagerList, [&text](auto &list) { CConferenceMangerMessage().GetDeptInfo(text, list); }));
+    case Wire::DepartmentList: {
+        ZEvent::Departments list;
+        CConferenceMangerMessage().GetDeptInfo(text, list);
+        records_.setDepartments(list);
+        postToDialog(&DialogReceivers::adminDeptPage, ZEvent::DepartmentList, std::move(list));
         break;
+    }
     case Wire::AdminUserList: {
-        const ZEvent::AdminUsers users =
-            refill(userManagerList, [&text](auto &list) { CConferenceMangerMessage().GetUserInfo(text, list); });
+        ZEvent::AdminUsers users;
+        CConferenceMangerMessage().GetUserInfo(text, users);
+        records_.setAdminUsers(users);
         postToDialog(&DialogReceivers::fileUserDialog, ZEvent::FileUserList, users);
         postToDialog(&DialogReceivers::adminUserPage, ZEvent::AdminUserList, users);
         break;
     }
-    case Wire::AdminRoomList:
-        postToDialog(&DialogReceivers::adminRoomPage, ZEvent::AdminRoomList,
-                     refill(confManagerList, [&text](auto &list) { CConferenceMangerMessage().GetConfInfo(text, list); }));
+    case Wire::AdminRoomList: {
+        ZEvent::AdminRooms list;
+        CConferenceMangerMessage().GetConfInfo(text, list);
+        records_.setAdminRooms(list);
+        postToDialog(&DialogReceivers::adminRoomPage, ZEvent::AdminRoomList, std::move(list));
         break;
-    case Wire::RoomAccess:
-        postToDialog(&DialogReceivers::adminRoomAccessPage, ZEvent::RoomAccessList,
-                     refill(userEnterRoomList, [&text](auto &list) { CConferenceMangerMessage().GetUserEnterRoomSetting(text, list); }));
+    }
+    case Wire::RoomAccess: {
+        ZEvent::RoomAccess list;
+        CConferenceMangerMessage().GetUserEnterRoomSetting(text, list);
+        records_.setRoomAccess(list);
+        postToDialog(&DialogReceivers::adminRoomAccessPage, ZEvent::RoomAccessList, std::move(list));
         break;
+    }
     case Wire::ConferenceContent: {
         ZEvent::ConfContentFields f;
         CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
@@ -434,10 +438,7 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
         CNote().GetNoteInfo(text, roomID, name, content);
         if (!hasMainWindow() || !dialogs.noteDialog.exists())
             return;
-        {
-            std::lock_guard<std::mutex> lock(noteMutex);
-            noteText = content;
-        }
+        records_.setNoteText(content);
         dialogs.noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
         break;
     }

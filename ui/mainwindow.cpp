@@ -218,7 +218,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->chatWriter.selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    zembrica->records().chatWriter().selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -1072,7 +1072,7 @@ WindowShutdown MainWindow::shutdownHooks()
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {
         // A running sign-in is uploaded as it stands; it is not ended.
-        if (zembrica->sign.state == 1)
+        if (zembrica->records().sign().state == 1)
             UpdateSignData();
     };
     steps.closeConnection = socketCloser_;

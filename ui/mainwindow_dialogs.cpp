@@ -43,7 +43,7 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
     openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
-        return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
+        return new MoreMsgDialog(zembrica->records().chatHistory(), zembrica->records().chatWriter(), parent);
     });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},

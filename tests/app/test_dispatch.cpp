@@ -433,10 +433,10 @@ const Row kRows[] = {
     // ---- XML records ----
     {"Departments", 56,
      [] { return bytes("<ConferenceManager><DeptManagerMessage deptID=\"3\" deptName=\"d\"/></ConferenceManager>"); },
-     [](DispatchFixture &) { zembrica->deptManagerList.resize(4); }, {"adminDeptPage:1138"}, {},
+     [](DispatchFixture &) { zembrica->records().setDepartments(std::vector<CDeptManager>(4)); }, {"adminDeptPage:1138"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->deptManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->deptManagerList[0].deptID, "3");
+         ASSERT_EQ(zembrica->records().departments().size(), 1u);
+         EXPECT_EQ(zembrica->records().departments()[0].deptID, "3");
          const auto carried = f.received.payload<ZEvent::Departments>("adminDeptPage:1138");
          ASSERT_EQ(carried.size(), 1u);
          EXPECT_EQ(carried[0].deptID, "3");
@@ -445,8 +445,8 @@ const Row kRows[] = {
      [] { return bytes("<ConferenceManager><UserManagerMessage userName=\"u\"/></ConferenceManager>"); }, nullptr,
      {"fileUserDialog:1136", "adminUserPage:1139"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->userManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->userManagerList[0].userName, "u");
+         ASSERT_EQ(zembrica->records().adminUsers().size(), 1u);
+         EXPECT_EQ(zembrica->records().adminUsers()[0].userName, "u");
          EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("fileUserDialog:1136").size(), 1u);
          EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("adminUserPage:1139").size(), 1u);
      }},
@@ -454,20 +454,20 @@ const Row kRows[] = {
      [] { return bytes("<ConferenceManager><ConfManagerMessage roomID=\"9\"/></ConferenceManager>"); }, nullptr,
      {"adminRoomPage:1140"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->confManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->confManagerList[0].roomID, "9");
+         ASSERT_EQ(zembrica->records().adminRooms().size(), 1u);
+         EXPECT_EQ(zembrica->records().adminRooms()[0].roomID, "9");
          EXPECT_EQ(f.received.payload<ZEvent::AdminRooms>("adminRoomPage:1140").size(), 1u);
      }},
     {"RoomAccess", 88,
      [] { return bytes("<ConferenceManager><UserEnterRoomMessage roomID=\"9\" userName=\"u\"/></ConferenceManager>"); },
      nullptr, {"adminRoomAccessPage:1141"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->userEnterRoomList.size(), 1u);
+         ASSERT_EQ(zembrica->records().roomAccess().size(), 1u);
          EXPECT_EQ(f.received.payload<ZEvent::RoomAccess>("adminRoomAccessPage:1141").size(), 1u);
      }},
     {"RoomAccessNotXml", 88, [] { return bytes("\x01\x02garbage"); },
-     [](DispatchFixture &) { zembrica->userEnterRoomList.resize(2); }, {"adminRoomAccessPage:1141"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->userEnterRoomList.empty()); }},
+     [](DispatchFixture &) { zembrica->records().setRoomAccess(std::vector<UserEnterRoomSettting>(2)); }, {"adminRoomAccessPage:1141"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->records().roomAccess().empty()); }},
     {"ConferenceContent", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\" content=\"c\" attendNum=\"5\"/></ConfContent>"); },
      nullptr, {"confSettingDialog:1127"}, {},
@@ -492,12 +492,12 @@ const Row kRows[] = {
     {"Notes", 90, [] { return bytes("<Note><NoteNode roomID=\"7\" userName=\"me\" content=\"memo\"/></Note>"); }, nullptr,
      {"noteDialog:1145"}, {},
      [](DispatchFixture &f) {
-         EXPECT_EQ(zembrica->noteText, "memo");
+         EXPECT_EQ(zembrica->records().noteText(), "memo");
          EXPECT_EQ(f.received.payload<ZEvent::NoteText>("noteDialog:1145").content, "memo");
      }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
      [](DispatchFixture &f) { zembrica->dialogs.noteDialog.clear(&f.noteDialog); }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, ""); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->records().noteText(), ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
      nullptr, {"voteListDialog:1146"}, {},
      [](DispatchFixture &f) {
