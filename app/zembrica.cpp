@@ -590,6 +590,12 @@ bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
     return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
+void Zembrica::clearUserList()
+{
+    std::lock_guard<std::mutex> lock(listsMutex);
+    userList.clear();
+}
+
 std::vector<CRoomData> Zembrica::roomListSnapshot() const
 {
     std::lock_guard<std::mutex> lock(listsMutex);

@@ -236,6 +236,9 @@ public:
     bool isHasNoAudio(const char *name) const;
     bool isHasNoScreen(const char *name) const;
     bool isHasNoFile(const char *name) const;
+    // Whether anyone is on the chairman list, and on the screen list.
+    bool anyChairManPlay() const;
+    bool anyScreenPlay() const;
     // The own streams (type 61's kinds: 0 camera, 1 microphone, 2 screen,
     // 3 document area): whether each is there now; the camera's place may be
     // the network camera's or the test video's.
@@ -290,6 +293,9 @@ public:
     QString titleText() const;
     void setTitleText(const QString &text);
 
+    // Before logging in again: the server sends the room's users anew (the
+    // play lists stay).
+    void clearUserList();
     // Snapshots for the windows (copies, taken under the lists' mutex).
     std::vector<CRoomData> roomListSnapshot() const;
     std::vector<CPlayerData> userListSnapshot() const;
@@ -538,8 +544,12 @@ public:
         QByteArray gbkName;
     };
     static constexpr std::size_t kMaxOfferedFiles = 100;
-    std::mutex downloadQueueMutex;
-    std::vector<OfferedFile> downloadQueue;
+    // The oldest offered file, taken off the list (asked about once,
+    // accepted or not); none when none waits.
+    std::optional<OfferedFile> takeOfferedFile();
+    bool hasOfferedFile() const;
+    // The names of the offered files that wait, oldest first.
+    std::vector<QString> offeredFileNames() const;
     // The file store list holds at most this many entries: a server that
     // sends entries without end must not grow it without end.
     static constexpr std::size_t kMaxStoredFiles = 10000;
@@ -646,6 +656,8 @@ private:
     // watching (GBK), under playListsMutex.
     QByteArray watchedScreenUser_;
     QByteArray watchedDocumentUser_;
+    mutable std::mutex offeredFilesMutex_;
+    std::vector<OfferedFile> offeredFiles_;
     mutable std::mutex textMutex_; // room name and title
     QString roomName_;
     QString titleText_;

@@ -337,13 +337,33 @@ void Zembrica::dealDownloadAborted()
 void Zembrica::offerWaitingDownload()
 {
     // Offers that came while a download ran wait for it: now their turn.
-    bool waiting = false;
-    {
-        std::lock_guard<std::mutex> lock(downloadQueueMutex);
-        waiting = !downloadQueue.empty();
-    }
-    if (waiting)
+    if (hasOfferedFile())
         postToMainWindow(ZEvent::FileOffered);
+}
+
+std::optional<Zembrica::OfferedFile> Zembrica::takeOfferedFile()
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    if (offeredFiles_.empty())
+        return std::nullopt;
+    OfferedFile oldest = std::move(offeredFiles_.front());
+    offeredFiles_.erase(offeredFiles_.begin());
+    return oldest;
+}
+
+bool Zembrica::hasOfferedFile() const
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    return !offeredFiles_.empty();
+}
+
+std::vector<QString> Zembrica::offeredFileNames() const
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    std::vector<QString> names;
+    for (const OfferedFile &file : offeredFiles_)
+        names.push_back(file.name);
+    return names;
 }
 
 bool Zembrica::dealFileNotice(const char *payload, int length)
@@ -354,14 +374,14 @@ bool Zembrica::dealFileNotice(const char *payload, int length)
     OfferedFile offered;
     offered.gbkName = GbkText::readField(head.fileName, sizeof(head.fileName));
     offered.name = GbkText::toUnicode(offered.gbkName);
-    std::lock_guard<std::mutex> lock(downloadQueueMutex);
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
     // Offers are asked about one at a time; a server that sends them
     // without end must not grow the list without end.
-    if (downloadQueue.size() >= kMaxOfferedFiles) {
-        std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", downloadQueue.size());
+    if (offeredFiles_.size() >= kMaxOfferedFiles) {
+        std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", offeredFiles_.size());
         return false;
     }
-    downloadQueue.push_back(std::move(offered));
+    offeredFiles_.push_back(std::move(offered));
     return true;
 }
 

@@ -365,6 +365,18 @@ bool Zembrica::isHasNoAudio(const char *name) const { return containsLocked(play
 bool Zembrica::isHasNoScreen(const char *name) const { return containsLocked(playListsMutex, hasNoScreenList, name); }
 bool Zembrica::isHasNoFile(const char *name) const { return containsLocked(playListsMutex, hasNoFileList, name); }
 
+bool Zembrica::anyChairManPlay() const
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    return !chairManPlayList.empty();
+}
+
+bool Zembrica::anyScreenPlay() const
+{
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    return !screenPlayList.empty();
+}
+
 QByteArray Zembrica::returnPlayerName(int index) const
 {
     std::lock_guard<std::mutex> lock(listsMutex);

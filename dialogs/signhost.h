@@ -6,7 +6,8 @@
 // What the sign-in pages need of the meeting window, which runs the
 // sign-in: its settings, which the pages read and write directly, and its
 // operations. The running flag, the record and its changed flag are the
-// session's (zembrica->records().sign()). The window outlives the pages that hold this.
+// session's records (zembrica->records().sign()). The window outlives the
+// pages that hold this.
 struct SignHost {
     int &duration;        // 60, 300, 900, or -1 without limit
     int &automatic;       // 1: everybody present at the start is signed in

@@ -960,12 +960,7 @@ void MainWindow::FinishMainWindows()
         splitScreenTimer_->start(5000);
     }
     // Files offered before the window was there.
-    bool offered = false;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        offered = !zembrica->downloadQueue.empty();
-    }
-    if (offered)
+    if (zembrica->hasOfferedFile())
         BeginDownloadFile();
 }
 

@@ -143,7 +143,7 @@ public:
 
     // The sign-in the chairman runs (GUI thread; the sign-in pages read and
     // write these directly). The running flag and the record are the
-    // session's zembrica->records().sign().
+    // session's records (zembrica->records().sign()).
     // Seconds it lasts: 60, 300, 900, or -1 without limit.
     int signDuration = 60;
     // Non-zero: everybody present at the start is signed in at once.

@@ -67,10 +67,9 @@ std::vector<char> fileNotice(const char *name)
 
 QStringList offeredNames()
 {
-    std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
     QStringList names;
-    for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
-        names << file.name;
+    for (const QString &name : zembrica->offeredFileNames())
+        names << name;
     return names;
 }
 

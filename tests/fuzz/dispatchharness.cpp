@@ -62,9 +62,7 @@ void resetSession()
         std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
         zembrica->fileList.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        zembrica->downloadQueue.clear();
+    while (zembrica->takeOfferedFile()) {
     }
     zembrica->pictureBuffer.clear();
     zembrica->ownWindowIndex = 0;
