@@ -25,6 +25,7 @@
 #include "eventtarget.h"
 #include "filedownload.h"
 #include "meetingrecords.h"
+#include "playlists.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
@@ -349,16 +350,9 @@ public:
     std::deque<CRoomData> roomList;
     std::deque<CPlayerData> userList;
 
-    // Play lists of GBK names (one name each at most once), guarded by playListsMutex.
-    mutable std::recursive_mutex playListsMutex;
-    std::deque<QByteArray> audioPlayList;
-    std::deque<QByteArray> filePlayList;
-    std::deque<QByteArray> screenPlayList;
-    std::deque<QByteArray> chairManPlayList;
-    std::deque<QByteArray> hasNoVideoList;
-    std::deque<QByteArray> hasNoAudioList;
-    std::deque<QByteArray> hasNoScreenList;
-    std::deque<QByteArray> hasNoFileList;
+    // The play lists and has-no lists behind the functions above (each
+    // guarded inside; tests and tools read and fill them here).
+    PlayLists &playLists() { return playLists_; }
 
     // Remote video bindings (the decoder-map lock guards both maps).
     mutable std::shared_mutex decoderMapLock;
@@ -652,10 +646,7 @@ private:
     // Declared before the threads below: they have ended before the
     // records (the chat history's writer among them) go.
     MeetingRecords records_;
-    // The users whose screen and document area were last selected for
-    // watching (GBK), under playListsMutex.
-    QByteArray watchedScreenUser_;
-    QByteArray watchedDocumentUser_;
+    PlayLists playLists_;
     mutable std::mutex offeredFilesMutex_;
     std::vector<OfferedFile> offeredFiles_;
     mutable std::mutex textMutex_; // room name and title

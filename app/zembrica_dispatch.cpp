@@ -345,7 +345,7 @@ void Zembrica::dealPresence(const char *payload, int length)
     }
     if (found && record.flag == 0) {
         SetMsg(record.userName, 0);
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        const auto lists = playLists_.hold();
         DeleteAudioPlay(record.userName);
         DeleteVideoPlay(record.userName);
         DeleteFilePlay(record.userName);

@@ -66,11 +66,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         break;
     case DocumentKind:
         if (on) {
-            {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!isHasFilePlay(name))
-                    filePlayList.push_back(GbkText::readField(name, Wire::kNameSize));
-            }
+            playLists_.add(NameList::Document, GbkText::readField(name, Wire::kNameSize));
             if (!isOwnName) {
                 if (fileLink)
                     fileLink->showEnabled = 1;
@@ -87,9 +83,9 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         if (on) {
             QByteArray previous;
             {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!screenPlayList.empty())
-                    previous = screenPlayList.front();
+                const std::deque<QByteArray> screens = playLists_.names(NameList::Screen);
+                if (!screens.empty())
+                    previous = screens.front();
             }
             if (!previous.isEmpty() && GbkText::toUnicode(previous) != GbkText::readFieldUnicode(name, Wire::kNameSize)) {
                 char previousName[Wire::kNameSize];
@@ -99,11 +95,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
                 if (chairman)
                     SendChairmanSelUserData(previousName, 4, 0, Wire::kNoWindow);
             }
-            {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!isHasScreenPlay(name))
-                    screenPlayList.push_back(GbkText::readField(name, Wire::kNameSize));
-            }
+            playLists_.add(NameList::Screen, GbkText::readField(name, Wire::kNameSize));
             if (screenLink)
                 screenLink->showEnabled = 1;
         } else if (isHasScreenPlay(name)) {

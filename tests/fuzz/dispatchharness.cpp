@@ -46,13 +46,7 @@ QString downloadPath;
 
 void resetSession()
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        for (auto *list : {&zembrica->audioPlayList, &zembrica->filePlayList, &zembrica->screenPlayList,
-                           &zembrica->chairManPlayList, &zembrica->hasNoVideoList, &zembrica->hasNoAudioList,
-                           &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
-            list->clear();
-    }
+    zembrica->playLists().clearAll();
     {
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->roomList.clear();

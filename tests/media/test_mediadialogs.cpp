@@ -185,10 +185,7 @@ protected:
 TEST_F(RotationDialogs, ListOnlyParticipantsWithCameraVideo)
 {
     const QByteArray noVideo = GbkText::fromUnicode(QStringLiteral("2乙"));
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        zembrica->hasNoVideoList.push_back(noVideo);
-    }
+    zembrica->playLists().add(NameList::NoVideo, noVideo);
     TurnVideoDialog dialog([](int) {});
     auto *list = child<QListWidget>(&dialog, "listWidget");
     QStringList listed;

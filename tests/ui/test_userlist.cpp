@@ -119,7 +119,7 @@ TEST_F(UserList, IconsShowWhatIsPlayedAndNothingForAMissingStream)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     const Wire::NameField lisi = field(QStringLiteral("李四"));
     zembrica->AddAudioPlay(lisi.data());
-    zembrica->hasNoScreenList.push_back(GbkText::fromUnicode(QStringLiteral("李四")));
+    zembrica->playLists().add(NameList::NoScreen, GbkText::fromUnicode(QStringLiteral("李四")));
     zembrica->AddChairManPlay(lisi.data());
     MainWindow *window = openShown();
     window->SetTableData();
@@ -267,7 +267,7 @@ TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
     }
     click(0, QStringLiteral("audio"));
     EXPECT_TRUE(sent.all().empty());
-    EXPECT_TRUE(zembrica->audioPlayList.empty());
+    EXPECT_TRUE(zembrica->playLists().empty(NameList::Audio));
     // And a row beyond the list's end after a leave.
     {
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);

@@ -205,9 +205,9 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     zembrica->AddChairManPlay(gbk("张三").constData());
     zembrica->AddAudioPlay(gbk("张三").constData());
     zembrica->AddAudioPlay(gbk("李四").constData());
-    zembrica->hasNoScreenList.push_back(gbk("李四"));
-    zembrica->hasNoVideoList.push_back(gbk("王五"));
-    zembrica->filePlayList.push_back(gbk("赵六"));
+    zembrica->playLists().add(NameList::NoScreen, gbk("李四"));
+    zembrica->playLists().add(NameList::NoVideo, gbk("王五"));
+    zembrica->playLists().add(NameList::Document, gbk("赵六"));
 
     auto window = makePublishedWindow();
     window->FinishSplash();
