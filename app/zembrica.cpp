@@ -184,10 +184,7 @@ void Zembrica::interfaceSetEnv(const QString &address, const QString &port, cons
     }
 
     // A new login gets a fresh room list: the server sends the whole list again.
-    {
-        std::lock_guard<std::mutex> lock(listsMutex);
-        roomList.clear();
-    }
+    roomUserLists_.clearRooms();
 
     switch (connection_.login()) {
     case Connection::Login::Started:
@@ -592,20 +589,17 @@ bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
 
 void Zembrica::clearUserList()
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    userList.clear();
+    roomUserLists_.clearUsers();
 }
 
 std::vector<CRoomData> Zembrica::roomListSnapshot() const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    return std::vector<CRoomData>(roomList.begin(), roomList.end());
+    return roomUserLists_.rooms();
 }
 
 std::vector<CPlayerData> Zembrica::userListSnapshot() const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    return std::vector<CPlayerData>(userList.begin(), userList.end());
+    return roomUserLists_.users();
 }
 
 QString Zembrica::serverAddress() const

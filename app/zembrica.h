@@ -26,6 +26,7 @@
 #include "filedownload.h"
 #include "meetingrecords.h"
 #include "playlists.h"
+#include "roomuserlists.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
@@ -297,7 +298,7 @@ public:
     // Before logging in again: the server sends the room's users anew (the
     // play lists stay).
     void clearUserList();
-    // Snapshots for the windows (copies, taken under the lists' mutex).
+    // Snapshots for the windows (copies).
     std::vector<CRoomData> roomListSnapshot() const;
     std::vector<CPlayerData> userListSnapshot() const;
     QString ownNameUnicode() const;
@@ -345,10 +346,9 @@ public:
     // ends at the end of its period.
     std::atomic<int> exit{0};
 
-    // Room and user lists, guarded by listsMutex.
-    mutable std::mutex listsMutex;
-    std::deque<CRoomData> roomList;
-    std::deque<CPlayerData> userList;
+    // The room and user lists behind the snapshots below (guarded inside;
+    // tests and tools fill them here).
+    RoomUserLists &roomUserLists() { return roomUserLists_; }
 
     // The play lists and has-no lists behind the functions above (each
     // guarded inside; tests and tools read and fill them here).
@@ -647,6 +647,7 @@ private:
     // records (the chat history's writer among them) go.
     MeetingRecords records_;
     PlayLists playLists_;
+    RoomUserLists roomUserLists_;
     mutable std::mutex offeredFilesMutex_;
     std::vector<OfferedFile> offeredFiles_;
     mutable std::mutex textMutex_; // room name and title

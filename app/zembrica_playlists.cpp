@@ -340,10 +340,7 @@ bool Zembrica::anyScreenPlay() const
 
 QByteArray Zembrica::returnPlayerName(int index) const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    if (index < 0 || index >= static_cast<int>(userList.size()))
-        return QByteArray();
-    return GbkText::readField(userList[static_cast<std::size_t>(index)].userName, Wire::kNameSize);
+    return roomUserLists_.userNameAt(index);
 }
 
 // ---------------------------------------------------------------------------

@@ -144,7 +144,7 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          CPlayerData alice{};
          setName(alice.userName, "alice");
-         zembrica->userList.push_back(alice);
+         zembrica->roomUserLists().appendUser(alice);
          for (NameList l : {NameList::Audio, NameList::Screen, NameList::NoVideo, NameList::NoAudio,
                             NameList::NoScreen, NameList::NoDocument})
              addTo(l, "alice");
@@ -152,7 +152,7 @@ const Row kRows[] = {
      },
      {"main:1103", "main:1101"}, {},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(zembrica->userList.empty());
+         EXPECT_TRUE(zembrica->userListSnapshot().empty());
          for (NameList l : {NameList::Audio, NameList::Screen, NameList::NoVideo, NameList::NoAudio,
                             NameList::NoScreen, NameList::NoDocument})
              EXPECT_TRUE(list(l).empty());

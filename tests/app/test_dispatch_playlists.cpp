@@ -162,7 +162,7 @@ TEST(PlayLists, ReturnPlayerNameByPosition)
     CPlayerData a{}, b{};
     setName(a.userName, "001a");
     setName(b.userName, "002b");
-    zembrica->userList = {a, b};
+    zembrica->roomUserLists().setUsers({a, b});
     EXPECT_EQ(zembrica->returnPlayerName(1), QByteArray("002b"));
     EXPECT_TRUE(zembrica->returnPlayerName(2).isNull());
     EXPECT_TRUE(zembrica->returnPlayerName(-1).isNull());

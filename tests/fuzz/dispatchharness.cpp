@@ -47,11 +47,8 @@ QString downloadPath;
 void resetSession()
 {
     zembrica->playLists().clearAll();
-    {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->roomList.clear();
-        zembrica->userList.clear();
-    }
+    zembrica->roomUserLists().clearRooms();
+    zembrica->roomUserLists().clearUsers();
     {
         std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
         zembrica->fileList.clear();

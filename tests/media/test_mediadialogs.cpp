@@ -44,14 +44,13 @@ T *child(QWidget *dialog, const char *name)
 
 void setUsers(const QStringList &names)
 {
-    std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-    zembrica->userList.clear();
+    zembrica->roomUserLists().clearUsers();
     int id = 1;
     for (const QString &name : names) {
         CPlayerData user{};
         user.userId = id++;
         GbkText::writeField(user.userName, sizeof(user.userName), name);
-        zembrica->userList.push_back(user);
+        zembrica->roomUserLists().appendUser(user);
     }
 }
 

@@ -65,11 +65,8 @@ protected:
         zembrica->roomId = 7;
         zembrica->chairman = 1;
         zembrica->setOwnName(QStringLiteral("张三"));
-        {
-            std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-            zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
-                                 user(3, QStringLiteral("王五"))};
-        }
+        zembrica->roomUserLists().setUsers(
+            {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")), user(3, QStringLiteral("王五"))});
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
@@ -90,8 +87,7 @@ protected:
                 box->close();
         }
         zembrica->frameSender = nullptr;
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.clear();
+        zembrica->roomUserLists().clearUsers();
     }
 
     // What the start dialog does: the choices, the start, the running state.
