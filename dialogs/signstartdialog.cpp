@@ -59,8 +59,8 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
             &SignStartDialog::onRadioButtonClicked);
     ui->sign_type_comboBox->addItem(QStringLiteral("自动签到"));
     ui->sign_type_comboBox->setCurrentIndex(0);
-    ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.content));
-    showDuration(host_.duration);
+    ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.choices.gbkContent()));
+    showDuration(host_.choices.durationSeconds());
     if (zembrica->records().sign().isRunning())
         ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
 }
@@ -90,11 +90,11 @@ void SignStartDialog::onRadioButtonClicked(int id)
 {
     // A running sign-in keeps its duration.
     if (zembrica->records().sign().isRunning()) {
-        durationButtons_->button(choiceOfSeconds(host_.duration).id)->setChecked(true);
+        durationButtons_->button(choiceOfSeconds(host_.choices.durationSeconds()).id)->setChecked(true);
         return;
     }
-    host_.duration = choiceOfId(id).seconds;
-    showDuration(host_.duration);
+    host_.choices.setDurationSeconds(choiceOfId(id).seconds);
+    showDuration(host_.choices.durationSeconds());
 }
 
 void SignStartDialog::on_begin_sign_pushButton_clicked()
@@ -107,7 +107,7 @@ void SignStartDialog::on_begin_sign_pushButton_clicked()
 
 void SignStartDialog::start()
 {
-    host_.automatic = ui->sign_type_comboBox->currentText() == QStringLiteral("自动签到") ? 1 : 0;
+    host_.choices.setAutomatic(ui->sign_type_comboBox->currentText() == QStringLiteral("自动签到"));
     host_.startSign();
     zembrica->ShowMessage(QStringLiteral("开始会议签到"));
 
@@ -116,10 +116,10 @@ void SignStartDialog::start()
     content.truncate(GbkText::fittingLength(content, kContentBytes));
     if (!content.isEmpty()) {
         zembrica->records().sign().record().AddContent(content.toStdString());
-        host_.content = content.toStdString();
+        host_.choices.setGbkContent(content.toStdString());
     }
 
-    if (host_.duration != -1) {
+    if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
         if (!countdownTimer_) {
             countdownTimer_ = new QTimer(this);
             connect(countdownTimer_, &QTimer::timeout, this, &SignStartDialog::OnTimeCheck);
@@ -133,8 +133,8 @@ void SignStartDialog::start()
 
 void SignStartDialog::OnTimeCheck()
 {
-    if (host_.duration != -1) {
-        const int remaining = host_.duration - host_.elapsed;
+    if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
+        const int remaining = host_.choices.durationSeconds() - host_.choices.elapsedSeconds();
         showCountdown(0, remaining / 60, remaining % 60);
         if (zembrica->records().sign().state != -1)
             return;
@@ -168,8 +168,7 @@ void SignStartDialog::backToIdle()
 {
     ui->begin_sign_pushButton->setText(QStringLiteral("开始签到"));
     zembrica->records().sign().state = -1;
-    host_.duration = 60;
-    host_.automatic = 1;
+    host_.choices.restoreDefaults();
     ui->radioButton->setChecked(true);
     ui->sign_type_comboBox->setCurrentIndex(0);
 }

@@ -42,7 +42,7 @@ void MainWindow::StartSign()
     record.BeginSign();
     record.AddUser(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString(), 1);
     record.setRoomID(zembrica->roomId);
-    if (signAutomatic == 0)
+    if (!signIn_.isAutomatic())
         return;
     const QString own = zembrica->ownNameUnicode();
     for (const CPlayerData &user : zembrica->userListSnapshot()) {
@@ -66,8 +66,7 @@ void MainWindow::OnTimeSetValue()
 void MainWindow::OnTimeValue()
 {
     // Without limit (-1) the count never matches: the chairman ends it.
-    ++signElapsed;
-    if (signElapsed == signDuration)
+    if (signIn_.countSecond())
         CloseSignTimer();
 }
 
@@ -81,9 +80,8 @@ void MainWindow::CloseSignTimer()
     // Nobody is added once it is over.
     zembrica->records().sign().state = -1;
     zembrica->records().sign().record().FinishSign();
-    signDuration = 60;
-    signAutomatic = 1;
-    signElapsed = 0;
+    signIn_.restoreDefaults();
+    signIn_.resetCount();
     UpdateSignData();
 
     // No nested event loop: the GUI thread goes on while the box is open.

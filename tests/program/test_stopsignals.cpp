@@ -119,7 +119,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     window->show();
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
 
-    window->signDuration = -1;
+    window->signInChoices().setDurationSeconds(SignInChoices::kWithoutLimit);
     window->StartSign();
     zembrica->records().sign().state = 1;
 

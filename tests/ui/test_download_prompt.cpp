@@ -68,9 +68,9 @@ protected:
             store_ = new StandInFileStore(parent);
             return store_;
         });
-        window_->showDownloadName_ = [](QDialog &dialog, const QString &name) {
+        window_->setDownloadNameShower([](QDialog &dialog, const QString &name) {
             static_cast<StandInFileStore &>(dialog).shownName = name;
-        };
+        });
     }
 
     // What the dispatcher does with a type 71.

@@ -93,8 +93,8 @@ protected:
     // What the start dialog does: the choices, the start, the running state.
     void startSignIn(int duration, int automatic)
     {
-        window_->signDuration = duration;
-        window_->signAutomatic = automatic;
+        window_->signInChoices().setDurationSeconds(duration);
+        window_->signInChoices().setAutomatic(automatic != 0);
         window_->StartSign();
         zembrica->records().sign().state = 1;
     }
@@ -136,9 +136,9 @@ TEST_F(SignInTest, EndsAtItsDurationWithOneUploadAndIsReadyForTheNext)
     EXPECT_EQ(zembrica->records().sign().record().state(), 0);
 
     EXPECT_EQ(zembrica->records().sign().state.load(), -1);
-    EXPECT_EQ(window_->signDuration, 60);
-    EXPECT_EQ(window_->signAutomatic, 1);
-    EXPECT_EQ(window_->signElapsed, 0);
+    EXPECT_EQ(window_->signInChoices().durationSeconds(), 60);
+    EXPECT_TRUE(window_->signInChoices().isAutomatic());
+    EXPECT_EQ(window_->signInChoices().elapsedSeconds(), 0);
     EXPECT_EQ(shownBoxes(), QStringList{QStringLiteral("提示|签到结束 ")});
 }
 
