@@ -250,8 +250,9 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     EXPECT_LE(longestGapMs, kLongestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
     EXPECT_TRUE(zembrica->connected());
     const std::int64_t receivedMeanwhile = zembrica->transfer.videoReceiveBytes - receivedBefore;
-    if (GetParam().peerStreams)
+    if (GetParam().peerStreams) {
         EXPECT_GT(receivedMeanwhile, 100000) << "the server's stream to the session went on";
+    }
 
     const ImpairmentRelay::Counts toServer = relay.counts(ImpairmentRelay::ToServer);
     ASSERT_GT(toServer.forwarded, 0);
