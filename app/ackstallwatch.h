@@ -29,6 +29,7 @@ public:
     // Every packet before ack arrived.
     void acknowledged(std::int32_t ack);
     void setRoundTripUs(std::int64_t roundTripUs);
+    std::int64_t roundTripUs() const { return roundTripUs_; }
 
     // The first packet not acknowledged when it is overdue, kNone otherwise.
     // It counts as sent again now: it is named again only if another round

@@ -20,28 +20,29 @@ CUDPBlast::CUDPBlast()
 void CUDPBlast::init()
 {
     setRate(kDefaultRateMbps);
-    const UdtSenderLossList lossList(this);
+    const UdtRepair repair(this);
     std::lock_guard<std::mutex> lock(mutex_);
-    lossList_ = lossList;
+    repair_ = repair;
     // UDT hands over the sequence number before the first one it sends.
     watch_ = AckStallWatch(AckStallWatch::nextSequence(m_iSndCurrSeqNo));
     watch_.setRoundTripUs(m_iRTT);
+    lastLossReportUs_ = nowUs();
 }
 
 void CUDPBlast::onPktSent(const CPacket *packet)
 {
     std::int32_t overdue = AckStallWatch::kNone;
-    UdtSenderLossList lossList;
+    UdtRepair repair;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const std::int64_t now = nowUs();
         watch_.packetSent(packet->m_iSeqNo, now);
         overdue = watch_.takeOverdue(now);
-        lossList = lossList_;
+        repair = repair_;
     }
     // The connection goes back on the sending list after this packet anyway.
     if (overdue != AckStallWatch::kNone)
-        lossList.resend(overdue, false);
+        repair.resend(overdue, false);
 }
 
 void CUDPBlast::onACK(int32_t ack)
@@ -49,30 +50,42 @@ void CUDPBlast::onACK(int32_t ack)
     std::unique_lock<std::mutex> lock(mutex_);
     watch_.setRoundTripUs(m_iRTT); // written on this thread, just before
     watch_.acknowledged(ack);
-    lookForOverdue(lock);
+    repairWhatIsDue(lock);
 }
 
 void CUDPBlast::onLoss(const int32_t *, int)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    lookForOverdue(lock);
+    repairWhatIsDue(lock);
+}
+
+void CUDPBlast::onTimeout()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    repairWhatIsDue(lock);
 }
 
 void CUDPBlast::onPktReceived(const CPacket *)
 {
     std::unique_lock<std::mutex> lock(mutex_);
-    lookForOverdue(lock);
+    repairWhatIsDue(lock);
 }
 
-void CUDPBlast::lookForOverdue(std::unique_lock<std::mutex> &lock)
+void CUDPBlast::repairWhatIsDue(std::unique_lock<std::mutex> &lock)
 {
-    const std::int32_t overdue = watch_.takeOverdue(nowUs());
-    const UdtSenderLossList lossList = lossList_;
+    const std::int64_t now = nowUs();
+    const std::int32_t overdue = watch_.takeOverdue(now);
+    const bool reportDue = now - lastLossReportUs_ > watch_.roundTripUs() + AckStallWatch::kMarginUs;
+    if (reportDue)
+        lastLossReportUs_ = now;
+    const UdtRepair repair = repair_;
     // UDT's sending thread holds its sending list's lock when it calls
     // onPktSent: never wait for that lock while holding this one.
     lock.unlock();
     if (overdue != AckStallWatch::kNone)
-        lossList.resend(overdue, true);
+        repair.resend(overdue, true);
+    if (reportDue)
+        repair.reportLosses(); // nothing goes out while nothing is missing
 }
 
 void CUDPBlast::setRate(double mbps)

@@ -215,6 +215,7 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     if (HasFatalFailure())
         return;
     const std::int64_t receivedBefore = zembrica->transfer.videoReceiveBytes;
+    const long long toClientBefore = relay.counts(ImpairmentRelay::ToClient).forwardedBytes;
     stream.start(kStreamFrames);
 
     // What the server handed to bob, by the server's clock when it did. The
@@ -250,17 +251,21 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     EXPECT_LE(longestGapMs, kLongestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
     EXPECT_TRUE(zembrica->connected());
     const std::int64_t receivedMeanwhile = zembrica->transfer.videoReceiveBytes - receivedBefore;
+    const long long toClientMeanwhile = relay.counts(ImpairmentRelay::ToClient).forwardedBytes - toClientBefore;
+    // The participant's pictures (about 20 kB a second) get through to the
+    // session as well: it repeats its reports of what it misses, which the
+    // server's side never does.
     if (GetParam().peerStreams) {
-        EXPECT_GT(receivedMeanwhile, 100000) << "the server's stream to the session went on";
+        EXPECT_GT(receivedMeanwhile, 100000) << "the server's stream to the session stalled";
     }
 
     const ImpairmentRelay::Counts toServer = relay.counts(ImpairmentRelay::ToServer);
     ASSERT_GT(toServer.forwarded, 0);
     EXPECT_GE(double(toServer.overtaken) / toServer.forwarded, GetParam().minimumOvertakenShare);
     std::printf("%s: %zu frames, longest gap %lld ms, datagrams to the server %lld (%lld dropped, %lld overtaken), "
-                "%lld video bytes received meanwhile\n",
+                "%lld video bytes received meanwhile, %lld bytes to the client\n",
                 GetParam().label, frames.size(), longestGapMs, toServer.received, toServer.dropped,
-                toServer.overtaken, static_cast<long long>(receivedMeanwhile));
+                toServer.overtaken, static_cast<long long>(receivedMeanwhile), toClientMeanwhile);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,4 +1,4 @@
-#include "udtsenderlosslist.h"
+#include "udtrepair.h"
 
 #include <udt/udt.h>
 #include <udt/core.h>
@@ -31,19 +31,28 @@ struct SendQueueList {
     using Type = CSndUList *CSndQueue::*;
     friend Type privateMember(SendQueueList);
 };
+struct ConnectionSendControl {
+    using Type = void (CUDT::*)(int, void *, void *, int);
+    friend Type privateMember(ConnectionSendControl);
+};
 
 template struct PrivateMember<ControlSocket, &CCC::m_UDT>;
 template struct PrivateMember<ConnectionControl, &CUDT::m_pCC>;
 template struct PrivateMember<ConnectionLossList, &CUDT::m_pSndLossList>;
 template struct PrivateMember<ConnectionSendQueue, &CUDT::m_pSndQueue>;
 template struct PrivateMember<SendQueueList, &CSndQueue::m_pSndUList>;
+template struct PrivateMember<ConnectionSendControl, &CUDT::sendCtrl>;
 
 // UDT 4.11's classes on x86-64, as libudt-dev 4.11 declares them.
 static_assert(sizeof(CCC) == 280 && sizeof(CUDT) == 1096 && sizeof(CSndQueue) == 176,
               "these are not UDT 4.11's headers: check the private members reached here before adjusting the sizes");
+
+// UDT's control packet types (CUDT::sendCtrl): 3 is the loss report; without
+// a list of its own it reports the receiver loss list.
+constexpr int kLossReport = 3;
 } // namespace
 
-UdtSenderLossList::UdtSenderLossList(const CCC *control)
+UdtRepair::UdtRepair(const CCC *control)
 {
     if (!control)
         return;
@@ -53,11 +62,17 @@ UdtSenderLossList::UdtSenderLossList(const CCC *control)
         connection_ = connection;
 }
 
-void UdtSenderLossList::resend(std::int32_t sequence, bool wakeSender) const
+void UdtRepair::resend(std::int32_t sequence, bool wakeSender) const
 {
     if (!connection_)
         return;
     (connection_->*privateMember(ConnectionLossList()))->insert(sequence, sequence);
     if (wakeSender)
         (connection_->*privateMember(ConnectionSendQueue())->*privateMember(SendQueueList()))->update(connection_, false);
+}
+
+void UdtRepair::reportLosses() const
+{
+    if (connection_)
+        (connection_->*privateMember(ConnectionSendControl()))(kLossReport, nullptr, nullptr, 0);
 }
