@@ -215,7 +215,6 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     if (HasFatalFailure())
         return;
     const std::int64_t receivedBefore = zembrica->transfer.videoReceiveBytes;
-    const long long toClientBefore = relay.counts(ImpairmentRelay::ToClient).forwardedBytes;
     stream.start(kStreamFrames);
 
     // What the server handed to bob, by the server's clock when it did. The
@@ -251,7 +250,6 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     EXPECT_LE(longestGapMs, kLongestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
     EXPECT_TRUE(zembrica->connected());
     const std::int64_t receivedMeanwhile = zembrica->transfer.videoReceiveBytes - receivedBefore;
-    const long long toClientMeanwhile = relay.counts(ImpairmentRelay::ToClient).forwardedBytes - toClientBefore;
     // The participant's pictures (about 20 kB a second) get through to the
     // session as well: it repeats its reports of what it misses, which the
     // server's side never does.
@@ -263,18 +261,19 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     ASSERT_GT(toServer.forwarded, 0);
     EXPECT_GE(double(toServer.overtaken) / toServer.forwarded, GetParam().minimumOvertakenShare);
     std::printf("%s: %zu frames, longest gap %lld ms, datagrams to the server %lld (%lld dropped, %lld overtaken), "
-                "%lld video bytes received meanwhile, %lld bytes to the client\n",
+                "%lld video bytes received meanwhile\n",
                 GetParam().label, frames.size(), longestGapMs, toServer.received, toServer.dropped,
-                toServer.overtaken, static_cast<long long>(receivedMeanwhile), toClientMeanwhile);
+                toServer.overtaken, static_cast<long long>(receivedMeanwhile));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LossyPath, PoorPath,
     // A hole the loss reports leave is resent once the acknowledgement has
     // waited a round trip and a margin for it (about 250 ms at 100 ms each
-    // way, each further try as long again); with the window that never closed
-    // and nothing else, freezes lasted 3 to 9 s at 10 % loss, and until the
-    // sender went quiet with reordering or a peer that streams as well.
+    // way, each further try as long again). With nothing but UDT's own
+    // repairs, freezes lasted 3 to 9 s at 10 % loss, and until the sender
+    // went quiet with reordering; with the window closed until UDT's expiry
+    // timer fired, over 10 s once the server streamed as well.
     ::testing::Values(PathCase{"TenPercentLossHundredMsEachWay", {0.10, 100ms}, false, 0.0},
                       PathCase{"TwoPercentLossHeavilyReordered", {0.02, 50ms, 10ms, true}, false, 0.25},
                       PathCase{"TenPercentLossBothWaysStreaming", {0.10, 100ms}, true, 0.0},

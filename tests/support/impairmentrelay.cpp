@@ -155,7 +155,6 @@ ImpairmentRelay::Counts ImpairmentRelay::counts(Direction direction) const
     sum.received += other.received;
     sum.dropped += other.dropped;
     sum.forwarded += other.forwarded;
-    sum.forwardedBytes += other.forwardedBytes;
     sum.overtaken += other.overtaken;
     return sum;
 }
@@ -235,7 +234,6 @@ void ImpairmentRelay::forwardDue()
                 ++lane->counts.dropped;
             } else {
                 ++lane->counts.forwarded;
-                lane->counts.forwardedBytes += sent;
                 if (next.index < lane->highestForwarded)
                     ++lane->counts.overtaken;
                 else

@@ -40,7 +40,6 @@ public:
         long long received = 0;
         long long dropped = 0;
         long long forwarded = 0;
-        long long forwardedBytes = 0;
         long long overtaken = 0; // forwarded after a datagram that came in later
     };
 
