@@ -145,6 +145,10 @@ bool Connection::connected(int socket, std::vector<char> loginFrame)
     // the connection is still wanted.
     const int timeoutMs = kSendTimeoutMs;
     UDT::setsockopt(socket, 0, UDT_SNDTIMEO, &timeoutMs, sizeof(timeoutMs));
+    // A receive returns now and then without data: the reader looks
+    // whether the server is still there.
+    const int receiveTimeoutMs = kReceiveTimeoutMs;
+    UDT::setsockopt(socket, 0, UDT_RCVTIMEO, &receiveTimeoutMs, sizeof(receiveTimeoutMs));
     {
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_ == State::Connecting) {

@@ -15,8 +15,9 @@
 //               close(): -> Closing.
 //   Connected   the receive thread reads and dispatches, the sender thread
 //               writes the queue; a login re-sends only the login record.
-//               A failed read or write, lost framing or a full control
-//               queue: -> Lost; close(): -> Closing.
+//               A failed read or write, lost framing, a server silent past
+//               its keep-alives or a full control queue: -> Lost;
+//               close(): -> Closing.
 //   Lost        reported once (the lost hook); the socket closes and the
 //               threads end; a login does nothing until, 2 s after the loss
 //               and with both threads ended, -> Idle. close(): -> Closing.
@@ -53,6 +54,9 @@ public:
     // How long one UDT send waits for room before the sender looks again
     // whether it should go on.
     static constexpr int kSendTimeoutMs = 100;
+    // How long one UDT receive waits for data before it returns, so that
+    // the reader can see whether the server has gone silent.
+    static constexpr int kReceiveTimeoutMs = 1000;
 
     struct Hooks {
         // The connect thread's attempt; it ends with connected() or connectFailed().

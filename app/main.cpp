@@ -23,22 +23,6 @@
 
 namespace {
 
-// The windows left over at the end (the login dialog or the room choice
-// when the user gave up there, boxes still open) go before the session
-// they registered with; the meeting window is its owner's. A top-level
-// window with a parent (a dialog of the meeting window, a combo box's
-// pop-up) goes with that parent.
-void freeOtherTopLevelWindows(const QWidget *meetingWindow)
-{
-    QList<QPointer<QWidget>> windows;
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (window != meetingWindow && !window->parentWidget())
-            windows << window;
-    }
-    for (const QPointer<QWidget> &window : windows)
-        delete window.data();
-}
-
 int runProgram(int argc, char *argv[])
 {
     // SDL draws remote video into the tiles: without it there is no

@@ -77,3 +77,8 @@ void SessionMediaSink::showDocumentPicture(const QImage &picture)
 {
     session_.postToMainWindow(ZEvent::DocumentPictureReady, picture);
 }
+
+void SessionMediaSink::tilePictureChanged(std::uint64_t windowId)
+{
+    session_.followTilePicture(windowId);
+}

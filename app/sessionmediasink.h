@@ -24,6 +24,7 @@ public:
     void showShareTab(ShareKind kind) override;
     void showScreenPicture(const QImage &picture) override;
     void showDocumentPicture(const QImage &picture) override;
+    void tilePictureChanged(std::uint64_t windowId) override;
 
 private:
     Zembrica &session_;

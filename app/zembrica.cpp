@@ -314,12 +314,29 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
     int received = 0;
     while (received < length) {
         const int count = UDT::recv(socket, buffer + received, length - received, 0);
-        if (count == UDT::ERROR || count <= 0) {
-            if (count == UDT::ERROR)
-                std::printf("send:error=%s\n", UDT::getlasterror().getErrorMessage());
+        if (count > 0) {
+            serverSilence_.heard(ServerSilenceWatch::Clock::now());
+            received += count;
+            continue;
+        }
+        // The read waits a limited time (Connection::kReceiveTimeoutMs) so
+        // that a server gone silent is noticed here.
+        if (count == UDT::ERROR && UDT::getlasterror().getErrorCode() == CUDTException::ETIMEOUT) {
+            const auto now = ServerSilenceWatch::Clock::now();
+            UDT::TRACEINFO counters;
+            if (UDT::perfmon(socket, &counters, false) != UDT::ERROR)
+                serverSilence_.acknowledgementsCounted(
+                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal, now);
+            if (!serverSilence_.silentTooLong(now))
+                continue;
+            std::printf("nothing from the server for %lld ms (keep-alive expected): connection given up\n",
+                        static_cast<long long>(serverSilence_.silenceAt(now).count()));
+            std::fflush(stdout);
             return false;
         }
-        received += count;
+        if (count == UDT::ERROR)
+            std::printf("send:error=%s\n", UDT::getlasterror().getErrorMessage());
+        return false;
     }
     return true;
 }
@@ -327,10 +344,15 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
 int Zembrica::ProcessMsg()
 {
     const int socket = connection_.socket();
+    serverSilence_.start(ServerSilenceWatch::Clock::now());
     FrameReader reader(receiveBuffer_, Wire::kMaxFrameSize);
     const FrameReader::End end = reader.run(
         [this, socket](char *buffer, int length) { return recvExactly(socket, buffer, length); },
-        [this](char *payload, int length, std::uint8_t type) { DealTCPData(payload, length, static_cast<char>(type)); },
+        [this](char *payload, int length, std::uint8_t type) {
+            if (type == Wire::KeepAlive)
+                serverSilence_.keepAliveArrived(ServerSilenceWatch::Clock::now());
+            DealTCPData(payload, length, static_cast<char>(type));
+        },
         [this] {
             // A closing connection is read until its socket closes.
             const Connection::State state = connection_.state();

@@ -32,6 +32,7 @@
 #include "sessioncamerahost.h"
 #include "sessionmediasink.h"
 #include "sessionmoviesink.h"
+#include "serversilencewatch.h"
 #include "sessionwindow.h"
 #include "sign.h"
 #include "speakerrings.h"
@@ -301,6 +302,9 @@ public:
     void OpenVideoPlayer(const char *name, int window);
     void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
     void DisplayNoVideo(CFFmpgLink *decoder);
+    // A window's decoder began or stopped showing pictures (any thread): the
+    // window's painting follows on the GUI thread.
+    void followTilePicture(std::uint64_t windowId);
     void DeleteVideoPlay(const char *name);
     void CloseAllVideo();
     bool isHasVideoPlay(const char *name) const;
@@ -646,6 +650,8 @@ private:
     std::mutex audioDevicesMutex_;
 
     std::vector<char> receiveBuffer_;
+    // A server gone without closing shows as silence (receive thread only).
+    ServerSilenceWatch serverSilence_;
     // A picture that outgrew its buffer: its remaining chunks are skipped
     // up to its last one (receive thread only).
     bool pictureDropped_ = false;

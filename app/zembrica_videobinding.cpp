@@ -53,6 +53,34 @@ CFFmpgLink *createWindowDecoder(std::map<std::uint64_t, CFFmpgLink *> &windows, 
     return decoder;
 }
 
+// Binds the sender's stream to a window's decoder (decoder-map lock held).
+// True when the window now waits for a first picture: a new stream, or one
+// the decoder has not been drawing.
+bool startStreamIn(CFFmpgLink *decoder, const char *name)
+{
+    bool awaiting = !decoder->drawEnabled || !decoder->showsPicture();
+    if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize)) {
+        decoder->restartStream();
+        awaiting = true;
+    }
+    decoder->setSenderName(name);
+    if (awaiting)
+        decoder->awaitFirstPicture();
+    return awaiting;
+}
+
+// Until the first picture is drawn the window shows the no-video picture
+// (followTilePicture then stops Qt's painting, so that the drawing stays
+// visible); a window that goes on showing the same stream keeps it.
+void showBoundWindow(const Zembrica &session, int window, bool awaiting)
+{
+    session.queueToMainWindow([window, awaiting](SessionWindow *w) {
+        if (awaiting)
+            w->showNoVideoPicture(window);
+        w->setVideoWindowUpdates(window, awaiting);
+    });
+}
+
 CUserLoginData selectionRecord(int roomId, const char *name, std::uint8_t kind)
 {
     CUserLoginData record;
@@ -115,10 +143,9 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
     const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
-    // SDL's drawing stays visible only while Qt does not paint the window.
-    queueToMainWindow([window](SessionWindow *w) { w->setVideoWindowUpdates(window, false); });
 
     bool rebound = false;
+    bool awaiting = false;
     {
         std::unique_lock<std::shared_mutex> lock(decoderMapLock);
         CFFmpgLink *decoder = nullptr;
@@ -131,13 +158,12 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
             decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
-        if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize))
-            decoder->restartStream();
-        decoder->setSenderName(name);
+        awaiting = startStreamIn(decoder, name);
         decoder->SetFpPosition(window);
         decoder->rotationBinding = false;
         decoder->drawEnabled = true;
     }
+    showBoundWindow(*this, window, awaiting);
     if (rebound)
         postToMainWindow(ZEvent::UserListChanged);
 }
@@ -153,10 +179,10 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
     const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
-    queueToMainWindow([window](SessionWindow *w) { w->setVideoWindowUpdates(window, false); });
 
     std::string previous;
     bool previousUnwatched = false;
+    bool awaiting = false;
     {
         std::unique_lock<std::shared_mutex> lock(decoderMapLock);
         CFFmpgLink *decoder = nullptr;
@@ -169,14 +195,13 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
             decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
         }
         nameToDecoder.emplace(nameKey(name), decoder);
-        if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize))
-            decoder->restartStream();
-        decoder->setSenderName(name);
+        awaiting = startStreamIn(decoder, name);
         decoder->SetFpPosition(window);
         decoder->drawEnabled = true;
         decoder->rotationBinding = true;
         decoder->textLineOn = captionLine;
     }
+    showBoundWindow(*this, window, awaiting);
     if (previousUnwatched)
         SendCloseUserData(0, selectionRecord(roomId, previous.c_str(), Wire::KindVideo));
     requestUserVideo(name);
@@ -190,6 +215,31 @@ void Zembrica::DisplayNoVideo(CFFmpgLink *decoder)
     const int index = meeting.windowIndexOf(id);
     if (index >= 0)
         queueToMainWindow([index](SessionWindow *w) { w->showNoVideoPicture(index); });
+}
+
+void Zembrica::followTilePicture(std::uint64_t windowId)
+{
+    // The decoder's state when the call runs decides, not the order in
+    // which the threads asked: a stale call changes nothing.
+    queueToMainWindow([this, windowId](SessionWindow *w) {
+        const int index = meeting.windowIndexOf(windowId);
+        if (index < 0)
+            return;
+        bool drawing = false;
+        bool showing = false;
+        {
+            std::shared_lock<std::shared_mutex> lock(decoderMapLock);
+            const auto found = windowToDecoder.find(windowId);
+            if (found == windowToDecoder.end())
+                return;
+            drawing = found->second->drawEnabled;
+            showing = found->second->showsPicture();
+        }
+        if (!showing)
+            w->showNoVideoPicture(index);
+        else if (drawing)
+            w->setVideoWindowUpdates(index, false);
+    });
 }
 
 void Zembrica::DeleteVideoPlay(const char *name)

@@ -74,6 +74,14 @@ void selRoomDialog::on_tableWidget_clicked(const QModelIndex &index)
     selectRow(index.row());
 }
 
+void selRoomDialog::on_tableWidget_doubleClicked(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    selectRow(index.row());
+    on_selButton_clicked();
+}
+
 void selRoomDialog::onCurrentRowChanged(const QModelIndex &current, const QModelIndex &)
 {
     if (current.isValid())

@@ -25,6 +25,8 @@ protected:
 private slots:
     void on_selButton_clicked();
     void on_tableWidget_clicked(const QModelIndex &index);
+    // A room double-clicked is chosen and entered, as with "进入会议室".
+    void on_tableWidget_doubleClicked(const QModelIndex &index);
     void on_pushButton_2_clicked();
     void onCurrentRowChanged(const QModelIndex &current, const QModelIndex &previous);
 

@@ -6,6 +6,7 @@
 #include "customevents.h"
 #include "ffmpeglink.h"
 #include "informationbox.h"
+#include "levelbar.h"
 #include "ui_audiosettingdialog.h"
 #include "zembrica.h"
 
@@ -128,7 +129,7 @@ void audioSettingDialog::on_MicpushButton_clicked()
 void audioSettingDialog::progressTime()
 {
     if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        ui->progressBarWaveIn->setValue(zembrica->microphoneInput->audioInfo()->level);
+        showPeakLevel(ui->progressBarWaveIn, zembrica->microphoneInput->audioInfo()->level);
 }
 
 void audioSettingDialog::TestMic()
@@ -162,8 +163,7 @@ bool audioSettingDialog::event(QEvent *event)
 {
     switch (static_cast<int>(event->type())) {
     case ZEvent::SpeakerTestProgress:
-        // A level below the bar's range (silence) leaves the bar where it was.
-        ui->progressBarWaveOut->setValue(ZEvent::payloadOf<int>(event));
+        showPeakLevel(ui->progressBarWaveOut, ZEvent::payloadOf<int>(event));
         return true;
     case ZEvent::SpeakerTestFinished:
         // The output stays open for the next test; the dialog closes it.

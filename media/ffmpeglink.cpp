@@ -80,6 +80,7 @@ void CFFmpgLink::startDisplayThread(DisplayKind kind)
         [this] {
             presenter_.releasePictures();
             filters_.release();
+            presenter_.streamEnded();
         });
 }
 

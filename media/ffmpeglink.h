@@ -135,6 +135,10 @@ public:
     // nobody sees are decoded but neither converted nor drawn.
     void setWindowSeen(bool seen) { presenter_.setWindowSeen(seen); }
     bool windowSeen() const { return presenter_.windowSeen(); }
+    // Whether the window shows this channel's pictures; binding another
+    // stream makes the channel wait for its first picture again.
+    bool showsPicture() const { return presenter_.showsPicture(); }
+    void awaitFirstPicture() { presenter_.awaitPicture(); }
     void setSharedMemoryAllowed(bool allowed) { presenter_.setSharedMemoryAllowed(allowed); }
     void SetFpPosition(int position) { tilePosition = position; }
     int DrawData(const AVFrame *frame, int width, int height) { return presenter_.DrawData(frame, width, height); }

@@ -61,6 +61,10 @@ public:
     virtual void showShareTab(ShareKind kind) = 0;
     virtual void showScreenPicture(const QImage &picture) = 0;
     virtual void showDocumentPicture(const QImage &picture) = 0;
+    // The native window began or stopped showing pictures (the first one
+    // was drawn, or its stream ended): the window's own painting is to
+    // follow (off while pictures are drawn, the no-video picture otherwise).
+    virtual void tilePictureChanged(std::uint64_t windowId) { (void)windowId; }
 };
 
 // A sink that sends, counts and shows nothing: the channel of an owner that

@@ -113,9 +113,17 @@ void VideoPresenter::showCamera(const AVFrame *picture, bool draw)
         pictureObserver(shown);
     if (draw && DrawData(shown, width, height)) {
         drawnPictures_.fetch_add(1, std::memory_order_relaxed);
+        if (!showsPicture_.exchange(true))
+            sink_.tilePictureChanged(windowId);
         if (latencyStripe.load(std::memory_order_relaxed))
             keepLatency(shown);
     }
+}
+
+void VideoPresenter::streamEnded()
+{
+    if (showsPicture_.exchange(false))
+        sink_.tilePictureChanged(windowId);
 }
 
 void VideoPresenter::keepLatency(const AVFrame *drawn)

@@ -78,6 +78,13 @@ public:
     // thread, or once it has ended).
     void releasePictures();
 
+    // Whether the window shows a drawn camera picture (any thread). It
+    // starts false and after awaitPicture; the first picture drawn, and the
+    // stream's end (streamEnded, display thread) tell the sink.
+    bool showsPicture() const { return showsPicture_.load(); }
+    void awaitPicture() { showsPicture_ = false; }
+    void streamEnded();
+
     // Called on the display thread with each shown camera picture, before
     // drawing (benchmarks and tests watch it).
     std::function<void(const AVFrame *)> pictureObserver;
@@ -126,6 +133,7 @@ private:
     bool convertIntoWindow(const AVFrame *frame, int width, int height, const WindowImage::Target &target);
 
     std::atomic<std::int64_t> drawnPictures_{0};
+    std::atomic<bool> showsPicture_{false};
     // At most kMaxLatencies kept between two takes; later ones are not kept.
     static constexpr std::size_t kMaxLatencies = 1 << 16;
     std::mutex latencyMutex_;

@@ -56,7 +56,14 @@ int VideoReceiver::HandleVideoFrame(const char *data, int size, std::atomic<std:
     if (!data || size < 0)
         return 0;
     std::lock_guard<std::mutex> lock(queueMutex_);
-    if (waitKeyFrame) {
+    if (!joined_) {
+        // A stream joined mid-way starts at its next key frame; what came
+        // before it was not lost on the way, it was never ours to show.
+        if (!(key || seq == -1 || isNextSequence(lastSeq, seq)))
+            return 0;
+        joined_ = true;
+        waitKeyFrame = false;
+    } else if (waitKeyFrame) {
         if (!key) {
             ++lostCount;
             ++lostInterval;
@@ -76,6 +83,20 @@ int VideoReceiver::HandleVideoFrame(const char *data, int size, std::atomic<std:
     if (!enqueueFrame(data, size, seq, key, codec, kCameraQueueLimit))
         ++overflowCount;
     return 1;
+}
+
+void VideoReceiver::joinAnew()
+{
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    joined_ = false;
+    waitKeyFrame = false;
+    lastSeq = 0;
+}
+
+void VideoReceiver::restartStream()
+{
+    restartRequested_ = true;
+    joinAnew();
 }
 
 int VideoReceiver::HandleScreenFrame(const char *data, int size, int seq, int key, int orientation)
@@ -298,6 +319,7 @@ void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &hand
         if (!item) {
             if (streaming && Clock::now() - lastItem >= streamEndDelay_) {
                 streaming = false;
+                joinAnew();
                 freeDecoders();
                 if (streamEnded)
                     streamEnded();

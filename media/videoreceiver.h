@@ -118,8 +118,8 @@ public:
     // are not passed on.
     void decodeCamera(const CVideoData &item, const PictureHandler &onPicture);
     // The channel now shows another stream (any thread): its decoder starts
-    // afresh at that stream's next key frame.
-    void restartStream() { restartRequested_ = true; }
+    // afresh at that stream's next key frame, and the gate joins it anew.
+    void restartStream();
     void decodeShare(const CVideoData &item, const PictureHandler &onPicture);
 
 private:
@@ -127,6 +127,8 @@ private:
     // a queued packet becomes the last sequence number seen.
     bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
     void loop(std::chrono::milliseconds idle, const ItemHandler &handler, const std::function<void()> &streamEnded);
+    // The camera gate waits to join a stream again (takes queueMutex_).
+    void joinAnew();
     // Frees the decoders (display thread); they open again when next needed.
     void freeDecoders();
     // The decoders' picture allocation: refuses a picture over the limit.
@@ -142,6 +144,10 @@ private:
     std::deque<std::unique_ptr<CVideoData>> frameQueue;
     int lastSeq = 0;
     bool waitKeyFrame = false;
+    // A camera stream is followed from its first key frame (or its first
+    // frame, sequence 1); frames before it count as neither shown nor lost.
+    // False again when another stream is bound or the stream ended.
+    bool joined_ = false;
 
     std::thread displayThread_;
     std::atomic<bool> threadStarted{false};

@@ -16,6 +16,7 @@
 #include "questionbox.h"
 #include "shutdownsequence.h"
 #include "wire.h"
+#include "wpscontrol.h"
 #include "zembrica.h"
 
 #include <QAbstractButton>
@@ -23,6 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDebug>
+#include <QDialog>
 #include <QDockWidget>
 #include <QFile>
 #include <QGridLayout>
@@ -247,6 +249,10 @@ MainWindow::~MainWindow()
         releaseAudioDevices();
     }
     stopThreads();
+    // Parentless windows of this one that are still there; the office
+    // programs quit with the panel while this window is whole.
+    delete administration_.data();
+    delete wpsControl.data();
 }
 
 void MainWindow::readTitle()
@@ -697,26 +703,68 @@ void MainWindow::CreateMenu()
 // ---------------------------------------------------------------------------
 // Status bar
 
+namespace {
+constexpr int kStatusLabelWidths[] = {200, 90, 90, 190, 190, 190, 190, 190, 190, 190};
+constexpr int kStatusLabelHeight = 15;
+} // namespace
+
 void MainWindow::CreateStatusBar()
 {
-    const QSize sizes[] = {{200, 15}, {90, 15}, {90, 15}, {190, 15}, {190, 15},
-                           {190, 15}, {190, 15}, {190, 15}, {190, 15}, {190, 15}};
-    // The ten labels need 1710 pixels; on a narrower desktop they share its
-    // width in the same proportions, so that none is pushed off the screen.
-    int totalWidth = 0;
-    for (const QSize &size : sizes)
-        totalWidth += size.width();
-    const int roomWidth = desktopWidth_ - kStatusBarMarginsWidth;
-    for (const QSize &size : sizes) {
+    for (int width : kStatusLabelWidths) {
         auto *label = new QLabel(statusBar());
-        const int width = roomWidth >= totalWidth ? size.width() : size.width() * roomWidth / totalWidth;
-        label->setMinimumSize(std::max(0, width), size.height());
+        label->setMinimumSize(width, kStatusLabelHeight);
         // Label 1 carries the own name: never interpreted as markup.
         label->setTextFormat(Qt::PlainText);
         statusBar()->addWidget(label, 0);
         statusLabels_.append(label);
     }
     SetUserStatus();
+    fitStatusLabels(desktopWidth_);
+    // The window is often narrower than the desktop (797 pixels before it
+    // is maximised): the labels follow the bar's own width.
+    statusBar()->installEventFilter(this);
+}
+
+void MainWindow::fitStatusLabels(int barWidth)
+{
+    int totalWidth = 0;
+    for (int width : kStatusLabelWidths)
+        totalWidth += width;
+    const int roomWidth = std::max(0, barWidth - kStatusBarMarginsWidth);
+    if (roomWidth >= totalWidth) {
+        for (int i = 0; i < statusLabels_.size(); ++i) {
+            statusLabels_[i]->setMinimumWidth(kStatusLabelWidths[i]);
+            statusLabels_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
+            statusLabels_[i]->show();
+        }
+        return;
+    }
+    // A narrower bar than the ten labels need (1710 pixels): the user, the
+    // room mode and the connection keep their whole texts; the counters
+    // share the rest equally, as many as show a whole figure, the others
+    // are left out. No label is drawn over another or pushed out.
+    const QFontMetrics metrics(statusBar()->font());
+    const int textWidths[] = {
+        metrics.horizontalAdvance(statusLabel(1)->text()),
+        std::max(metrics.horizontalAdvance(roomModeText(true)), metrics.horizontalAdvance(roomModeText(false))),
+        std::max(metrics.horizontalAdvance(QStringLiteral("已连接")), metrics.horizontalAdvance(QStringLiteral("未连接")))};
+    constexpr int kWholeTexts = static_cast<int>(std::size(textWidths));
+    int left = roomWidth;
+    for (int i = 0; i < kWholeTexts; ++i) {
+        const int width = std::min(textWidths[i] + 1, left);
+        statusLabels_[i]->setFixedWidth(width);
+        left -= width;
+    }
+    // What a counter's text needs at an ordinary rate.
+    const int counterNeed = metrics.horizontalAdvance(QStringLiteral("视频发送：999kb/s"));
+    const int counters = statusLabels_.size() - kWholeTexts;
+    const int shown = std::min(counters, left / std::max(1, counterNeed));
+    for (int i = kWholeTexts; i < statusLabels_.size(); ++i) {
+        const bool show = i - kWholeTexts < shown;
+        if (show)
+            statusLabels_[i]->setFixedWidth(std::min(kStatusLabelWidths[i], left / shown));
+        statusLabels_[i]->setVisible(show);
+    }
 }
 
 QLabel *MainWindow::statusLabel(int position) const
@@ -728,7 +776,12 @@ void MainWindow::SetUserStatus()
 {
     const QString role = zembrica->chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
     statusLabel(1)->setText(QStringLiteral("用户：") + zembrica->ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(zembrica->roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    statusLabel(2)->setText(roomModeText(zembrica->roomMode != 0));
+}
+
+QString MainWindow::roomModeText(bool chairmanControl)
+{
+    return chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
 }
 
 void MainWindow::setRoomModeLabel(const QString &text)
@@ -1322,6 +1375,10 @@ void MainWindow::setModeActions(bool chairmanControl)
         freeModeAction_->setChecked(!chairmanControl);
     if (chairmanModeAction_)
         chairmanModeAction_->setChecked(chairmanControl);
+    // The chairman's own change comes back to nobody as a room-mode
+    // message: his status bar follows the marks.
+    if (QLabel *modeLabel = statusLabel(2))
+        modeLabel->setText(roomModeText(chairmanControl));
 }
 
 void MainWindow::OpenModelSetting()

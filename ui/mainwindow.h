@@ -121,6 +121,8 @@ public:
     // Status-bar texts of one second's bytes and of the loss counters.
     static QString rateText(const QString &prefix, std::int64_t bytes);
     static QString lossText(std::int64_t receivedFrames, std::int64_t lostFrames);
+    // The status bar's room mode ("主席控制模式" or "自由模式").
+    static QString roomModeText(bool chairmanControl);
 
     // Widgets and state the tests and the neighbouring windows reach.
     QTabWidget *tabWidget() const { return tabWidget_; }
@@ -567,7 +569,7 @@ private:
     // ---- office documents (mainwindow_office.cpp) ----
 public:
     // The office document panel, made by the first open command.
-    WPSControl *documentPanel() const { return wpsControl.get(); }
+    WPSControl *documentPanel() const;
 
 public slots:
     // The document tool bar's "打开Word", "打开PPT" and "打开Excel".
@@ -576,14 +578,13 @@ public slots:
     void OpenExcelFile();
 
 private:
-    struct PanelDeleter {
-        void operator()(WPSControl *panel) const;
-    };
     void addOfficeButtons(const QFont &font);
     WPSControl *makeDocumentPanel();
     void showDocumentPanel(bool visible);
-    // Deleted before the window's children: it holds no widget of the page.
-    std::unique_ptr<WPSControl, PanelDeleter> wpsControl;
+    // A window of its own with no parent (it holds no widget of the page):
+    // the program's last step may free it before the meeting window, so the
+    // window deletes it only while it is alive.
+    QPointer<WPSControl> wpsControl;
     // ---- end of office documents ----
 
     // ---- file store (mainwindow_filestore.cpp) ----
@@ -596,13 +597,15 @@ private:
 public:
     // The administration window: made on the first accepted super
     // administrator's login (event 1144), shown again on every later one.
-    QDialog *administrationWindow() const { return administration_.get(); }
+    QDialog *administrationWindow() const { return administration_.data(); }
 
 private:
     void registerAdministration();
     void openAdministration();
 
-    std::unique_ptr<QDialog> administration_;
+    // Parentless, like the panel above: deleted by the window only while
+    // alive.
+    QPointer<QDialog> administration_;
     // ---- end of administration ----
 
     // ---- screen annotation (mainwindow_annotation.cpp) ----
@@ -651,6 +654,8 @@ private:
     void SetOneFile();
     void readMediaSettings();
     void CreateStatusBar();
+    // The status labels' widths for a status bar of that width.
+    void fitStatusLabels(int barWidth);
     void CreateMenu();
     // The layouts, sixteen tiles first, and the whole page full screen.
     void addLayoutEntries(QMenu *menu);

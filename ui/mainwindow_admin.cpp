@@ -16,7 +16,7 @@ void MainWindow::openAdministration()
     // The server alone decides who administers: the window opens only on
     // its acceptance, and a window shown again keeps its pages as they were.
     if (!administration_)
-        administration_ = std::make_unique<TabDialog>();
+        administration_ = new TabDialog();
     administration_->show();
     administration_->raise();
     administration_->activateWindow();

@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 
-void MainWindow::PanelDeleter::operator()(WPSControl *panel) const { delete panel; }
+WPSControl *MainWindow::documentPanel() const { return wpsControl.data(); }
 
 void MainWindow::addOfficeButtons(const QFont &font)
 {
@@ -34,8 +34,8 @@ void MainWindow::addOfficeButtons(const QFont &font)
 WPSControl *MainWindow::makeDocumentPanel()
 {
     if (!wpsControl)
-        wpsControl.reset(new WPSControl({documentShareLabel(), documentGrid_, tabWidget_}));
-    return wpsControl.get();
+        wpsControl = new WPSControl({documentShareLabel(), documentGrid_, tabWidget_});
+    return wpsControl.data();
 }
 
 void MainWindow::OpenWordFile() { makeDocumentPanel()->OpenWord(); }

@@ -5,6 +5,7 @@
 #include "apppaths.h"
 #include "audioinput.h"
 #include "audiooutput.h"
+#include "levelbar.h"
 #include "messagesound.h"
 #include "zembrica.h"
 
@@ -81,16 +82,15 @@ void MainWindow::OpenCloseVol()
 
 void MainWindow::OnSoundValue()
 {
-    // A value outside the bar's range leaves the bar as it is: silence does
-    // not empty it, only switching the device off does.
+    // A loud voice fills a bar, silence empties it.
     int microphonePeak = 0;
     if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
         microphonePeak = zembrica->microphoneInput->audioInfo()->level.load();
-    microphoneLevelBar_->setValue(microphonePeak);
+    showPeakLevel(microphoneLevelBar_, microphonePeak);
     int speakerPeak = 0;
     if (zembrica->audioOutput[0])
         speakerPeak = zembrica->audioOutput[0]->level.load();
-    speakerLevelBar_->setValue(speakerPeak);
+    showPeakLevel(speakerLevelBar_, speakerPeak);
 }
 
 void MainWindow::OnPlaySound()

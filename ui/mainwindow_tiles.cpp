@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +68,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // The full-screen host and the camera's preview are watched for that only.
     if (watched == fullScreenDlg_ || watched == localVideoLabel_)
         return QMainWindow::eventFilter(watched, event);
+    if (watched == statusBar()) {
+        if (type == QEvent::Resize)
+            fitStatusLabels(static_cast<QResizeEvent *>(event)->size().width());
+        return QMainWindow::eventFilter(watched, event);
+    }
     switch (type) {
     case QEvent::Resize: {
         const QSize size = static_cast<QResizeEvent *>(event)->size();

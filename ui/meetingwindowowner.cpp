@@ -4,6 +4,9 @@
 #include "meetingentry.h"
 #include "zembrica.h"
 
+#include <QApplication>
+#include <QPointer>
+
 MeetingWindowOwner::MeetingWindowOwner(std::function<void()> onMeetingEnded)
     : onMeetingEnded_(std::move(onMeetingEnded))
 {
@@ -27,4 +30,15 @@ MeetingWindowOwner::~MeetingWindowOwner()
 WindowShutdown MeetingWindowOwner::shutdownHooks()
 {
     return window_ ? window_->shutdownHooks() : WindowShutdown();
+}
+
+void freeOtherTopLevelWindows(const QWidget *meetingWindow)
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window != meetingWindow && !window->parentWidget())
+            windows << window;
+    }
+    for (const QPointer<QWidget> &window : windows)
+        delete window.data();
 }

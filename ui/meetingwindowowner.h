@@ -4,6 +4,7 @@
 #include <memory>
 
 class MainWindow;
+class QWidget;
 struct WindowShutdown;
 
 // Makes the meeting window for the login dialog and the room choice, and
@@ -32,3 +33,10 @@ private:
     std::function<void()> onMeetingEnded_;
     std::unique_ptr<MainWindow> window_;
 };
+
+// The windows left over at the end (the login dialog or the room choice
+// when the user gave up there, boxes still open, the meeting window's own
+// parentless windows) go before the session they registered with; the
+// meeting window is its owner's. A top-level window with a parent (a dialog
+// of the meeting window, a combo box's pop-up) goes with that parent.
+void freeOtherTopLevelWindows(const QWidget *meetingWindow);

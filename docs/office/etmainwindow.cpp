@@ -1,17 +1,28 @@
 #include "etmainwindow.h"
 
-#include <QMap>
-
 namespace {
 
-const OfficeKind kSpreadsheet = {"et",
-                                 createEtRpcInstance,
-                                 "/opt/kingsoft/wps-office/office6/et",
-                                 7,
-                                 &IKRpcClient::getEtApplication,
-                                 "get_Workbooks",
-                                 &wpsapiex::IID__EtApplicationEx,
-                                 true};
+OfficeRunFlags spreadsheetFlags;
+
+const OfficeKind kSpreadsheet = {
+    "et",
+    createEtRpcInstance,
+    "/opt/kingsoft/wps-office/office6/et",
+    7,
+    &IKRpcClient::getEtApplication,
+    "get_Workbooks",
+    &wpsapiex::IID__EtApplicationEx,
+    true,  // the new container stretches
+    false, // Quit()
+    {QuitStep::ReleaseCollection, QuitStep::ReleaseExtended, QuitStep::Quit, QuitStep::ReleaseApplication,
+     QuitStep::ForgetClient},
+    false, // the destructor deletes the container later
+    "Standard",
+    false, // the backup flag turns at every call
+    {&DIID_AppEvents, u"WorkbookBeforeClose", reinterpret_cast<OfficeEventFunction>(&wpsWorkbookBeforeCloseCallback),
+     u"WorkbookBeforeSave", reinterpret_cast<OfficeEventFunction>(&wpsWorkbookBeforeSaveCallback)},
+    &spreadsheetFlags,
+};
 
 constexpr std::int32_t kChinese = 2052;
 
@@ -38,71 +49,39 @@ ETWindow::ETWindow(QWidget *parent) : HotKeyContainer(kSpreadsheet, parent) {}
 
 EtMainWindow::EtMainWindow(QWidget *parent) : OfficeDocumentWindow(kSpreadsheet, new ETWindow(nullptr), parent) {}
 
-EtMainWindow::~EtMainWindow()
-{
-    if (application_) {
-        officeCall(application_.get(), "Quit");
-        application_.clear();
-    }
-    etWindow()->destroyEtApplication();
-    client_ = nullptr;
-    container_->deleteLater();
-    collection_.clear();
-    extended_.clear();
-}
-
-void EtMainWindow::quitProgram()
-{
-    collection_.clear();
-    extended_.clear();
-    officeCall(application_.get(), "Quit");
-    application_.clear();
-    etWindow()->destroyEtApplication();
-    client_ = nullptr;
-}
-
-OfficeDocumentWindow::Events EtMainWindow::events() const
-{
-    return {&DIID_AppEvents, u"WorkbookBeforeClose",
-            reinterpret_cast<OfficeEventFunction>(&wpsWorkbookBeforeCloseCallback), u"WorkbookBeforeSave",
-            reinterpret_cast<OfficeEventFunction>(&wpsWorkbookBeforeSaveCallback)};
-}
-
-OfficeDocumentWindow::RunFlags &EtMainWindow::runFlags() const
-{
-    static RunFlags flags;
-    return flags;
-}
-
 void EtMainWindow::slotButtonClick(const QString &name)
 {
-    static QMap<QString, void (EtMainWindow::*)()> s_operationFunMap;
-    if (s_operationFunMap.isEmpty()) {
-        s_operationFunMap.insert(QStringLiteral("初始化"), &EtMainWindow::initApp);
-        s_operationFunMap.insert(QStringLiteral("新建文档"), &EtMainWindow::newDoc);
-        s_operationFunMap.insert(QStringLiteral("打开文档"), &EtMainWindow::openDoc);
-        s_operationFunMap.insert(QStringLiteral("另存文档"), &EtMainWindow::saveAs);
-        s_operationFunMap.insert(QStringLiteral("隐藏工具栏"), &EtMainWindow::hideToolBar);
-        s_operationFunMap.insert(QStringLiteral("隐藏按钮"), &EtMainWindow::hideToolBtn);
-        s_operationFunMap.insert(QStringLiteral("是否已保存"), &EtMainWindow::getSaved);
-        s_operationFunMap.insert(QStringLiteral("文档保护"), &EtMainWindow::protect);
-        s_operationFunMap.insert(QStringLiteral("取消保护"), &EtMainWindow::unProtect);
-        s_operationFunMap.insert(QStringLiteral("注册关闭事件"), &EtMainWindow::registerCloseEvent);
-        s_operationFunMap.insert(QStringLiteral("注册保存事件"), &EtMainWindow::registerSaveEvent);
-        s_operationFunMap.insert(QStringLiteral("关闭ET"), &EtMainWindow::closeApp);
-        s_operationFunMap.insert(QStringLiteral("单元格设值"), &EtMainWindow::setRangeValue);
-        s_operationFunMap.insert(QStringLiteral("合并取消单元格"), &EtMainWindow::rangeMerge);
-        s_operationFunMap.insert(QStringLiteral("设置行高列宽"), &EtMainWindow::setHeigthWidth);
-        s_operationFunMap.insert(QStringLiteral("设置字号"), &EtMainWindow::FontSize);
-        s_operationFunMap.insert(QStringLiteral("添加工作表"), &EtMainWindow::AddSheet);
-        s_operationFunMap.insert(QStringLiteral("新建批注"), &EtMainWindow::AddComment);
-        s_operationFunMap.insert(QStringLiteral("设置打印区域"), &EtMainWindow::PrintArea);
-        s_operationFunMap.insert(QStringLiteral("插入图片"), &EtMainWindow::InsertPic);
-        s_operationFunMap.insert(QStringLiteral("插入图表"), &EtMainWindow::InsertHistogram);
-    }
-    const auto command = s_operationFunMap.value(name);
-    if (command)
-        (this->*command)();
+    static const OfficeCommandTable<EtMainWindow> s_operationFunMap = {
+        {"初始化", &EtMainWindow::initApp},
+        {"新建文档", &EtMainWindow::newDoc},
+        {"打开文档", &EtMainWindow::openDoc},
+        {"另存文档", &EtMainWindow::saveAs},
+        {"隐藏工具栏", &EtMainWindow::hideToolBar},
+        {"隐藏按钮", &EtMainWindow::hideToolBtn},
+        {"是否已保存", &EtMainWindow::getSaved},
+        {"文档保护", &EtMainWindow::protect},
+        {"取消保护", &EtMainWindow::unProtect},
+        {"注册关闭事件", &EtMainWindow::registerCloseEvent},
+        {"注册保存事件", &EtMainWindow::registerSaveEvent},
+        {"关闭ET", &EtMainWindow::closeApp},
+        {"单元格设值", &EtMainWindow::setRangeValue},
+        {"合并取消单元格", &EtMainWindow::rangeMerge},
+        {"设置行高列宽", &EtMainWindow::setHeigthWidth},
+        {"设置字号", &EtMainWindow::FontSize},
+        {"添加工作表", &EtMainWindow::AddSheet},
+        {"新建批注", &EtMainWindow::AddComment},
+        {"设置打印区域", &EtMainWindow::PrintArea},
+        {"插入图片", &EtMainWindow::InsertPic},
+        {"插入图表", &EtMainWindow::InsertHistogram},
+    };
+    s_operationFunMap.run(this, name);
+}
+
+kfc::ks_stdptr<OfficeObject> EtMainWindow::activeWorkbook() const
+{
+    kfc::ks_stdptr<OfficeObject> workbook;
+    officeGet(application_.get(), "get_ActiveWorkbook", &workbook);
+    return workbook;
 }
 
 kfc::ks_stdptr<OfficeObject> EtMainWindow::activeSheet() const
@@ -163,8 +142,7 @@ void EtMainWindow::openDoc()
 
 void EtMainWindow::saveDoc()
 {
-    kfc::ks_stdptr<OfficeObject> workbook;
-    officeGet(application_.get(), "get_ActiveWorkbook", &workbook);
+    const auto workbook = activeWorkbook();
     if (workbook && FAILED(officeCall(workbook.get(), "Save", {chineseLocale()})))
         box(QStringLiteral("保存失败"));
     focusContainer();
@@ -172,8 +150,7 @@ void EtMainWindow::saveDoc()
 
 void EtMainWindow::saveAs()
 {
-    kfc::ks_stdptr<OfficeObject> workbook;
-    officeGet(application_.get(), "get_ActiveWorkbook", &workbook);
+    const auto workbook = activeWorkbook();
     if (!workbook)
         return focusContainer();
     const QString fileName = chooseFile(true, parentWidget(), QStringLiteral("保存文档"));
@@ -191,8 +168,7 @@ void EtMainWindow::saveAs()
 
 void EtMainWindow::getSaved()
 {
-    kfc::ks_stdptr<OfficeObject> workbook;
-    officeGet(application_.get(), "get_ActiveWorkbook", &workbook);
+    const auto workbook = activeWorkbook();
     KVariant saved;
     if (workbook && !FAILED(officeCall(workbook.get(), "get_Saved", {KVariant::i4(0)}, nullptr, &saved)))
         box(saved.toBool() ? QStringLiteral("已保存") : QStringLiteral("未保存"));
@@ -216,136 +192,109 @@ void EtMainWindow::getPagesNum()
 
 void EtMainWindow::FontSize()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> workbook, sheet, range, font;
-    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取workbook对象失败"))
-        return;
-    if (!fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
-        return;
-    if (!succeeded(officeGet(sheet.get(), "get_Range", &range, {cell("A1"), cell("A1")}), "获取Range对象失败") || !range)
-        return;
-    if (!fetched(range.get(), "get_Font", &font, "获取Font对象失败"))
-        return;
-    if (!succeeded(officeCall(font.get(), "put_Size", {KVariant::i4(36)}), "设置字体大小失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> workbook, sheet, range, font;
+        return fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取workbook对象失败")
+            && fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败")
+            && fetched(sheet.get(), "get_Range", &range, "获取Range对象失败", {cell("A1"), cell("A1")})
+            && fetched(range.get(), "get_Font", &font, "获取Font对象失败")
+            && succeeded(officeCall(font.get(), "put_Size", {KVariant::i4(36)}), "设置字体大小失败");
+    });
 }
 
 void EtMainWindow::AddSheet()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> sheets, last;
-    if (!fetched(application_.get(), "get_Sheets", &sheets, "获取Sheets对象失败"))
-        return;
-    KVariant count;
-    officeCall(sheets.get(), "get_Count", {}, nullptr, &count);
-    if (!succeeded(officeGet(sheets.get(), "get_Item", &last, {KVariant::i8(count.toInt())}), "获取Worksheet对象失败")
-        || !last)
-        return;
-    if (!succeeded(officeCall(sheets.get(), "Add",
-                              {KVariant(), KVariant::object(last.get()), KVariant::i4(1), KVariant::i8(-4167), KVariant::i4(0)}),
-                   "新建工作表失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> sheets, last;
+        if (!fetched(application_.get(), "get_Sheets", &sheets, "获取Sheets对象失败"))
+            return false;
+        KVariant count;
+        officeCall(sheets.get(), "get_Count", {}, nullptr, &count);
+        return fetched(sheets.get(), "get_Item", &last, "获取Worksheet对象失败", {KVariant::i8(count.toInt())})
+            && succeeded(officeCall(sheets.get(), "Add",
+                                    {KVariant(), KVariant::object(last.get()), KVariant::i4(1), KVariant::i8(-4167),
+                                     KVariant::i4(0)}),
+                         "新建工作表失败");
+    });
 }
 
 void EtMainWindow::AddComment()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> activeCell;
-    if (!fetched(application_.get(), "get_ActiveCell", &activeCell, "获取Range对象失败"))
-        return;
-    if (!succeeded(officeCall(activeCell.get(), "AddComment", {KVariant::text(QStringLiteral("新建批注"))}), "新建批注失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> activeCell;
+        return fetched(application_.get(), "get_ActiveCell", &activeCell, "获取Range对象失败")
+            && succeeded(officeCall(activeCell.get(), "AddComment", {KVariant::text(QStringLiteral("新建批注"))}),
+                         "新建批注失败");
+    });
 }
 
 void EtMainWindow::PrintArea()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> workbook, sheet, range, setup;
-    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败"))
-        return;
-    officeGet(workbook.get(), "get_ActiveSheet", &sheet);
-    if (!sheet)
-        return;
-    if (!succeeded(officeGet(sheet.get(), "get_Range", &range, {cell("A1"), cell("G12")}), "获取Range对象失败") || !range)
-        return;
-    if (!succeeded(officeCall(range.get(), "Select"), "选中对象失败"))
-        return;
-    if (!fetched(sheet.get(), "get_PageSetup", &setup, "获取PageSetup对象失败"))
-        return;
-    if (!succeeded(officeCall(setup.get(), "put_PrintArea", {cell("$A$1:$G$12")}), "设置打印区域失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> workbook, sheet, range, setup;
+        if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败"))
+            return false;
+        officeGet(workbook.get(), "get_ActiveSheet", &sheet);
+        return sheet && fetched(sheet.get(), "get_Range", &range, "获取Range对象失败", {cell("A1"), cell("G12")})
+            && succeeded(officeCall(range.get(), "Select"), "选中对象失败")
+            && fetched(sheet.get(), "get_PageSetup", &setup, "获取PageSetup对象失败")
+            && succeeded(officeCall(setup.get(), "put_PrintArea", {cell("$A$1:$G$12")}), "设置打印区域失败");
+    });
 }
 
 void EtMainWindow::InsertPic()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> workbook, sheet, shapes;
-    if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败"))
-        return;
-    if (!fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
-        return;
-    if (!fetched(sheet.get(), "get_Shapes", &shapes, "获取Shapes对象失败"))
-        return;
-    const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
-    if (fileName.isEmpty())
-        return; // cancelled: no picture from an empty name
-    if (!succeeded(officeCall(shapes.get(), "AddPicture",
-                              {KVariant::text(fileName), KVariant::i4(1), KVariant::i4(1), KVariant::r4(0), KVariant::r4(0),
-                               KVariant::r4(100), KVariant::r4(100)}),
-                   "插入图片失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> workbook, sheet, shapes;
+        if (!fetched(application_.get(), "get_ActiveWorkbook", &workbook, "获取Workbook对象失败")
+            || !fetched(workbook.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败")
+            || !fetched(sheet.get(), "get_Shapes", &shapes, "获取Shapes对象失败"))
+            return false;
+        const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
+        if (fileName.isEmpty())
+            return false; // cancelled: no picture from an empty name
+        return succeeded(officeCall(shapes.get(), "AddPicture",
+                                    {KVariant::text(fileName), KVariant::i4(1), KVariant::i4(1), KVariant::r4(0),
+                                     KVariant::r4(0), KVariant::r4(100), KVariant::r4(100)}),
+                         "插入图片失败");
+    });
 }
 
 void EtMainWindow::InsertHistogram()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> sheet;
-    if (!fetched(application_.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
-        return;
-    const struct {
-        const char *cell;
-        KVariant value;
-        const char *rangeFailure;
-        const char *valueFailure;
-    } cells[] = {
-        {"O3", KVariant::text(QStringLiteral("Item1")), "获取Range对象失败", "O3单元格设置值失败"},
-        {"N4", KVariant::i4(3), "获取Range失败", "N4单元格设置值失败"},
-        {"N3", KVariant::text(QStringLiteral("Item2")), "获取Range对象失败", "N3单元格设置值失败"},
-        {"O4", KVariant::i4(4), "获取Range对象失败", "O4单元格设置值失败"},
-    };
-    for (const auto &entry : cells) {
-        kfc::ks_stdptr<OfficeObject> range;
-        if (!succeeded(officeGet(sheet.get(), "get_Range", &range, {cell(entry.cell), KVariant()}), entry.rangeFailure)
-            || !range)
-            return;
-        if (!succeeded(officeCall(range.get(), "put_Value", {KVariant::i4(10), KVariant::i4(0), entry.value}),
-                       entry.valueFailure))
-            return;
-    }
-    kfc::ks_stdptr<OfficeObject> data, shapes;
-    if (!succeeded(officeGet(sheet.get(), "get_Range", &data, {cell("N3:O4"), KVariant()}), "获取Range对象失败") || !data)
-        return;
-    if (!succeeded(officeCall(data.get(), "Select"), "选择对象失败"))
-        return;
-    officeGet(sheet.get(), "get_Shapes", &shapes);
-    if (!shapes)
-        return;
-    if (!succeeded(officeCall(shapes.get(), "AddChart",
-                              {KVariant::i4(51), KVariant::i4(0), KVariant::i4(0), KVariant::i4(480), KVariant::i4(320)}),
-                   "获取Spape对象失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> sheet;
+        if (!fetched(application_.get(), "get_ActiveSheet", &sheet, "获取Worksheet对象失败"))
+            return false;
+        const struct {
+            const char *cell;
+            KVariant value;
+            const char *rangeFailure;
+            const char *valueFailure;
+        } cells[] = {
+            {"O3", KVariant::text(QStringLiteral("Item1")), "获取Range对象失败", "O3单元格设置值失败"},
+            {"N4", KVariant::i4(3), "获取Range失败", "N4单元格设置值失败"},
+            {"N3", KVariant::text(QStringLiteral("Item2")), "获取Range对象失败", "N3单元格设置值失败"},
+            {"O4", KVariant::i4(4), "获取Range对象失败", "O4单元格设置值失败"},
+        };
+        for (const auto &entry : cells) {
+            kfc::ks_stdptr<OfficeObject> range;
+            if (!fetched(sheet.get(), "get_Range", &range, entry.rangeFailure, {cell(entry.cell), KVariant()})
+                || !succeeded(officeCall(range.get(), "put_Value", {KVariant::i4(10), KVariant::i4(0), entry.value}),
+                              entry.valueFailure))
+                return false;
+        }
+        kfc::ks_stdptr<OfficeObject> data, shapes;
+        if (!fetched(sheet.get(), "get_Range", &data, "获取Range对象失败", {cell("N3:O4"), KVariant()})
+            || !succeeded(officeCall(data.get(), "Select"), "选择对象失败"))
+            return false;
+        officeGet(sheet.get(), "get_Shapes", &shapes);
+        return shapes
+            && succeeded(officeCall(shapes.get(), "AddChart",
+                                    {KVariant::i4(51), KVariant::i4(0), KVariant::i4(0), KVariant::i4(480),
+                                     KVariant::i4(320)}),
+                         "获取Spape对象失败");
+    });
 }
 
 kfc::ks_stdptr<OfficeObject> EtMainWindow::sampleRange(bool *ended)
@@ -366,31 +315,32 @@ kfc::ks_stdptr<OfficeObject> EtMainWindow::sampleRange(bool *ended)
 
 void EtMainWindow::setRangeValue()
 {
-    if (!application_)
-        return focusContainer();
-    bool ended = false;
-    const auto range = sampleRange(&ended);
-    if (ended)
-        return;
-    officeCall(range.get(), "put_Value", {KVariant::i4(10), chineseLocale(), KVariant::text(QStringLiteral("kingsoft"))});
-    focusContainer();
+    applicationCommand([this] {
+        bool ended = false;
+        const auto range = sampleRange(&ended);
+        if (ended)
+            return false;
+        officeCall(range.get(), "put_Value",
+                   {KVariant::i4(10), chineseLocale(), KVariant::text(QStringLiteral("kingsoft"))});
+        return true;
+    });
 }
 
 void EtMainWindow::rangeMerge()
 {
     static bool merge = true;
-    if (!application_)
-        return focusContainer();
-    bool ended = false;
-    const auto range = sampleRange(&ended);
-    if (ended)
-        return;
-    if (merge)
-        officeCall(range.get(), "Merge", {KVariant::boolean(true)});
-    else
-        officeCall(range.get(), "UnMerge");
-    merge = !merge;
-    focusContainer();
+    applicationCommand([this] {
+        bool ended = false;
+        const auto range = sampleRange(&ended);
+        if (ended)
+            return false;
+        if (merge)
+            officeCall(range.get(), "Merge", {KVariant::boolean(true)});
+        else
+            officeCall(range.get(), "UnMerge");
+        merge = !merge;
+        return true;
+    });
 }
 
 void EtMainWindow::setHeigthWidth()
@@ -434,8 +384,7 @@ void EtMainWindow::setOrientation()
 
 void EtMainWindow::exportPdf()
 {
-    kfc::ks_stdptr<OfficeObject> workbook;
-    officeGet(application_.get(), "get_ActiveWorkbook", &workbook);
+    const auto workbook = activeWorkbook();
     if (!workbook)
         return focusContainer();
     const QString fileName = chooseFile(true, parentWidget(), QStringLiteral("保存文档"));

@@ -21,7 +21,6 @@ class EtMainWindow : public OfficeDocumentWindow
 
 public:
     explicit EtMainWindow(QWidget *parent = nullptr);
-    ~EtMainWindow() override;
 
     void protect();
     void unProtect();
@@ -53,12 +52,8 @@ public slots:
     // Runs a command by its name; a name not in the table does nothing.
     void slotButtonClick(const QString &name);
 
-protected:
-    void quitProgram() override;
-    Events events() const override;
-    RunFlags &runFlags() const override;
-
 private:
+    kfc::ks_stdptr<OfficeObject> activeWorkbook() const;
     kfc::ks_stdptr<OfficeObject> activeSheet() const;
     // The active sheet's A1:D10; null (after its box where it failed) when
     // there is none.

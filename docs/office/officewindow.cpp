@@ -170,7 +170,54 @@ OfficeDocumentWindow::OfficeDocumentWindow(const OfficeKind &kind, OfficeContain
     adjustSize();
 }
 
-OfficeDocumentWindow::~OfficeDocumentWindow() = default;
+OfficeDocumentWindow::~OfficeDocumentWindow()
+{
+    if (application_) {
+        quitCall();
+        application_.clear();
+    }
+    container_->destroyApplication();
+    client_ = nullptr;
+    if (kind_.deleteContainerAtOnce)
+        delete container_; // the layout goes with the window
+    else
+        container_->deleteLater();
+    container_ = nullptr;
+    collection_.clear();
+    extended_.clear();
+}
+
+void OfficeDocumentWindow::quitCall()
+{
+    if (kind_.quitTakesThreeEmpties)
+        officeCall(application_.get(), "Quit", {KVariant(), KVariant(), KVariant()});
+    else
+        officeCall(application_.get(), "Quit");
+}
+
+void OfficeDocumentWindow::quitProgram()
+{
+    for (const QuitStep step : kind_.closeOrder) {
+        switch (step) {
+        case QuitStep::Quit:
+            quitCall();
+            break;
+        case QuitStep::ReleaseCollection:
+            collection_.clear();
+            break;
+        case QuitStep::ReleaseExtended:
+            extended_.clear();
+            break;
+        case QuitStep::ReleaseApplication:
+            application_.clear();
+            break;
+        case QuitStep::ForgetClient:
+            container_->destroyApplication();
+            client_ = nullptr;
+            break;
+        }
+    }
+}
 
 void OfficeDocumentWindow::setFileChooser(FileChooser chooser) { fileChooser() = std::move(chooser); }
 
@@ -197,6 +244,14 @@ bool OfficeDocumentWindow::succeeded(HRESULT result, const char *failureText)
 }
 
 void OfficeDocumentWindow::focusContainer() { container_->setFocus(Qt::OtherFocusReason); }
+
+void OfficeDocumentWindow::applicationCommand(const std::function<bool()> &steps)
+{
+    if (!application_)
+        return focusContainer();
+    if (steps())
+        focusContainer();
+}
 
 void OfficeDocumentWindow::initApp()
 {
@@ -242,7 +297,7 @@ void OfficeDocumentWindow::hideToolBar()
     officeGet(application_.get(), "get_CommandBars", &bars);
     officeGet(bars.get(), "get_Item", &bar, {KVariant::text(QStringLiteral("Standard"))});
     if (bar) {
-        bool &visible = runFlags().toolBarVisible;
+        bool &visible = kind_.flags->toolBarVisible;
         officeCall(bar.get(), "put_Visible", {KVariant::boolean(visible)});
         visible = !visible;
     }
@@ -253,14 +308,14 @@ void OfficeDocumentWindow::hideToolBtn()
 {
     kfc::ks_stdptr<OfficeObject> bars, bar, controls;
     officeGet(application_.get(), "get_CommandBars", &bars);
-    officeGet(bars.get(), "get_Item", &bar, {KVariant::text(QString::fromLatin1(toolButtonBar()))});
+    officeGet(bars.get(), "get_Item", &bar, {KVariant::text(QString::fromLatin1(kind_.toolButtonBar))});
     if (!bar)
         return focusContainer();
     officeGet(bar.get(), "get_Controls", &controls);
     KVariant count;
     if (!controls || FAILED(officeCall(controls.get(), "get_Count", {}, nullptr, &count)))
         return focusContainer();
-    bool &visible = runFlags().toolButtonsVisible;
+    bool &visible = kind_.flags->toolButtonsVisible;
     for (std::int64_t i = 1; i <= count.toInt(); ++i) {
         kfc::ks_stdptr<OfficeObject> control;
         officeGet(controls.get(), "get_Item", &control, {KVariant::i4(static_cast<std::int32_t>(i))});
@@ -273,8 +328,8 @@ void OfficeDocumentWindow::hideToolBtn()
 
 void OfficeDocumentWindow::forceBackUpEnabled()
 {
-    bool &enabled = runFlags().forceBackup;
-    if (extended_ || !backupFlagNeedsExtended()) {
+    bool &enabled = kind_.flags->forceBackup;
+    if (extended_ || !kind_.backupFlagNeedsExtended) {
         officeCall(extended_.get(), "put_ForceBackupEnable", {KVariant::boolean(enabled)});
         enabled = !enabled;
     }
@@ -283,21 +338,19 @@ void OfficeDocumentWindow::forceBackUpEnabled()
 
 void OfficeDocumentWindow::registerCloseEvent()
 {
-    const Events kindEvents = events();
-    registerEvent(kindEvents.closeName, kindEvents.closeCallback);
+    registerEvent(kind_.events.closeName, kind_.events.closeCallback);
 }
 
 void OfficeDocumentWindow::registerSaveEvent()
 {
-    const Events kindEvents = events();
-    registerEvent(kindEvents.saveName, kindEvents.saveCallback);
+    registerEvent(kind_.events.saveName, kind_.events.saveCallback);
 }
 
 void OfficeDocumentWindow::registerEvent(const char16_t *name, OfficeEventFunction callback)
 {
     if (!application_ || !client_)
         return focusContainer();
-    const HRESULT result = client_->registerEvent(application_.get(), *events().interface, name, callback);
+    const HRESULT result = client_->registerEvent(application_.get(), *kind_.events.interface, name, callback);
     box(result == 0 ? QStringLiteral("注册成功") : QStringLiteral("注册失败"));
     focusContainer();
 }

@@ -4,7 +4,8 @@
 // processor, presentation, spreadsheet) starts its program through the RPC
 // client, embeds the program's own X window in its container and holds the
 // automation objects that its commands act on. The kinds differ in the
-// factory, the program, the calls and a few orders; OfficeKind names them.
+// factory, the program, the calls and a few orders, which OfficeKind names,
+// and in their commands, which each kind's class keeps.
 //
 // GUI thread only. The program is a process of its own: it ends only
 // through its own quit, which closeApp and the destructor ask for.
@@ -16,9 +17,34 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QHBoxLayout;
 
+// The event callbacks a kind registers: one event interface, a close event
+// and a save event.
+struct OfficeEvents {
+    const IID *interface;
+    const char16_t *closeName;
+    OfficeEventFunction closeCallback;
+    const char16_t *saveName;
+    OfficeEventFunction saveCallback;
+};
+
+// The tool-bar, button and backup operations' flags: kept for the whole
+// run, one set per kind, false at start.
+struct OfficeRunFlags {
+    bool toolBarVisible = false;
+    bool toolButtonsVisible = false;
+    bool forceBackup = false;
+    bool allToolsVisible = false;
+};
+
+// The steps of quitting the program, which each kind takes in its own order.
+enum class QuitStep { Quit, ReleaseCollection, ReleaseExtended, ReleaseApplication, ForgetClient };
+
+// Everything in which the three kinds differ but their commands.
 struct OfficeKind {
     const char *name; // "wps", "wpp", "et": the debug lines' and the tests' name
     HRESULT (*factory)(IKRpcClient **client);
@@ -28,6 +54,13 @@ struct OfficeKind {
     const char *collectionMember;
     const IID *extendedInterface;
     bool stretchNewContainer; // presentation: the new container gets no stretch factor
+    bool quitTakesThreeEmpties; // word processor: Quit(empty, empty, empty); the others Quit()
+    QuitStep closeOrder[5]; // closeApp's steps
+    bool deleteContainerAtOnce; // word processor: the destructor deletes it at once, the others later
+    const char *toolButtonBar; // the bar whose buttons hideToolBtn turns
+    bool backupFlagNeedsExtended; // word processor: the backup flag turns only with the extended application
+    OfficeEvents events;
+    OfficeRunFlags *flags;
 };
 
 // The embedding container: holds the client and the window container that
@@ -115,31 +148,13 @@ public:
     IKRpcClient *client() const { return client_; }
 
 protected:
-    struct Events {
-        const IID *interface;
-        const char16_t *closeName;
-        OfficeEventFunction closeCallback;
-        const char16_t *saveName;
-        OfficeEventFunction saveCallback;
-    };
-    // Flags kept for the whole run, one set per kind.
-    struct RunFlags {
-        bool toolBarVisible = false;
-        bool toolButtonsVisible = false;
-        bool forceBackup = false;
-        bool allToolsVisible = false;
-    };
-
     OfficeDocumentWindow(const OfficeKind &kind, OfficeContainer *container, QWidget *parent);
 
-    // The kind's quit, releases and forgetting of the client, in its order.
-    virtual void quitProgram() = 0;
-    virtual Events events() const = 0;
-    virtual RunFlags &runFlags() const = 0;
-    virtual const char *toolButtonBar() const { return "Standard"; }
-    // Whether forced backup changes its flag only while the extended
-    // application is held.
-    virtual bool backupFlagNeedsExtended() const { return false; }
+    // The frame of a command that needs the application: without one it
+    // only gives the focus back; with one it runs the steps and gives the
+    // focus back when they all passed (a failed step has said so and ends
+    // the command there).
+    void applicationCommand(const std::function<bool()> &steps);
 
     static void box(const QString &text);
     // A command's step: a failed call shows its text and ends the command.
@@ -147,9 +162,9 @@ protected:
     // A step that takes an object: false ends the command, after the box
     // when the call failed, without one when it gave nothing.
     static bool fetched(OfficeObject *target, const char *member, kfc::ks_stdptr<OfficeObject> *object,
-                        const char *failureText)
+                        const char *failureText, std::initializer_list<KVariant> args = {})
     {
-        return succeeded(officeGet(target, member, object), failureText) && *object;
+        return succeeded(officeGet(target, member, object, args), failureText) && *object;
     }
     // Gives the keyboard focus to the container.
     void focusContainer();
@@ -166,8 +181,34 @@ protected:
     QHBoxLayout *layout_ = nullptr;
 
 private:
+    // The quit, the releases and the forgetting of the client, in the kind's order.
+    void quitProgram();
+    void quitCall();
     void embed(std::uint64_t windowId);
     void registerEvent(const char16_t *name, OfficeEventFunction callback);
+};
+
+// A kind's commands by their names, filled once; the kinds' command
+// dispatch (slotButtonClick) looks a name up in it.
+template <typename Window>
+class OfficeCommandTable
+{
+public:
+    using Command = void (Window::*)();
+    OfficeCommandTable(std::initializer_list<std::pair<const char *, Command>> entries)
+    {
+        for (const auto &entry : entries)
+            commands_.insert(QString::fromUtf8(entry.first), entry.second);
+    }
+    // Runs the command to its end; a name not in the table does nothing.
+    void run(Window *window, const QString &name) const
+    {
+        if (const Command command = commands_.value(name))
+            (window->*command)();
+    }
+
+private:
+    QMap<QString, Command> commands_;
 };
 
 // A modal box "提示" with the text, no parent, no icon (GUI thread).

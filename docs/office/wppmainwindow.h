@@ -22,7 +22,6 @@ class WPPMainWindow : public OfficeDocumentWindow
 
 public:
     explicit WPPMainWindow(QWidget *parent = nullptr);
-    ~WPPMainWindow() override;
 
     void forceBackUpEnabled();
     // Registers the print callback on the extended application.
@@ -47,11 +46,6 @@ public:
 public slots:
     // Runs a command by its name; a name not in the table does nothing.
     void slotButtonClick(const QString &name);
-
-protected:
-    void quitProgram() override;
-    Events events() const override;
-    RunFlags &runFlags() const override;
 
 private:
     kfc::ks_stdptr<OfficeObject> activePresentation() const;

@@ -37,6 +37,8 @@ WPSControl::WPSControl(const DocumentPage &page, QWidget *parent) : QWidget(pare
     }
 }
 
+WPSControl::~WPSControl() { delete tabWidget_.data(); }
+
 void WPSControl::SetVisable()
 {
     page_.shareLabel->hide();

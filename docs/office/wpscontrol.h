@@ -7,16 +7,18 @@
 // captures nothing: the document area that the meeting window shares shows
 // whatever the embedded program shows.
 //
-// One panel per run, made by the first open command; it deletes nothing
-// itself. GUI thread only.
+// One panel per run, made by the first open command. Its tab widget belongs
+// to the page, but the panel takes it (and the office windows in it) along
+// when it goes first: the programs then quit while the meeting window is
+// still whole, as quitting runs the event loop. GUI thread only.
 
 #include <QPointer>
+#include <QTabWidget>
 #include <QWidget>
 
 class EtMainWindow;
 class QGridLayout;
 class QLabel;
-class QTabWidget;
 class QVBoxLayout;
 class WPPMainWindow;
 class WPSMainWindow;
@@ -34,6 +36,7 @@ public:
     };
 
     explicit WPSControl(const DocumentPage &page, QWidget *parent = nullptr);
+    ~WPSControl() override;
 
     // The document-share label hidden, the tab widget shown.
     void SetVisable();
@@ -54,7 +57,7 @@ private:
     WPSMainWindow *wps_ = nullptr;
     WPPMainWindow *wpp_ = nullptr;
     EtMainWindow *et_ = nullptr;
-    QTabWidget *tabWidget_ = nullptr;
+    QPointer<QTabWidget> tabWidget_;
     QWidget *pages_[3] = {};
     QVBoxLayout *pageLayouts_[3] = {};
     DocumentPage page_;

@@ -1,17 +1,29 @@
 #include "wpsmainwindow.h"
 
-#include <QMap>
-
 namespace {
 
-const OfficeKind kWordProcessor = {"wps",
-                                   createWpsRpcInstance,
-                                   "/opt/kingsoft/wps-office/office6/wps",
-                                   7,
-                                   &IKRpcClient::getWpsApplication,
-                                   "get_Documents",
-                                   &wpsapiex::IID__WpsApplicationEx,
-                                   true};
+OfficeRunFlags wordProcessorFlags;
+
+const OfficeKind kWordProcessor = {
+    "wps",
+    createWpsRpcInstance,
+    "/opt/kingsoft/wps-office/office6/wps",
+    7,
+    &IKRpcClient::getWpsApplication,
+    "get_Documents",
+    &wpsapiex::IID__WpsApplicationEx,
+    true, // the new container stretches
+    true, // Quit(empty, empty, empty)
+    {QuitStep::Quit, QuitStep::ForgetClient, QuitStep::ReleaseCollection, QuitStep::ReleaseApplication,
+     QuitStep::ReleaseExtended},
+    true, // the destructor deletes the container at once
+    "Formatting",
+    true, // the backup flag turns only while the extended application is held
+    {&wpsapi::DIID_ApplicationEvents4, u"DocumentBeforeClose",
+     reinterpret_cast<OfficeEventFunction>(&wpsDocumentBeforeCloseCallback), u"DocumentBeforeSave",
+     reinterpret_cast<OfficeEventFunction>(&wpsDocumentBeforeSaveCallback)},
+    &wordProcessorFlags,
+};
 
 } // namespace
 
@@ -38,75 +50,35 @@ WPSMainWindow::WPSMainWindow(QWidget *parent)
 {
 }
 
-WPSMainWindow::~WPSMainWindow()
-{
-    if (application_) {
-        officeCall(application_.get(), "Quit", {KVariant(), KVariant(), KVariant()});
-        application_.clear();
-    }
-    wpsWindow()->destroyWpsApplication();
-    client_ = nullptr;
-    delete container_; // at once; the layout goes with the window
-    container_ = nullptr;
-    collection_.clear();
-    extended_.clear();
-}
-
-void WPSMainWindow::quitProgram()
-{
-    officeCall(application_.get(), "Quit", {KVariant(), KVariant(), KVariant()});
-    wpsWindow()->destroyWpsApplication();
-    collection_.clear();
-    application_.clear();
-    extended_.clear();
-    client_ = nullptr;
-}
-
-OfficeDocumentWindow::Events WPSMainWindow::events() const
-{
-    return {&wpsapi::DIID_ApplicationEvents4, u"DocumentBeforeClose",
-            reinterpret_cast<OfficeEventFunction>(&wpsDocumentBeforeCloseCallback), u"DocumentBeforeSave",
-            reinterpret_cast<OfficeEventFunction>(&wpsDocumentBeforeSaveCallback)};
-}
-
-OfficeDocumentWindow::RunFlags &WPSMainWindow::runFlags() const
-{
-    static RunFlags flags;
-    return flags;
-}
-
 void WPSMainWindow::slotButtonClick(const QString &name)
 {
-    static QMap<QString, void (WPSMainWindow::*)()> s_operationFunMap;
-    if (s_operationFunMap.isEmpty()) {
-        s_operationFunMap.insert(QStringLiteral("初始化"), &WPSMainWindow::initApp);
-        s_operationFunMap.insert(QStringLiteral("新建文档"), &WPSMainWindow::newDoc);
-        s_operationFunMap.insert(QStringLiteral("打开文档"), &WPSMainWindow::openDoc);
-        s_operationFunMap.insert(QStringLiteral("另存文档"), &WPSMainWindow::saveAs);
-        s_operationFunMap.insert(QStringLiteral("关闭文档"), &WPSMainWindow::closeDoc);
-        s_operationFunMap.insert(QStringLiteral("打印文档"), &WPSMainWindow::printOutDoc);
-        s_operationFunMap.insert(QStringLiteral("隐藏菜单"), &WPSMainWindow::showAllTool);
-        s_operationFunMap.insert(QStringLiteral("隐藏工具栏"), &WPSMainWindow::hideToolBar);
-        s_operationFunMap.insert(QStringLiteral("隐藏按钮"), &WPSMainWindow::hideToolBtn);
-        s_operationFunMap.insert(QStringLiteral("保护"), &WPSMainWindow::enableProtect);
-        s_operationFunMap.insert(QStringLiteral("取消保护"), &WPSMainWindow::disableProtect);
-        s_operationFunMap.insert(QStringLiteral("是否保存"), &WPSMainWindow::getSaved);
-        s_operationFunMap.insert(QStringLiteral("注册关闭事件"), &WPSMainWindow::registerCloseEvent);
-        s_operationFunMap.insert(QStringLiteral("注册保存事件"), &WPSMainWindow::registerSaveEvent);
-        s_operationFunMap.insert(QStringLiteral("关闭WPS"), &WPSMainWindow::closeApp);
-        s_operationFunMap.insert(QStringLiteral("设置页眉页脚"), &WPSMainWindow::setHeaderFooter);
-        s_operationFunMap.insert(QStringLiteral("获取页数"), &WPSMainWindow::getPagesNum);
-        s_operationFunMap.insert(QStringLiteral("设置自动备份"), &WPSMainWindow::forceBackUpEnabled);
-        s_operationFunMap.insert(QStringLiteral("添加编号"), &WPSMainWindow::listTemplates);
-        s_operationFunMap.insert(QStringLiteral("插入超链接"), &WPSMainWindow::hyperlinks);
-        s_operationFunMap.insert(QStringLiteral("突出显示"), &WPSMainWindow::highlight);
-        s_operationFunMap.insert(QStringLiteral("插入表格"), &WPSMainWindow::inserttable);
-        s_operationFunMap.insert(QStringLiteral("设置字体大小"), &WPSMainWindow::setFontSize);
-        s_operationFunMap.insert(QStringLiteral("插入椭圆"), &WPSMainWindow::insertEllipse);
-    }
-    const auto command = s_operationFunMap.value(name);
-    if (command)
-        (this->*command)();
+    static const OfficeCommandTable<WPSMainWindow> s_operationFunMap = {
+        {"初始化", &WPSMainWindow::initApp},
+        {"新建文档", &WPSMainWindow::newDoc},
+        {"打开文档", &WPSMainWindow::openDoc},
+        {"另存文档", &WPSMainWindow::saveAs},
+        {"关闭文档", &WPSMainWindow::closeDoc},
+        {"打印文档", &WPSMainWindow::printOutDoc},
+        {"隐藏菜单", &WPSMainWindow::showAllTool},
+        {"隐藏工具栏", &WPSMainWindow::hideToolBar},
+        {"隐藏按钮", &WPSMainWindow::hideToolBtn},
+        {"保护", &WPSMainWindow::enableProtect},
+        {"取消保护", &WPSMainWindow::disableProtect},
+        {"是否保存", &WPSMainWindow::getSaved},
+        {"注册关闭事件", &WPSMainWindow::registerCloseEvent},
+        {"注册保存事件", &WPSMainWindow::registerSaveEvent},
+        {"关闭WPS", &WPSMainWindow::closeApp},
+        {"设置页眉页脚", &WPSMainWindow::setHeaderFooter},
+        {"获取页数", &WPSMainWindow::getPagesNum},
+        {"设置自动备份", &WPSMainWindow::forceBackUpEnabled},
+        {"添加编号", &WPSMainWindow::listTemplates},
+        {"插入超链接", &WPSMainWindow::hyperlinks},
+        {"突出显示", &WPSMainWindow::highlight},
+        {"插入表格", &WPSMainWindow::inserttable},
+        {"设置字体大小", &WPSMainWindow::setFontSize},
+        {"插入椭圆", &WPSMainWindow::insertEllipse},
+    };
+    s_operationFunMap.run(this, name);
 }
 
 kfc::ks_stdptr<OfficeObject> WPSMainWindow::extension() const
@@ -124,7 +96,7 @@ kfc::ks_stdptr<OfficeObject> WPSMainWindow::activeDocument() const
 void WPSMainWindow::showAllTool()
 {
     if (const auto extend = extension()) {
-        bool &visible = runFlags().allToolsVisible;
+        bool &visible = wordProcessorFlags.allToolsVisible;
         officeCall(extend.get(), "showAllToolbars", {KVariant::boolean(visible)});
         visible = !visible;
     }
@@ -162,28 +134,28 @@ void WPSMainWindow::newDoc()
 
 void WPSMainWindow::openDoc()
 {
-    if (!application_)
-        return focusContainer();
-    const QString fileName = chooseFile(false, parentWidget(), QStringLiteral("打开文档"));
-    if (fileName.isEmpty())
-        return;
-    KVariant opened;
-    officeCall(extension().get(), "openDocument", {KVariant::text(fileName), KVariant::i4(0), KVariant::text(QString())},
-               nullptr, &opened);
-    if (!opened.toBool())
-        box(QStringLiteral("打开失败"));
-    focusContainer();
+    applicationCommand([this] {
+        const QString fileName = chooseFile(false, parentWidget(), QStringLiteral("打开文档"));
+        if (fileName.isEmpty())
+            return false;
+        KVariant opened;
+        officeCall(extension().get(), "openDocument",
+                   {KVariant::text(fileName), KVariant::i4(0), KVariant::text(QString())}, nullptr, &opened);
+        if (!opened.toBool())
+            box(QStringLiteral("打开失败"));
+        return true;
+    });
 }
 
 void WPSMainWindow::saveAs()
 {
-    if (!application_)
-        return focusContainer();
-    const QString fileName = chooseFile(true, parentWidget(), QStringLiteral("保存文档"));
-    if (fileName.isEmpty())
-        return;
-    officeCall(extension().get(), "saveAs", {KVariant::text(fileName)});
-    focusContainer();
+    applicationCommand([this] {
+        const QString fileName = chooseFile(true, parentWidget(), QStringLiteral("保存文档"));
+        if (fileName.isEmpty())
+            return false;
+        officeCall(extension().get(), "saveAs", {KVariant::text(fileName)});
+        return true;
+    });
 }
 
 void WPSMainWindow::closeDoc()
@@ -249,122 +221,98 @@ void WPSMainWindow::getPagesNum()
 
 void WPSMainWindow::listTemplates()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> selection, range, listFormat, galleries, gallery, templates, listTemplate;
-    if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败"))
-        return;
-    if (!succeeded(officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("编号一"))}), "输入文字失败"))
-        return;
-    if (!fetched(selection.get(), "get_Range", &range, "获取Range对象失败"))
-        return;
-    if (!fetched(range.get(), "get_ListFormat", &listFormat, "回去ListFormat对象失败"))
-        return;
-    if (!fetched(application_.get(), "get_ListGalleries", &galleries, "获取ListGalleries对象失败"))
-        return;
-    if (!succeeded(officeGet(galleries.get(), "Item", &gallery, {KVariant::i4(2)}), "获取ListGallerie对象失败") || !gallery)
-        return;
-    if (!fetched(gallery.get(), "get_ListTemplates", &templates, "获取ListTemplates对象失败"))
-        return;
-    officeGet(templates.get(), "Item", &listTemplate, {KVariant::i4(1)});
-    if (!listTemplate)
-        return;
-    if (!succeeded(officeCall(listFormat.get(), "ApplyListTemplate",
-                              {KVariant::object(listTemplate.get()), KVariant::i4(2), KVariant::i4(2), KVariant::i4(0x40000)}),
-                   "添加列表失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> selection, range, listFormat, galleries, gallery, templates, listTemplate;
+        if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败")
+            || !succeeded(officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("编号一"))}),
+                          "输入文字失败")
+            || !fetched(selection.get(), "get_Range", &range, "获取Range对象失败")
+            || !fetched(range.get(), "get_ListFormat", &listFormat, "回去ListFormat对象失败")
+            || !fetched(application_.get(), "get_ListGalleries", &galleries, "获取ListGalleries对象失败")
+            || !fetched(galleries.get(), "Item", &gallery, "获取ListGallerie对象失败", {KVariant::i4(2)})
+            || !fetched(gallery.get(), "get_ListTemplates", &templates, "获取ListTemplates对象失败"))
+            return false;
+        officeGet(templates.get(), "Item", &listTemplate, {KVariant::i4(1)});
+        return listTemplate
+            && succeeded(officeCall(listFormat.get(), "ApplyListTemplate",
+                                    {KVariant::object(listTemplate.get()), KVariant::i4(2), KVariant::i4(2),
+                                     KVariant::i4(0x40000)}),
+                         "添加列表失败");
+    });
 }
 
 void WPSMainWindow::hyperlinks()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> document, selection, range, links;
-    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取document对象失败"))
-        return;
-    if (!fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败"))
-        return;
-    if (!fetched(selection.get(), "get_Range", &range, "获取range对象失败"))
-        return;
-    if (!fetched(document.get(), "get_Hyperlinks", &links, "获取Hyperlinks对象失败"))
-        return;
-    const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
-    if (fileName.isEmpty())
-        return; // cancelled: no link to an empty address
-    const KVariant missing = KVariant::missing();
-    if (!succeeded(officeCall(links.get(), "Add",
-                              {KVariant::object(range.get()), KVariant::text(fileName), missing, missing, missing, missing}),
-                   "添加超链接失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> document, selection, range, links;
+        if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取document对象失败")
+            || !fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败")
+            || !fetched(selection.get(), "get_Range", &range, "获取range对象失败")
+            || !fetched(document.get(), "get_Hyperlinks", &links, "获取Hyperlinks对象失败"))
+            return false;
+        const QString fileName = chooseFile(false, this, QStringLiteral("选择一个文件"));
+        if (fileName.isEmpty())
+            return false; // cancelled: no link to an empty address
+        const KVariant missing = KVariant::missing();
+        return succeeded(officeCall(links.get(), "Add",
+                                    {KVariant::object(range.get()), KVariant::text(fileName), missing, missing, missing,
+                                     missing}),
+                         "添加超链接失败");
+    });
 }
 
 void WPSMainWindow::highlight()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> selection, range;
-    if (!fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败"))
-        return;
-    officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("突出显示"))});
-    KVariant end;
-    officeCall(selection.get(), "get_End", {}, nullptr, &end);
-    const auto e = static_cast<std::int32_t>(end.toInt());
-    officeCall(selection.get(), "SetRange", {KVariant::i4(e - 4), KVariant::i4(e)});
-    if (!fetched(selection.get(), "get_Range", &range, "获取range对象失败"))
-        return;
-    if (!succeeded(officeCall(range.get(), "put_HighlightColorIndex", {KVariant::i4(7)}), "设置突出显示失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> selection, range;
+        if (!fetched(application_.get(), "get_Selection", &selection, "获取selection对象失败"))
+            return false;
+        officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("突出显示"))});
+        KVariant end;
+        officeCall(selection.get(), "get_End", {}, nullptr, &end);
+        const auto e = static_cast<std::int32_t>(end.toInt());
+        officeCall(selection.get(), "SetRange", {KVariant::i4(e - 4), KVariant::i4(e)});
+        return fetched(selection.get(), "get_Range", &range, "获取range对象失败")
+            && succeeded(officeCall(range.get(), "put_HighlightColorIndex", {KVariant::i4(7)}), "设置突出显示失败");
+    });
 }
 
 void WPSMainWindow::inserttable()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> document, content, tables;
-    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败"))
-        return;
-    if (!fetched(document.get(), "get_Content", &content, "获取Range对象失败"))
-        return;
-    if (!fetched(document.get(), "get_Tables", &tables, "获取Tables对象失败"))
-        return;
-    if (!succeeded(officeCall(tables.get(), "Add",
-                              {KVariant::object(content.get()), KVariant::i4(3), KVariant::i4(5), KVariant(), KVariant()}),
-                   "添加表格失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> document, content, tables;
+        return fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败")
+            && fetched(document.get(), "get_Content", &content, "获取Range对象失败")
+            && fetched(document.get(), "get_Tables", &tables, "获取Tables对象失败")
+            && succeeded(officeCall(tables.get(), "Add",
+                                    {KVariant::object(content.get()), KVariant::i4(3), KVariant::i4(5), KVariant(),
+                                     KVariant()}),
+                         "添加表格失败");
+    });
 }
 
 void WPSMainWindow::setFontSize()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> selection, font;
-    if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败"))
-        return;
-    if (!fetched(selection.get(), "get_Font", &font, "获取Font对象失败"))
-        return;
-    if (!succeeded(officeCall(font.get(), "put_Size", {KVariant::r4(36.0f)}), "设置字体大小失败"))
-        return;
-    officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("字体设为36"))});
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> selection, font;
+        if (!fetched(application_.get(), "get_Selection", &selection, "获取Selection对象失败")
+            || !fetched(selection.get(), "get_Font", &font, "获取Font对象失败")
+            || !succeeded(officeCall(font.get(), "put_Size", {KVariant::r4(36.0f)}), "设置字体大小失败"))
+            return false;
+        officeCall(selection.get(), "TypeText", {KVariant::text(QStringLiteral("字体设为36"))});
+        return true;
+    });
 }
 
 void WPSMainWindow::insertEllipse()
 {
-    if (!application_)
-        return focusContainer();
-    kfc::ks_stdptr<OfficeObject> document, shapes;
-    if (!fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败"))
-        return;
-    if (!fetched(document.get(), "get_Shapes", &shapes, "获取shapes对象失败"))
-        return;
-    if (!succeeded(officeCall(shapes.get(), "AddShape",
-                              {KVariant::i4(9), KVariant::r4(150), KVariant::r4(122), KVariant::r4(118), KVariant::r4(83),
-                               KVariant()}),
-                   "添加图形失败"))
-        return;
-    focusContainer();
+    applicationCommand([this] {
+        kfc::ks_stdptr<OfficeObject> document, shapes;
+        return fetched(application_.get(), "get_ActiveDocument", &document, "获取Document对象失败")
+            && fetched(document.get(), "get_Shapes", &shapes, "获取shapes对象失败")
+            && succeeded(officeCall(shapes.get(), "AddShape",
+                                    {KVariant::i4(9), KVariant::r4(150), KVariant::r4(122), KVariant::r4(118),
+                                     KVariant::r4(83), KVariant()}),
+                         "添加图形失败");
+    });
 }

@@ -21,7 +21,6 @@ class WPSMainWindow : public OfficeDocumentWindow
 
 public:
     explicit WPSMainWindow(QWidget *parent = nullptr);
-    ~WPSMainWindow() override;
 
     // Runs a command by its name; a name not in the table does nothing.
     void slotButtonClick(const QString &name);
@@ -48,13 +47,6 @@ public:
     void insertEllipse();
 
     WPSWindow *wpsWindow() const { return static_cast<WPSWindow *>(container_); }
-
-protected:
-    void quitProgram() override;
-    Events events() const override;
-    RunFlags &runFlags() const override;
-    const char *toolButtonBar() const override { return "Formatting"; }
-    bool backupFlagNeedsExtended() const override { return true; }
 
 private:
     kfc::ks_stdptr<OfficeObject> extension() const;

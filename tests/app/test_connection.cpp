@@ -264,6 +264,27 @@ TEST_F(Connection, ServerDroppingTheConnectionIsReportedOnce)
     EXPECT_TRUE(server.waitForEvent(QStringLiteral("connect"), 2));
 }
 
+TEST_F(Connection, ServerKilledIsNoticedAfterAFewMissedKeepAlives)
+{
+    // A server killed outright sends no close: only its keep-alives, which
+    // stop, tell that it is gone (UDT's own time-out takes about 50 s).
+    startServer(kBaseConfig + QStringLiteral("keepalive 1000\n"));
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    // The client has answered, so has seen, the keep-alives that show the pace.
+    ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, ServerSilenceWatch::kKeepAlivesToLearn));
+
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    server.stop();
+    ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 15000));
+    EXPECT_LT(sinceKill.elapsed(), 10000);
+    EXPECT_FALSE(zembrica->connected());
+    EXPECT_EQ(window.count(ZEvent::ConnectionLost), 1);
+    // The connection ends as after any loss: a new login may start.
+    EXPECT_TRUE(waitFor([] { return !zembrica->running(); }, 5s));
+}
+
 TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
 {
     startServer();

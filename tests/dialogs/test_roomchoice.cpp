@@ -7,9 +7,12 @@
 #include "waitfor.h"
 #include "zembrica.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,33 @@ TEST(RoomChoice, EnteringWithoutSelectionAsksForARoom)
     dialog.findChild<QPushButton *>(QStringLiteral("selButton"))->click();
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("请选择会议室    "));
+}
+
+TEST(RoomChoice, DoubleClickChoosesTheRoomAndEntersIt)
+{
+    // A room with a password: entering it asks for the password first,
+    // which is where the test stops (the prompt is cancelled).
+    setRooms({room(70, 3, QStringLiteral("第一会议室"), "0", QString()),
+              room(12, 5, QStringLiteral("保密会议室"), "1", QStringLiteral("8888"))});
+    selRoomDialog dialog;
+    dialog.show();
+    auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
+    bool prompted = false;
+    QTimer cancelPrompt;
+    QObject::connect(&cancelPrompt, &QTimer::timeout, [&] {
+        if (auto *prompt = qobject_cast<RoomPasswordDialog *>(QApplication::activeModalWidget())) {
+            prompted = true;
+            prompt->reject();
+        }
+    });
+    cancelPrompt.start(20);
+    const QRect cell = table->visualRect(table->model()->index(1, 1));
+    // A double click is a click followed by the double-click event.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    EXPECT_TRUE(waitFor([&] { return prompted; }));
+    EXPECT_EQ(zembrica->selectedRoomRow.load(), 1);
+    EXPECT_TRUE(dialog.isVisible()) << "a cancelled password leaves the choice open";
 }
 
 struct PasswordCase {

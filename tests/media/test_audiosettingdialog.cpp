@@ -152,6 +152,26 @@ TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
     EXPECT_FALSE(microphone->monitor) << "the monitor outlived its dialog";
 }
 
+TEST_F(AudioSettings, MicrophoneBarShowsEveryPeakOnItsScale)
+{
+    if (!zembrica->openAudioDevices())
+        GTEST_SKIP() << "no microphone";
+    AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
+    // Only the test sets the level: the capture device would write its own.
+    microphone->stop();
+    audioSettingDialog dialog;
+    auto *bar = child<QProgressBar>(&dialog, "progressBarWaveIn");
+    const struct {
+        int peak;
+        int shown;
+    } cases[] = {{5000, 5000}, {32767, 10922}, {12000, 10922}, {0, 30}, {10922, 10922}, {29, 30}};
+    for (const auto &c : cases) {
+        microphone->level = c.peak;
+        QMetaObject::invokeMethod(&dialog, "progressTime");
+        EXPECT_EQ(bar->value(), c.shown) << "peak " << c.peak;
+    }
+}
+
 TEST_F(AudioSettings, SpeakerTestPlaysTheFileInSixtyMillisecondSteps)
 {
     constexpr int k = 5;

@@ -82,7 +82,10 @@ TEST_F(VideoWindows, BindingASecondUserTakesTheWindowFromTheFirst)
     }));
     std::lock_guard<std::mutex> lock(window.mutex);
     EXPECT_EQ(window.events.front(), ZEvent::UserListChanged) << "a rebound window refreshes the user list";
-    EXPECT_EQ(window.updatesChanged.front(), std::make_pair(0, false)) << "Qt stops painting over SDL";
+    // Until a picture of the new stream is drawn the window paints the
+    // no-video picture itself.
+    EXPECT_EQ(window.updatesChanged.back(), std::make_pair(0, true));
+    EXPECT_EQ(window.noVideo, std::vector<int>({0, 0}));
 }
 
 TEST_F(VideoWindows, UserInTwoWindowsKeepsReceivingAfterOneIsRebound)
@@ -162,13 +165,22 @@ TEST_F(VideoWindows, DeleteVideoPlayShowsNoVideoInEveryWindowOfTheUser)
 {
     zembrica->deliverVideoSetting(gbk("甲").constData(), 2);
     zembrica->deliverVideoSetting(gbk("甲").constData(), 4);
+    // Both windows wait for the first picture.
+    const auto noVideoShown = [&](const std::vector<int> &windows) {
+        return waitFor([&] {
+            std::lock_guard<std::mutex> lock(window.mutex);
+            return window.noVideo == windows;
+        });
+    };
+    ASSERT_TRUE(noVideoShown({2, 4}));
+    {
+        std::lock_guard<std::mutex> lock(window.mutex);
+        window.noVideo.clear();
+    }
     zembrica->DeleteVideoPlay(gbk("甲").constData());
     EXPECT_FALSE(zembrica->isHasVideo(2));
     EXPECT_FALSE(zembrica->isHasVideo(4));
-    EXPECT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(window.mutex);
-        return window.noVideo.size() == 2;
-    }));
+    EXPECT_TRUE(noVideoShown({2, 4}));
 }
 
 TEST_F(VideoWindows, CaptionLineOnlyForBoundWindowsInRange)

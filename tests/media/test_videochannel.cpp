@@ -253,7 +253,8 @@ TEST(VideoPayload, ShorterThanItsHeadIsRefused)
 struct Arrival {
     int seq;
     int key;
-    int accepted; // expected return
+    int accepted;         // expected return
+    bool rebound = false; // another sender's stream was bound just before
 };
 struct GateCase {
     const char *name;
@@ -288,6 +289,8 @@ TEST_P(ReceiveGate, AcceptsRefusesAndCounts)
     const char packet[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (std::size_t i = 0; i < c.arrivals.size(); ++i) {
         const Arrival &a = c.arrivals[i];
+        if (a.rebound)
+            link.restartStream();
         const int result = c.camera ? link.HandleVideoFrame(packet, sizeof(packet), lost, overflow, a.seq, a.key, 1, interval)
                                     : link.HandleScreenFrame(packet, sizeof(packet), a.seq, a.key, 1);
         EXPECT_EQ(result, a.accepted) << "arrival " << i << " (seq " << a.seq << ")";
@@ -310,6 +313,13 @@ INSTANTIATE_TEST_SUITE_P(
                  4, 2, 0},
         GateCase{"TwelfthFrameOverflowsAndNextIsGap", true,
                  concat(inOrder(12), {{13, 0, 0}, {14, 1, 1}}), 11, 1, 2},
+        // Joining a stream mid-way: nothing before its first key frame was
+        // lost, and no gap is counted at the join.
+        GateCase{"JoinedMidWayStartsAtAKeyFrame", true,
+                 {{500, 0, 0}, {501, 0, 0}, {502, 1, 1}, {503, 0, 1}, {505, 0, 0}, {506, 1, 1}}, 3, 1, 0},
+        GateCase{"NewStreamStartsAtSequenceOne", true, {{1, 0, 1}, {2, 0, 1}, {4, 0, 0}}, 2, 1, 0},
+        GateCase{"AnotherSenderIsJoinedAnew", true,
+                 concat(inOrder(2), {{90, 0, 0, true}, {91, 0, 0}, {92, 1, 1}, {93, 0, 1}}), 4, 0, 0},
         GateCase{"ScreenGapWaitsForKeyFrame", false, {{1, 1, 1}, {3, 0, 0}, {4, 0, 0}, {5, 1, 1}, {6, 0, 1}}, 3, 0, 0},
         GateCase{"ScreenSeventhFrameOverflowsAndNextIsGap", false, concat(inOrder(7), {{8, 0, 0}}), 6, 0, 0}),
     [](const ::testing::TestParamInfo<GateCase> &info) { return std::string(info.param.name); });

@@ -5,7 +5,9 @@
 #include "modalwatcher.h"
 #include "scriptedoffice.h"
 #include "waitfor.h"
+#include "zembrica.h"
 #include "etmainwindow.h"
+#include "meetingwindowowner.h"
 #include "wpscontrol.h"
 #include "wppmainwindow.h"
 #include "wpsmainwindow.h"
@@ -143,6 +145,23 @@ TEST_F(OfficePanelTest, WithoutTheSuiteEachOpenSaysSoAndThePageStaysEmpty)
     EXPECT_EQ(window->tabWidget()->currentIndex(), 1);
     panel->tabWidget()->setCurrentIndex(2);
     EXPECT_EQ(panel->tabWidget()->currentIndex(), 2);
+}
+
+// The program's last step frees the parentless windows left over before
+// the meeting window; the window's own (the document panel, the
+// administration window) must not be freed a second time with it.
+TEST_F(OfficePanelTest, WindowsFreedBeforeTheMeetingWindowAreNotFreedAgain)
+{
+    MainWindow *window = openShown();
+    window->OpenWordFile();
+    ASSERT_NE(window->documentPanel(), nullptr);
+    ASSERT_TRUE(zembrica->postToMainWindow(ZEvent::OpenAdministration));
+    ASSERT_TRUE(waitFor([&] { return window->administrationWindow() != nullptr; }));
+
+    freeOtherTopLevelWindows(window);
+    EXPECT_EQ(window->documentPanel(), nullptr);
+    EXPECT_EQ(window->administrationWindow(), nullptr);
+    window_.reset();
 }
 
 } // namespace

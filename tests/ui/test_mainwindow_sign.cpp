@@ -83,6 +83,12 @@ protected:
     void TearDown() override
     {
         window_.reset();
+        // The end-of-sign-in box has no parent: one a test leaves open would
+        // count as the next test's.
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(widget))
+                box->close();
+        }
         zembrica->frameSender = nullptr;
         std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         zembrica->userList.clear();
@@ -207,10 +213,15 @@ TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
     EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
     EXPECT_TRUE(waitFor([this] { return window_->speakerLevelBar()->value() == 5000; }, 2s));
 
-    // Silence (below the bar's range) and clipping (above it) leave the bars as they were.
+    // Silence (below the bar's scale) empties a bar, a loud voice (above it) fills it.
     microphone->level = 0;
     zembrica->audioOutput[0]->level = 30000;
     window_->OnSoundValue();
-    EXPECT_EQ(window_->microphoneLevelBar()->value(), 2000);
-    EXPECT_EQ(window_->speakerLevelBar()->value(), 5000);
+    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->minimum());
+    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->maximum());
+    microphone->level = 32767;
+    zembrica->audioOutput[0]->level = 12;
+    window_->OnSoundValue();
+    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->maximum());
+    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->minimum());
 }

@@ -1,8 +1,9 @@
 // Camera streams received from the simulated server, drawn by SDL into the
 // meeting window's tiles. Needs an X server: CI runs ctest under xvfb-run, so
 // the case uses X whenever a display is there and is skipped otherwise. It
-// leaves "tilevideo.png" and "tilevideo_one.png", pictures of the meeting
-// window, in its working folder.
+// leaves "tilevideo.png", "tilevideo_one.png" and "tilevideo_waiting.png"
+// (tiles waiting for a stream), pictures of the meeting window, in its
+// working folder.
 #include "apppaths.h"
 #include "eventrecorder.h"
 #include "freeport.h"
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPalette>
 #include <QPixmap>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -135,6 +137,55 @@ bool lowerRightIsGreen(QLabel *tile)
     return samples > 0 && green * 10 > samples * 9;
 }
 
+// What the screen shows where a widget is, whatever window is on top.
+QImage onScreen(const QWidget *widget)
+{
+    const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, origin.x(), origin.y(), widget->width(), widget->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether a tile shows the no-video picture as its label draws it (scaled to
+// the tile), and not what was on the screen before.
+bool showsNoVideoPicture(const QLabel *tile)
+{
+    const QImage shot = onScreen(tile);
+    const QImage expected = QPixmap(QStringLiteral(":/bg.bmp"))
+                                .toImage()
+                                .scaled(shot.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                .convertToFormat(QImage::Format_RGB32);
+    if (shot.isNull() || expected.size() != shot.size())
+        return false;
+    int alike = 0;
+    int samples = 0;
+    for (int y = 2; y < shot.height() - 2; y += 6)
+        for (int x = 2; x < shot.width() - 2; x += 6) {
+            const QRgb a = shot.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            const int difference = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b))
+                                   + std::abs(qBlue(a) - qBlue(b));
+            alike += difference < 60 ? 1 : 0;
+            ++samples;
+        }
+    return samples > 0 && alike * 10 > samples * 9;
+}
+
+// Whether most of a widget's place on the screen is pure red.
+bool coveredInRed(const QWidget *widget)
+{
+    const QImage shot = onScreen(widget);
+    int red = 0;
+    int samples = 0;
+    for (int y = 0; y < shot.height(); y += 6)
+        for (int x = 0; x < shot.width(); x += 6) {
+            red += shot.pixel(x, y) == qRgb(255, 0, 0) ? 1 : 0;
+            ++samples;
+        }
+    return samples > 0 && red * 10 > samples * 9;
+}
+
 } // namespace
 
 TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
@@ -149,7 +200,7 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     Zembrica::setSingleInstancePort(freeTcpPort());
     McuSimProcess server;
     ASSERT_TRUE(server.start(QStringLiteral("user 张三 secret\nroom 1 第一会议室\nkeepalive 0\n"
-                                            "online 李四 1\nonline 王五 1\n")))
+                                            "online 李四 1\nonline 王五 1\nonline 赵六 1\n")))
         << server.errorText().toStdString();
     EventRecorder loginDialog;
     zembrica->loginDialog.set(&loginDialog);
@@ -209,7 +260,33 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     camera.start(100);
     EXPECT_TRUE(waitFor([&] { return lowerRightIsGreen(window->videoWindow(0)); }, 10s))
         << "the enlarged tile is drawn at its old size";
-    camera.stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_one.png"));
+
+    // A tile bound to a participant whose pictures have not come shows the
+    // no-video picture, also where another window lay over it meanwhile:
+    // never what the screen showed there before.
+    window->OpenFourVideo();
+    char zhaoliu[Wire::kNameSize];
+    setName(zhaoliu, QStringLiteral("赵六"));
+    zembrica->OpenVideoPlayer(zhaoliu, 1);
+    QWidget cover(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    cover.setAutoFillBackground(true);
+    QPalette red = cover.palette();
+    red.setColor(QPalette::Window, Qt::red);
+    cover.setPalette(red);
+    cover.setGeometry(QRect(window->videoWindow(1)->mapToGlobal(QPoint(0, 0)), window->videoWindow(1)->size()));
+    cover.show();
+    ASSERT_TRUE(waitFor([&] { return coveredInRed(window->videoWindow(1)); }, 5s));
+    cover.hide();
+    EXPECT_TRUE(waitFor([&] { return showsNoVideoPicture(window->videoWindow(1)); }, 5s))
+        << "the waiting tile shows what lay over it";
+
+    // A stream that ends gives its tile the no-video picture back.
+    EXPECT_TRUE(waitFor([&] { return lowerRightIsGreen(window->videoWindow(0)); }, 10s));
+    camera.stop();
+    EXPECT_TRUE(waitFor([&] { return showsNoVideoPicture(window->videoWindow(0)); },
+                        VideoReceiver::kStreamEndedAfter + 10s))
+        << "the tile of an ended stream keeps its last picture";
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo_waiting.png"));
     window.reset();
 }

@@ -397,7 +397,7 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
                         5s));
     EXPECT_EQ(sink->level.load(), 0);
     window->OnSoundValue();
-    EXPECT_LT(window->microphoneLevelBar()->value(), window->microphoneLevelBar()->minimum()) << "the bar stays empty";
+    EXPECT_LE(window->microphoneLevelBar()->value(), window->microphoneLevelBar()->minimum()) << "the bar stays empty";
     EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
 
     QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);

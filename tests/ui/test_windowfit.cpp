@@ -3,7 +3,8 @@
 // its window. Skipped where Xvfb is not installed. Leaves pictures for a
 // person to look at in its working folder: "window_25tiles.png" (the
 // window in the 25-tile layout), "userlist.png" (the user list dock) and
-// "fullscreen.png" (the video page full screen).
+// "fullscreen.png" (the video page full screen), "statusbar_1366.png" and
+// "statusbar_797.png" (the window at those widths).
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "mainwindow.h"
@@ -116,6 +117,71 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"Sixteen", &MainWindow::OpenSixteenVideo},
                       LayoutCase{"TwentyFive", &MainWindow::OpenTwentyFiveVideo}),
     [](const ::testing::TestParamInfo<LayoutCase> &info) { return std::string(info.param.name); });
+
+// The status bar at the desktop's width and at the window's start size (no
+// window manager maximises it): no label is drawn over another or past the
+// window's edge, and the labels that show hold their whole text.
+struct StatusWidthCase {
+    const char *name;
+    int width;
+    bool allTen; // every label has room
+};
+
+class StatusBarWidth : public ::testing::TestWithParam<StatusWidthCase>
+{
+};
+
+TEST_P(StatusBarWidth, LabelsNeverOverlap)
+{
+    if (!xserver.running())
+        GTEST_SKIP() << "Xvfb is not installed";
+    TestFolders folders;
+    zembrica->setOwnName(QStringLiteral("张三"));
+    zembrica->chairman = 1;
+    zembrica->roomMode = 1;
+    auto window = makePublishedWindow();
+    window->FinishSplash();
+    window->setGeometry(QRect(QPoint(0, 0), QSize(GetParam().width, 768)));
+    zembrica->transfer.videoSendBytes = 120000; // 960kb/s
+    zembrica->transfer.audioReceiveBytes = 4000;
+    window->Fbs();
+    window->SetUserStatus();
+    ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->width() == GetParam().width; }, 5s));
+    QCoreApplication::processEvents();
+
+    int visible = 0;
+    int previousRight = -1;
+    for (int position = 1; position <= 10; ++position) {
+        QLabel *label = window->statusLabel(position);
+        if (label->isHidden())
+            continue;
+        ++visible;
+        const QRect area(label->mapTo(window.get(), QPoint(0, 0)), label->size());
+        EXPECT_GT(area.left(), previousRight) << "label " << position << " lies over the one before";
+        EXPECT_LE(area.right(), window->width()) << "label " << position << " goes past the window";
+        if (position <= 9 && !label->text().trimmed().isEmpty())
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+                << "label " << position << " cuts " << label->text().toStdString();
+        previousRight = area.right();
+    }
+    EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
+    if (GetParam().allTen)
+        EXPECT_EQ(visible, 10);
+    else
+        EXPECT_GE(visible, 5) << "the user, the mode, the connection and some counters";
+    EXPECT_TRUE(QGuiApplication::primaryScreen()
+                    ->grabWindow(0, 0, 0, GetParam().width, 768)
+                    .save(QStringLiteral("statusbar_%1.png").arg(GetParam().width)));
+    window.reset();
+    zembrica->roomMode = 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, StatusBarWidth,
+                         ::testing::Values(StatusWidthCase{"Desktop", 1366, true},
+                                           StatusWidthCase{"StartSize", 797, false}),
+                         [](const ::testing::TestParamInfo<StatusWidthCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
 {

@@ -16,7 +16,9 @@
 //   superpassword PASSWORD      the super administrator's password ("admin")
 //   limit N                     at most N users logged in at once (33 beyond)
 //   assign ROOMID               answer a login with 47 (room assigned at once)
-//   keepalive MS                send our own 72 every MS milliseconds (0: never)
+//   keepalive MS                send our own 72 every MS milliseconds (0: never;
+//                               2000 by default, so that a client notices a
+//                               killed server within a few of them)
 //   answer-delay MS             wait MS milliseconds before handling each frame
 //   mode CHAIRMAN RECORDING SOUND   the room mode (42) sent after a room entry
 //   online NAME [ROOMID] [chairman]   a participant without a connection, logged
@@ -128,7 +130,7 @@ struct SimConfig {
     std::vector<SimRoom> rooms;
     int limit = 20;
     int assignRoom = 0;
-    int keepAliveMs = 5000;
+    int keepAliveMs = 2000;
     int answerDelayMs = 0;
     int chairmanControl = 0;
     int recordingPermission = 1;

@@ -2,9 +2,7 @@
 // quitting, the window's states, the shared operations and every command
 // with its calls and failure texts.
 #include "officefixture.h"
-#include "modalwatcher.h"
 #include "waitfor.h"
-#include "wpsmainwindow.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,19 +10,6 @@
 #include <thread>
 
 namespace {
-
-class WordWindowTest : public OfficeTest
-{
-protected:
-    // A started word processor; its start-up calls are dropped from the log.
-    std::unique_ptr<WPSMainWindow> started()
-    {
-        auto window = std::make_unique<WPSMainWindow>();
-        window->initApp();
-        office.clearLog();
-        return window;
-    }
-};
 
 TEST_F(WordWindowTest, StartPreparesTheClientAndReachesTheProgram)
 {
@@ -267,12 +252,7 @@ TEST_F(WordWindowTest, CommandsWithoutAProgramDoNothing)
 // it shows and the calls it made.
 TEST_F(WordWindowTest, CommandTable)
 {
-    const struct {
-        const char *command;
-        const char *failing;
-        const char *box; // "" for none
-        QStringList calls;
-    } cases[] = {
+    const std::vector<CommandCase> cases = {
         {"新建文档", "", "", {"wpsApp.QueryInterface()", "extend.newDocument(\"wps\")"}},
         {"新建文档", "extend.newDocument", "新建失败", {"wpsApp.QueryInterface()", "extend.newDocument(\"wps\")"}},
         {"打开文档", "", "", {"wpsApp.QueryInterface()", "extend.openDocument(\"/tmp/会议纪要.doc\", 0, \"\")"}},
@@ -317,20 +297,7 @@ TEST_F(WordWindowTest, CommandTable)
         {"插入椭圆", "document.get_Shapes", "获取shapes对象失败", {"wpsApp.get_ActiveDocument()", "document.get_Shapes()"}},
         {"插入椭圆", "shapes.AddShape", "添加图形失败", {"wpsApp.get_ActiveDocument()", "document.get_Shapes()", "shapes.AddShape(9, r4 150, r4 122, r4 118, r4 83, empty)"}},
     };
-    for (const auto &c : cases) {
-        const QString failing = QString::fromUtf8(c.failing);
-        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.command), failing).toStdString());
-        auto window = started();
-        if (!failing.isEmpty())
-            office.fail(failing.section('.', 0, 0), failing.section('.', 1));
-        ModalWatcher watcher;
-        window->slotButtonClick(QString::fromUtf8(c.command));
-        EXPECT_EQ(watcher.texts(), *c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList{});
-        EXPECT_EQ(office.log(), c.calls);
-        window.reset();
-        EXPECT_EQ(office.outstandingReferences(), 0);
-        office.clearFailures(); // the next case starts on a clean graph
-    }
+    runCommandTable(cases);
 }
 
 TEST_F(WordWindowTest, CancelledDialogsAbortTheirCommands)

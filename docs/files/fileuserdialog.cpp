@@ -5,7 +5,6 @@
 #include "gbktext.h"
 #include "wire.h"
 #include "yesnobox.h"
-#include "zembrica.h"
 
 #include <QCheckBox>
 #include <QListView>
@@ -17,8 +16,9 @@ namespace {
 constexpr int kGbkNameRole = Qt::UserRole + 1;
 } // namespace
 
-FileUserDialog::FileUserDialog(QWidget *parent)
+FileUserDialog::FileUserDialog(QWidget *parent, FileStoreSession &session)
     : QDialog(parent),
+      session_(session),
       userlistView(new QListView(this)),
       checkBox(new QCheckBox(QStringLiteral("全选"), this)),
       addpushButton(new QPushButton(QStringLiteral("确定"), this)),
@@ -38,13 +38,13 @@ FileUserDialog::FileUserDialog(QWidget *parent)
     QMetaObject::connectSlotsByName(this);
 
     // The answer comes through the newest dialog: registered before asking.
-    zembrica->dialogs.fileUserDialog.set(this);
-    zembrica->SendDataType(nullptr, 0, Wire::AdminUserList);
+    session_.offerReceiver().set(this);
+    session_.send(nullptr, 0, Wire::AdminUserList);
 }
 
 FileUserDialog::~FileUserDialog()
 {
-    zembrica->dialogs.fileUserDialog.clear(this);
+    session_.offerReceiver().clear(this);
 }
 
 void FileUserDialog::SetFileName(const QByteArray &gbkName)
@@ -93,7 +93,7 @@ void FileUserDialog::on_addpushButton_clicked()
     if (!YesNoBox::ask(QStringLiteral("是否给勾选的用户发送文件"), QStringLiteral("确定"), QStringLiteral("取消")))
         return;
 
-    const std::string roomId = std::to_string(zembrica->roomId.load());
+    const std::string roomId = std::to_string(session_.roomId());
     CConferenceMangerMessage offer;
     offer.Init();
     QString chosen;
@@ -107,10 +107,10 @@ void FileUserDialog::on_addpushButton_clicked()
                                      fileName_.toStdString());
         offer.FininshAdd();
     }
-    const QString ownName = GbkText::readFieldUnicode(zembrica->ownName().data(), Wire::kNameSize);
-    zembrica->ShowMessage(ownName + QStringLiteral(" 对 ") + chosen + QStringLiteral("发送了:")
-                          + GbkText::toUnicode(fileName_));
+    const QString ownName = GbkText::readFieldUnicode(session_.ownName().data(), Wire::kNameSize);
+    session_.showNotice(ownName + QStringLiteral(" 对 ") + chosen + QStringLiteral("发送了:")
+                        + GbkText::toUnicode(fileName_));
     const std::string text = offer.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::FileOffer);
+    session_.send(text.data(), static_cast<int>(text.size()), Wire::FileOffer);
     close();
 }

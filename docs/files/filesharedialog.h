@@ -12,6 +12,7 @@
 // would reach no dialog); a running upload goes on to its end.
 
 #include "customevents.h"
+#include "filestoresession.h"
 #include "fileuploader.h"
 #include "wire.h"
 
@@ -32,7 +33,9 @@ class FileShareDialog : public QDialog, public FileUploadView
     Q_OBJECT
 
 public:
-    explicit FileShareDialog(QWidget *parent = nullptr);
+    // The session is the program's unless a test gives its own.
+    explicit FileShareDialog(QWidget *parent = nullptr,
+                             FileStoreSession &session = FileStoreSession::ofTheMeeting());
     ~FileShareDialog() override;
 
     // Sends the list request.
@@ -88,6 +91,7 @@ private:
     void leave();
     void information(const QString &text);
 
+    FileStoreSession &session_;
     std::unique_ptr<Ui::FileShareDialog> ui;
     QStandardItemModel *model = nullptr;
     ZEvent::FileList list_;

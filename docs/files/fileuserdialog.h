@@ -7,6 +7,7 @@
 // Any participant may offer a file.
 
 #include "customevents.h"
+#include "filestoresession.h"
 
 #include <QDialog>
 
@@ -20,7 +21,9 @@ class FileUserDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit FileUserDialog(QWidget *parent = nullptr);
+    // The session is the program's unless a test gives its own.
+    explicit FileUserDialog(QWidget *parent = nullptr,
+                            FileStoreSession &session = FileStoreSession::ofTheMeeting());
     ~FileUserDialog() override;
 
     // The stored file's name, as the server sent it (GBK).
@@ -39,6 +42,7 @@ private slots:
     void on_deletepushButton_clicked();
 
 private:
+    FileStoreSession &session_;
     QListView *userlistView;
     QCheckBox *checkBox;
     QPushButton *addpushButton;

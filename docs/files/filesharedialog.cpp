@@ -2,12 +2,13 @@
 
 #include "ui_filesharedialog.h"
 
+#include "eventtarget.h"
+#include "filedownload.h"
 #include "fileupload.h"
 #include "fileuserdialog.h"
 #include "gbktext.h"
 #include "offeredfilename.h"
 #include "wire.h"
-#include "zembrica.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>
@@ -22,8 +23,8 @@ namespace {
 const int kColumnWidths[] = {240, 95, 170};
 } // namespace
 
-FileShareDialog::FileShareDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::FileShareDialog>())
+FileShareDialog::FileShareDialog(QWidget *parent, FileStoreSession &session)
+    : QDialog(parent), session_(session), ui(std::make_unique<Ui::FileShareDialog>())
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -38,10 +39,10 @@ FileShareDialog::FileShareDialog(QWidget *parent)
         ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
 
     // An upload started from an earlier dialog runs on: this one shows it.
-    const FileUploader::Shown upload = zembrica->fileUpload.shown();
+    const FileUploader::Shown upload = session_.upload().shown();
     showUpload(upload.name, upload.progress);
     // The newest dialog is the one the list, the download and the upload reach.
-    zembrica->dialogs.fileShareDialog.set(this);
+    session_.fileStoreReceiver().set(this);
     ReFlesh();
 }
 
@@ -74,7 +75,7 @@ void FileShareDialog::setHeader()
 
 void FileShareDialog::SendDataType(const char *payload, int length, int type)
 {
-    zembrica->SendDataType(payload, length, type);
+    session_.send(payload, length, type);
 }
 
 CFileShareDataPacketHead FileShareDialog::head(const QByteArray &gbkName, int status) const
@@ -82,7 +83,7 @@ CFileShareDataPacketHead FileShareDialog::head(const QByteArray &gbkName, int st
     CFileShareDataPacketHead head;
     // The text fields keep their last byte for the terminating zero.
     GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, gbkName);
-    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, session_.roomName());
     head.status = status;
     return head;
 }
@@ -188,12 +189,12 @@ const ZEvent::FileEntry *FileShareDialog::selectedEntry()
 
 void FileShareDialog::on_uploadPushButton_clicked()
 {
-    if (!zembrica->chairman) {
+    if (!session_.isChairman()) {
         information(QStringLiteral("主席才具有上传权限"));
         return;
     }
     // One upload at a time, also while a cancelled one tells the server.
-    if (zembrica->fileUpload.isUploading())
+    if (session_.upload().isUploading())
         return;
     const QString path = openFileChooser_
                              ? openFileChooser_()
@@ -211,7 +212,7 @@ void FileShareDialog::on_uploadPushButton_clicked()
         return;
     uploadPath = path;
     // No thread, no upload; and none from this dialog for the rest of its life.
-    if (zembrica->fileUpload.start(uploadPath, GbkText::fromUnicode(zembrica->roomName()))
+    if (session_.upload().start(uploadPath, GbkText::fromUnicode(session_.roomName()))
         == FileUploader::Start::NoThread)
         threadStartFailed_ = true;
 }
@@ -224,7 +225,7 @@ void FileShareDialog::showUpload(const QString &name, const QString &progress)
 
 void FileShareDialog::on_cancelUploadPushButton_clicked()
 {
-    zembrica->fileUpload.cancel();
+    session_.upload().cancel();
 }
 
 // ---------------------------------------------------------------------------
@@ -232,7 +233,7 @@ void FileShareDialog::on_cancelUploadPushButton_clicked()
 
 void FileShareDialog::on_downloadPushButton_clicked()
 {
-    if (zembrica->fileDownload.isDownloading())
+    if (session_.download().isDownloading())
         return;
     const ZEvent::FileEntry *entry = selectedEntry();
     if (!entry)
@@ -246,7 +247,7 @@ void FileShareDialog::on_downloadPushButton_clicked()
         return;
     const CFileShareDataPacketHead request = head(chosen.gbkName);
     // The server's data name the file in the bytes the request names it.
-    if (!zembrica->fileDownload.start(target, GbkText::readField(request.fileName, sizeof(request.fileName)))) {
+    if (!session_.download().start(target, GbkText::readField(request.fileName, sizeof(request.fileName)))) {
         information(QStringLiteral("无法写入文件 ") + target);
         return;
     }
@@ -260,14 +261,14 @@ void FileShareDialog::cancelDownload()
     sendHead(Wire::FileCancel, cancel);
     // Data the server sent before it took the cancel may still be on the
     // way: the list's answer comes after them.
-    if (zembrica->fileDownload.isDownloading())
+    if (session_.download().isDownloading())
         ReFlesh();
     // Only a running download's partial file is removed; a finished one stays.
-    const bool wasDownloading = zembrica->fileDownload.cancel();
+    const bool wasDownloading = session_.download().cancel();
     ui->downloadLabel->clear();
     ui->downloadFileNameLabel->clear();
     if (wasDownloading)
-        zembrica->offerWaitingDownload();
+        session_.offerWaitingDownload();
 }
 
 void FileShareDialog::on_cancelDowloadPushButton_clicked()
@@ -279,7 +280,7 @@ void FileShareDialog::leave()
 {
     // No longer the current dialog: a download's data would reach nobody,
     // so it is cancelled rather than left half written.
-    if (zembrica->dialogs.fileShareDialog.clear(this) && zembrica->fileDownload.isDownloading())
+    if (session_.fileStoreReceiver().clear(this) && session_.download().isDownloading())
         cancelDownload();
 }
 
@@ -301,7 +302,7 @@ void FileShareDialog::done(int result)
 
 void FileShareDialog::on_deletePushButton_clicked()
 {
-    if (!zembrica->chairman) {
+    if (!session_.isChairman()) {
         information(QStringLiteral("主席才具有删除权限"));
         return;
     }
@@ -328,7 +329,7 @@ void FileShareDialog::on_send_pushButton_clicked()
     const ZEvent::FileEntry *entry = selectedEntry();
     if (!entry)
         return;
-    auto *offer = new FileUserDialog(this);
+    auto *offer = new FileUserDialog(this, session_);
     offer->SetFileName(entry->gbkName);
     fileUserDialog_ = offer;
     offer->setModal(true);

@@ -1,133 +1,12 @@
 // The embedded spreadsheet and presentation windows against the scripted
 // suite: what differs from the word processor, and every command with a
 // failing step, its box or debug line and its calls.
-#include "etmainwindow.h"
-#include "modalwatcher.h"
 #include "officefixture.h"
-#include "waitfor.h"
-#include "wppmainwindow.h"
 
 #include <QKeyEvent>
 #include <QRegularExpression>
 
-#include <functional>
-#include <memory>
-
 namespace {
-
-class SheetWindowTest : public OfficeTest
-{
-protected:
-    void SetUp() override
-    {
-        OfficeTest::SetUp();
-        ScriptedOffice &o = office;
-        o.link("etApp", "get_ActiveWorkbook", "book");
-        o.link("etApp", "get_ActiveSheet", "sheet");
-        o.link("etApp", "get_Sheets", "sheets");
-        o.link("etApp", "get_ActiveCell", "cell");
-        o.link("etApp", "get_Selection", "chosen");
-        o.link("book", "get_ActiveSheet", "sheet");
-        o.setValue("book", "get_Saved", KVariant::boolean(true));
-        o.link("workbooks", "Add", "newBook");
-        o.link("workbooks", "_Open", "openedBook");
-        o.link("sheet", "get_Range", "cells");
-        o.link("sheet", "get_PageSetup", "setup");
-        o.link("sheet", "get_Shapes", "sheetShapes");
-        o.link("sheet", "get_HPageBreaks", "across");
-        o.link("sheet", "get_VPageBreaks", "down");
-        o.link("cells", "get_Font", "cellFont");
-        o.setValue("sheets", "get_Count", KVariant::i4(3));
-        o.link("sheets", "get_Item", "lastSheet");
-        o.link("bars", "get_Item", "bar");
-        o.link("etApp", "get_CommandBars", "bars");
-    }
-    std::unique_ptr<EtMainWindow> started()
-    {
-        auto window = std::make_unique<EtMainWindow>();
-        window->initApp();
-        office.clearLog();
-        return window;
-    }
-};
-
-class PresentationWindowTest : public OfficeTest
-{
-protected:
-    void SetUp() override
-    {
-        OfficeTest::SetUp();
-        ScriptedOffice &o = office;
-        o.link("wppApp", "get_ActivePresentation", "presentation");
-        o.link("wppApp", "get_ActiveWindow", "docWindow");
-        o.link("presentations", "Add", "newPresentation");
-        o.link("presentations", "Open", "openedPresentation");
-        o.link("newPresentation", "get_Slides", "newSlides");
-        o.link("newSlides", "Add", "firstSlide");
-        o.link("presentation", "get_Slides", "slides");
-        o.link("presentation", "get_SlideShowSettings", "show");
-        o.link("presentation", "get_PrintOptions", "printOptions");
-        o.link("presentation", "get_PageSetup", "pageSetup");
-        o.link("presentation", "get_SectionProperties", "sections");
-        o.setValue("sections", "get_Count", KVariant::i4(2));
-        o.link("slides", "Item", "slide");
-        o.link("slides", "Add", "addedSlide");
-        o.link("slide", "get_Shapes", "slideShapes");
-        o.link("slideShapes", "AddPicture", "picture");
-        o.link("slideShapes", "AddTable", "table");
-        o.link("docWindow", "get_Selection", "selection");
-        o.link("selection", "get_TextRange", "text");
-        o.link("selection", "get_SlideRange", "slideRange");
-        o.link("slideRange", "get_Shapes", "rangeShapes");
-        o.link("rangeShapes", "AddMediaObject", "sound");
-        o.link("rangeShapes", "AddTextbox", "textbox");
-        o.link("textbox", "get_TextFrame", "frame");
-        o.link("frame", "get_TextRange", "boxText");
-        o.link("text", "get_ActionSettings", "actions");
-        o.link("text", "Characters", "characters");
-        o.link("actions", "Item", "action");
-        o.link("action", "get_Hyperlink", "link");
-    }
-    std::unique_ptr<WPPMainWindow> started()
-    {
-        auto window = std::make_unique<WPPMainWindow>();
-        window->initApp();
-        office.clearLog();
-        return window;
-    }
-};
-
-struct CommandCase {
-    const char *command;
-    const char *failing; // object.member, "" for none
-    const char *report;  // the box (or the debug line), "" for none
-    QStringList calls;
-};
-
-template <typename Window>
-void runTable(OfficeTest &, ScriptedOffice &office, const std::vector<CommandCase> &cases,
-              const std::function<std::unique_ptr<Window>()> &start, QStringList &debug, bool reportsAreDebugLines)
-{
-    for (const CommandCase &c : cases) {
-        const QString failing = QString::fromUtf8(c.failing);
-        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(QString::fromUtf8(c.command), failing).toStdString());
-        auto window = start();
-        if (!failing.isEmpty())
-            office.fail(failing.section('.', 0, 0), failing.section('.', 1));
-        debug.clear();
-        ModalWatcher watcher;
-        window->slotButtonClick(QString::fromUtf8(c.command));
-        const QStringList expected = *c.report ? QStringList{QString::fromUtf8(c.report)} : QStringList{};
-        if (reportsAreDebugLines)
-            EXPECT_EQ(debug, expected);
-        else
-            EXPECT_EQ(watcher.texts(), expected);
-        EXPECT_EQ(office.log(), c.calls);
-        window.reset();
-        EXPECT_EQ(office.outstandingReferences(), 0);
-        office.clearFailures();
-    }
-}
 
 TEST_F(SheetWindowTest, StartsTheSpreadsheetAndQuitsInItsOrder)
 {
@@ -213,7 +92,7 @@ TEST_F(SheetWindowTest, CommandTable)
                                                            "sheet.get_Range(\"N3\", empty)", "cells.put_Value(10, 0, \"Item2\")", "sheet.get_Range(\"O4\", empty)", "cells.put_Value(10, 0, 4)",
                                                            "sheet.get_Range(\"N3:O4\", empty)", "cells.Select()", "sheet.get_Shapes()", "sheetShapes.AddChart(51, 0, 0, 480, 320)"}},
     };
-    runTable<EtMainWindow>(*this, office, cases, [this] { return started(); }, debugLines(), false);
+    runCommandTable(cases);
 }
 
 TEST_F(SheetWindowTest, CancelledDialogsAbortTheirCommands)
@@ -282,7 +161,7 @@ TEST_F(PresentationWindowTest, DebugLineCommands)
         {"插入图片", "slides.Item", "can not get Slide 1", {"wppApp.get_ActivePresentation()", "presentation.get_Slides()", "slides.Item(1)"}},
         {"插入图片", "slideShapes.AddPicture", "can not insert picture", {"wppApp.get_ActivePresentation()", "presentation.get_Slides()", "slides.Item(1)", "slide.get_Shapes()", "slideShapes.AddPicture(\"/tmp/会议纪要.doc\", -1, -1, r4 20, r4 20, r4 500, r4 500)"}},
     };
-    runTable<WPPMainWindow>(*this, office, cases, [this] { return started(); }, debugLines(), true);
+    runCommandTable(cases, Report::DebugLine);
 }
 
 TEST_F(PresentationWindowTest, BoxCommands)
@@ -310,7 +189,7 @@ TEST_F(PresentationWindowTest, BoxCommands)
         {"插入表格", "slides.Item", "获取Slide对象失败", {"wppApp.get_ActivePresentation()", "presentation.get_Slides()", "slides.Item(1)"}},
         {"插入表格", "slideShapes.AddTable", "添加表格对象失败", {"wppApp.get_ActivePresentation()", "presentation.get_Slides()", "slides.Item(1)", "slide.get_Shapes()", "slideShapes.AddTable(4, 5, r4 10, r4 10, r4 500, r4 200)"}},
     };
-    runTable<WPPMainWindow>(*this, office, cases, [this] { return started(); }, debugLines(), false);
+    runCommandTable(cases);
 }
 
 TEST_F(PresentationWindowTest, CancelledPrintPrintsNothing)
