@@ -33,10 +33,12 @@
 // that loses nothing. As the receiver (the server's stream to us, whose
 // sender we do not control): the report of what is still missing is
 // repeated once per round trip and margin while anything is missing.
-// Why this way (UdtRepair reaches into UDT for both): closing the window
-// until EXP fires waits out the peer's own stream; a custom RTO (setRTO)
-// replaces EXP's back-off, and UDT then never reaches the expiries it needs
-// to give a dead peer up. EXP and the dead-peer detection stay UDT's.
+// Why this way (UdtRepair reaches into UDT for both): nothing of CCC's
+// interface makes UDT resend (sendCustomMsg sends a packet of ours, not one
+// from UDT's buffer); closing the window until EXP fires waits out the
+// peer's own stream; a custom RTO (setRTO) replaces EXP's back-off, and UDT
+// then never reaches the expiries it needs to give a dead peer up. EXP and
+// the dead-peer detection stay UDT's.
 //
 // Threads: UDT calls onPktSent on its sending thread, the others on its
 // receiving thread; the session calls setRate once after connecting. The
