@@ -1,5 +1,4 @@
 #include "apppaths.h"
-#include "audiodevices.h"
 #include "config.h"
 #include "frminput2019.h"
 #include "logindialog.h"
@@ -125,8 +124,5 @@ int runProgram(int argc, char *argv[])
 
 int main(int argc, char *argv[])
 {
-    const int status = runProgram(argc, argv);
-    // Everything of the program is closed by now; the sound system's own
-    // exit teardown is left out (see SystemAudioDevices::exitProcess).
-    SystemAudioDevices::exitProcess(status);
+    return runProgram(argc, argv);
 }

@@ -86,7 +86,11 @@ void SessionCameraHost::restoreLocalCamera()
     Config config;
     const QSize size = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
     // An empty "quality" reopens at level 1 here, unlike the other openers.
-    session_.openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
-                        config.GetInt(QStringLiteral("fs"), 20),
-                        CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
+    const int opened =
+        session_.openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
+                            config.GetInt(QStringLiteral("fs"), 20),
+                            CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
+    // What the room is told of the own camera next (event 1113) follows it.
+    if (opened == 1)
+        session_.meeting.isVideoOpen = true;
 }

@@ -91,9 +91,12 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         movieReceiver->stop();
         closeMediaChannels();
     });
+    // Every stream closes on the audio thread, which then ends.
     sequence.add("audio devices", [this, window, call] {
         call(window.closeAudio);
         closeAudioDevices();
+        if (audioDevices_)
+            audioDevices_->audioThread().stop();
     });
     // What is said at the end goes out before the connection closes (a
     // running upload into the file store tells the server it is called off,

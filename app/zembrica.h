@@ -38,6 +38,8 @@
 #include "speakerrings.h"
 #include "wire.h"
 
+#include <optional>
+#include <array>
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -142,6 +144,12 @@ public:
 
     // ---- senders ----
     int SendDataType(const char *payload, int length, int type);
+    // The super administrator's password check (89). The server grants the
+    // right to one connection: once accepted, the check is sent again after
+    // every reconnection, so that the open administration keeps working.
+    void sendManagementLogin(const CUserNameData &record);
+    // The super administrator's password was changed: the renewal uses the new one.
+    void managementPasswordChanged(const QString &password);
     int SendLoginNameData(int socket, const CUserNameData &record);
     int SendLoginUserData(int socket, const CUserLoginData &record);
     int SendUnSelectUserData(int socket, const CUserLoginData &record);
@@ -230,6 +238,15 @@ public:
     bool isHasNoAudio(const char *name) const;
     bool isHasNoScreen(const char *name) const;
     bool isHasNoFile(const char *name) const;
+    // The own streams (type 61's kinds: 0 camera, 1 microphone, 2 screen,
+    // 3 document area): whether each is there now; the camera's place may be
+    // the network camera's or the test video's.
+    std::array<bool, 4> ownStreams() const;
+    // Tells the room whether the own stream of that kind is there now (and
+    // the own row of the user list): when it starts or stops.
+    void announceOwnStream(int kind);
+    // All four, as after a reconnection.
+    void announceOwnStreams();
     // The GBK name at that position of the sorted user list; empty past its end.
     QByteArray returnPlayerName(int index) const;
     // ---- end of play lists and has-no lists ----
@@ -599,6 +616,9 @@ private:
         return hasMainWindow() && (dialogs.*target).post(eventType, std::move(payload)...);
     }
     void announceMissingStreams(const char *addressee);
+    // Puts a name on the has-no list of an announcement kind (hasNone) or
+    // takes it off; true when the list changed.
+    bool markHasNo(int kind, const QByteArray &gbkName, bool hasNone);
     void postNotice(const QString &line);
     void insertSortedUser(const CPlayerData &record);
     void sendControlMessage(std::uint8_t type, const CControlMessage &message);
@@ -619,6 +639,15 @@ private:
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};
     COnvif networkCamera_{cameraHost_};
+    // The accepted management check (held in memory only, like the login
+    // password), the one waiting for its answer, and whether the answer
+    // awaited is the renewal's after a reconnection.
+    void dealManagementAnswer(bool accepted);
+    void renewManagementLogin();
+    std::mutex managementMutex_;
+    std::optional<CUserNameData> managementLogin_;
+    std::optional<CUserNameData> managementAsked_;
+    bool managementRenewing_ = false;
     mutable std::mutex loginMutex_;
     char server_ip[Wire::kNameSize + 1] = {};
     char server_port[Wire::kNameSize + 1] = {};

@@ -33,7 +33,7 @@ public:
     void play(const std::int16_t *frame) override
     {
         session_.withAudioOutput(0, [this, frame](audiooutput &output) {
-            if (!output.device.load())
+            if (!output.isOpen())
                 return;
             const qint64 written = output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
             if (written < AudioFormat::kFrameBytes)

@@ -144,12 +144,7 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         break;
     }
     case Wire::ManagementPassword:
-        if (length > 0 && payload[0] == '1') {
-            postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementAccepted);
-            postToMainWindow(ZEvent::OpenAdministration);
-        } else {
-            postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementRefused);
-        }
+        dealManagementAnswer(length > 0 && payload[0] == '1');
         break;
     case Wire::DepartmentList:
     case Wire::AdminUserList:
@@ -224,6 +219,10 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
     if (reconnecting) {
         sendSelRoomID(roomId);
         reconnecting = 0;
+        // Back in the room: what the room knew of the own streams may be gone.
+        if (hasMainWindow())
+            announceOwnStreams();
+        renewManagementLogin();
         postToMainWindow(ZEvent::UserListChanged);
         // Back in the room. After a refused login the new one went out on
         // the open connection, with no connect to tell the window: the
@@ -233,6 +232,64 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
             postToMainWindow(ZEvent::Reconnected);
     } else {
         loginDialog.post(ZEvent::RoomListComplete);
+    }
+}
+
+void Zembrica::sendManagementLogin(const CUserNameData &record)
+{
+    {
+        std::lock_guard<std::mutex> lock(managementMutex_);
+        managementAsked_ = record;
+        managementRenewing_ = false;
+    }
+    SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::ManagementPassword);
+}
+
+void Zembrica::managementPasswordChanged(const QString &password)
+{
+    std::lock_guard<std::mutex> lock(managementMutex_);
+    if (managementLogin_)
+        GbkText::writeField(managementLogin_->password, Wire::kNameSize, password);
+}
+
+void Zembrica::renewManagementLogin()
+{
+    CUserNameData record{};
+    {
+        std::lock_guard<std::mutex> lock(managementMutex_);
+        if (!managementLogin_)
+            return;
+        record = *managementLogin_;
+        managementAsked_ = record;
+        managementRenewing_ = true;
+    }
+    SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::ManagementPassword);
+}
+
+void Zembrica::dealManagementAnswer(bool accepted)
+{
+    bool renewal = false;
+    {
+        std::lock_guard<std::mutex> lock(managementMutex_);
+        renewal = managementRenewing_;
+        managementRenewing_ = false;
+        if (accepted && managementAsked_)
+            managementLogin_ = managementAsked_;
+        else if (!accepted)
+            managementLogin_.reset();
+        managementAsked_.reset();
+    }
+    if (renewal) {
+        // The administration is open already; only a refusal is news.
+        if (!accepted)
+            ShowMessage(QStringLiteral("超级管理员密码已失效，请重新进入会议管理"));
+        return;
+    }
+    if (accepted) {
+        postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementAccepted);
+        postToMainWindow(ZEvent::OpenAdministration);
+    } else {
+        postToDialog(&DialogReceivers::enterPWDialog, ZEvent::ManagementRefused);
     }
 }
 
@@ -248,14 +305,12 @@ void Zembrica::announceMissingStreams(const char *addressee)
 {
     // Without a meeting window only the audio is announced.
     const bool window = hasMainWindow();
-    if (window && !meeting.isVideoOpen)
-        SendHasVideo(0, 0, ownName().data(), addressee);
-    if (!sendAudio || (window && !meeting.isAudioOpen))
-        SendHasVideo(1, 0, ownName().data(), addressee);
-    if (window && meeting.stopSendingScreen)
-        SendHasVideo(2, 0, ownName().data(), addressee);
-    if (window && meeting.stopSendingDocument)
-        SendHasVideo(3, 0, ownName().data(), addressee);
+    const std::array<bool, 4> has = ownStreams();
+    for (int kind = 0; kind < 4; ++kind) {
+        const bool missing = kind == 1 ? !sendAudio || (window && !has[1]) : window && !has[static_cast<std::size_t>(kind)];
+        if (missing)
+            SendHasVideo(kind, 0, ownName().data(), addressee);
+    }
 }
 
 void Zembrica::dealUserRecord(const char *payload, int length)

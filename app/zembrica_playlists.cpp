@@ -376,18 +376,53 @@ QByteArray Zembrica::returnPlayerName(int index) const
 // ---------------------------------------------------------------------------
 // Own-stream announcements of the others (type 61)
 
+bool Zembrica::markHasNo(int kind, const QByteArray &gbkName, bool hasNone)
+{
+    std::deque<QByteArray> *lists[] = {&hasNoVideoList, &hasNoAudioList, &hasNoScreenList, &hasNoFileList};
+    if (kind < 0 || kind >= 4 || gbkName.isEmpty())
+        return false;
+    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    std::deque<QByteArray> &list = *lists[kind];
+    if (!hasNone)
+        return removeFrom(list, gbkName);
+    if (contains(list, gbkName))
+        return false;
+    list.push_back(gbkName);
+    return true;
+}
+
 void Zembrica::dealStreamAnnouncement(const char *payload, int length)
 {
     const CControlMessage message = Wire::readRecord<CControlMessage>(payload, length);
-    const QByteArray sender = nameOf(message.secondName);
-    std::deque<QByteArray> *lists[] = {&hasNoVideoList, &hasNoAudioList, &hasNoScreenList, &hasNoFileList};
-    if (message.byte1 < 4 && !sender.isEmpty()) {
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-        std::deque<QByteArray> &list = *lists[message.byte1];
-        if (message.byte3)
-            removeFrom(list, sender);
-        else if (!contains(list, sender))
-            list.push_back(sender);
-    }
+    markHasNo(message.byte1, nameOf(message.secondName), message.byte3 == 0);
     postToMainWindow(ZEvent::UserListChanged);
+}
+
+// ---------------------------------------------------------------------------
+// Own-stream announcements to the others
+
+std::array<bool, 4> Zembrica::ownStreams() const
+{
+    // The camera's place may be taken by the network camera.
+    return {{meeting.isVideoOpen || networkCamera_.isOpen(), sendAudio && meeting.isAudioOpen,
+             !meeting.stopSendingScreen, !meeting.stopSendingDocument}};
+}
+
+void Zembrica::announceOwnStream(int kind)
+{
+    if (kind < 0 || kind >= 4)
+        return;
+    const bool has = ownStreams()[static_cast<std::size_t>(kind)];
+    const Wire::NameField own = ownName();
+    const char everybody[Wire::kNameSize] = {};
+    SendHasVideo(kind, has ? 1 : 0, own.data(), everybody);
+    // The own row of the user list shows it too.
+    if (markHasNo(kind, nameOf(own.data()), !has))
+        postToMainWindow(ZEvent::UserListChanged);
+}
+
+void Zembrica::announceOwnStreams()
+{
+    for (int kind = 0; kind < 4; ++kind)
+        announceOwnStream(kind);
 }

@@ -289,5 +289,5 @@ int main(int argc, char **argv)
     const Costs costs = benchProcessing();
     latency(costs);
     measuredOutputQueue();
-    SystemAudioDevices::exitProcess(0);
+    return 0;
 }

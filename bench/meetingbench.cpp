@@ -772,7 +772,5 @@ int main(int argc, char *argv[])
     BenchLibraryLog::quietUnlessAsked(argc, argv);
     if (options.bare)
         return runBare(options);
-    const int status = runBenchmark(argc, argv, options);
-    // The sound system's own exit teardown is left out, as in the program.
-    SystemAudioDevices::exitProcess(status);
+    return runBenchmark(argc, argv, options);
 }

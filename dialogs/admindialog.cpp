@@ -34,6 +34,7 @@ void AdminDialog::on_alterpushButton_clicked()
     // Passwords of this request travel as UTF-8, not GBK.
     message.AddSuperManagerPassword(ui->oldpasswordEdit->text().toUtf8().toStdString(),
                                     newPassword.toUtf8().toStdString());
+    askedPassword_ = newPassword;
     AdminPage::sendDocument(message, Wire::SuperPassword);
 }
 
@@ -41,6 +42,8 @@ bool AdminDialog::event(QEvent *event)
 {
     switch (static_cast<int>(event->type())) {
     case ZEvent::PasswordChanged:
+        // The administration's right is asked for again with it after a reconnection.
+        zembrica->managementPasswordChanged(askedPassword_);
         AdminPage::inform(QStringLiteral("修改密码成功 "), this);
         return true;
     case ZEvent::PasswordRefused:

@@ -26,4 +26,6 @@ private slots:
 
 private:
     std::unique_ptr<Ui::AdminDialog> ui;
+    // The new password asked for, until the server answers.
+    QString askedPassword_;
 };

@@ -66,7 +66,7 @@ void EnterPWDialog::on_enterpushButton_clicked()
     GbkText::writeField(record.userName, Wire::kNameSize, QStringLiteral("adm"));
     GbkText::writeField(record.password, Wire::kNameSize, passwordEdit->text());
     record.role = '1';
-    zembrica->SendDataType(reinterpret_cast<const char *>(&record), sizeof(record), Wire::ManagementPassword);
+    zembrica->sendManagementLogin(record);
 }
 
 void EnterPWDialog::on_pushButton_clicked()

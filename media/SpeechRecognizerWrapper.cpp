@@ -19,6 +19,7 @@
 
 namespace {
 using CreateFn = void *(*)();
+using CreateUnlessStoppedFn = void *(*)(int (*)(void *), void *);
 using DestroyFn = void (*)(void *);
 using ProcessFn = const char *(*)(void *, const std::int16_t *, int, int);
 using IntermediateFn = const char *(*)(void *);
@@ -29,6 +30,9 @@ using FreeStringFn = void (*)(const char *);
 struct SpeechLibraryState {
     void *library = nullptr;
     CreateFn CreateSpeechRecognizer = nullptr;
+    // Optional: a load that gives up when asked (libraries without it are
+    // waited for).
+    CreateUnlessStoppedFn CreateSpeechRecognizerUnlessStopped = nullptr;
     DestroyFn DestroySpeechRecognizer = nullptr;
     ProcessFn ProcessAudioData = nullptr;
     IntermediateFn GetIntermediateResult = nullptr;
@@ -40,8 +44,8 @@ struct SpeechLibraryState {
     std::atomic<bool> captionsActive{false};
     std::atomic<bool> stopRequested{false};
     std::atomic<bool> paused{false};
-    // The wrapper is gone or uninitialised: a recogniser that the loading
-    // thread builds afterwards is destroyed at once.
+    // The wrapper is uninitialising: the load gives up where it can, and a
+    // recogniser built all the same is destroyed at once.
     std::atomic<bool> abandoned{false};
 
     std::mutex recognizerMutex;
@@ -101,6 +105,23 @@ private:
     std::shared_ptr<SpeechLibraryState> state_;
     std::function<void(SpeechLibraryState &)> body_;
 };
+
+// What the library's stoppable load asks.
+int loadAbandoned(void *state)
+{
+    return static_cast<SpeechLibraryState *>(state)->abandoned ? 1 : 0;
+}
+
+// Waits for the thread to end and frees it.
+void joinThread(QThread *&thread)
+{
+    if (!thread)
+        return;
+    thread->wait();
+    ThreadHandoff::acquire(thread);
+    delete thread;
+    thread = nullptr;
+}
 
 void showCaptionNotice(const SpeechLibraryState &state, const QString &text)
 {
@@ -207,6 +228,8 @@ bool SpeechRecognizerWrapper::Initialize(const QString &path)
     }
     SpeechLibraryState &s = *state_;
     s.CreateSpeechRecognizer = reinterpret_cast<CreateFn>(resolveSymbol("CreateSpeechRecognizer"));
+    s.CreateSpeechRecognizerUnlessStopped =
+        reinterpret_cast<CreateUnlessStoppedFn>(resolveSymbol("CreateSpeechRecognizerUnlessStopped"));
     s.DestroySpeechRecognizer = reinterpret_cast<DestroyFn>(resolveSymbol("DestroySpeechRecognizer"));
     s.ProcessAudioData = reinterpret_cast<ProcessFn>(resolveSymbol("ProcessAudioData"));
     s.GetIntermediateResult = reinterpret_cast<IntermediateFn>(resolveSymbol("GetIntermediateResult"));
@@ -230,7 +253,9 @@ bool SpeechRecognizerWrapper::Initialize(const QString &path)
         state.emitToOwner([](SpeechRecognizerWrapper *owner) {
             emit owner->statusMessageChanged(QStringLiteral("语音识别模型加载中..."));
         });
-        void *recognizer = state.CreateSpeechRecognizer();
+        void *recognizer = state.CreateSpeechRecognizerUnlessStopped
+                               ? state.CreateSpeechRecognizerUnlessStopped(loadAbandoned, &state)
+                               : state.CreateSpeechRecognizer();
         {
             std::lock_guard<std::mutex> lock(state.recognizerMutex);
             if (state.abandoned) {
@@ -311,35 +336,20 @@ bool SpeechRecognizerWrapper::StartProcessingThread(TextCallback callback, void 
     return true;
 }
 
-bool SpeechRecognizerWrapper::releaseThread(QThread *&thread, int graceMs, const char *timeoutMessage)
-{
-    if (!thread)
-        return true;
-    bool ended = true;
-    if (thread->wait(static_cast<unsigned long>(graceMs))) {
-        ThreadHandoff::acquire(thread);
-        delete thread;
-    } else {
-        ended = false;
-        disconnect(thread, nullptr, this, nullptr);
-        qDebug() << timeoutMessage;
-        QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-        if (thread->isFinished())
-            thread->deleteLater();
-    }
-    thread = nullptr;
-    return ended;
-}
-
 void SpeechRecognizerWrapper::StopProcessingThread()
 {
     if (!state_)
         return;
     state_->captionsActive = false;
-    state_->stopRequested = true;
+    {
+        // Under the queue's lock: the thread is either before its check of
+        // the flag or waiting, and then woken.
+        std::lock_guard<std::mutex> lock(state_->queueMutex);
+        state_->stopRequested = true;
+    }
     state_->queueWake.notify_all();
-    processingLingers_ = !releaseThread(processingThread_, 3000,
-                                        "Audio processing thread did not stop; it ends on its own");
+    // It ends within the block in hand.
+    joinThread(processingThread_);
 }
 
 void SpeechRecognizerWrapper::AddAudioToQueue(const std::int16_t *samples, int count)
@@ -369,25 +379,23 @@ void SpeechRecognizerWrapper::Uninitialize()
         std::lock_guard<std::mutex> lock(state->ownerMutex);
         state->owner = nullptr;
     }
-    state->stopRequested = true;
-    StopProcessingThread();
+    // The load gives up at its next check (a library without the stoppable
+    // load is waited for), and the processing thread at its next block.
     state->abandoned = true;
-    const bool loadingEnded =
-        releaseThread(loadingThread_, 500, "Model loading thread timeout, left to finish on its own");
-    if (loadingEnded && !processingLingers_) {
+    StopProcessingThread();
+    joinThread(loadingThread_);
+    {
         std::lock_guard<std::mutex> lock(state->recognizerMutex);
         if (state->recognizer)
             state->DestroySpeechRecognizer(state->recognizer);
         state->recognizer = nullptr;
     }
-    // Otherwise the state destroys the recogniser once the last thread is gone.
     {
         std::lock_guard<std::mutex> lock(state->queueMutex);
         state->audioQueue.clear();
     }
     state->captionsActive = false;
     state->modelReady = false;
-    processingLingers_ = false;
     unloadLibrary();
     initialized = false;
 }

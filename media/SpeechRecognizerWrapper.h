@@ -9,8 +9,10 @@
 // controls, setPaused and the destructor; AddAudioToQueue is called by the
 // mixing thread; the signals are emitted from the worker threads (connect
 // them queued). The library, the recogniser and the queue live in a state
-// object that the worker threads share, so the library is closed only after
-// the last of them has ended, even when one outlives the wrapper.
+// object that the worker threads share. Uninitialize (and the destructor)
+// stops both threads and joins them: the processing thread ends within the
+// block in hand, the model load gives up at its next check (a library
+// without the stoppable load is waited for); then the library is closed.
 
 #include <QObject>
 #include <QString>
@@ -45,7 +47,7 @@ public:
     void setNoticeSink(NoticeSink notices) { notices_ = std::move(notices); }
 
     // Loads the library and starts loading the model; false when the
-    // library or one of its six functions is missing.
+    // library or one of its six required functions is missing.
     bool Initialize(const QString &path = QString());
     bool StartProcessingThread(TextCallback callback = nullptr, void *userData = nullptr);
     void StopProcessingThread();
@@ -74,16 +76,10 @@ private:
     bool loadLibrary(const QString &path);
     void unloadLibrary();
     void *resolveSymbol(const char *name);
-    // A thread still running after its grace period is left to end on its
-    // own (it holds the shared state); ending it forcibly could leave the
-    // library's locks held or its memory half-built.
-    // True when the thread ended within the grace period.
-    bool releaseThread(QThread *&thread, int graceMs, const char *timeoutMessage);
 
     std::shared_ptr<SpeechLibraryState> state_;
     NoticeSink notices_;
     QThread *loadingThread_ = nullptr;
     QThread *processingThread_ = nullptr;
     bool initialized = false;
-    bool processingLingers_ = false;
 };

@@ -1,7 +1,7 @@
 #pragma once
 
-// The microphone's audio thread. The capture callback (on the GUI thread in
-// Qt's push mode) only queues what the device delivered; this thread runs the
+// The microphone's processing thread. The capture callback (on the devices'
+// audio thread, audiothread.h) only queues what the device delivered; this thread runs the
 // microphone chain on it, so echo cancelling, noise suppression and Opus
 // encoding never hold up the GUI.
 //

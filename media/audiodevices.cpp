@@ -1,23 +1,18 @@
 #include "audiodevices.h"
 
 #include "pcmconverter.h"
+#include "pulseteardown.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioInput>
 #include <QAudioOutput>
 #include <QDebug>
 
-#include <atomic>
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
-
-std::atomic<bool> systemDevicesUsed{false};
 
 QAudioDeviceInfo defaultDevice(QAudio::Mode mode)
 {
-    systemDevicesUsed = true;
+    ensurePulseTeardownLock();
     return mode == QAudio::AudioInput ? QAudioDeviceInfo::defaultInputDevice()
                                       : QAudioDeviceInfo::defaultOutputDevice();
 }
@@ -130,32 +125,34 @@ std::unique_ptr<AudioPlaybackStream> SilentAudioDevices::openOutput(const QAudio
     return std::make_unique<SilentPlayback>(bufferBytes);
 }
 
-void SystemAudioDevices::exitProcess(int status)
+template <typename Query>
+auto SystemAudioDevices::onAudioThread(Query query) const
 {
-    std::fflush(nullptr);
-    if (!systemDevicesUsed)
-        std::exit(status);
-    std::_Exit(status);
+    decltype(query()) answer{};
+    audioThread().call([&] { answer = query(); });
+    return answer;
 }
 
 bool SystemAudioDevices::hasInput() const
 {
-    return !defaultDevice(QAudio::AudioInput).isNull();
+    return onAudioThread([] { return !defaultDevice(QAudio::AudioInput).isNull(); });
 }
 
 bool SystemAudioDevices::hasOutput() const
 {
-    return !defaultDevice(QAudio::AudioOutput).isNull();
+    return onAudioThread([] { return !defaultDevice(QAudio::AudioOutput).isNull(); });
 }
 
 QAudioFormat SystemAudioDevices::inputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioInput), wanted, usable);
+    return onAudioThread(
+        [&] { return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioInput), wanted, usable); });
 }
 
 QAudioFormat SystemAudioDevices::outputFormat(const QAudioFormat &wanted, bool *usable) const
 {
-    return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioOutput), wanted, usable);
+    return onAudioThread(
+        [&] { return PcmConverter::deviceFormat(defaultDevice(QAudio::AudioOutput), wanted, usable); });
 }
 
 std::unique_ptr<AudioCaptureStream> SystemAudioDevices::openInput(const QAudioFormat &format, int bufferBytes)
@@ -176,6 +173,8 @@ std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudio
 
 QList<QAudioDeviceInfo> SystemAudioDevices::availableDevices(QAudio::Mode mode) const
 {
-    systemDevicesUsed = true;
-    return QAudioDeviceInfo::availableDevices(mode);
+    return onAudioThread([mode] {
+        ensurePulseTeardownLock();
+        return QAudioDeviceInfo::availableDevices(mode);
+    });
 }

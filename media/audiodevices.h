@@ -6,9 +6,13 @@
 // in the format asked for and touch no sound system, so that no such test
 // connects to one or leaves a connection behind at exit.
 //
-// Threads: streams are made, started, stopped and destroyed on the GUI
-// thread (the sound system calls back there); a playback stream's push
-// device is then written by the one thread that feeds it.
+// Threads: streams are made, started, written or read, stopped and
+// destroyed only on the devices' audio thread (audioThread()), where the
+// sound system calls back; audiooutput and auidoinput go there for it. The
+// queries may come from any thread: the system's devices answer them on the
+// audio thread too, so that Qt's audio back end is only ever used there.
+
+#include "audiothread.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -46,7 +50,12 @@ public:
 class AudioDevices
 {
 public:
+    // The audio thread ends with the devices: every stream must be closed
+    // by then.
     virtual ~AudioDevices() = default;
+
+    // The one thread the streams of these devices live on.
+    AudioThread &audioThread() const { return audioThread_; }
 
     virtual bool hasInput() const = 0;
     virtual bool hasOutput() const = 0;
@@ -66,6 +75,9 @@ public:
         (void)mode;
         return {};
     }
+
+private:
+    mutable AudioThread audioThread_;
 };
 
 // Devices that exist only here: capture starts and delivers nothing,
@@ -82,20 +94,9 @@ public:
 };
 
 // The system's default devices through Qt Multimedia.
-//
-// Qt 5's PulseAudio back end disconnects from the sound server at exit
-// without taking the lock of its event thread, so an event from the server
-// at that moment (any device changing state, our own streams closing
-// included) aborts the process. A process that used these devices should
-// therefore end through exitProcess once everything of its own is closed.
 class SystemAudioDevices : public AudioDevices
 {
 public:
-    // Ends the process with status, skipping the libraries' exit teardown
-    // when the sound system was reached (a sanitizer's summary at exit with
-    // it: scripts/tsan.sh halts at the first report); a plain exit otherwise.
-    [[noreturn]] static void exitProcess(int status);
-
     bool hasInput() const override;
     bool hasOutput() const override;
     QAudioFormat inputFormat(const QAudioFormat &wanted, bool *usable) const override;
@@ -103,4 +104,9 @@ public:
     std::unique_ptr<AudioCaptureStream> openInput(const QAudioFormat &format, int bufferBytes) override;
     std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &format, int bufferBytes) override;
     QList<QAudioDeviceInfo> availableDevices(QAudio::Mode mode) const override;
+
+private:
+    // Runs query on the audio thread and returns its answer.
+    template <typename Query>
+    auto onAudioThread(Query query) const;
 };

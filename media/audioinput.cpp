@@ -72,8 +72,15 @@ auidoinput::auidoinput(AudioDevices &devices, AudioSession &session, QObject *pa
 
 auidoinput::~auidoinput()
 {
-    // The device first: nothing is pushed into a sink whose thread has ended.
-    m_audioInput.reset();
+    closeInput();
+}
+
+void auidoinput::closeInput()
+{
+    // The device first, on the thread it lives on: nothing is pushed into a
+    // sink whose processing thread has ended.
+    if (m_audioInput)
+        devices_.audioThread().call([this] { m_audioInput.reset(); });
     if (m_audioInfo)
         m_audioInfo->stop();
 }
@@ -84,31 +91,42 @@ int auidoinput::initializeAudio()
     m_format = devices_.hasInput() ? devices_.inputFormat(PcmConverter::conferenceFormat(), &usable)
                                    : PcmConverter::conferenceFormat();
     errorText_ = usable ? QString() : QStringLiteral("麦克风不支持可用的音频格式，无法采集声音");
-    m_audioInput.reset();
-    if (m_audioInfo) {
-        m_audioInfo->stop();
+    closeInput();
+    if (m_audioInfo)
         m_audioInfo->deleteLater();
-    }
     m_audioInfo = new AudioInfo(session_, m_format, this);
     return createAudioInput();
 }
 
 int auidoinput::createAudioInput()
 {
-    m_audioInput.reset();
+    closeInput();
     if (!errorText_.isEmpty() || !m_audioInfo)
         return 0;
     // Without a buffer size the sound server hands over audio in chunks of
     // up to two seconds: the voice would leave that late.
-    m_audioInput = devices_.openInput(
-        m_format, AudioFormat::kFrameBytes * 2 * std::max(1, m_format.bytesForDuration(1000) / 32000));
-    if (!m_audioInput)
+    const int bufferBytes = AudioFormat::kFrameBytes * 2 * std::max(1, m_format.bytesForDuration(1000) / 32000);
+    bool opened = false;
+    bool started = false;
+    QString state;
+    // Made, read and closed on the audio thread: the device pushes what it
+    // captured into the sink there, which only hands it on.
+    devices_.audioThread().call([&] {
+        m_audioInput = devices_.openInput(m_format, bufferBytes);
+        if (!m_audioInput)
+            return;
+        opened = true;
+        m_audioInfo->start();
+        started = m_audioInput->start(m_audioInfo);
+        if (!started)
+            state = m_audioInput->stateText();
+    });
+    if (!opened)
         return 0;
-    m_audioInfo->start();
-    if (m_audioInput->start(m_audioInfo)) {
+    if (started) {
         qDebug() << "麦克风已成功打开";
         return 1;
     }
-    qDebug().noquote() << "麦克风未能打开，状态：" << m_audioInput->stateText();
+    qDebug().noquote() << "麦克风未能打开，状态：" << state;
     return 0;
 }

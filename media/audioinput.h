@@ -7,10 +7,11 @@
 // noise removed, each frame to the local speaker's ring, the Opus sender of
 // channel 0 and, while the microphone is tested, the monitor output.
 //
-// Threads: the device, the sink and auidoinput live on the GUI thread (push
-// mode delivers there); the processing runs on the sink's audio thread,
-// started by start() and joined by stop() or the destructor. `level` is read
-// and `monitor` set from any thread.
+// Threads: auidoinput and the sink belong to their owner's thread; the
+// device is made, read (push mode delivers into the sink) and closed on the
+// devices' audio thread (audiothread.h). The processing runs on the sink's
+// own thread (AudioCaptureThread), started by start() and joined by stop()
+// or the destructor. `level` is read and `monitor` set from any thread.
 
 #include "audiocapturethread.h"
 #include "microphonechain.h"
@@ -83,6 +84,8 @@ public:
     QString errorText() const { return errorText_; }
 
 private:
+    void closeInput();
+
     AudioDevices &devices_;
     AudioSession &session_;
     QAudioFormat m_format;

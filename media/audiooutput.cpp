@@ -2,11 +2,13 @@
 
 #include "audiobuffer.h"
 #include "audiodevices.h"
+#include "playbackfeed.h"
 
 #include <QDebug>
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 AudioInfo1::AudioInfo1(const QAudioFormat &format, QObject *parent)
     : QIODevice(parent), format_(format)
@@ -32,8 +34,7 @@ audiooutput::audiooutput(AudioDevices &devices, QObject *parent)
 
 audiooutput::~audiooutput()
 {
-    device = nullptr;
-    output_.reset();
+    closeOutput();
 }
 
 void audiooutput::initializeAudio()
@@ -90,26 +91,47 @@ void audiooutput::createAudioOutput(int bufferBytes)
 
 void audiooutput::createOutput(int bufferBytes)
 {
-    device = nullptr;
-    output_.reset();
+    closeOutput();
     if (!errorText_.isEmpty())
         return;
-    output_ = devices_.openOutput(format_, bufferBytes);
-    if (!output_)
+    // The queue holds as long as the device's buffer plays: converted speech
+    // takes more bytes for the same time.
+    const int queueBytes = converter_ ? format_.bytesForDuration(
+                                            PcmConverter::conferenceFormat().durationForBytes(bufferBytes))
+                                      : bufferBytes;
+    auto feed = std::make_shared<PlaybackFeed>(queueBytes);
+    PlaybackPump *pump = nullptr;
+    devices_.audioThread().call([&] {
+        std::unique_ptr<AudioPlaybackStream> stream = devices_.openOutput(format_, bufferBytes);
+        if (!stream)
+            return;
+        auto made = std::make_unique<PlaybackPump>(std::move(stream), feed);
+        if (made->start())
+            pump = made.release();
+    });
+    if (!pump)
         return;
+    pump_ = pump;
+    feed_ = std::move(feed);
     if (companion_)
         companion_->start();
-    device = output_->start();
+}
+
+void audiooutput::closeOutput()
+{
+    feed_.reset();
+    if (PlaybackPump *pump = std::exchange(pump_, nullptr))
+        devices_.audioThread().call([pump] { delete pump; });
 }
 
 int audiooutput::bufferSizeBytes() const
 {
-    return output_ ? output_->bufferSize() : 0;
+    return feed_ ? feed_->deviceBufferSize.load() : 0;
 }
 
 int audiooutput::bufferedBytes() const
 {
-    return output_ ? std::max(0, output_->bufferSize() - output_->bytesFree()) : 0;
+    return feed_ ? feed_->queuedBytes() + feed_->deviceBufferedBytes.load() : 0;
 }
 
 int audiooutput::GetMaxWaveOut(const std::int16_t *frame)
@@ -128,7 +150,7 @@ int audiooutput::GetMaxWaveOut(const char *frame)
 
 qint64 audiooutput::writeFrame(const char *data, int len)
 {
-    QIODevice *target = device.load();
+    PlaybackFeed *target = feed_.get();
     if (!target || !data || len <= 0)
         return -1;
     if (!converter_)
@@ -136,7 +158,7 @@ qint64 audiooutput::writeFrame(const char *data, int len)
     std::vector<std::int16_t> samples(static_cast<std::size_t>(len / 2));
     std::memcpy(samples.data(), data, samples.size() * 2);
     const QByteArray converted = converter_->fromConference(samples.data(), static_cast<int>(samples.size()));
-    const qint64 written = target->write(converted);
+    const qint64 written = target->write(converted.constData(), converted.size());
     if (written < 0 || written >= converted.size())
         return written < 0 ? written : len;
     // Taken in part: report the share of the conference frame that went, so

@@ -1,13 +1,15 @@
 #pragma once
 
-// Playback of 16-bit PCM on the default output device in push mode (a
-// playback device of audiodevices.h: QAudioOutput in the program). The session keeps three: the room's speech
-// (written by the mixing thread), the microphone monitor and speaker test,
-// and a movie stream's audio.
+// Playback of 16-bit PCM on the default output device (a playback stream
+// of audiodevices.h: QAudioOutput in the program). The session keeps three:
+// the room's speech (written by the mixing thread), the microphone monitor
+// and speaker test, and a movie stream's audio.
 //
-// Threads: made and started on the GUI thread; writeFrame may then be called
-// from the one thread that feeds this output (the mixing thread for the
-// speech output). `level` is read by the loudspeaker meter from any thread.
+// Threads: made, opened and closed on its owner's thread; the stream itself
+// is made, fed and closed on the devices' audio thread (audiothread.h),
+// which takes what writeFrame queued. writeFrame may be called from the one
+// thread that feeds this output (the mixing thread for the speech output).
+// `level` is read by the loudspeaker meter from any thread.
 
 #include "pcmconverter.h"
 
@@ -19,7 +21,8 @@
 #include <memory>
 
 class AudioDevices;
-class AudioPlaybackStream;
+class PlaybackFeed;
+class PlaybackPump;
 
 // The output's companion device: it carries the format only; reading
 // yields nothing and writing discards everything.
@@ -66,18 +69,20 @@ public:
     static int GetMaxWaveOut(const char *frame);
     static int GetMaxWaveOut(const std::int16_t *frame);
 
-    // Writes conference audio (16 kHz mono when initialised for speech; the
-    // output's own format after initializeAudio(rate, channels)). Returns the
-    // bytes taken, -1 without a device.
+    // Queues conference audio (16 kHz mono when initialised for speech; the
+    // output's own format after initializeAudio(rate, channels)) for the
+    // audio thread. Returns the bytes taken (fewer while the device falls
+    // behind by a buffer's length), -1 without a device or when the device
+    // refuses what it is handed.
     qint64 writeFrame(const char *data, int len);
 
-    // The push device the output handed back, null before start.
-    std::atomic<QIODevice *> device{nullptr};
+    // True once the device plays (until the output is closed).
+    bool isOpen() const { return feed_ != nullptr; }
     // Largest sample of the last speech frame (loudspeaker meter).
     std::atomic<int> level{0};
 
     int bufferSizeBytes() const;
-    // Bytes written but not yet taken by the sound server (GUI thread).
+    // Bytes written but not yet played: queued here or in the device.
     int bufferedBytes() const;
     const QAudioFormat &deviceFormat() const { return format_; }
     bool isConverting() const { return converter_ != nullptr; }
@@ -86,11 +91,14 @@ public:
 private:
     void initialize(const QAudioFormat &wanted, bool conferenceAudio);
     void createOutput(int bufferBytes);
+    void closeOutput();
 
     AudioDevices &devices_;
     QAudioFormat format_;
     AudioInfo1 *companion_ = nullptr;
-    std::unique_ptr<AudioPlaybackStream> output_;
+    // The stream's owner on the audio thread, and the queue it empties.
+    PlaybackPump *pump_ = nullptr;
+    std::shared_ptr<PlaybackFeed> feed_;
     std::unique_ptr<PcmConverter> converter_;
     QString errorText_;
     int aecModel_ = 0;

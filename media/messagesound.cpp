@@ -20,7 +20,7 @@ MessageSound::~MessageSound()
 void MessageSound::close()
 {
     stop();
-    // Closed here, on the thread that made it.
+    // Closed here, on the thread that opened it.
     output_.reset();
 }
 
@@ -59,7 +59,7 @@ bool MessageSound::play(const QString &path, BlockPlayed blockPlayed)
         output_ = std::make_unique<audiooutput>(devices_);
         output_->initializeSpeech(kOutputBufferBytes);
     }
-    if (!output_->device.load())
+    if (!output_->isOpen())
         return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -7,10 +7,10 @@
 // asks for it never waits (the receive thread would otherwise hold up
 // keep-alives and media for the length of the sound).
 //
-// Threads: play, stop and the destructor run on the GUI thread, which makes
-// and closes the output (the sound system calls back there); the player
-// thread only paces and writes to the output. blocksWritten and isPlaying
-// may be read from any thread.
+// Threads: play, stop and the destructor run on the owner's thread, which
+// opens and closes the output (its stream lives on the devices' audio
+// thread); the player thread only paces and queues blocks on the output.
+// blocksWritten and isPlaying may be read from any thread.
 
 #include <QByteArray>
 #include <QObject>

@@ -153,15 +153,7 @@ void videoSettingDialog::announceCamera(bool running)
         return;
     }
     zembrica->meeting.isVideoOpen = running;
-    const Wire::NameField ownName = zembrica->ownName();
-    const char noAddressee[Wire::kNameSize] = {};
-    zembrica->SendHasVideo(Wire::KindVideo, running ? 1 : 0, ownName.data(), noAddressee);
-    if (running) {
-        zembrica->DeleteHasNoVideo(ownName.data());
-        zembrica->postToMainWindow(ZEvent::UserListChanged);
-    } else if (zembrica->AddHasNoVideo(ownName.data())) {
-        zembrica->postToMainWindow(ZEvent::UserListChanged);
-    }
+    zembrica->announceOwnStream(Wire::KindVideo);
     labelUpdates(!running);
 }
 

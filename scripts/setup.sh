@@ -27,7 +27,7 @@ packages=(
   libqt5multimedia5-plugins libqt5svg5-dev qttranslations5-l10n qt5keychain-dev
   libavcodec-dev libavformat-dev libavfilter-dev libavutil-dev
   libswscale-dev libswresample-dev libpostproc-dev libavdevice-dev
-  libsdl2-dev libopus-dev libudt-dev libpugixml-dev
+  libsdl2-dev libopus-dev libudt-dev libpugixml-dev libpulse-dev
   libgooglepinyin0-dev libwebrtc-audio-processing-dev libx11-dev libfontconfig-dev libxcb-shm0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev

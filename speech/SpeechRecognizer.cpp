@@ -1,16 +1,39 @@
 #include "SpeechRecognizer.h"
 
 #include <algorithm>
+#include <fstream>
+#include <vector>
 
 using namespace tarvelin;
 
 namespace {
 
-SpeechBackends sherpaBackends(const std::string &modelFolder)
+void stopIfAsked(const SpeechRecognizer::StopCheck &stopRequested)
+{
+    if (stopRequested && stopRequested())
+        throw SpeechRecognizer::LoadStopped();
+}
+
+// Reads the file through once, a megabyte at a time, asking between reads:
+// the runtime's own read of it then comes from memory, and most of a load
+// from a slow disk can be given up.
+void readThrough(const std::string &path, const SpeechRecognizer::StopCheck &stopRequested)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> chunk(1 << 20);
+    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || file.gcount() > 0)
+        stopIfAsked(stopRequested);
+}
+
+SpeechBackends sherpaBackends(const std::string &modelFolder, const SpeechRecognizer::StopCheck &stopRequested)
 {
     SpeechBackends backends;
+    stopIfAsked(stopRequested);
     backends.detector = CreateVad(modelFolder);
+    readThrough(modelFolder + kRecognizerModelFile, stopRequested);
+    stopIfAsked(stopRequested);
     backends.decoder = CreateRecognizer(modelFolder);
+    stopIfAsked(stopRequested);
     backends.makeResampler = CreateLinearResampler;
     return backends;
 }
@@ -19,8 +42,8 @@ SpeechBackends sherpaBackends(const std::string &modelFolder)
 
 SpeechRecognizer::SpeechRecognizer() : SpeechRecognizer(std::string(kInstalledModelFolder)) {}
 
-SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder)
-    : SpeechRecognizer(sherpaBackends(modelFolder))
+SpeechRecognizer::SpeechRecognizer(const std::string &modelFolder, const StopCheck &stopRequested)
+    : SpeechRecognizer(sherpaBackends(modelFolder, stopRequested))
 {
 }
 

@@ -4,8 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,18 @@
 class SpeechRecognizer
 {
 public:
+    // Asked between the steps of a load; true gives the load up.
+    using StopCheck = std::function<bool()>;
+    // Thrown when a load was given up.
+    struct LoadStopped : std::runtime_error {
+        LoadStopped() : std::runtime_error("model loading stopped") {}
+    };
+
     // Loads the installed models; throws std::runtime_error when one cannot be loaded.
     SpeechRecognizer();
-    // Loads the models of another folder (a path ending in '/').
-    explicit SpeechRecognizer(const std::string &modelFolder);
+    // Loads the models of another folder (a path ending in '/'), giving up
+    // with LoadStopped once stopRequested says so.
+    explicit SpeechRecognizer(const std::string &modelFolder, const StopCheck &stopRequested = {});
     // Runs on the given engines.
     explicit SpeechRecognizer(tarvelin::SpeechBackends backends);
     ~SpeechRecognizer();

@@ -23,8 +23,18 @@ SpeechRecognizer *recognizerOf(void *handle)
 
 void *CreateSpeechRecognizer()
 {
+    return CreateSpeechRecognizerUnlessStopped(nullptr, nullptr);
+}
+
+void *CreateSpeechRecognizerUnlessStopped(int (*stopRequested)(void *), void *userData)
+{
+    SpeechRecognizer::StopCheck stop;
+    if (stopRequested)
+        stop = [stopRequested, userData] { return stopRequested(userData) != 0; };
     try {
-        return new SpeechRecognizer();
+        return new SpeechRecognizer(tarvelin::kInstalledModelFolder, stop);
+    } catch (const SpeechRecognizer::LoadStopped &) {
+        // Given up on request: nothing to report.
     } catch (const std::exception &error) {
         std::cerr << "Failed to create speech recognizer: " << error.what() << std::endl;
     } catch (...) {

@@ -188,6 +188,7 @@ MainWindow::MainWindow(QWidget *parent)
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
     zembrica->meeting.isAudioOpen = zembrica->openAudioDevices();
+    zembrica->announceOwnStream(Wire::KindAudio);
 
     setWindowTitle(zembrica->titleText());
 
@@ -1430,6 +1431,7 @@ bool MainWindow::event(QEvent *event)
         answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::NetworkCameraStatus:
+        onNetworkCameraEnded();
         return true;
     case ZEvent::WatchingScreen:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),

@@ -500,6 +500,8 @@ private:
     void startCamera();
     // Event 1114: the network camera replaces the local camera.
     void onNetworkCameraOpened();
+    // Event 1113: the network camera's reader ended.
+    void onNetworkCameraEnded();
     // The late start-up: the network camera opens when "onvifRun" is set.
     void startNetworkCameraFromSettings();
     // Shutdown: the network camera, then the local camera (not in

@@ -26,11 +26,12 @@ void MainWindow::startCamera()
     if (isTestVideo) {
         zembrica->meeting.isVideoOpen = true;
         startTestVideoThread();
-        return;
+    } else {
+        zembrica->videoLink->SetWindowID(previewWindow);
+        zembrica->meeting.isVideoOpen =
+            zembrica->openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
     }
-    zembrica->videoLink->SetWindowID(previewWindow);
-    zembrica->meeting.isVideoOpen =
-        zembrica->openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
+    zembrica->announceOwnStream(Wire::KindVideo);
 }
 
 void MainWindow::onNetworkCameraOpened()
@@ -40,7 +41,14 @@ void MainWindow::onNetworkCameraOpened()
     zembrica->stopCameraCapture();
     zembrica->videoLink->SetWindowID(0);
     localVideoLabel_->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-    localVideoLabel_->setScaledContents(true);
+    localVideoLabel_->setScaledContents(true);    // The room may select it now, whether or not a local camera ran.
+    zembrica->announceOwnStream(Wire::KindVideo);
+}
+
+void MainWindow::onNetworkCameraEnded()
+{
+    // The local camera may be back in its place, or nothing is.
+    zembrica->announceOwnStream(Wire::KindVideo);
 }
 
 void MainWindow::startNetworkCameraFromSettings()

@@ -150,7 +150,11 @@ void MainWindow::InitUserControl()
     controlButtons_[2]->setMenu(layoutButtonMenu_);
 
     microphoneButton_ = makeIconButton(userControlWidget_, QStringLiteral(":/mic.bmp"));
-    connect(microphoneButton_, &QPushButton::clicked, this, &MainWindow::OpenCloseMIC);
+    connect(microphoneButton_, &QPushButton::clicked, this, [this] {
+        OpenCloseMIC();
+        // The permission dialog tells the room itself; the dock's button does it here.
+        zembrica->announceOwnStream(Wire::KindAudio);
+    });
     playbackButton_ = makeIconButton(userControlWidget_, QStringLiteral(":/volume.bmp"));
     connect(playbackButton_, &QPushButton::clicked, this, &MainWindow::OpenCloseVol);
     microphoneSlider_ = makeSlider(userControlWidget_);

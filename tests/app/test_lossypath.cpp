@@ -159,9 +159,9 @@ protected:
     }
 
     // The session in room 1 with bob, through the relay (the server sends its
-    // keep-alive every 5 s). peerStreams: alice is the room's chairman and
-    // selects the camera of a simulated participant, which the server then
-    // streams to her (20 pictures a second) all along.
+    // keep-alive every 5 s). peerStreams: she also selects the camera of a
+    // simulated participant, which the server then streams to her (20
+    // pictures a second) all along.
     void enterRoomThrough(const ImpairmentRelay::Impairment &impairment, bool peerStreams = false)
     {
         if (peerStreams)
@@ -173,10 +173,12 @@ protected:
         relay.setImpairment(ImpairmentRelay::Both, impairment);
         ASSERT_TRUE(relay.start(server.port()));
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::number(relay.port()), QStringLiteral("alice"),
-                                 QStringLiteral("secret"), peerStreams ? QStringLiteral("1") : QStringLiteral("0"));
+                                 QStringLiteral("secret"), QStringLiteral("1"));
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 1, 30000));
         zembrica->sendSelRoomID(1);
         ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }, 30s));
+        // As chairman she puts her camera before the room: bob is sent it.
+        zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 0, 1, 0);
         if (peerStreams) {
             char member[Wire::kNameSize] = {};
             GbkText::writeField(member, Wire::kNameSize, QStringLiteral("参会者01"));

@@ -7,6 +7,7 @@
 
 #include "eventrecorder.h"
 #include "freeport.h"
+#include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "waitfor.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 
 namespace {
 
@@ -176,6 +178,72 @@ TEST_F(InRoom, ChairmansSpeakAnswerReachesTheRequester)
     const auto answers = waitForDelivered(Wire::SpeakAnswer);
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].payload[3], 1);
+}
+TEST_F(InRoom, ANewcomerIsToldTheAnnouncementsMadeBeforeItCame)
+{
+    enterRoom(QStringLiteral("0"));
+    const char everybody[Wire::kNameSize] = {};
+    zembrica->SendHasVideo(0, 0, zembrica->ownName().data(), everybody);
+    zembrica->SendHasVideo(0, 1, zembrica->ownName().data(), everybody); // the camera came after all
+    zembrica->SendHasVideo(3, 0, zembrica->ownName().data(), everybody);
+    ASSERT_TRUE(waitFor([&] { return server.delivered(Wire::StreamAnnouncement).size() == 3; }));
+
+    server.command(QStringLiteral("join carol 1"));
+    // bob's three, then carol's: the last word of each kind, from alice.
+    ASSERT_TRUE(waitFor([&] { return server.delivered(Wire::StreamAnnouncement).size() == 5; }));
+    std::map<int, int> told; // kind -> has
+    for (const McuSimProcess::Frame &frame : server.delivered(Wire::StreamAnnouncement)) {
+        const auto message = Wire::readRecord<CControlMessage>(frame.payload.constData(), frame.payload.size());
+        EXPECT_EQ(GbkText::readField(message.secondName, Wire::kNameSize), QByteArray("alice"));
+        if (frame.connection != server.delivered(Wire::StreamAnnouncement).front().connection)
+            told[message.byte1] = message.byte3;
+    }
+    EXPECT_EQ(told, (std::map<int, int>{{0, 1}, {3, 0}}));
+}
+
+TEST_F(InRoom, TheOwnStreamIsAllowedOnlyWhileSomebodyTakesIt)
+{
+    enterRoom(QStringLiteral("1"));
+    EXPECT_EQ(zembrica->videoLink->sendAudio.load(), 0);
+    // The chairman lets everybody hear himself: the server asks for his audio (22)...
+    zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 1, Wire::kNoWindow);
+    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 1; }));
+    // ...and stops it (23) once nobody takes it.
+    zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 0, Wire::kNoWindow);
+    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 0; }));
+}
+
+TEST_F(InRoom, TheChairmansSelectionOfAMemberIsToldAgainWhenHeComesBack)
+{
+    enterRoom(QStringLiteral("1"));
+    // The video windows (incoming kind 1) named, as the server sent them;
+    // the chairman's announcements of himself (kind 5) pass too.
+    const auto windows = [this](int type) {
+        std::vector<McuSimProcess::Frame> found;
+        for (const McuSimProcess::Frame &frame : server.delivered(type)) {
+            if (Wire::readRecord<CChairmanSelection>(frame.payload.constData(), frame.payload.size()).kind == 1)
+                found.push_back(frame);
+        }
+        return found;
+    };
+    zembrica->SendChairmanSelUserData(bob.field, 0, 1, 4);
+    ASSERT_TRUE(waitFor([&] { return windows(Wire::ChairmanSelect).size() == 1; }));
+    const int bobBefore = windows(Wire::ChairmanSelect).front().connection;
+    server.command(QStringLiteral("leave bob"));
+    server.command(QStringLiteral("join carol 1"));
+    server.command(QStringLiteral("join bob 1"));
+    // carol entered while bob was away: she was told nothing of him; bob
+    // back, she is told his window again, and he is not told his own.
+    ASSERT_TRUE(waitFor([&] { return windows(Wire::ChairmanSelect).size() == 2; }));
+    const McuSimProcess::Frame again = windows(Wire::ChairmanSelect).back();
+    EXPECT_NE(again.connection, bobBefore);
+    const auto record = Wire::readRecord<CChairmanSelection>(again.payload.constData(), again.payload.size());
+    EXPECT_EQ(GbkText::readField(record.userName, Wire::kNameSize), QByteArray("bob"));
+    EXPECT_EQ(record.window, 4);
+    EXPECT_TRUE(windows(Wire::ChairmanSelectNewcomer).empty());
+    // A newcomer while bob is there is told it with 30.
+    server.command(QStringLiteral("join dave 1"));
+    ASSERT_TRUE(waitFor([&] { return windows(Wire::ChairmanSelectNewcomer).size() == 1; }));
 }
 } // namespace
 

@@ -5,7 +5,7 @@
 // prints "heard PEAK RINGS": the loudest sample the mixing thread played and
 // how many remote speakers it has rings for.
 //
-//   audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT
+//   audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT LISTEN_TO
 #include "audiodevices.h"
 #include "audioinput.h"
 #include "audiooutput.h"
@@ -24,8 +24,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     Zembrica session;
-    if (argc < 6) {
-        std::fprintf(stderr, "usage: audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT\n");
+    if (argc < 7) {
+        std::fprintf(stderr, "usage: audio_peer PORT NAME PASSWORD TONE_HZ GUARD_PORT LISTEN_TO\n");
         return 2;
     }
     const QString port = QString::fromLocal8Bit(argv[1]);
@@ -33,6 +33,8 @@ int main(int argc, char **argv)
     const QString password = QString::fromLocal8Bit(argv[3]);
     const double toneHz = std::atof(argv[4]);
     Zembrica::setSingleInstancePort(std::atoi(argv[5]));
+    char listenTo[Wire::kNameSize] = {};
+    std::snprintf(listenTo, sizeof(listenTo), "%s", argv[6]);
 
     zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
@@ -53,6 +55,8 @@ int main(int argc, char **argv)
             if (zembrica->roomListSnapshot().empty())
                 return;
             zembrica->sendSelRoomID(1);
+            // The server sends only what was selected.
+            zembrica->selectPlayer(listenTo, Wire::KindAudio);
             // The server's "start sending audio" request is not simulated.
             zembrica->videoLink->sendAudio = 1;
             zembrica->InitPlayer();
@@ -82,5 +86,5 @@ int main(int argc, char **argv)
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
     const int status = app.exec();
     zembrica->closeAudioDevices();
-    SystemAudioDevices::exitProcess(status);
+    return status;
 }

@@ -67,6 +67,19 @@ public:
         return true;
     }
 
+    // Asks the server for every stream of the named user (the server
+    // sends a member only the streams he selected).
+    void selectAllOf(const QString &user)
+    {
+        for (std::uint8_t kind : {Wire::KindVideo, Wire::KindAudio, Wire::KindDocument, Wire::KindScreen}) {
+            CUserLoginData record{};
+            record.roomId = 1;
+            GbkText::writeField(record.userName, Wire::kNameSize, user);
+            record.kind = kind;
+            send(Wire::SelectStream, &record, sizeof(record));
+        }
+    }
+
     // A framed message from one of our channels, carrying our own name.
     int sendAsSelf(const char *data, int size)
     {
@@ -167,7 +180,15 @@ inline bool enterRoomWithBob(McuSimProcess &server, SecondClient &bob)
     if (!waitFor([] { return zembrica->ownUserId.load() != -1; }))
         return false;
     zembrica->sendSelRoomID(1);
-    return bob.connect(server.port()) && bob.enterRoom(1) && server.waitForFrames(Wire::EnterRoom, 2);
+    if (!bob.connect(server.port()) || !bob.enterRoom(1) || !server.waitForFrames(Wire::EnterRoom, 2))
+        return false;
+    // Each takes every stream of the other.
+    char bobName[Wire::kNameSize];
+    GbkText::writeField(bobName, Wire::kNameSize, QStringLiteral("bob"));
+    for (int kind : {Wire::KindVideo, Wire::KindAudio, Wire::KindDocument, Wire::KindScreen})
+        zembrica->selectPlayer(bobName, kind);
+    bob.selectAllOf(QStringLiteral("alice"));
+    return server.waitForFrames(Wire::SelectStream, 8);
 }
 
 } // namespace mediatest

@@ -92,6 +92,8 @@ protected:
     {
         if (createMode)
             qputenv("FAKE_TARVELIN_CREATE", createMode);
+        else
+            qunsetenv("FAKE_TARVELIN_CREATE");
         useFolder(kFullFolder);
         ASSERT_TRUE(wrapper.Initialize(QStringLiteral("./libtarvelin.so")));
     }
@@ -181,7 +183,7 @@ TEST_F(CaptionClient, ModelThatFailsToLoadLeavesCaptionsOff)
     EXPECT_TRUE(waitFor([&] { return notices.joined().contains(QStringLiteral("语音识别模型加载失败")); }));
 }
 
-TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)
+TEST(CaptionShutdown, StopDuringASlowModelLoadReturnsPromptlyAndJoinsItsThreads)
 {
     qputenv("FAKE_TARVELIN_CREATE", "block");
     AppPaths::setApplicationFolder(kFullFolder);
@@ -189,17 +191,15 @@ TEST(CaptionShutdown, WhileLoadingTheLibraryStaysUntilTheLoadingThreadEnds)
     ASSERT_TRUE(wrapper->Initialize());
     ASSERT_TRUE(wrapper->StartProcessingThread());
     ASSERT_TRUE(waitFor([] { return fakeCounter("FakeTarvelin_CreateCalls") == 1; }));
+    ASSERT_TRUE(wrapper->isLoadingModel());
 
     QElapsedTimer timer;
     timer.start();
-    delete wrapper; // the GUI thread must not wait for the model
-    EXPECT_LT(timer.elapsed(), 2000);
-    // The loading thread still runs inside the library: it must stay mapped.
-    EXPECT_TRUE(fullFakeLoaded());
-
-    releaseFakeCreate();
-    // The recogniser built too late is destroyed, then the library closed.
-    EXPECT_TRUE(waitFor([] { return !fullFakeLoaded(); }));
+    delete wrapper; // the load is given up, not waited for
+    EXPECT_LT(timer.elapsed(), 1000);
+    // Both threads were joined: nothing holds the library any more.
+    EXPECT_FALSE(fullFakeLoaded());
+    qunsetenv("FAKE_TARVELIN_CREATE");
 }
 
 } // namespace

@@ -14,16 +14,14 @@
 
 namespace {
 
-SystemAudioDevices devices;
-
 bool haveOutputDevice()
 {
-    return devices.hasOutput();
+    return SystemAudioDevices().hasOutput();
 }
 
 bool haveInputDevice()
 {
-    return devices.hasInput();
+    return SystemAudioDevices().hasInput();
 }
 
 struct BufferCase {
@@ -38,10 +36,11 @@ TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
 {
     if (!haveOutputDevice())
         GTEST_SKIP() << "no audio output device";
+    SystemAudioDevices devices;
     audiooutput output(devices);
     output.setEchoCancellerModel(GetParam().aecModel);
     output.initializeAudio();
-    ASSERT_NE(output.device.load(), nullptr);
+    ASSERT_TRUE(output.isOpen());
     EXPECT_EQ(output.bufferSizeBytes(), GetParam().bufferBytes);
     std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 0);
     EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes),
@@ -67,6 +66,7 @@ TEST(Microphone, CapturesWholeFramesFromTheDevice)
 {
     if (!haveInputDevice())
         GTEST_SKIP() << "no audio input device";
+    SystemAudioDevices devices;
     FakeAudioSession session;
     auidoinput input(devices, session);
     ASSERT_EQ(input.initializeAudio(), 1) << input.errorText().toStdString();

@@ -44,6 +44,9 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     zembrica->sendSelRoomID(1);
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
+    // The server sends only what was selected.
+    char bob[Wire::kNameSize] = "bob";
+    zembrica->selectPlayer(bob, Wire::KindAudio);
     // The server's "start sending audio" request is not part of this test.
     zembrica->videoLink->sendAudio = 1;
     zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
@@ -58,7 +61,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     peer.start(QStringLiteral(AUDIO_PEER_PATH),
                {server.portText(), QStringLiteral("bob"), QStringLiteral("b"), QStringLiteral("660"),
-                QString::number(freeTcpPort())});
+                QString::number(freeTcpPort()), QStringLiteral("alice")});
     ASSERT_TRUE(peer.waitForStarted());
 
     long long sample = 0;

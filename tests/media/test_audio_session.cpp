@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -254,11 +255,32 @@ TEST_F(SessionDevices, SpeechOutputClosedWhileTheMixingThreadPlays)
     ASSERT_TRUE(waitFor([this] { return log->framesPlayed >= 3; }));
     zembrica->closeAudioDevices();
     EXPECT_EQ(log->openOutputs, 0);
+    // Played by the audio thread, not by the mixing thread that mixed it.
+    EXPECT_EQ(log->writesOffOpeningThread, 0);
     // The thread plays on into nothing, and never into the closed output.
     const auto periods = zembrica->audioPeriods.load();
     ASSERT_TRUE(waitFor([periods] { return zembrica->audioPeriods >= periods + 3; }));
     EXPECT_EQ(log->writesAfterClose, 0);
     zembrica->CloseSocket();
+}
+
+TEST_F(SessionDevices, MovieSoundIsPlayedByTheAudioThread)
+{
+    zembrica->openMovieOutput(44100);
+    ASSERT_NE(zembrica->audioOutput[2], nullptr);
+    // The movie's audio thread hands over decoded sound; the device is
+    // written by the thread that opened it.
+    const std::vector<char> pcm(4410 * 4, 1);
+    std::thread movieAudio([&pcm] {
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE(zembrica->playMovieSound(pcm.data(), static_cast<int>(pcm.size())));
+    });
+    movieAudio.join();
+    EXPECT_TRUE(waitFor([this] { return log->framesPlayed >= 1; }));
+    zembrica->closeAudioDevices();
+    EXPECT_EQ(log->openOutputs, 0);
+    EXPECT_EQ(log->writesOffOpeningThread, 0);
+    EXPECT_FALSE(zembrica->playMovieSound(pcm.data(), static_cast<int>(pcm.size())));
 }
 
 } // namespace

@@ -37,24 +37,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Made before the application object. After the tests it is stopped before
-// the process leaves without the sound system's teardown (the audio
-// settings use the system's devices), so that it never outlives the test;
-// a run that only lists the tests stops it at the normal exit.
+// Made before the application object and stopped once every test has run,
+// so that it never outlives the test; a run that only lists the tests
+// stops it at exit.
 std::unique_ptr<PrivateXServer> xserver = std::make_unique<PrivateXServer>(std::vector<std::string>{"1366x768x24"});
 
-class StopXServerThenLeave : public ::testing::EmptyTestEventListener
+class StopXServer : public ::testing::EmptyTestEventListener
 {
 public:
-    void OnTestProgramEnd(const ::testing::UnitTest &unitTest) override
-    {
-        xserver.reset();
-        SystemAudioDevices::exitProcess(unitTest.Passed() ? 0 : 1);
-    }
+    void OnTestProgramEnd(const ::testing::UnitTest &) override { xserver.reset(); }
 };
 
 const bool registered = [] {
-    ::testing::UnitTest::GetInstance()->listeners().Append(new StopXServerThenLeave);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new StopXServer);
     return true;
 }();
 

@@ -3,6 +3,7 @@
 // the file's size checked first. Played on the real output device (the
 // PulseAudio null sink of scripts/headless.sh) where there is one.
 #include "audiodevices.h"
+#include "countingaudiodevices.h"
 #include "messagesound.h"
 #include "waitfor.h"
 
@@ -63,6 +64,25 @@ TEST(MessageSound, TenBlocksOnTheOutputDeviceInAboutSixHundredMilliseconds)
     EXPECT_EQ(sound.blocksWritten(), 10);
     EXPECT_GE(clock.elapsed(), 540);
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+TEST(MessageSound, BlocksReachTheDeviceThroughTheAudioThread)
+{
+    auto log = std::make_shared<CountingAudioDevices::Log>();
+    CountingAudioDevices devices(log);
+    QTemporaryDir folder;
+    {
+        MessageSound sound(devices);
+        ASSERT_TRUE(sound.play(writeSound(folder, 960 * 4)));
+        ASSERT_TRUE(waitFor([&sound] { return !sound.isPlaying(); }, 5s));
+        EXPECT_EQ(sound.blocksWritten(), 4);
+        EXPECT_TRUE(waitFor([&log] { return log->framesPlayed >= 1; }));
+        sound.close();
+        EXPECT_EQ(log->openOutputs, 0);
+    }
+    // Paced by the sound's own thread, written to the device by the thread
+    // that opened it.
+    EXPECT_EQ(log->writesOffOpeningThread, 0);
 }
 
 struct FileCase {

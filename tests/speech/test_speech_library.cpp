@@ -1,5 +1,5 @@
 // The library as the program uses it: opened by its bare name with dlopen and
-// bound through the six names it exports.
+// bound through the names it exports.
 
 #include "capturedoutput.h"
 
@@ -13,6 +13,7 @@ namespace {
 struct TarvelinLibrary
 {
     using Create = void *(*)();
+    using CreateUnlessStopped = void *(*)(int (*)(void *), void *);
     using Destroy = void (*)(void *);
     using Process = const char *(*)(void *, const short *, int, int);
     using Intermediate = const char *(*)(void *);
@@ -47,10 +48,11 @@ protected:
     TarvelinLibrary library;
 };
 
-TEST_F(SpeechLibraryTest, ExportsTheSixFunctionsAndNothingOfTheRecognizer)
+TEST_F(SpeechLibraryTest, ExportsItsFunctionsAndNothingOfTheRecognizer)
 {
-    for (const char *name : {"CreateSpeechRecognizer", "DestroySpeechRecognizer", "ProcessAudioData",
-                             "GetIntermediateResult", "ResetRecognizer", "FreeString"})
+    for (const char *name : {"CreateSpeechRecognizer", "CreateSpeechRecognizerUnlessStopped",
+                             "DestroySpeechRecognizer", "ProcessAudioData", "GetIntermediateResult",
+                             "ResetRecognizer", "FreeString"})
         EXPECT_NE(dlsym(library.handle, name), nullptr) << name;
 
     // The recogniser class and the engines stay inside the library.
@@ -80,6 +82,21 @@ TEST_F(SpeechLibraryTest, MissingModelsGiveNullAndTheReasonOnStandardError)
     EXPECT_EQ(errors.text(),
               "Failed to create VAD. Please check your config\n"
               "Failed to create speech recognizer: Failed to create VAD\n");
+}
+
+TEST_F(SpeechLibraryTest, ALoadStoppedBeforeItBeginsGivesNullQuietly)
+{
+    CapturedOutput errors(2);
+    int asked = 0;
+    void *recognizer = library.bind<TarvelinLibrary::CreateUnlessStopped>("CreateSpeechRecognizerUnlessStopped")(
+        [](void *count) {
+            ++*static_cast<int *>(count);
+            return 1;
+        },
+        &asked);
+    EXPECT_EQ(recognizer, nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(errors.text(), "");
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 #pragma once
 
 // Silent audio devices that keep count: how many capture and playback
-// streams are open now, and whether anything was written to a playback
-// stream after it was closed. The log outlives the streams (the test holds
+// streams are open now, whether anything was written to a playback stream
+// after it was closed, and whether a stream was written from a thread other
+// than the one that opened it (the devices' audio thread). The log outlives the streams (the test holds
 // it), so a late write is counted instead of touching freed memory.
 
 #include "audiodevices.h"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 class CountingAudioDevices : public SilentAudioDevices
@@ -22,6 +24,7 @@ public:
         std::atomic<int> openOutputs{0};
         std::atomic<int> framesPlayed{0};
         std::atomic<int> writesAfterClose{0};
+        std::atomic<int> writesOffOpeningThread{0};
     };
 
     explicit CountingAudioDevices(std::shared_ptr<Log> log) : log_(std::move(log)) {}
@@ -64,6 +67,8 @@ private:
         qint64 readData(char *, qint64) override { return 0; }
         qint64 writeData(const char *, qint64 len) override
         {
+            if (std::this_thread::get_id() != openingThread_)
+                ++log_->writesOffOpeningThread;
             if (closedStream)
                 ++log_->writesAfterClose;
             else
@@ -73,6 +78,7 @@ private:
 
     private:
         std::shared_ptr<Log> log_;
+        std::thread::id openingThread_ = std::this_thread::get_id();
     };
 
     class Playback : public AudioPlaybackStream

@@ -139,6 +139,18 @@ TEST_F(CrowdTest, CameraStreamsOnlyWhileSelectedAndDecodesWithItsStripe)
     EXPECT_TRUE(ofType(crowd.due(kStart + 3000), Wire::Video).empty());
 }
 
+TEST_F(CrowdTest, CameraSelectedWithinTheClipStartsAtItsNextKeyFrame)
+{
+    crowd.select(name(2), Wire::KindVideo, true);
+    // 700 ms into the clip: its pictures wait for the clip's start.
+    EXPECT_TRUE(ofType(crowd.due(kStart + 700), Wire::Video).empty());
+    EXPECT_TRUE(ofType(crowd.due(kStart + 1990), Wire::Video).empty());
+    const std::vector<Crowd::Message> video = ofType(crowd.due(kStart + 2010), Wire::Video);
+    ASSERT_EQ(video.size(), 1u);
+    EXPECT_NE(videoHead(video[0]).key, 0);
+    EXPECT_EQ(videoHead(video[0]).sequence, MediaHead::nextSequence(0));
+}
+
 // The dominant frequency of a decoded tone, from its rising zero crossings.
 double toneHz(const std::vector<QByteArray> &packets)
 {

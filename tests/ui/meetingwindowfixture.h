@@ -64,6 +64,8 @@ protected:
         window_ = makePublishedWindow();
         window_->FinishSplash();
         QCoreApplication::processEvents();
+        // What the window told the room of its own streams as it started.
+        sent.clear();
         return window_.get();
     }
 

@@ -90,6 +90,8 @@ protected:
     {
         zembrica->chairman = chairman ? 1 : 0;
         window_ = makePublishedWindow();
+        // What the window told the room of its own streams as it started.
+        sent_.clear();
         return window_.get();
     }
 

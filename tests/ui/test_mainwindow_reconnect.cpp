@@ -9,6 +9,7 @@
 #include "mainwindow.h"
 #include "mcusimprocess.h"
 #include "modalwatcher.h"
+#include "simmeetingentry.h"
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
@@ -73,21 +74,10 @@ protected:
     // window to be shown (only a shown window is told of a reconnection).
     MainWindow *enterRoom(const QString &role)
     {
-        zembrica->chairman = role == QStringLiteral("1") ? 1 : 0;
-        zembrica->loginPassword = QStringLiteral("secret");
-        zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
-                                 zembrica->loginPassword, role);
-        if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
+        window_ = enterSimRoom(server_, loginDialog_, QStringLiteral("alice"), QStringLiteral("secret"), role);
+        if (!window_ || !server_.waitForFrames(Wire::EnterRoom))
             return nullptr;
-        zembrica->setRoomName(QStringLiteral("大厅"));
-        zembrica->roomId = 1;
-        zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
-        zembrica->publishMainWindow(window_.get());
-        MainWindow *window = window_.get();
-        if (!waitFor([window] { return window->isSplashFinished(); }, 6s) || !server_.waitForFrames(Wire::EnterRoom))
-            return nullptr;
-        return window;
+        return window_.get();
     }
 
     // Watches and hears 100bob: video in the first tile, audio in the play list.
@@ -224,7 +214,9 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
         server_.command(QStringLiteral("drop"));
         ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
         EXPECT_TRUE(waitsEightSeconds());
-        EXPECT_EQ(window->noticeArea()->toPlainText().count(notice), loss);
+        // The label is set at once, the notice comes as a posted event.
+        EXPECT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().count(notice) == loss; }, 2s))
+            << window->noticeArea()->toPlainText().count(notice);
         // The wait ends now: the login goes out and the room is entered again.
         window->reconnectTimer()->start(0);
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, loss + 1, 20s));

@@ -195,6 +195,7 @@ void Crowd::select(const QByteArray &name, int kind, bool on)
             continue;
         if (kind == Wire::KindVideo) {
             member.video = on;
+            member.videoStarted = false;
             member.lastVideoSlot = -1;
         } else if (kind == Wire::KindAudio) {
             member.audio = on;
@@ -239,9 +240,14 @@ std::vector<Crowd::Message> Crowd::due(long long nowMs)
         if (member.video) {
             const long long from = std::max(member.lastVideoSlot < 0 ? videoSlot : member.lastVideoSlot + 1,
                                             videoSlot - LatencyStripe::kClipFrames + 1);
-            for (long long slot = from; slot <= videoSlot; ++slot)
-                out.push_back({member.name, Wire::Video,
-                               videoPayload(member, clip_[static_cast<std::size_t>(slot % LatencyStripe::kClipFrames)])});
+            for (long long slot = from; slot <= videoSlot; ++slot) {
+                const Picture &picture = clip_[static_cast<std::size_t>(slot % LatencyStripe::kClipFrames)];
+                // Nothing can be decoded before the first key frame: it waits for the clip's start.
+                if (!member.videoStarted && !picture.key)
+                    continue;
+                member.videoStarted = true;
+                out.push_back({member.name, Wire::Video, videoPayload(member, picture)});
+            }
             member.lastVideoSlot = videoSlot;
         }
         if (member.audio && !member.tone.empty()) {

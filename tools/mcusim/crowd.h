@@ -4,8 +4,8 @@
 // client does (352x288 at 20 fps, H.264 behind the 40-byte video head, its
 // own sequence numbers, key frames where the encoder made them), Opus audio
 // every 60 ms (a tone of its own) and a chat line now and then. A member
-// sends a stream only while a chairman's selection of it is on, as a client
-// sends once the server lets it. The clip and the tones are encoded once at
+// sends a stream only while the server lets it (its gate, as a client hears
+// 20 to 23), and its camera starts at the clip's key frame. The clip and the tones are encoded once at
 // start and looped, so a crowd of 24 costs the simulator little; every
 // picture carries its position in the clip (media/latencystripe.h).
 //
@@ -49,7 +49,8 @@ public:
     std::vector<QByteArray> names() const;
     // The user id the server gave a member (its audio head carries it).
     void setUserId(const QByteArray &name, int userId);
-    // A chairman's selection (outgoing kinds: 0 camera, 1 microphone).
+    // A member's send gate (the selection record's kinds: 0 camera, 1
+    // microphone; the others are not sent by the crowd).
     void select(const QByteArray &name, int kind, bool on);
 
     // Everything due by wall-clock millisecond nowMs since the last call, in
@@ -64,6 +65,7 @@ private:
         QByteArray name;
         int userId = -1;
         bool video = false;
+        bool videoStarted = false; // its first picture, a key frame, went out
         bool audio = false;
         std::int32_t sequence = 0;
         long long lastVideoSlot = -1;

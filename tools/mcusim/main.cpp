@@ -147,7 +147,7 @@ int main(int argc, char **argv)
             server.runCommand(QStringLiteral("join %1 %2").arg(GbkText::toUnicode(name)).arg(crowdRoom));
             crowd->setUserId(name, server.userIdOf(name));
         }
-        server.setSelectionObserver([&crowd](const QByteArray &name, int kind, bool on) { crowd->select(name, kind, on); });
+        server.setGateObserver([&crowd](const QByteArray &name, int stream, bool open) { crowd->select(name, stream, open); });
         std::thread(&Crowd::run, crowd.get(), [&server](const Crowd::Message &message) {
             server.relayFrom(message.sender, message.type, message.payload);
         }).detach();

@@ -2,6 +2,7 @@
 
 #include "framerecorder.h"
 #include "gbktext.h"
+#include "mediahead.h"
 #include "peerlink.h"
 #include "wire.h"
 
@@ -13,6 +14,7 @@
 #include <netinet/in.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -40,6 +42,10 @@ struct SimServer::Connection {
     long long joined = 0;
     // The chairman whose movie this member accepted (64) and did not close (68).
     QByteArray watchingMovieOf;
+    // The send gates last told (RoomRouting's streams): -1 none yet, 0 stop, 1 allow.
+    std::array<int, RoomRouting::kStreams> gates{{-1, -1, -1, -1}};
+
+    RoomRouting::Member member() const { return {name, chairman}; }
 
     void close()
     {
@@ -121,8 +127,10 @@ SimServer::SimServer(SimConfig config, FrameRecorder *recorder)
     , roomContent_(config_.roomContent)
 {
     config_.numberUsers();
-    for (const SimRoom &room : config_.rooms)
+    for (const SimRoom &room : config_.rooms) {
         roomModes_[room.id] = {config_.chairmanControl, config_.recordingPermission, config_.chatSound};
+        routing_.setChairmanControl(room.id, config_.chairmanControl != 0);
+    }
     Outbox nobody;
     for (const SimParticipant &participant : config_.online)
         addParticipant(participant.name, participant.roomId, nobody, participant.chairman);
@@ -452,8 +460,12 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::Audio:
         case Wire::Screen:
         case Wire::Document:
-            if (connection->roomId)
-                toOthers(connection, frame(type, payload), out);
+            relayMedia(connection, type, payload, out);
+            break;
+        case Wire::SelectStream:
+        case Wire::UnselectStream:
+        case Wire::CloseVideo:
+            streamSelection(connection, type, payload, out);
             break;
         case Wire::ChairmanSelect:
         case Wire::ChairmanSelectNewcomer:
@@ -463,6 +475,9 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::SpeakRequest:
         case Wire::SpeakAnswer:
             relaySpeak(connection, type, payload, out);
+            break;
+        case Wire::StreamAnnouncement:
+            relayAnnouncement(connection, payload, out);
             break;
         case Wire::MovieRequest:
         case Wire::MovieAnswer:
@@ -482,7 +497,6 @@ void SimServer::handle(const ConnectionPtr &connection, int type, const QByteArr
         case Wire::InterfaceState:
         case Wire::RoomModeChange:
         case Wire::CaptionLine:
-        case Wire::StreamAnnouncement:
         case Wire::CloseAllVideo:
             relayControl(connection, type, payload, out);
             break;
@@ -615,6 +629,7 @@ void SimServer::enterRoom(const ConnectionPtr &c, const QByteArray &payload, Out
     const RoomMode &mode = roomModes_[c->roomId];
     CRoomModeData roomMode{0, mode.chairmanControl, mode.recordingPermission, mode.chatSound};
     out.push_back({c, frame(Wire::RoomMode, bytesOf(&roomMode, sizeof(roomMode)))});
+    welcome(c, out);
 }
 
 void SimServer::leaveRoom(const ConnectionPtr &c, Outbox &out)
@@ -626,8 +641,13 @@ void SimServer::leaveRoom(const ConnectionPtr &c, Outbox &out)
     GbkText::writeFieldBytes(left.userName, Wire::kNameSize, c->name);
     left.flag = 0;
     toOthers(c, frame(Wire::Presence, bytesOf(&left, sizeof(left))), out);
+    const int roomId = c->roomId;
+    routing_.left(roomId, c->name);
     c->roomId = 0;
     c->watchingMovieOf.clear();
+    // A connection that comes back is told its gates anew.
+    c->gates.fill(-1);
+    updateGates(roomId, out);
 }
 
 void SimServer::changePassword(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)
@@ -687,7 +707,12 @@ void SimServer::chairmanSelection(const ConnectionPtr &c, int type, const QByteA
 {
     if (!c->roomId)
         return;
-    if (!c->chairman) {
+    const CControlMessage message = Wire::readRecord<CControlMessage>(payload.constData(), payload.size());
+    // A member granted the floor puts his own streams before the room as
+    // the chairman would.
+    const bool ownFloor = type != Wire::ChairmanSelectNewcomer && routing_.holdsFloor(c->roomId, c->name)
+                          && field(message.firstName) == c->name;
+    if (!c->chairman && !ownFloor) {
         say(QStringLiteral("connection %1: %2 is no chairman, type %3 dropped").arg(c->id).arg(shown(c->name)).arg(type));
         return;
     }
@@ -705,14 +730,136 @@ void SimServer::chairmanSelection(const ConnectionPtr &c, int type, const QByteA
         toNamed(c, record.newcomer, frame(type, bytesOf(&selection, sizeof(selection))), out);
         return;
     }
-    const CControlMessage message = Wire::readRecord<CControlMessage>(payload.constData(), payload.size());
     selection.kind = incomingKind(message.byte2);
     std::memcpy(selection.userName, message.firstName, Wire::kNameSize);
     selection.on = message.byte3;
     selection.window = message.byte1;
     toOthers(c, frame(type, bytesOf(&selection, sizeof(selection))), out);
-    if (selectionObserver_ && type == Wire::ChairmanSelect)
-        selectionObserver_(field(message.firstName), message.byte2, message.byte3 != 0);
+
+    // 29 imposes or lifts a stream; 40 closes a video window (only its "off" lifts).
+    const int stream = RoomRouting::streamOfChairmanKind(message.byte2);
+    const bool on = message.byte3 != 0;
+    if (stream < 0 || (type == Wire::ChairmanClose && on))
+        return;
+    routing_.impose(c->roomId, field(message.firstName), stream, on, message.byte1);
+    // The floor holder who takes back his own audio gives the floor back.
+    if (ownFloor && !c->chairman && stream == RoomRouting::Audio && !on)
+        routing_.setFloor(c->roomId, c->name, false);
+    updateGates(c->roomId, out);
+}
+
+void SimServer::streamSelection(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->roomId)
+        return;
+    const CUserLoginData record = Wire::readRecord<CUserLoginData>(payload.constData(), payload.size());
+    const QByteArray source = field(record.userName);
+    // 39 closes a video, whatever kind it carries.
+    const int stream = type == Wire::CloseVideo ? RoomRouting::Video : record.kind;
+    if (stream < 0 || stream >= RoomRouting::kStreams || source.isEmpty())
+        return;
+    if (type == Wire::SelectStream)
+        routing_.select(c->roomId, c->name, source, stream);
+    else
+        routing_.unselect(c->roomId, c->name, source, stream);
+    updateGates(c->roomId, out);
+}
+
+void SimServer::relayMedia(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
+{
+    if (!c->roomId)
+        return;
+    const int stream = RoomRouting::streamOfMessage(type);
+    bool key = false;
+    if (stream != RoomRouting::Audio) {
+        if (payload.size() < static_cast<int>(sizeof(CVideoHead)))
+            return;
+        key = Wire::readRecord<CVideoHead>(payload.constData(), payload.size()).key != 0;
+    }
+    std::vector<char> relayed;
+    for (const ConnectionPtr &member : inRoom(c->roomId)) {
+        // The crowd's members send to the real connections only.
+        const bool crowdToCrowd = c->socket == UDT::INVALID_SOCK && member->socket == UDT::INVALID_SOCK;
+        if (member == c || crowdToCrowd || !routing_.deliver(c->roomId, c->member(), member->name, stream, key))
+            continue;
+        if (relayed.empty())
+            relayed = frame(type, payload);
+        out.push_back({member, relayed});
+    }
+}
+
+void SimServer::relayAnnouncement(const ConnectionPtr &c, const QByteArray &payload, Outbox &out)
+{
+    if (!c->roomId)
+        return;
+    CControlMessage message = Wire::readRecord<CControlMessage>(payload.constData(), payload.size());
+    // The sender is who logged in on this connection.
+    GbkText::writeFieldBytes(message.secondName, Wire::kNameSize, c->name);
+    const std::vector<char> relayed = frame(Wire::StreamAnnouncement, bytesOf(&message, sizeof(message)));
+    // Kept for newcomers without its addressee: it is the sender's state.
+    CControlMessage kept = message;
+    std::memset(kept.firstName, 0, Wire::kNameSize);
+    routing_.announce(c->name, message.byte1, bytesOf(&kept, sizeof(kept)));
+    if (emptyField(message.firstName))
+        toOthers(c, relayed, out);
+    else
+        toNamed(c, message.firstName, relayed, out);
+}
+
+void SimServer::welcome(const ConnectionPtr &c, Outbox &out)
+{
+    const std::vector<ConnectionPtr> members = inRoom(c->roomId);
+    for (const ConnectionPtr &member : members) {
+        if (member == c)
+            continue;
+        for (const QByteArray &announcement : routing_.announcementsOf(member->name))
+            out.push_back({c, frame(Wire::StreamAnnouncement, announcement)});
+    }
+    // Incoming kinds: audio 0, video window 1, document 3, screen 4.
+    static constexpr std::array<int, RoomRouting::kStreams> kIncomingKind{{1, 0, 3, 4}};
+    for (const RoomRouting::Imposition &imposition : routing_.impositions(c->roomId)) {
+        CChairmanSelection selection{};
+        selection.kind = kIncomingKind[static_cast<std::size_t>(imposition.stream)];
+        GbkText::writeFieldBytes(selection.userName, Wire::kNameSize, imposition.source);
+        selection.on = 1;
+        selection.window = static_cast<std::uint8_t>(imposition.window);
+        if (imposition.source == c->name) {
+            toOthers(c, frame(Wire::ChairmanSelect, bytesOf(&selection, sizeof(selection))), out);
+            continue;
+        }
+        const bool present = std::any_of(members.begin(), members.end(),
+                                         [&](const ConnectionPtr &m) { return m->name == imposition.source; });
+        if (present)
+            out.push_back({c, frame(Wire::ChairmanSelectNewcomer, bytesOf(&selection, sizeof(selection)))});
+    }
+    updateGates(c->roomId, out);
+}
+
+void SimServer::updateGates(int roomId, Outbox &out)
+{
+    if (!roomId)
+        return;
+    const std::vector<ConnectionPtr> members = inRoom(roomId);
+    std::vector<RoomRouting::Member> names;
+    for (const ConnectionPtr &member : members)
+        names.push_back(member->member());
+    for (const ConnectionPtr &member : members) {
+        for (int stream = 0; stream < RoomRouting::kStreams; ++stream) {
+            const int open = routing_.gateOpen(roomId, member->member(), stream, names) ? 1 : 0;
+            int &told = member->gates[static_cast<std::size_t>(stream)];
+            if (told == open)
+                continue;
+            // A member who entered is told every gate: a client back after a
+            // reconnection may still hold one open from before.
+            told = open;
+            if (member->socket == UDT::INVALID_SOCK) {
+                if (gateObserver_)
+                    gateObserver_(member->name, stream, open != 0);
+            } else {
+                out.push_back({member, frame(RoomRouting::gateMessages(stream)[open ? 0 : 1], QByteArray())});
+            }
+        }
+    }
 }
 
 void SimServer::relayControl(const ConnectionPtr &c, int type, const QByteArray &payload, Outbox &out)
@@ -741,11 +888,10 @@ void SimServer::relayControl(const ConnectionPtr &c, int type, const QByteArray 
             mode = {message.byte3, message.recordingPermission, message.chatSound};
             CRoomModeData roomMode{0, mode.chairmanControl, mode.recordingPermission, mode.chatSound};
             toOthers(c, frame(Wire::RoomMode, bytesOf(&roomMode, sizeof(roomMode))), out);
+            routing_.setChairmanControl(c->roomId, mode.chairmanControl != 0);
+            updateGates(c->roomId, out);
         }
         return;
-    case Wire::StreamAnnouncement:
-        GbkText::writeFieldBytes(message.secondName, Wire::kNameSize, c->name);
-        break;
     case Wire::CloseAllVideo:
         GbkText::writeFieldBytes(message.firstName, Wire::kNameSize, c->name);
         toOthers(c, frame(type, bytesOf(&message, sizeof(message))), out);
@@ -774,6 +920,11 @@ void SimServer::relaySpeak(const ConnectionPtr &c, int type, const QByteArray &p
                 out.push_back({member, relayed});
         }
     } else if (c->chairman) {
+        // A granted request gives the requester the floor.
+        if (request.answer != 0) {
+            routing_.setFloor(c->roomId, field(request.userName), true);
+            updateGates(c->roomId, out);
+        }
         toNamed(c, request.userName, frame(type, payload), out);
     }
 }
@@ -895,6 +1046,7 @@ void SimServer::addParticipant(const QByteArray &name, int roomId, Outbox &out, 
     GbkText::writeFieldBytes(joined.userName, Wire::kNameSize, name);
     joined.flag = 1;
     toOthers(participant, frame(Wire::Presence, bytesOf(&joined, sizeof(joined))), out);
+    welcome(participant, out);
 }
 
 void SimServer::removeParticipant(const QByteArray &name, Outbox &out)
@@ -978,6 +1130,10 @@ void SimServer::relayFrom(const QByteArray &name, int type, const QByteArray &pa
         for (const ConnectionPtr &sender : connections_) {
             if (sender->socket != UDT::INVALID_SOCK || sender->name != name || !sender->roomId)
                 continue;
+            if (RoomRouting::streamOfMessage(type) >= 0) {
+                relayMedia(sender, type, payload, out);
+                break;
+            }
             const std::vector<char> bytes = Wire::buildFrame(static_cast<std::uint8_t>(type), payload.constData(),
                                                              static_cast<std::size_t>(payload.size()));
             for (const ConnectionPtr &member : inRoom(sender->roomId)) {

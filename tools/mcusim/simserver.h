@@ -1,7 +1,8 @@
 #pragma once
 
 // The server's side of the conference protocol over UDT: login and room
-// choice, presence, relaying inside a room, keep-alive, a user's change of
+// choice, presence, relaying inside a room by the members' selections and
+// the room's mode (roomrouting.h), keep-alive, a user's change of
 // his own password (kept for the rest of the run), administration
 // (simadmin.h), and the faults of the script. Threads: the accept loop, one reader per connection, the
 // keep-alive timer and the command reader; `mutex_` guards the connections'
@@ -9,6 +10,7 @@
 
 #include "filestore.h"
 #include "roomcontent.h"
+#include "roomrouting.h"
 #include "simadmin.h"
 #include "simconfig.h"
 
@@ -40,12 +42,13 @@ public:
     SimFileStore &fileStore() { return files_; }
 
     // The crowd's hooks (crowd.h): a participant without a
-    // connection sends to the connections of its room, its user id, and the
-    // chairmen's selections (name, outgoing kind, on) as they pass.
-    using SelectionObserver = std::function<void(const QByteArray &name, int kind, bool on)>;
+    // connection sends to the connections of its room that take its stream,
+    // its user id, and its send gates as they open and close (name, stream
+    // as RoomRouting numbers it, open), which a client hears as 20 to 23.
+    using GateObserver = std::function<void(const QByteArray &name, int stream, bool open)>;
     void relayFrom(const QByteArray &name, int type, const QByteArray &payload);
     int userIdOf(const QByteArray &name) const;
-    void setSelectionObserver(SelectionObserver observer) { selectionObserver_ = std::move(observer); }
+    void setGateObserver(GateObserver observer) { gateObserver_ = std::move(observer); }
 
 private:
     struct Connection;
@@ -73,6 +76,15 @@ private:
     void relayChat(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
     void relayControl(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
     void chairmanSelection(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void streamSelection(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void relayMedia(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
+    void relayAnnouncement(const ConnectionPtr &connection, const QByteArray &payload, Outbox &out);
+    // Every member's send gates of the room as they should be now: what
+    // changed is sent (or told to the crowd).
+    void updateGates(int roomId, Outbox &out);
+    // A member entered: the others' announcements, and the chairman's
+    // selections of him told to the room again.
+    void welcome(const ConnectionPtr &connection, Outbox &out);
     void toOthers(const ConnectionPtr &connection, const std::vector<char> &frame, Outbox &out);
     void toNamed(const ConnectionPtr &connection, const char *name, const std::vector<char> &frame, Outbox &out);
     void relaySpeak(const ConnectionPtr &connection, int type, const QByteArray &payload, Outbox &out);
@@ -100,10 +112,11 @@ private:
     };
     std::map<int, RoomMode> roomModes_;
     RoomContent roomContent_;
+    RoomRouting routing_;
     int nextConnectionId_ = 1;
     int nextUserId_ = 1001;
     long long nextJoin_ = 1;
-    SelectionObserver selectionObserver_;
+    GateObserver gateObserver_;
     // Last, so destroyed first: its download threads send through this
     // server and are joined while all of it is still there.
     SimFileStore files_;

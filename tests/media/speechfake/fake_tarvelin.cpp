@@ -1,7 +1,9 @@
-// A stand-in speech library with the six functions of libtarvelin, for the
+// A stand-in speech library with the functions of libtarvelin, for the
 // caption client's tests. How it behaves is chosen by the test:
 //   FAKE_TARVELIN_CREATE=fail   CreateSpeechRecognizer returns null
 //   FAKE_TARVELIN_CREATE=block  it waits until FakeTarvelin_ReleaseCreate
+//                               (the stoppable load also until it is stopped)
+// The noreset build lacks ResetRecognizer and the stoppable load.
 // It returns "你好，世界" (UTF-8) after every 10 frames of audio.
 #include <atomic>
 #include <chrono>
@@ -20,6 +22,7 @@ std::mutex gateMutex;
 std::condition_variable gate;
 bool released = false;
 std::atomic<int> createCalls{0};
+std::atomic<int> stoppedLoads{0};
 std::atomic<int> destroyCalls{0};
 std::atomic<int> resetCalls{0};
 std::atomic<long> processedSamples{0};
@@ -28,7 +31,8 @@ char text[64];
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
-FAKE_EXPORT void *CreateSpeechRecognizer()
+namespace {
+void *create(int (*stopRequested)(void *), void *userData)
 {
     ++createCalls;
     const char *mode = std::getenv("FAKE_TARVELIN_CREATE");
@@ -36,10 +40,29 @@ FAKE_EXPORT void *CreateSpeechRecognizer()
         return nullptr;
     if (mode && std::strcmp(mode, "block") == 0) {
         std::unique_lock<std::mutex> lock(gateMutex);
-        gate.wait(lock, [] { return released; });
+        while (!released) {
+            if (stopRequested && stopRequested(userData)) {
+                ++stoppedLoads;
+                return nullptr;
+            }
+            gate.wait_for(lock, std::chrono::milliseconds(5));
+        }
     }
     return new Recognizer;
 }
+} // namespace
+
+FAKE_EXPORT void *CreateSpeechRecognizer()
+{
+    return create(nullptr, nullptr);
+}
+
+#ifndef FAKE_OMIT_RESET
+FAKE_EXPORT void *CreateSpeechRecognizerUnlessStopped(int (*stopRequested)(void *), void *userData)
+{
+    return create(stopRequested, userData);
+}
+#endif
 
 FAKE_EXPORT void DestroySpeechRecognizer(void *handle)
 {
@@ -86,6 +109,7 @@ FAKE_EXPORT void FakeTarvelin_ReleaseCreate()
     gate.notify_all();
 }
 FAKE_EXPORT int FakeTarvelin_CreateCalls() { return createCalls; }
+FAKE_EXPORT int FakeTarvelin_StoppedLoads() { return stoppedLoads; }
 FAKE_EXPORT int FakeTarvelin_DestroyCalls() { return destroyCalls; }
 FAKE_EXPORT int FakeTarvelin_ResetCalls() { return resetCalls; }
 FAKE_EXPORT long FakeTarvelin_ProcessedSamples() { return processedSamples; }
