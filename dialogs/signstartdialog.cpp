@@ -59,9 +59,9 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
             &SignStartDialog::onRadioButtonClicked);
     ui->sign_type_comboBox->addItem(QStringLiteral("自动签到"));
     ui->sign_type_comboBox->setCurrentIndex(0);
-    ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.content));
-    showDuration(host_.duration);
-    if (zembrica->sign.isRunning())
+    ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.choices.gbkContent()));
+    showDuration(host_.choices.durationSeconds());
+    if (zembrica->records().sign().isRunning())
         ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
 }
 
@@ -89,17 +89,17 @@ void SignStartDialog::showCountdown(int hours, int minutes, int seconds)
 void SignStartDialog::onRadioButtonClicked(int id)
 {
     // A running sign-in keeps its duration.
-    if (zembrica->sign.isRunning()) {
-        durationButtons_->button(choiceOfSeconds(host_.duration).id)->setChecked(true);
+    if (zembrica->records().sign().isRunning()) {
+        durationButtons_->button(choiceOfSeconds(host_.choices.durationSeconds()).id)->setChecked(true);
         return;
     }
-    host_.duration = choiceOfId(id).seconds;
-    showDuration(host_.duration);
+    host_.choices.setDurationSeconds(choiceOfId(id).seconds);
+    showDuration(host_.choices.durationSeconds());
 }
 
 void SignStartDialog::on_begin_sign_pushButton_clicked()
 {
-    if (zembrica->sign.isRunning())
+    if (zembrica->records().sign().isRunning())
         endEarly();
     else
         start();
@@ -107,7 +107,7 @@ void SignStartDialog::on_begin_sign_pushButton_clicked()
 
 void SignStartDialog::start()
 {
-    host_.automatic = ui->sign_type_comboBox->currentText() == QStringLiteral("自动签到") ? 1 : 0;
+    host_.choices.setAutomatic(ui->sign_type_comboBox->currentText() == QStringLiteral("自动签到"));
     host_.startSign();
     zembrica->ShowMessage(QStringLiteral("开始会议签到"));
 
@@ -115,11 +115,11 @@ void SignStartDialog::start()
     QByteArray content = GbkText::fromUnicode(ui->sign_textEdit->toPlainText());
     content.truncate(GbkText::fittingLength(content, kContentBytes));
     if (!content.isEmpty()) {
-        zembrica->sign.record().AddContent(content.toStdString());
-        host_.content = content.toStdString();
+        zembrica->records().sign().record().AddContent(content.toStdString());
+        host_.choices.setGbkContent(content.toStdString());
     }
 
-    if (host_.duration != -1) {
+    if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
         if (!countdownTimer_) {
             countdownTimer_ = new QTimer(this);
             connect(countdownTimer_, &QTimer::timeout, this, &SignStartDialog::OnTimeCheck);
@@ -128,24 +128,24 @@ void SignStartDialog::start()
         host_.startCounter();
     }
     ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 }
 
 void SignStartDialog::OnTimeCheck()
 {
-    if (host_.duration != -1) {
-        const int remaining = host_.duration - host_.elapsed;
+    if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
+        const int remaining = host_.choices.durationSeconds() - host_.choices.elapsedSeconds();
         showCountdown(0, remaining / 60, remaining % 60);
-        if (zembrica->sign.state != -1)
+        if (zembrica->records().sign().state != -1)
             return;
-    } else if (zembrica->sign.state != -1) {
+    } else if (zembrica->records().sign().state != -1) {
         return;
     }
     // The window ended the sign-in (its count reached the duration).
     showCountdown(0, 0, 0);
     releaseTimer();
     backToIdle();
-    zembrica->sign.record().FinishSign();
+    zembrica->records().sign().record().FinishSign();
 }
 
 void SignStartDialog::endEarly()
@@ -153,11 +153,11 @@ void SignStartDialog::endEarly()
     const bool yes = RecordTexts::ask(nullptr, QStringLiteral("是否提前结束会议签到"), QStringLiteral("是"),
                                       QStringLiteral("否"));
     // The window's own count may have ended it while the question was open.
-    if (!yes || !zembrica->sign.isRunning())
+    if (!yes || !zembrica->records().sign().isRunning())
         return;
     releaseTimer();
     host_.closeSign();
-    zembrica->sign.changed = 1;
+    zembrica->records().sign().changed = 1;
     backToIdle();
     ui->sign_textEdit->clear();
     showCountdown(0, 1, 0);
@@ -167,9 +167,8 @@ void SignStartDialog::endEarly()
 void SignStartDialog::backToIdle()
 {
     ui->begin_sign_pushButton->setText(QStringLiteral("开始签到"));
-    zembrica->sign.state = -1;
-    host_.duration = 60;
-    host_.automatic = 1;
+    zembrica->records().sign().state = -1;
+    host_.choices.restoreDefaults();
     ui->radioButton->setChecked(true);
     ui->sign_type_comboBox->setCurrentIndex(0);
 }

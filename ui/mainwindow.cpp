@@ -15,6 +15,7 @@
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
+#include "videowall.h"
 #include "wire.h"
 #include "wpscontrol.h"
 #include "zembrica.h"
@@ -55,9 +56,7 @@
 
 namespace {
 
-constexpr int kWallTileCount = MeetingState::kWallTileCount;
 constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
-constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
@@ -72,7 +71,6 @@ const char kUserListDockTitleStyle[] = "QDockWidget::title {   background-image:
                                        "background-position: left;   padding-left: 10px;  } ";
 const char kStatusBarStyle[] = "QStatusBar {   background-image: url(:/images/DockWidget2.png);   "
                                "background-position: left;   padding-left: 10px; /* 根据图片大小调整，留出空间给图片 */ } ";
-const char kBlackWindowStyle[] = "QLabel{background-color:rgb(0, 0, 0);}";
 const char kShareLabelStyle[] = "QLabel{background-color:rgb(0,0,0);}";
 const char kToolBarStyle[] = "QToolBar{border-color: rgb(ffff, ffff, ffff);border:1px solid;}";
 
@@ -90,23 +88,6 @@ QString menuStyle(int style)
         .arg(fontSize, padding, margin);
 }
 
-// Cells of one layout: window number, row, column, row span, column span.
-struct Cell {
-    int window;
-    int row;
-    int column;
-    int rowSpan;
-    int columnSpan;
-};
-
-QList<Cell> gridCells(int count, int columns)
-{
-    QList<Cell> cells;
-    for (int k = 0; k < count; ++k)
-        cells.append({k, k / columns, k % columns, 1, 1});
-    return cells;
-}
-
 // The layouts the user chooses from, fewest tiles first.
 struct LayoutEntry {
     const char *icon;
@@ -120,22 +101,13 @@ const LayoutEntry kLayoutEntries[] = {
     {":/12.bmp", "十二分屏", &MainWindow::OpenTwelveVideo}, {":/16.bmp", "十六分屏", &MainWindow::OpenSixteenVideo},
 };
 
-// A picture on a video window is drawn at the window's size and never sets
-// it: with the picture's own size as its minimum (352x288 for the no-video
-// picture) the 25-tile wall alone would need 2024x1572 pixels.
-void scalePictureToWindow(QLabel *label)
-{
-    label->setScaledContents(true);
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Construction
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent)
+    : QMainWindow(parent), screenShare_(MeetingState::kScreenPipWindow), documentShare_(MeetingState::kDocumentPipWindow)
 {
     openers_ = std::make_unique<DialogOpeners>(this);
     registerDialogs();
@@ -196,8 +168,9 @@ MainWindow::MainWindow(QWidget *parent)
     buildDocks();
 
     // Asking for the ids makes the windows native, which the decoders draw into.
-    for (int i = 0; i < videoWindows_.size() && i < kVideoWindowCount; ++i)
-        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(videoWindows_[i]->winId());
+    const QList<QLabel *> &windows = wall_->windows();
+    for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
+        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
     readMediaSettings();
 
@@ -212,13 +185,14 @@ MainWindow::MainWindow(QWidget *parent)
     recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
+    reconnection_ = new ReconnectionController(*statusLabel(3), this);
     CreateMenu();
     SetTray();
     connectControlButtons();
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->chatWriter.selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    zembrica->records().chatWriter().selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -310,33 +284,7 @@ void MainWindow::buildTabs()
 
 void MainWindow::InitVideoLay()
 {
-    auto makeTile = [this](const QString &name) {
-        auto *tile = new QLabel(videoPage_);
-        tile->setObjectName(name);
-        tile->setFocusPolicy(Qt::StrongFocus);
-        tile->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(tile);
-        tile->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-        tile->installEventFilter(this);
-        tile->hide();
-        return tile;
-    };
-    auto makeBar = [this](const QString &name) {
-        auto *bar = new QLabel(videoPage_);
-        bar->setObjectName(name);
-        bar->setFocusPolicy(Qt::StrongFocus);
-        bar->setAlignment(Qt::AlignCenter);
-        scalePictureToWindow(bar);
-        bar->setText(QString());
-        bar->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-        bar->hide();
-        return bar;
-    };
-    videoWindows_.clear();
-    for (int i = 1; i <= kWallTileCount; ++i)
-        videoWindows_.append(makeTile(QStringLiteral("video%1").arg(i)));
-    videoWindows_.append(makeBar(QStringLiteral("video30")));
-    videoWindows_.append(makeBar(QStringLiteral("video31")));
+    wall_ = std::make_unique<VideoWall>(*videoPage_, *videoGrid_, *this);
 }
 
 static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
@@ -352,32 +300,18 @@ static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
     return label;
 }
 
-static QLabel *makePictureInPicture(QLabel *host, const QString &name)
-{
-    auto *window = new QLabel(host);
-    window->setObjectName(name);
-    window->setFocusPolicy(Qt::StrongFocus);
-    window->setAlignment(Qt::AlignCenter);
-    scalePictureToWindow(window);
-    window->setText(QString());
-    window->setStyleSheet(QString::fromUtf8(kBlackWindowStyle));
-    window->setUpdatesEnabled(false);
-    window->hide();
-    return window;
-}
-
 void MainWindow::InitScreenLay()
 {
     QLabel *label = makeShareLabel(screenPage_, this);
     screenLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video32")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video32"));
 }
 
 void MainWindow::InitFileLay()
 {
     QLabel *label = makeShareLabel(documentPage_, this);
     fileLabels = {label};
-    videoWindows_.append(makePictureInPicture(label, QStringLiteral("video33")));
+    wall_->addPictureInPicture(*label, QStringLiteral("video33"));
 }
 
 void MainWindow::SetOneScreen()
@@ -900,7 +834,7 @@ void MainWindow::FinishSplash()
 
     // A connection lost during the splash is being waited for: the label
     // says so until the server takes the client back.
-    statusLabel(3)->setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    reconnection_->showConnectionState();
     splashFinished_ = true;
 }
 
@@ -960,12 +894,7 @@ void MainWindow::FinishMainWindows()
         splitScreenTimer_->start(5000);
     }
     // Files offered before the window was there.
-    bool offered = false;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        offered = !zembrica->downloadQueue.empty();
-    }
-    if (offered)
+    if (zembrica->hasOfferedFile())
         BeginDownloadFile();
 }
 
@@ -1057,7 +986,7 @@ WindowShutdown MainWindow::shutdownHooks()
     WindowShutdown steps;
     steps.stopTimers = [this] {
         isShutDown_ = true;
-        // The reconnection's timers among them.
+        reconnection_->stop();
         for (QTimer *timer : findChildren<QTimer *>())
             timer->stop();
     };
@@ -1072,7 +1001,7 @@ WindowShutdown MainWindow::shutdownHooks()
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {
         // A running sign-in is uploaded as it stands; it is not ended.
-        if (zembrica->sign.state == 1)
+        if (zembrica->records().sign().state == 1)
             UpdateSignData();
     };
     steps.closeConnection = socketCloser_;
@@ -1101,15 +1030,12 @@ void MainWindow::releaseAudioDevices()
 
 QLabel *MainWindow::videoWindow(int number) const
 {
-    return videoWindows_.value(number);
+    return wall_ ? wall_->window(number) : nullptr;
 }
 
 void MainWindow::SetUnvisible_video_all()
 {
-    for (QLabel *window : videoWindows_) {
-        videoGrid_->removeWidget(window);
-        window->hide();
-    }
+    wall_->hideAll();
 }
 
 void MainWindow::hide_video_all()
@@ -1117,14 +1043,9 @@ void MainWindow::hide_video_all()
     SetUnvisible_video_all();
 }
 
-void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
+void MainWindow::placeTiles(int count)
 {
-    hide_video_all();
-    for (const QList<int> &cell : cells) {
-        QLabel *window = videoWindows_.value(cell[0]);
-        videoGrid_->addWidget(window, cell[1], cell[2], cell[3], cell[4]);
-        window->show();
-    }
+    wall_->place(count);
     static const QMap<int, QString> tabTexts = {
         {1, QStringLiteral("视频一分屏")},     {2, QStringLiteral(" 视频二分屏")},
         {4, QStringLiteral(" 视频四分屏")},    {6, QStringLiteral(" 视频六分屏")},
@@ -1137,63 +1058,49 @@ void MainWindow::placeTiles(const QList<QList<int>> &cells, int count)
     zembrica->meeting.curVideoNum = count;
 }
 
-namespace {
-QList<QList<int>> toLists(const QList<Cell> &cells)
-{
-    QList<QList<int>> lists;
-    for (const Cell &cell : cells)
-        lists.append({cell.window, cell.row, cell.column, cell.rowSpan, cell.columnSpan});
-    return lists;
-}
-} // namespace
-
 void MainWindow::SetOneVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 1, 1}}), 1);
+    placeTiles(1);
 }
 
 void MainWindow::SetTwoVideo()
 {
-    placeTiles(toLists({{25, 0, 0, 1, 4}, {0, 1, 0, 2, 2}, {1, 1, 2, 2, 2}, {26, 3, 0, 1, 4}}), 2);
+    placeTiles(2);
 }
 
 void MainWindow::SetFourVideo()
 {
-    placeTiles(toLists(gridCells(4, 2)), 4);
+    placeTiles(4);
 }
 
 void MainWindow::SetSixVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 2, 2}, {1, 0, 2, 1, 1}, {2, 1, 2, 1, 1}, {3, 2, 0, 1, 1}, {4, 2, 1, 1, 1},
-                        {5, 2, 2, 1, 1}}),
-               6);
+    placeTiles(6);
 }
 
 void MainWindow::SetEightVideo()
 {
-    placeTiles(toLists({{0, 0, 0, 3, 3}, {1, 0, 3, 1, 1}, {2, 1, 3, 1, 1}, {3, 2, 3, 1, 1}, {4, 3, 3, 1, 1},
-                        {5, 3, 0, 1, 1}, {6, 3, 1, 1, 1}, {7, 3, 2, 1, 1}}),
-               8);
+    placeTiles(8);
 }
 
 void MainWindow::SetNineVideo()
 {
-    placeTiles(toLists(gridCells(9, 3)), 9);
+    placeTiles(9);
 }
 
 void MainWindow::SetTwelveVideo()
 {
-    placeTiles(toLists(gridCells(12, 3)), 12);
+    placeTiles(12);
 }
 
 void MainWindow::SetSixteenVideo()
 {
-    placeTiles(toLists(gridCells(16, 4)), 16);
+    placeTiles(16);
 }
 
 void MainWindow::SetTwentyFiveVideo()
 {
-    placeTiles(toLists(gridCells(25, 5)), 25);
+    placeTiles(25);
 }
 
 void MainWindow::openLayout(PlaceFunction place)
@@ -1206,8 +1113,8 @@ void MainWindow::openLayout(PlaceFunction place)
     }
     // Laying out the wall hides the pictures in pictures: they close with
     // their video, so that "视频画中画" opens them again at the first click.
-    closePictureInPicture(&isScreenPIP, kScreenPipWindow);
-    closePictureInPicture(&isFilePIP, kDocumentPipWindow);
+    closePictureInPicture(screenShare_);
+    closePictureInPicture(documentShare_);
     {
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
@@ -1217,7 +1124,7 @@ void MainWindow::openLayout(PlaceFunction place)
             dock->show();
         menuBar()->show();
         (this->*place)();
-        videoGrid_->activate();
+        wall_->settle();
     }
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
@@ -1320,36 +1227,35 @@ void MainWindow::OpenScreenRGBYUV(int mode)
         SetScreenRGB();
 }
 
-void MainWindow::togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
-                                        const QString &refusal)
+void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal)
 {
-    if (sharer.isEmpty()) {
+    if (share.sharer().isEmpty()) {
         showInformation(refusal);
         return;
     }
     char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, sharer);
-    QLabel *window = videoWindow(pipWindow);
-    if (*pipFlag) {
-        closePictureInPicture(pipFlag, pipWindow);
+    GbkText::writeField(name, Wire::kNameSize, share.sharer());
+    QLabel *window = videoWindow(share.pipWindow());
+    if (share.isPictureInPictureShown()) {
+        closePictureInPicture(share);
     } else {
         window->show();
-        zembrica->OpenVideoPlayer(name, pipWindow);
+        zembrica->OpenVideoPlayer(name, share.pipWindow());
         window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
-        *pipFlag = true;
+        share.setPictureInPictureShown(true);
     }
     zembrica->postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::SetScreenVideo()
 {
-    togglePictureInPicture(screenUserName, kScreenPipWindow, &isScreenPIP, screenShareLabel(),
+    togglePictureInPicture(screenShare_, screenShareLabel(),
                            QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
 }
 
 void MainWindow::SetFileVideo()
 {
-    togglePictureInPicture(fileUserName, kDocumentPipWindow, &isFilePIP, documentShareLabel(),
+    togglePictureInPicture(documentShare_, documentShareLabel(),
                            QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
 }
 
@@ -1435,29 +1341,29 @@ bool MainWindow::event(QEvent *event)
         return true;
     case ZEvent::WatchingScreen:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
-                        &screenUserName);
+                        screenShare_);
         return true;
     case ZEvent::ScreenEnded:
-        endWatchedStream(&isScreenPIP, kScreenPipWindow, screenNameField_, &screenUserName);
+        endWatchedStream(screenShare_, screenNameField_);
         return true;
     case ZEvent::ChairmanOpensVideo:
         openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
         showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
-                        &fileUserName);
+                        documentShare_);
         return true;
     case ZEvent::DocumentEnded:
-        endWatchedStream(&isFilePIP, kDocumentPipWindow, documentNameField_, &fileUserName);
+        endWatchedStream(documentShare_, documentNameField_);
         return true;
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
         return true;
     case ZEvent::ConnectionLost:
-        ReConnectServer();
+        reconnection_->connectionLost();
         return true;
     case ZEvent::Reconnected:
-        onReconnected();
+        reconnection_->reconnected();
         return true;
     case ZEvent::CloseAllVideo:
         zembrica->CloseAllVideo();
@@ -1603,28 +1509,28 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
 }
 
 void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
-                                 QString *nameMember)
+                                 WatchedShare &share)
 {
     const QString name = GbkText::toUnicode(gbkName);
     field->setText(QStringLiteral("正在观看") + name + suffix);
-    *nameMember = name;
+    share.setSharer(name);
 }
 
-void MainWindow::closePictureInPicture(bool *pipFlag, int pipWindow)
+void MainWindow::closePictureInPicture(WatchedShare &share)
 {
-    if (!*pipFlag)
+    if (!share.isPictureInPictureShown())
         return;
     // Its user's video is no longer asked for unless another window shows it.
-    close_video(pipWindow);
-    videoWindow(pipWindow)->hide();
-    *pipFlag = false;
+    close_video(share.pipWindow());
+    videoWindow(share.pipWindow())->hide();
+    share.setPictureInPictureShown(false);
 }
 
-void MainWindow::endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember)
+void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 {
-    closePictureInPicture(pipFlag, pipWindow);
+    closePictureInPicture(share);
     field->clear();
-    nameMember->clear();
+    share.setSharer(QString());
 }
 
 bool MainWindow::showDocumentPicture(const QImage &picture)

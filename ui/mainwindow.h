@@ -1,7 +1,12 @@
 #pragma once
 
 // The meeting window: the video wall, the screen and document tabs, the four
-// docks, menus, tool bars, status bar, splash and the periodic timers.
+// docks, menus, tool bars, status bar, splash and the periodic timers. Parts
+// with state of their own are controllers it owns, one header each:
+// VideoWall (the video windows and the layouts), ReconnectionController
+// (a lost connection), WatchedShare (a share page's sharer and picture in
+// picture) and SignInChoices (the sign-in's choices and count). Other
+// windows reach the window's state only through functions.
 //
 // Threads: the window lives on the GUI thread. Worker threads reach it only
 // through the session's road to it (EventTarget): custom events carrying
@@ -12,9 +17,10 @@
 
 #include "customevents.h"
 #include "dialogopeners.h"
-#include "reconnectschedule.h"
+#include "reconnectioncontroller.h"
 #include "sessionwindow.h"
 #include "signhost.h"
+#include "watchedshare.h"
 
 #include <QFont>
 #include <QImage>
@@ -62,6 +68,7 @@ class QTimer;
 class QToolBar;
 class MovieDialog;
 class WPSControl;
+class VideoWall;
 struct OwnStreamControls;
 class CPlayMovieDialog;
 struct WindowShutdown;
@@ -141,25 +148,13 @@ public:
     QProgressBar *microphoneLevelBar() const { return microphoneLevelBar_; }
     QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
-    // The sign-in the chairman runs (GUI thread; the sign-in pages read and
-    // write these directly). The running flag and the record are the
-    // session's zembrica->sign.
-    // Seconds it lasts: 60, 300, 900, or -1 without limit.
-    int signDuration = 60;
-    // Non-zero: everybody present at the start is signed in at once.
-    int signAutomatic = 1;
-    int signElapsed = 0;
-    // GBK text of the last sign-in started with content.
-    std::string signContent;
-
-    QList<QLabel *> screenLabels;
-    QList<QLabel *> fileLabels;
-    bool isScreenPIP = false;
-    bool isFilePIP = false;
-    QString screenUserName;
-    QString fileUserName;
-    int isTestVideo = 0;
-    QFont appFont;
+    // The sign-in the chairman runs: its choices and its count. The running
+    // flag and the record are the session's records (zembrica->records().sign()).
+    SignInChoices &signInChoices() { return signIn_; }
+    // Whose screen and whose document are watched, and whether their video
+    // is shown in the page's corner.
+    WatchedShare &watchedScreen() { return screenShare_; }
+    WatchedShare &watchedDocument() { return documentShare_; }
 
 public slots:
     void OpenOneVideo();
@@ -222,11 +217,18 @@ public:
     void SetTextLine();
     void SendTextLine();
 
-    // Native id of the tile whose menu was opened last.
-    std::uint64_t selVideoWinId = 0;
-    bool isOneVideoMax = false;
-    bool isHideDock = false;
-    int isTwoMonitor = 0;
+    // Native id of the tile whose menu was opened last (the tile menu's
+    // commands act on it).
+    std::uint64_t selectedTileId() const { return selVideoWinId; }
+    void selectTile(std::uint64_t windowId) { selVideoWinId = windowId; }
+    // One tile fills the page, the docks are hidden by the full screen, the
+    // wall is split onto the second monitor.
+    bool isOneTileMaximized() const { return isOneVideoMax; }
+    bool areDocksHidden() const { return isHideDock; }
+    bool isOnTwoMonitors() const { return isTwoMonitor != 0; }
+    // Marks the wall as split without a second screen (tests of what the
+    // split screen refuses).
+    void markOnTwoMonitors(bool on) { isTwoMonitor = on ? 1 : 0; }
 
 public slots:
     // Tile menu: closes the video of the tile selVideoWinId.
@@ -275,6 +277,10 @@ private:
     std::function<bool()> movieFullScreenShown();
     void switchSplitScreenOff();
 
+    std::uint64_t selVideoWinId = 0;
+    bool isOneVideoMax = false;
+    bool isHideDock = false;
+    int isTwoMonitor = 0;
     FullScreenDlg *fullScreenDlg_ = nullptr;
     QMenu *tileMenu_ = nullptr;
     QMenu *screenMenu_ = nullptr;
@@ -344,11 +350,11 @@ public:
     // openerEntry makes an action of another part follow it too.
     bool canOpen(Opener opener) const;
     void openerEntry(QAction *action, Opener opener);
-    // Set by the full-screen code: takes the wall out of the full-screen
-    // view (the rotation dialog is set up on the normal wall).
-    std::function<void()> leaveWallFullScreen_;
     // Set with the file store dialog: shows the offered file's name in it.
-    std::function<void(QDialog &, const QString &offeredName)> showDownloadName_;
+    void setDownloadNameShower(std::function<void(QDialog &, const QString &offeredName)> shower)
+    {
+        showDownloadName_ = std::move(shower);
+    }
     // How the offered file's target is chosen: gets the proposed base name,
     // returns the path (empty: cancelled). A save dialog unless a test sets one.
     void setDownloadFileChooser(std::function<QString(const QString &)> chooser);
@@ -387,6 +393,10 @@ private:
     QDialog *openDialog(Opener opener);
 
     std::unique_ptr<DialogOpeners> openers_;
+    // Set by the full-screen code: takes the wall out of the full-screen
+    // view (the rotation dialog is set up on the normal wall).
+    std::function<void()> leaveWallFullScreen_;
+    std::function<void(QDialog &, const QString &offeredName)> showDownloadName_;
     std::function<QString(const QString &)> downloadFileChooser_;
     bool askingAboutDownload_ = false;
     // ---- end of dialog openers ----
@@ -409,9 +419,9 @@ public:
     };
     void setCameraHooks(CameraHooks hooks) { cameras_ = std::move(hooks); }
     QSystemTrayIcon *trayIcon() const { return trayIcon_; }
-    ReconnectSchedule::State reconnectState() const;
+    ReconnectSchedule::State reconnectState() const { return reconnection_->state(); }
     // The wait before the next login (tests look at it and end it early).
-    QTimer *reconnectTimer() const { return reconnectTimer_; }
+    QTimer *reconnectTimer() const { return reconnection_->loginTimer(); }
 
 signals:
     // The user ended the meeting (the close question answered "确定", the
@@ -429,7 +439,6 @@ public slots:
 
 private:
     void SetTray();
-    void onReconnected();
     bool askToClose();
     void endMeeting();
     void closeCameras();
@@ -438,9 +447,8 @@ private:
     // The parentless windows and the caption client, when the window goes.
     void releaseFloatingWindows();
 
-    ReconnectSchedule reconnectSchedule_;
-    QTimer *reconnectTimer_ = nullptr;
-    QTimer *restoreTimer_ = nullptr;
+    // The lost connection's notice, waits, login and restored streams.
+    ReconnectionController *reconnection_ = nullptr;
     QSystemTrayIcon *trayIcon_ = nullptr;
     CameraHooks cameras_;
     // ---- end of connection and closing ----
@@ -674,7 +682,8 @@ private:
     // Layouts.
     void hide_video_all();
     void SetUnvisible_video_all();
-    void placeTiles(const QList<QList<int>> &cells, int count);
+    // The wall's layout of that many tiles, its name on the tab.
+    void placeTiles(int count);
     void SetOneVideo();
     void SetTwoVideo();
     void SetFourVideo();
@@ -689,14 +698,13 @@ private:
     // Event handlers.
     void showNotice(const QString &line);
     void applyInterfaceState(const CInterfaceState &state);
-    void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, QString *nameMember);
-    void endWatchedStream(bool *pipFlag, int pipWindow, QLineEdit *field, QString *nameMember);
-    // Window 27 or 28 closes its video and hides; its flag clears.
-    void closePictureInPicture(bool *pipFlag, int pipWindow);
+    void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, WatchedShare &share);
+    void endWatchedStream(WatchedShare &share, QLineEdit *field);
+    // The share's picture-in-picture window closes its video and hides.
+    void closePictureInPicture(WatchedShare &share);
     void showDocumentPage(const ZEvent::DocumentPage &page);
     bool showDocumentPicture(const QImage &picture);
-    void togglePictureInPicture(const QString &sharer, int pipWindow, bool *pipFlag, QLabel *host,
-                                const QString &refusal);
+    void togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal);
     void showImportantNotice(const QString &text);
 
     void answerSpeakRequest(const QByteArray &gbkRequester);
@@ -719,7 +727,16 @@ private:
     QGridLayout *videoGrid_ = nullptr;
     QGridLayout *screenGrid_ = nullptr;
     QGridLayout *documentGrid_ = nullptr;
-    QList<QLabel *> videoWindows_; // window number -> label, 29 entries
+    // The video windows and the wall's layouts.
+    std::unique_ptr<VideoWall> wall_;
+    QList<QLabel *> screenLabels;
+    QList<QLabel *> fileLabels;
+    WatchedShare screenShare_;
+    WatchedShare documentShare_;
+    SignInChoices signIn_;
+    // Config "isTestVideo": a generated picture stands in for the camera.
+    int isTestVideo = 0;
+    QFont appFont;
     QLineEdit *screenNameField_ = nullptr;
     QLineEdit *documentNameField_ = nullptr;
     QComboBox *screenModeBox_ = nullptr;

@@ -3,7 +3,8 @@
 // icon's "退出", or a signal that ends the program): the floating bars and
 // the tray icon go, every other window closes and the program's event loop
 // ends; the program's shutdown sequence (main) does the rest in its one
-// order. And the tray icon that offers the window and the way out.
+// order. And the tray icon that offers the window and the way out, and
+// the reconnection's commands (ReconnectionController carries them out).
 #include "mainwindow.h"
 
 #include "AutoHideWidget.h"
@@ -148,4 +149,19 @@ void MainWindow::closeOtherWindows()
     }
     // The splash was among them; it deletes itself.
     splash_ = nullptr;
+}
+
+void MainWindow::ReConnectServer()
+{
+    reconnection_->connectionLost();
+}
+
+void MainWindow::ReStartConnectServer()
+{
+    reconnection_->startLogin();
+}
+
+void MainWindow::ReStartSetting()
+{
+    reconnection_->restoreStreams();
 }

@@ -37,12 +37,12 @@ void MainWindow::showAudioErrors()
 
 void MainWindow::StartSign()
 {
-    CSignData &record = zembrica->sign.record();
+    CSignData &record = zembrica->records().sign().record();
     record.Clear();
     record.BeginSign();
     record.AddUser(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString(), 1);
     record.setRoomID(zembrica->roomId);
-    if (signAutomatic == 0)
+    if (!signIn_.isAutomatic())
         return;
     const QString own = zembrica->ownNameUnicode();
     for (const CPlayerData &user : zembrica->userListSnapshot()) {
@@ -66,8 +66,7 @@ void MainWindow::OnTimeSetValue()
 void MainWindow::OnTimeValue()
 {
     // Without limit (-1) the count never matches: the chairman ends it.
-    ++signElapsed;
-    if (signElapsed == signDuration)
+    if (signIn_.countSecond())
         CloseSignTimer();
 }
 
@@ -79,11 +78,10 @@ void MainWindow::CloseSignTimer()
         signTimer_ = nullptr;
     }
     // Nobody is added once it is over.
-    zembrica->sign.state = -1;
-    zembrica->sign.record().FinishSign();
-    signDuration = 60;
-    signAutomatic = 1;
-    signElapsed = 0;
+    zembrica->records().sign().state = -1;
+    zembrica->records().sign().record().FinishSign();
+    signIn_.restoreDefaults();
+    signIn_.resetCount();
     UpdateSignData();
 
     // No nested event loop: the GUI thread goes on while the box is open.
@@ -113,6 +111,6 @@ void MainWindow::CloseSignTimer()
 
 void MainWindow::UpdateSignData()
 {
-    const std::string text = CSignDataMessage::UploadDocument(zembrica->sign.record());
+    const std::string text = CSignDataMessage::UploadDocument(zembrica->records().sign().record());
     zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
 }

@@ -19,10 +19,7 @@ void MainWindow::registerSignVoteDialogs()
 
 SignHost MainWindow::signHost()
 {
-    return SignHost{signDuration,
-                    signAutomatic,
-                    signElapsed,
-                    signContent,
+    return SignHost{signIn_,
                     [this] { StartSign(); },
                     [this] { OnTimeSetValue(); },
                     [this] { CloseSignTimer(); }};

@@ -8,6 +8,7 @@
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "layoutlock.h"
+#include "videowall.h"
 #include "wire.h"
 #include "zembrica.h"
 
@@ -89,7 +90,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             placePictureInPicture(videoWindow(kDocumentPipWindow), size);
         }
         if (auto *tile = qobject_cast<QLabel *>(watched)) {
-            if (videoWindows_.indexOf(tile) >= 0)
+            if (wall_->contains(tile))
                 resizeTileDrawing(tile);
         }
         break;
@@ -158,7 +159,7 @@ void MainWindow::updateWindowsSeen()
     };
     {
         std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
-        for (QLabel *window : videoWindows_) {
+        for (QLabel *window : wall_->windows()) {
             const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
             if (bound != zembrica->windowToDecoder.end() && bound->second)
                 bound->second->setWindowSeen(seen(window));
@@ -383,7 +384,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
     efficiency->setChecked(pictureMode == 1);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetScreenVideo);
     pip->setCheckable(true);
-    pip->setChecked(isScreenPIP);
+    pip->setChecked(screenShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }
@@ -393,7 +394,7 @@ void MainWindow::EnterFileMenu(QLabel *)
     QMenu *menu = preparedMenu(&fileMenu_);
     QAction *pip = menu->addAction(QStringLiteral("视频画中画"), this, &MainWindow::SetFileVideo);
     pip->setCheckable(true);
-    pip->setChecked(isFilePIP);
+    pip->setChecked(documentShare_.isPictureInPictureShown());
     SetMenuQSS(menu, 1);
     menu->exec(QCursor::pos());
 }

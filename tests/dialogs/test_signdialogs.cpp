@@ -61,21 +61,20 @@ protected:
 
     SignHost host()
     {
-        return SignHost{duration_, automatic_, elapsed_, content_,
+        return SignHost{choices_,
                         [this] {
                             ++starts_;
-                            zembrica->sign.record().Clear();
-                            zembrica->sign.record().BeginSign();
-                            zembrica->sign.record().AddUser(gbk(QStringLiteral("张三")), 1);
+                            zembrica->records().sign().record().Clear();
+                            zembrica->records().sign().record().BeginSign();
+                            zembrica->records().sign().record().AddUser(gbk(QStringLiteral("张三")), 1);
                         },
                         [this] { ++counters_; },
                         [this] {
                             ++closes_;
-                            zembrica->sign.state = -1;
-                            zembrica->sign.record().FinishSign();
-                            duration_ = 60;
-                            automatic_ = 1;
-                            elapsed_ = 0;
+                            zembrica->records().sign().state = -1;
+                            zembrica->records().sign().record().FinishSign();
+                            choices_.restoreDefaults();
+                            choices_.resetCount();
                         }};
     }
 
@@ -87,10 +86,7 @@ protected:
 
     StubSessionWindow window_;
     SentFrames sent_;
-    int duration_ = 60;
-    int automatic_ = 1;
-    int elapsed_ = 0;
-    std::string content_;
+    SignInChoices choices_;
     int starts_ = 0;
     int counters_ = 0;
     int closes_ = 0;
@@ -123,12 +119,12 @@ class Durations : public SignPages, public ::testing::WithParamInterface<Duratio
 TEST_P(Durations, ShownAndChosen)
 {
     const DurationCase &c = GetParam();
-    duration_ = c.shownDuration;
+    choices_.setDurationSeconds(c.shownDuration);
     SignStartDialog page(host());
     EXPECT_TRUE(radio(&page, c.shownRadio)->isChecked());
     EXPECT_EQ(page.countdown(), (QStringList{"00", c.shownMinutes, "00"}));
     radio(&page, c.clicked)->click();
-    EXPECT_EQ(duration_, c.chosenDuration);
+    EXPECT_EQ(choices_.durationSeconds(), c.chosenDuration);
     EXPECT_TRUE(radio(&page, c.clicked)->isChecked());
     EXPECT_EQ(page.countdown(), (QStringList{"00", c.chosenMinutes, "00"}));
 }
@@ -149,37 +145,38 @@ TEST_F(SignPages, StartCutsTheContentAtACharacterAndCountsDown)
     beginButton(&page)->click();
     EXPECT_EQ(starts_, 1);
     EXPECT_EQ(counters_, 1);
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
-    EXPECT_EQ(automatic_, 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
+    EXPECT_TRUE(choices_.isAutomatic());
     EXPECT_EQ(beginButton(&page)->text(), QStringLiteral("结束签到"));
-    EXPECT_EQ(zembrica->sign.record().content(), gbk(QString(2499, QChar(0x4F1A))));
-    EXPECT_EQ(content_, zembrica->sign.record().content());
+    EXPECT_EQ(zembrica->records().sign().record().content(), gbk(QString(2499, QChar(0x4F1A))));
+    EXPECT_EQ(choices_.gbkContent(), zembrica->records().sign().record().content());
     EXPECT_EQ(notices().filter(QStringLiteral("开始会议签到")).size(), 1);
 
     // The duration stays while it runs.
     radio(&page, "radioButton_2")->click();
     EXPECT_TRUE(radio(&page, "radioButton")->isChecked());
-    EXPECT_EQ(duration_, 60);
+    EXPECT_EQ(choices_.durationSeconds(), 60);
 
-    elapsed_ = 15;
+    for (int second = 0; second < 15; ++second)
+        choices_.countSecond();
     page.OnTimeCheck();
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "45"}));
 
     // The window's count reached the end: the next tick resets the page.
-    zembrica->sign.state = -1;
-    duration_ = 300;
+    zembrica->records().sign().state = -1;
+    choices_.setDurationSeconds(300);
     page.OnTimeCheck();
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "00"}));
     EXPECT_EQ(beginButton(&page)->text(), QStringLiteral("开始签到"));
-    EXPECT_EQ(duration_, 60);
+    EXPECT_EQ(choices_.durationSeconds(), 60);
     EXPECT_TRUE(radio(&page, "radioButton")->isChecked());
-    EXPECT_EQ(zembrica->sign.record().state(), 0);
+    EXPECT_EQ(zembrica->records().sign().record().state(), 0);
 }
 
 TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
 {
-    duration_ = -1;
-    content_ = gbk(QStringLiteral("上次的内容"));
+    choices_.setDurationSeconds(-1);
+    choices_.setGbkContent(gbk(QStringLiteral("上次的内容")));
     SignStartDialog page(host());
     auto *content = page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"));
     EXPECT_EQ(content->toPlainText(), QStringLiteral("上次的内容"));
@@ -188,13 +185,13 @@ TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
     beginButton(&page)->click();
     EXPECT_EQ(counters_, 0);
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "00"}));
-    EXPECT_TRUE(zembrica->sign.record().content().empty());
-    EXPECT_EQ(content_, gbk(QStringLiteral("上次的内容"))) << "the last content given stays";
+    EXPECT_TRUE(zembrica->records().sign().record().content().empty());
+    EXPECT_EQ(choices_.gbkContent(), gbk(QStringLiteral("上次的内容"))) << "the last content given stays";
 }
 
 TEST_F(SignPages, EarlyEndAsksAndResetsToOneMinute)
 {
-    duration_ = 900;
+    choices_.setDurationSeconds(900);
     SignStartDialog page(host());
     page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))->setPlainText(QStringLiteral("内容"));
     beginButton(&page)->click();
@@ -205,13 +202,13 @@ TEST_F(SignPages, EarlyEndAsksAndResetsToOneMinute)
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("是否提前结束会议签到")});
     }
     EXPECT_EQ(closes_, 0);
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
 
     ModalWatcher boxes(QStringLiteral("是"));
     beginButton(&page)->click();
     EXPECT_EQ(closes_, 1);
-    EXPECT_EQ(zembrica->sign.state.load(), -1);
-    EXPECT_EQ(duration_, 60);
+    EXPECT_EQ(zembrica->records().sign().state.load(), -1);
+    EXPECT_EQ(choices_.durationSeconds(), 60);
     EXPECT_TRUE(radio(&page, "radioButton")->isChecked());
     EXPECT_EQ(page.countdown(), (QStringList{"00", "01", "00"}));
     EXPECT_TRUE(page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))->toPlainText().isEmpty());
@@ -225,7 +222,7 @@ TEST_F(SignPages, RecordShowsTheRunningSignInAndANewcomerWithinASecond)
     page.OnRefleshSign();
     EXPECT_EQ(page.table()->model()->rowCount(), 0) << "empty before the first sign-in";
 
-    CSignData &record = zembrica->sign.record();
+    CSignData &record = zembrica->records().sign().record();
     record.Clear();
     record.BeginSign();
     record.AddUser(gbk(QStringLiteral("张三")), 1);

@@ -119,9 +119,9 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     window->show();
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
 
-    window->signDuration = -1;
+    window->signInChoices().setDurationSeconds(SignInChoices::kWithoutLimit);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 
     StopSignalWatcher watcher;
     QObject::connect(&watcher, &StopSignalWatcher::stopRequested, [&window](int) {
@@ -139,7 +139,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
     const auto uploads = server.frames(Wire::SignUpload);
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(zembrica->sign.record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
+    EXPECT_EQ(zembrica->records().sign().record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
     for (const McuSimProcess::Event &event : server.events()) {
         if (event.what == QStringLiteral("disconnect")) {
             EXPECT_LE(uploads.front().ms, event.ms);

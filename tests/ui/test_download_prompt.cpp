@@ -68,9 +68,9 @@ protected:
             store_ = new StandInFileStore(parent);
             return store_;
         });
-        window_->showDownloadName_ = [](QDialog &dialog, const QString &name) {
+        window_->setDownloadNameShower([](QDialog &dialog, const QString &name) {
             static_cast<StandInFileStore &>(dialog).shownName = name;
-        };
+        });
     }
 
     // What the dispatcher does with a type 71.
@@ -81,14 +81,7 @@ protected:
         zembrica->DealTCPData(reinterpret_cast<char *>(&head), sizeof(head), static_cast<char>(Wire::FileOffer));
     }
 
-    std::vector<QString> queue()
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        std::vector<QString> names;
-        for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
-            names.push_back(file.name);
-        return names;
-    }
+    std::vector<QString> queue() { return zembrica->offeredFileNames(); }
 
     TestFolders folder_;
     SentFrames sent_;

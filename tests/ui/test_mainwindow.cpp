@@ -411,38 +411,38 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
-                      EXPECT_EQ(w->screenUserName, QStringLiteral("王五"));
+                      EXPECT_EQ(w->watchedScreen().sharer(), QStringLiteral("王五"));
                   },
                   [] { return person(QStringLiteral("王五")); }},
         EventCase{"ScreenEndedClosesPictureInPicture", ZEvent::ScreenEnded,
                   [](MainWindow *w) {
-                      w->screenUserName = QStringLiteral("王五");
+                      w->watchedScreen().setSharer(QStringLiteral("王五"));
                       w->screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
-                      w->isScreenPIP = true;
+                      w->watchedScreen().setPictureInPictureShown(true);
                       w->videoWindow(27)->show();
                   },
                   [](MainWindow *w) {
-                      EXPECT_FALSE(w->isScreenPIP);
+                      EXPECT_FALSE(w->watchedScreen().isPictureInPictureShown());
                       EXPECT_TRUE(w->videoWindow(27)->isHidden());
                       EXPECT_TRUE(w->screenNameField()->text().isEmpty());
-                      EXPECT_TRUE(w->screenUserName.isEmpty());
+                      EXPECT_TRUE(w->watchedScreen().sharer().isEmpty());
                   }},
         EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
-                      EXPECT_EQ(w->fileUserName, QStringLiteral("赵六"));
+                      EXPECT_EQ(w->watchedDocument().sharer(), QStringLiteral("赵六"));
                   },
                   [] { return person(QStringLiteral("赵六")); }},
         EventCase{"DocumentEndedClosesPictureInPicture", ZEvent::DocumentEnded,
                   [](MainWindow *w) {
-                      w->fileUserName = QStringLiteral("赵六");
-                      w->isFilePIP = true;
+                      w->watchedDocument().setSharer(QStringLiteral("赵六"));
+                      w->watchedDocument().setPictureInPictureShown(true);
                       w->videoWindow(28)->show();
                   },
                   [](MainWindow *w) {
-                      EXPECT_FALSE(w->isFilePIP);
+                      EXPECT_FALSE(w->watchedDocument().isPictureInPictureShown());
                       EXPECT_TRUE(w->videoWindow(28)->isHidden());
-                      EXPECT_TRUE(w->fileUserName.isEmpty());
+                      EXPECT_TRUE(w->watchedDocument().sharer().isEmpty());
                   }},
         EventCase{"DocumentPageShown", ZEvent::DocumentPageAssembled, nullptr,
                   [](MainWindow *w) {
@@ -488,8 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *) {
                       CPlayerData user{};
                       setName(user.userName, QStringLiteral("<b>钱七</b>"));
-                      std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-                      zembrica->userList.push_back(user);
+                      zembrica->roomUserLists().appendUser(user);
                   },
                   [](MainWindow *w) {
                       ASSERT_EQ(w->userListWidget()->count(), 1);
@@ -559,8 +558,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
     {
         CPlayerData user{};
         setName(user.userName, QStringLiteral("孙八"));
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.push_back(user);
+        zembrica->roomUserLists().appendUser(user);
     }
     zembrica->userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
@@ -828,7 +826,7 @@ TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
 {
     MainWindow *window = openShown();
     window->SetScreenVideo();
-    EXPECT_FALSE(window->isScreenPIP);
+    EXPECT_FALSE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_TRUE(window->videoWindow(27)->isHidden());
     QMessageBox *box = findBox(QStringLiteral("提示"));
     ASSERT_NE(box, nullptr);

@@ -318,11 +318,11 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
 
     // What the start dialog does for a sign-in of two seconds.
-    window->signDuration = 2;
+    window->signInChoices().setDurationSeconds(2);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
     server_.command(QStringLiteral("join 300dave 1"));
-    ASSERT_TRUE(waitFor([window] { return zembrica->sign.record().number() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return zembrica->records().sign().record().number() == 3; }, 5s));
     window->OnTimeSetValue();
 
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, 5s));
@@ -332,14 +332,14 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     EXPECT_EQ(records[0].roomID(), 1);
     EXPECT_EQ(records[0].number(), 3);
     EXPECT_EQ(records[0].userNames(), GbkText::fromUnicode(QStringLiteral("alice(主席),100bob,300dave")).toStdString());
-    EXPECT_EQ(zembrica->sign.state.load(), -1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), -1);
 
     // A second sign-in gets a fresh timer and counts once a second again;
     // the first one's timer is gone and uploads nothing more.
     const long long firstEndMs = server_.frames(Wire::SignUpload).front().ms;
-    window->signDuration = 1;
+    window->signInChoices().setDurationSeconds(1);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
     window->OnTimeSetValue();
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, 5s));
     const auto uploads = server_.frames(Wire::SignUpload);
@@ -357,9 +357,9 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
-    window->signDuration = 60;
+    window->signInChoices().setDurationSeconds(60);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 
     ModalWatcher watcher(QStringLiteral("确定"));
     window->show();
@@ -692,7 +692,7 @@ TEST_F(MeetingOnSimulatedServer, ALayoutChangeEndsThePictureInPictureSoOneClickS
     GbkText::writeField(bob, Wire::kNameSize, QStringLiteral("100bob"));
     zembrica->AddScreenPlay(bob);
     zembrica->selectPlayer(bob, Wire::KindScreen);
-    ASSERT_TRUE(waitFor([window] { return window->screenUserName == QStringLiteral("100bob"); }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->watchedScreen().sharer() == QStringLiteral("100bob"); }, 5s));
     auto videoSelections = [this] {
         int count = 0;
         for (const McuSimProcess::Frame &frame : server_.frames(Wire::SelectStream)) {
@@ -703,18 +703,18 @@ TEST_F(MeetingOnSimulatedServer, ALayoutChangeEndsThePictureInPictureSoOneClickS
     };
 
     window->SetScreenVideo();
-    EXPECT_TRUE(window->isScreenPIP);
+    EXPECT_TRUE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(window->videoWindow(27)->isHidden());
     ASSERT_TRUE(waitFor([&] { return videoSelections() == 1; }, 5s));
 
     window->OpenFourVideo();
     EXPECT_TRUE(window->videoWindow(27)->isHidden());
-    EXPECT_FALSE(window->isScreenPIP);
+    EXPECT_FALSE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(zembrica->isHasVideoPlay(bob));
     EXPECT_TRUE(server_.waitForFrames(Wire::CloseVideo, 1, 5s)) << "bob's video is still asked for";
 
     window->SetScreenVideo();
-    EXPECT_TRUE(window->isScreenPIP);
+    EXPECT_TRUE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(window->videoWindow(27)->isHidden());
     EXPECT_TRUE(waitFor([&] { return videoSelections() == 2; }, 5s));
 }

@@ -67,7 +67,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
     for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
         ids.push_back(zembrica->meeting.videoWinIds[i]);
     openOnSecondMonitor();
-    EXPECT_EQ(window_->isTwoMonitor, 1);
+    EXPECT_TRUE(window_->isOnTwoMonitors());
     FullScreenDlg *host = window_->fullScreenDlg();
     QScreen *second = QGuiApplication::screens().at(1);
     EXPECT_TRUE(host->isVisible());
@@ -95,7 +95,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 
     // A double click on the page brings it back.
     QTest::mouseDClick(window_->videoWindow(0), Qt::LeftButton);
-    EXPECT_EQ(window_->isTwoMonitor, 0);
+    EXPECT_FALSE(window_->isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
     EXPECT_FALSE(host->isVisible());
     EXPECT_EQ(window_->tabWidget()->currentIndex(), 0);
@@ -104,15 +104,15 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 TEST_F(TwoMonitors, EscapeOnTheSecondScreenAndTheCommandAgainBringItBack)
 {
     openOnSecondMonitor();
-    ASSERT_EQ(window_->isTwoMonitor, 1);
+    ASSERT_TRUE(window_->isOnTwoMonitors());
     QTest::keyClick(window_->fullScreenDlg(), Qt::Key_Escape);
-    EXPECT_EQ(window_->isTwoMonitor, 0);
+    EXPECT_FALSE(window_->isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 
     openOnSecondMonitor();
-    ASSERT_EQ(window_->isTwoMonitor, 1);
+    ASSERT_TRUE(window_->isOnTwoMonitors());
     window_->OpenTwoMonitorShow(); // no question on the way back
-    EXPECT_EQ(window_->isTwoMonitor, 0);
+    EXPECT_FALSE(window_->isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 }
 
@@ -120,7 +120,7 @@ TEST_F(TwoMonitors, DecliningTheQuestionLeavesThePage)
 {
     ModalWatcher watcher(QStringLiteral("否"));
     window_->OpenTwoMonitorShow();
-    EXPECT_EQ(window_->isTwoMonitor, 0);
+    EXPECT_FALSE(window_->isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 }
 
@@ -138,15 +138,15 @@ TEST_F(TwoMonitors, FullScreenEndsBeforeThePageGoesToTheSecondScreen)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         row.enter(window_.get());
-        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->isOneVideoMax);
+        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->isOneTileMaximized());
         openOnSecondMonitor();
-        EXPECT_EQ(window_->isTwoMonitor, 1);
+        EXPECT_TRUE(window_->isOnTwoMonitors());
         EXPECT_FALSE(zembrica->meeting.isFullVideo);
-        EXPECT_FALSE(window_->isOneVideoMax);
+        EXPECT_FALSE(window_->isOneTileMaximized());
         EXPECT_EQ(window_->videoPage()->parentWidget(), window_->fullScreenDlg());
         EXPECT_EQ(window_->videoWindow(0)->parentWidget(), window_->videoPage()) << "the tile is back on its page";
         window_->OpenTwoMonitorShow();
-        EXPECT_EQ(window_->isTwoMonitor, 0);
+        EXPECT_FALSE(window_->isOnTwoMonitors());
         EXPECT_TRUE(pageIsHome());
     }
 }

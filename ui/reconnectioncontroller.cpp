@@ -1,9 +1,5 @@
-// The meeting window's side of a lost connection: the notice and the
-// status label, the wait, the new login with the same name, password and
-// role, and 8 s after the server took the client back, the streams the user
-// watched and heard selected again. The connection itself, the login and
-// entering the same room again are the session's.
-#include "mainwindow.h"
+// The meeting window's side of a lost connection (see the header).
+#include "reconnectioncontroller.h"
 
 #include "gbktext.h"
 #include "wire.h"
@@ -20,50 +16,50 @@
 namespace {
 constexpr std::chrono::milliseconds kRestoreDelay{8000};
 
-QTimer *makeSingleShot(QObject *parent, void (MainWindow::*slot)(), MainWindow *window)
+QTimer *makeSingleShot(ReconnectionController *controller, void (ReconnectionController::*step)())
 {
-    auto *timer = new QTimer(parent);
+    auto *timer = new QTimer(controller);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, window, slot);
+    QObject::connect(timer, &QTimer::timeout, controller, step);
     return timer;
 }
 } // namespace
 
-void MainWindow::ReConnectServer()
+ReconnectionController::ReconnectionController(QLabel &connectionLabel, QObject *parent)
+    : QObject(parent),
+      connectionLabel_(connectionLabel),
+      loginTimer_(makeSingleShot(this, &ReconnectionController::startLogin)),
+      restoreTimer_(makeSingleShot(this, &ReconnectionController::restoreStreams))
 {
-    if (isShutDown_)
+}
+
+void ReconnectionController::connectionLost()
+{
+    if (stopped_)
         return;
-    const std::optional<std::chrono::seconds> wait = reconnectSchedule_.lost();
+    const std::optional<std::chrono::seconds> wait = schedule_.lost();
     if (!wait)
         return; // an attempt already waits: it answers this loss too
-    if (!reconnectTimer_) {
-        reconnectTimer_ = makeSingleShot(this, &MainWindow::ReStartConnectServer, this);
-        restoreTimer_ = makeSingleShot(this, &MainWindow::ReStartSetting, this);
-    }
     // Streams are selected again only on a connection that holds.
     restoreTimer_->stop();
     zembrica->ShowMessage(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
-    statusLabel(3)->setText(QStringLiteral("未连接"));
-    reconnectTimer_->start(*wait);
+    connectionLabel_.setText(QStringLiteral("未连接"));
+    loginTimer_->start(*wait);
 }
 
-void MainWindow::ReStartConnectServer()
+void ReconnectionController::startLogin()
 {
-    if (isShutDown_)
+    if (stopped_)
         return;
     // The lost connection's threads end a moment after the loss; a login
     // started before that would be swallowed by the ending chain.
     if (zembrica->running() && !zembrica->connected()) {
-        reconnectTimer_->start(reconnectSchedule_.stillEnding());
+        loginTimer_->start(schedule_.stillEnding());
         return;
     }
-    reconnectSchedule_.attemptStarted();
+    schedule_.attemptStarted();
     const QString role = zembrica->chairman ? QStringLiteral("1") : QStringLiteral("0");
-    {
-        // The server sends the room's users again; the play lists stay.
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.clear();
-    }
+    zembrica->clearUserList();
     zembrica->reconnecting = 1;
     // The password is the session's current one: a change made in the
     // meeting has replaced the one typed at login.
@@ -71,22 +67,20 @@ void MainWindow::ReStartConnectServer()
                               zembrica->loginPassword, role);
 }
 
-void MainWindow::onReconnected()
+void ReconnectionController::reconnected()
 {
-    if (isShutDown_)
+    if (stopped_)
         return;
-    statusLabel(3)->setText(QStringLiteral("已连接"));
-    reconnectSchedule_.reconnected();
-    if (!restoreTimer_)
-        restoreTimer_ = makeSingleShot(this, &MainWindow::ReStartSetting, this);
+    connectionLabel_.setText(QStringLiteral("已连接"));
+    schedule_.reconnected();
     restoreTimer_->start(kRestoreDelay);
 }
 
-void MainWindow::ReStartSetting()
+void ReconnectionController::restoreStreams()
 {
-    if (isShutDown_)
+    if (stopped_)
         return;
-    reconnectSchedule_.restored();
+    schedule_.restored();
     zembrica->postToMainWindow(ZEvent::UserListChanged);
     // Audio, then documents, then screens, as the play lists hold them.
     zembrica->selectPlayer();
@@ -107,7 +101,14 @@ void MainWindow::ReStartSetting()
     }
 }
 
-ReconnectSchedule::State MainWindow::reconnectState() const
+void ReconnectionController::showConnectionState()
 {
-    return reconnectSchedule_.state();
+    connectionLabel_.setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+}
+
+void ReconnectionController::stop()
+{
+    stopped_ = true;
+    loginTimer_->stop();
+    restoreTimer_->stop();
 }
