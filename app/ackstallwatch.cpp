@@ -4,14 +4,24 @@
 
 namespace {
 // UDT's sequence numbers run from 0 to 2^31 - 1 and wrap; two numbers less
-// than a quarter of the range apart compare directly. (libudt keeps the
-// constants of its own helpers to itself.)
+// than a quarter of the range apart compare directly.
 constexpr std::int32_t kMaxSequence = 0x7FFFFFFF;
 constexpr std::int32_t kSequenceThreshold = 0x3FFFFFFF;
+// More than UDT ever has outstanding (its window is at most 83333 packets).
+constexpr std::int64_t kMaxOutstanding = 1 << 20;
 
-int compareSequences(std::int32_t a, std::int32_t b)
+// How far b lies after a (negative: before).
+std::int64_t sequenceOffset(std::int32_t a, std::int32_t b)
 {
-    return std::abs(a - b) < kSequenceThreshold ? a - b : b - a;
+    const std::int64_t difference = std::int64_t(b) - a;
+    if (std::abs(difference) < kSequenceThreshold)
+        return difference;
+    return difference < 0 ? difference + kMaxSequence + 1 : difference - kMaxSequence - 1;
+}
+
+std::int32_t addToSequence(std::int32_t sequence, std::int64_t count)
+{
+    return static_cast<std::int32_t>((std::int64_t(sequence) + count) % (std::int64_t(kMaxSequence) + 1));
 }
 } // namespace
 
@@ -20,45 +30,49 @@ std::int32_t AckStallWatch::nextSequence(std::int32_t sequence)
     return sequence == kMaxSequence ? 0 : sequence + 1;
 }
 
-AckStallWatch::AckStallWatch(std::int32_t firstUnacknowledged)
-    : acknowledgedUpTo_(firstUnacknowledged), nextToSend_(firstUnacknowledged)
-{
-}
+AckStallWatch::AckStallWatch(std::int32_t firstUnacknowledged) : acknowledgedUpTo_(firstUnacknowledged) {}
 
-bool AckStallWatch::hasOutstanding() const
+void AckStallWatch::setRoundTripUs(std::int64_t roundTripUs)
 {
-    return compareSequences(acknowledgedUpTo_, nextToSend_) < 0;
+    if (roundTripUs > 0)
+        roundTripUs_ = roundTripUs;
 }
 
 void AckStallWatch::packetSent(std::int32_t sequence, std::int64_t nowUs)
 {
-    const std::int32_t next = nextSequence(sequence);
-    if (compareSequences(next, nextToSend_) <= 0)
-        return; // a resent packet
-    // After a quiet spell the wait for an acknowledgement starts with this packet.
-    if (!hasOutstanding())
-        waitingSinceUs_ = nowUs;
-    nextToSend_ = next;
-}
-
-void AckStallWatch::acknowledged(std::int32_t ack, std::int64_t nowUs)
-{
-    if (compareSequences(ack, acknowledgedUpTo_) <= 0)
+    std::int64_t offset = sequenceOffset(acknowledgedUpTo_, sequence);
+    if (offset < 0)
+        return; // a resend of a packet acknowledged meanwhile
+    if (offset < static_cast<std::int64_t>(lastSentUs_.size())) {
+        lastSentUs_[offset] = nowUs;
         return;
-    acknowledgedUpTo_ = ack;
-    if (compareSequences(ack, nextToSend_) > 0)
-        nextToSend_ = ack;
-    waitingSinceUs_ = nowUs;
-    // A packet whose resend was lost again is never reported again: new data
-    // let in now would bring new loss reports, which hold the expiry timer
-    // off once more. So the sender stays stuck until it has caught up.
-    if (!hasOutstanding())
-        stuck_ = false;
+    }
+    // UDT numbers new packets one after another; what a gap skips counts as
+    // sent now. Far beyond any window, the count starts over.
+    if (offset > kMaxOutstanding) {
+        lastSentUs_.clear();
+        acknowledgedUpTo_ = sequence;
+        offset = 0;
+    }
+    lastSentUs_.resize(offset + 1, nowUs);
 }
 
-bool AckStallWatch::checkStuck(std::int64_t nowUs)
+void AckStallWatch::acknowledged(std::int32_t ack)
 {
-    if (!stuck_ && hasOutstanding() && nowUs - waitingSinceUs_ > roundTripUs_ + kMarginUs)
-        stuck_ = true;
-    return stuck_;
+    const std::int64_t offset = sequenceOffset(acknowledgedUpTo_, ack);
+    if (offset <= 0)
+        return;
+    if (offset >= static_cast<std::int64_t>(lastSentUs_.size()))
+        lastSentUs_.clear();
+    else
+        lastSentUs_.erase(lastSentUs_.begin(), lastSentUs_.begin() + offset);
+    acknowledgedUpTo_ = addToSequence(acknowledgedUpTo_, offset);
+}
+
+std::int32_t AckStallWatch::takeOverdue(std::int64_t nowUs)
+{
+    if (lastSentUs_.empty() || nowUs - lastSentUs_.front() <= roundTripUs_ + kMarginUs)
+        return kNone;
+    lastSentUs_.front() = nowUs;
+    return acknowledgedUpTo_;
 }

@@ -1,5 +1,6 @@
 #include "sessionmediasink.h"
 
+#include "layoutlock.h"
 #include "zembrica.h"
 
 #include <cstring>
@@ -48,9 +49,12 @@ bool SessionMediaSink::drawingAllowed() const
     return session_.mainWindowReady && session_.hasMainWindow();
 }
 
-std::shared_mutex *SessionMediaSink::videoLayoutLock()
+int SessionMediaSink::drawWithLayoutHeld(const std::function<int()> &draw)
 {
-    return &session_.layoutLock;
+    // Held for reading: the meeting window moves or resizes the tiles under
+    // it for writing, and a draw must not land in a window being moved.
+    LayoutReadLocker layout(session_.layoutLock);
+    return draw();
 }
 
 QSize SessionMediaSink::sharePictureSize(ShareKind kind) const

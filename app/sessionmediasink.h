@@ -19,7 +19,7 @@ public:
     void countBytes(Counter counter, std::int64_t bytes) override;
     NameField senderName() const override;
     bool drawingAllowed() const override;
-    std::shared_mutex *videoLayoutLock() override;
+    int drawWithLayoutHeld(const std::function<int()> &draw) override;
     QSize sharePictureSize(ShareKind kind) const override;
     void showShareTab(ShareKind kind) override;
     void showScreenPicture(const QImage &picture) override;

@@ -20,45 +20,75 @@ CUDPBlast::CUDPBlast()
 void CUDPBlast::init()
 {
     setRate(kDefaultRateMbps);
+    const UdtRepair repair(this);
     std::lock_guard<std::mutex> lock(mutex_);
+    repair_ = repair;
     // UDT hands over the sequence number before the first one it sends.
     watch_ = AckStallWatch(AckStallWatch::nextSequence(m_iSndCurrSeqNo));
     watch_.setRoundTripUs(m_iRTT);
+    lastLossReportUs_ = nowUs();
 }
 
 void CUDPBlast::onPktSent(const CPacket *packet)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    const std::int64_t now = nowUs();
-    watch_.packetSent(packet->m_iSeqNo, now);
-    watch_.checkStuck(now);
-    applyWindow();
+    std::int32_t overdue = AckStallWatch::kNone;
+    UdtRepair repair;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const std::int64_t now = nowUs();
+        watch_.packetSent(packet->m_iSeqNo, now);
+        overdue = watch_.takeOverdue(now);
+        repair = repair_;
+    }
+    // The connection goes back on the sending list after this packet anyway.
+    if (overdue != AckStallWatch::kNone)
+        repair.resend(overdue, false);
 }
 
 void CUDPBlast::onACK(int32_t ack)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     watch_.setRoundTripUs(m_iRTT); // written on this thread, just before
-    watch_.acknowledged(ack, nowUs());
-    applyWindow();
+    watch_.acknowledged(ack);
+    repairWhatIsDue(lock);
 }
 
 void CUDPBlast::onLoss(const int32_t *, int)
 {
-    // Loss reports are what keeps the expiry timer from resending an older
-    // hole: each one is a moment to look.
-    std::lock_guard<std::mutex> lock(mutex_);
-    watch_.setRoundTripUs(m_iRTT);
-    watch_.checkStuck(nowUs());
-    applyWindow();
+    std::unique_lock<std::mutex> lock(mutex_);
+    repairWhatIsDue(lock);
+}
+
+void CUDPBlast::onTimeout()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    repairWhatIsDue(lock);
+}
+
+void CUDPBlast::onPktReceived(const CPacket *)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    repairWhatIsDue(lock);
+}
+
+void CUDPBlast::repairWhatIsDue(std::unique_lock<std::mutex> &lock)
+{
+    const std::int64_t now = nowUs();
+    const std::int32_t overdue = watch_.takeOverdue(now);
+    const bool reportDue = now - lastLossReportUs_ > watch_.roundTripUs() + AckStallWatch::kMarginUs;
+    if (reportDue)
+        lastLossReportUs_ = now;
+    const UdtRepair repair = repair_;
+    // UDT's sending thread holds its sending list's lock when it calls
+    // onPktSent: never wait for that lock while holding this one.
+    lock.unlock();
+    if (overdue != AckStallWatch::kNone)
+        repair.resend(overdue, true);
+    if (reportDue)
+        repair.reportLosses(); // nothing goes out while nothing is missing
 }
 
 void CUDPBlast::setRate(double mbps)
 {
     m_dPktSndPeriod = (m_iMSS * 8.0) / mbps;
-}
-
-void CUDPBlast::applyWindow()
-{
-    m_dCWndSize = watch_.isStuck() ? 0.0 : kWindowPackets;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ackstallwatch.h"
+#include "udtrepair.h"
 
 #include <udt/udt.h>
 #include <udt/ccc.h>
@@ -14,43 +15,35 @@
 // at its constructor's one packet a second would hold the first messages
 // after login back for about a second).
 //
-// One mend: the window closes while the acknowledgement is stuck. As UDT
-// 4.11 reads, a lost packet is resent for one of two reasons only:
+// One mend, both ways: a lost packet is repaired within about a round trip
+// plus a margin, however the loss reports fare. As UDT 4.11 reads, a lost
+// packet is resent for one of two reasons only:
 //  - a loss report. The receiver sends it once, when a later packet shows
-//    the gap (its periodic reports are switched off); onLoss is told.
+//    the gap, and never repeats it (its periodic reports are switched off).
 //  - the expiry timer (EXP), which resends everything unacknowledged after
-//    max(300 ms, k(RTT + 4 RTTVar) + 10 ms) without a packet from the peer
-//    (k counts the expiries in a row; it is checked every 100 ms when
-//    nothing comes in). Any packet of the peer (ACK, ACK2, loss report,
-//    keep-alive, data) restarts it with k = 1.
-// When the one report of a gap or the one resend is lost, only EXP can fill
-// the hole. With a window that never closes, new data keeps flowing, each
-// new loss brings a new report, the reports keep EXP from firing, and the
-// stream stops at the hole while the connection looks alive. (An unchanged
-// ACK is repeated only until our ACK2 confirms it, so those fall silent.)
-// So while data is outstanding and the cumulative ACK (onACK is called only
-// when it moves) has not moved for a round trip plus a margin, the window
-// closes to 0: no new data, the reports stop, EXP fires and resends what is
-// unacknowledged (resends ignore the window). The window opens again once
-// everything sent is acknowledged (AckStallWatch).
-// Left alone on purpose: setRTO. A custom RTO replaces EXP's back-off, and
-// UDT gives a peer up only at an expiry after 16 in a row that came more
-// than 5 s after the previous one: a short RTO never gets there, and a dead
-// peer would never be noticed. setACKTimer and setACKInterval only pace our
-// own ACKs of the peer's data; sendCustomMsg reaches a peer control that
-// ignores it.
-// The limits: EXP also waits out the peer's data to us, so while the server
-// streams to this client without a pause of about 300 ms a hole waits for
-// such a pause. And each resend of a hole that is lost again costs another
-// expiry (about RTT + 400 ms).
+//    max(300 ms, k(RTT + 4 RTTVar) + 10 ms) without any packet from the peer.
+//    Every packet of the peer restarts it: its loss reports for newer gaps,
+//    and all of its data when it streams to us as well.
+// When the one report of a gap or the one resend is lost, the stream stops
+// at the hole for seconds, or for as long as the other side keeps talking.
+// So, as the sender: a packet that holds the cumulative acknowledgement back
+// for a round trip plus a margin since it last went out (AckStallWatch) goes
+// back on UDT's own sender loss list, as a loss report would put it: one
+// packet per round trip and margin while the stall lasts, nothing on a path
+// that loses nothing. As the receiver (the server's stream to us, whose
+// sender we do not control): the report of what is still missing is
+// repeated once per round trip and margin while anything is missing.
+// Why this way (UdtRepair reaches into UDT for both): nothing of CCC's
+// interface makes UDT resend (sendCustomMsg sends a packet of ours, not one
+// from UDT's buffer); closing the window until EXP fires waits out the
+// peer's own stream; a custom RTO (setRTO) replaces EXP's back-off, and UDT
+// then never reaches the expiries it needs to give a dead peer up. EXP and
+// the dead-peer detection stay UDT's.
 //
-// Threads: UDT calls onPktSent on its sending thread and onACK and onLoss on
-// its receiving thread; the session calls setRate once after connecting.
-// UDT copies m_dCWndSize and m_dPktSndPeriod into the connection after each
-// ACK, loss report and expiry and at its timer checks (at least every 100 ms).
-// An ACK puts the socket on UDT's sending list before onACK opens the
-// window; a sending thread that looks in between takes it off again until
-// the next send, ACK or expiry (the session sends at least once a second).
+// Threads: UDT calls onPktSent on its sending thread, the others on its
+// receiving thread; the session calls setRate once after connecting. The
+// moments to look: every packet sent and received, every ACK that moves,
+// every loss report and expiry.
 class CUDPBlast : public CCC
 {
 public:
@@ -61,15 +54,21 @@ public:
 
     void init() override;
     void onPktSent(const CPacket *packet) override;
+    void onPktReceived(const CPacket *packet) override;
     void onACK(int32_t ack) override;
     void onLoss(const int32_t *lossList, int size) override;
+    void onTimeout() override;
 
     void setRate(double mbps);
     double sendingPeriodMicroseconds() const { return m_dPktSndPeriod; }
 
 private:
-    void applyWindow();
+    // Resends the overdue packet and repeats the loss report when they are
+    // due; unlocks. On the receiving thread only.
+    void repairWhatIsDue(std::unique_lock<std::mutex> &lock);
 
     std::mutex mutex_;
     AckStallWatch watch_;
+    UdtRepair repair_;
+    std::int64_t lastLossReportUs_ = 0;
 };

@@ -119,7 +119,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         closeMediaChannels();
         // The upload's thread, whose sends now go nowhere.
         fileUpload.stop();
-        chatWriter.flush();
+        records_.chatWriter().flush();
     });
     sequence.add("UDT clean-up", [] { UdtLibrary::cleanup(); });
 }
@@ -188,10 +188,7 @@ void Zembrica::interfaceSetEnv(const QString &address, const QString &port, cons
     }
 
     // A new login gets a fresh room list: the server sends the whole list again.
-    {
-        std::lock_guard<std::mutex> lock(listsMutex);
-        roomList.clear();
-    }
+    roomUserLists_.clearRooms();
 
     switch (connection_.login()) {
     case Connection::Login::Started:
@@ -594,16 +591,19 @@ bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
     return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
+void Zembrica::clearUserList()
+{
+    roomUserLists_.clearUsers();
+}
+
 std::vector<CRoomData> Zembrica::roomListSnapshot() const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    return std::vector<CRoomData>(roomList.begin(), roomList.end());
+    return roomUserLists_.rooms();
 }
 
 std::vector<CPlayerData> Zembrica::userListSnapshot() const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    return std::vector<CPlayerData>(userList.begin(), userList.end());
+    return roomUserLists_.users();
 }
 
 QString Zembrica::serverAddress() const

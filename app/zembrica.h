@@ -18,14 +18,16 @@
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
 #include "audiodevices.h"
-#include "chatMessage.h"
-#include "chathistorywriter.h"
 #include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "layoutlock.h"
+#include "meetingrecords.h"
+#include "playlists.h"
+#include "roomuserlists.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
@@ -34,7 +36,6 @@
 #include "sessionmoviesink.h"
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
-#include "sign.h"
 #include "speakerrings.h"
 #include "wire.h"
 
@@ -240,6 +241,9 @@ public:
     bool isHasNoAudio(const char *name) const;
     bool isHasNoScreen(const char *name) const;
     bool isHasNoFile(const char *name) const;
+    // Whether anyone is on the chairman list, and on the screen list.
+    bool anyChairManPlay() const;
+    bool anyScreenPlay() const;
     // The own streams (type 61's kinds: 0 camera, 1 microphone, 2 screen,
     // 3 document area): whether each is there now; the camera's place may be
     // the network camera's or the test video's.
@@ -277,8 +281,6 @@ public:
     // What the meeting window shows and what the user switched on, for the
     // threads that need it (written by the window on the GUI thread).
     MeetingState meeting;
-    // The running sign-in.
-    RunningSign sign;
     // The meeting dialogs' ends of the road.
     DialogReceivers dialogs;
     // The file store dialog's running download.
@@ -296,7 +298,10 @@ public:
     QString titleText() const;
     void setTitleText(const QString &text);
 
-    // Snapshots for the windows (copies, taken under the lists' mutex).
+    // Before logging in again: the server sends the room's users anew (the
+    // play lists stay).
+    void clearUserList();
+    // Snapshots for the windows (copies).
     std::vector<CRoomData> roomListSnapshot() const;
     std::vector<CPlayerData> userListSnapshot() const;
     QString ownNameUnicode() const;
@@ -344,21 +349,13 @@ public:
     // ends at the end of its period.
     std::atomic<int> exit{0};
 
-    // Room and user lists, guarded by listsMutex.
-    mutable std::mutex listsMutex;
-    std::deque<CRoomData> roomList;
-    std::deque<CPlayerData> userList;
+    // The room and user lists behind the snapshots below (guarded inside;
+    // tests and tools fill them here).
+    RoomUserLists &roomUserLists() { return roomUserLists_; }
 
-    // Play lists of GBK names (one name each at most once), guarded by playListsMutex.
-    mutable std::recursive_mutex playListsMutex;
-    std::deque<QByteArray> audioPlayList;
-    std::deque<QByteArray> filePlayList;
-    std::deque<QByteArray> screenPlayList;
-    std::deque<QByteArray> chairManPlayList;
-    std::deque<QByteArray> hasNoVideoList;
-    std::deque<QByteArray> hasNoAudioList;
-    std::deque<QByteArray> hasNoScreenList;
-    std::deque<QByteArray> hasNoFileList;
+    // The play lists and has-no lists behind the functions above (each
+    // guarded inside; tests and tools read and fill them here).
+    PlayLists &playLists() { return playLists_; }
 
     // Remote video bindings (the decoder-map lock guards both maps).
     mutable std::shared_mutex decoderMapLock;
@@ -471,8 +468,14 @@ public:
     void closeCameras();
     // ---- end of cameras ----
 
-    // Video layout lock: written while tiles are rearranged, read around every draw.
+    // Video layout lock: written while tiles are rearranged, read around every
+    // draw (the media sink's drawWithLayoutHeld). Taken only through these
+    // two and the sink.
     mutable std::shared_mutex layoutLock;
+    // Held by the meeting window while it moves or resizes tiles, so that no
+    // display thread draws meanwhile. Nests on one thread: showing tiles
+    // under it delivers resize events that hold it again.
+    LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
     std::atomic<int> roomMode{0};
     std::atomic<int> recordingPermission{1};
@@ -544,33 +547,22 @@ public:
         QByteArray gbkName;
     };
     static constexpr std::size_t kMaxOfferedFiles = 100;
-    std::mutex downloadQueueMutex;
-    std::vector<OfferedFile> downloadQueue;
+    // The oldest offered file, taken off the list (asked about once,
+    // accepted or not); none when none waits.
+    std::optional<OfferedFile> takeOfferedFile();
+    bool hasOfferedFile() const;
+    // The names of the offered files that wait, oldest first.
+    std::vector<QString> offeredFileNames() const;
     // The file store list holds at most this many entries: a server that
     // sends entries without end must not grow it without end.
     static constexpr std::size_t kMaxStoredFiles = 10000;
 
-    // ---- XML meeting records ----
-    // The chat history that notices and chat lines are added to. They are
-    // stored through chatWriter, off the receive and GUI threads; the main
-    // window selects its login name there too. The history dialog reads the
-    // file (after chatWriter.flush()). It has its own lock.
-    CChatMessage chatHistory;
-    // Declared after the history: freed first, having written what it holds.
-    ChatHistoryWriter chatWriter{chatHistory};
-    // Administration lists, refilled by the dispatcher from types 56, 70, 83
-    // and 88 and read by the administration dialogs; guarded by adminListsMutex.
-    std::mutex adminListsMutex;
-    std::vector<CDeptManager> deptManagerList;
-    std::vector<CUserManager> userManagerList;
-    std::vector<CConferenceManager> confManagerList;
-    std::vector<UserEnterRoomSettting> userEnterRoomList;
-    // ---- end of XML meeting records ----
+    // ---- meeting records ----
+    // Chat history, sign-in, administration lists and notes: each guarded
+    // inside the records, reached only through their functions.
+    MeetingRecords &records() { return records_; }
+    // ---- end of meeting records ----
 
-    // The third text of the last notes answer, kept while the notes dialog
-    // exists; under noteMutex.
-    std::mutex noteMutex;
-    std::string noteText;
     std::atomic<int> cameraBitrateLimitKbps{0};
     std::atomic<int> isInput{0};
     QString loginPassword;
@@ -660,10 +652,13 @@ private:
     std::mutex noticeMutex_;
     // Lines added while no main window exists, shown when one is published.
     std::deque<QString> noticeBacklog_;
-    // The users whose screen and document area were last selected for
-    // watching (GBK), under playListsMutex.
-    QByteArray watchedScreenUser_;
-    QByteArray watchedDocumentUser_;
+    // Declared before the threads below: they have ended before the
+    // records (the chat history's writer among them) go.
+    MeetingRecords records_;
+    PlayLists playLists_;
+    RoomUserLists roomUserLists_;
+    mutable std::mutex offeredFilesMutex_;
+    std::vector<OfferedFile> offeredFiles_;
     mutable std::mutex textMutex_; // room name and title
     QString roomName_;
     QString titleText_;

@@ -35,11 +35,7 @@ void Zembrica::stopCameraCapture()
 
 bool Zembrica::AddHasNoVideo(const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    if (isHasNoVideo(name))
-        return false;
-    hasNoVideoList.push_back(GbkText::readField(name, Wire::kNameSize));
-    return true;
+    return playLists_.add(NameList::NoVideo, GbkText::readField(name, Wire::kNameSize));
 }
 
 void Zembrica::closeCameras()

@@ -8,15 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-namespace {
-int userSortKey(const CPlayerData &record)
-{
-    // The first three characters of the name as a decimal number; anything
-    // else counts as 0.
-    return GbkText::readFieldUnicode(record.userName, Wire::kNameSize).left(3).toInt();
-}
-} // namespace
-
 int Zembrica::DealTCPData(char *payload, int length, char type)
 {
     if (!payload || length < 0)
@@ -211,8 +202,7 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
 {
     const CRoomData record = Wire::readRecord<CRoomData>(payload, length);
     if (record.endOfList == 0) {
-        std::lock_guard<std::mutex> lock(listsMutex);
-        roomList.push_back(record);
+        roomUserLists_.addRoom(record);
         return;
     }
     ownUserId = record.userCountOrUserId;
@@ -295,10 +285,7 @@ void Zembrica::dealManagementAnswer(bool accepted)
 
 void Zembrica::insertSortedUser(const CPlayerData &record)
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    userList.push_back(record);
-    std::sort(userList.begin(), userList.end(),
-              [](const CPlayerData &a, const CPlayerData &b) { return userSortKey(a) < userSortKey(b); });
+    roomUserLists_.insertUser(record);
 }
 
 void Zembrica::announceMissingStreams(const char *addressee)
@@ -332,20 +319,11 @@ void Zembrica::dealUserRecord(const char *payload, int length)
 void Zembrica::dealPresence(const char *payload, int length)
 {
     const CPlayerData record = Wire::readRecord<CPlayerData>(payload, length);
-    bool found = false;
-    {
-        std::lock_guard<std::mutex> lock(listsMutex);
-        auto it = std::find_if(userList.begin(), userList.end(), [&record](const CPlayerData &user) {
-            return GbkText::readField(user.userName, Wire::kNameSize)
-                   == GbkText::readField(record.userName, Wire::kNameSize);
-        });
-        found = it != userList.end();
-        if (found && record.flag == 0)
-            userList.erase(it);
-    }
+    const QByteArray name = GbkText::readField(record.userName, Wire::kNameSize);
+    const bool found = record.flag == 0 ? roomUserLists_.removeUser(name) : roomUserLists_.hasUser(name);
     if (found && record.flag == 0) {
         SetMsg(record.userName, 0);
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+        const auto lists = playLists_.hold();
         DeleteAudioPlay(record.userName);
         DeleteVideoPlay(record.userName);
         DeleteFilePlay(record.userName);

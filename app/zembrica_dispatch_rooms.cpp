@@ -66,11 +66,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         break;
     case DocumentKind:
         if (on) {
-            {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!isHasFilePlay(name))
-                    filePlayList.push_back(GbkText::readField(name, Wire::kNameSize));
-            }
+            playLists_.add(NameList::Document, GbkText::readField(name, Wire::kNameSize));
             if (!isOwnName) {
                 if (fileLink)
                     fileLink->showEnabled = 1;
@@ -87,9 +83,9 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         if (on) {
             QByteArray previous;
             {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!screenPlayList.empty())
-                    previous = screenPlayList.front();
+                const std::deque<QByteArray> screens = playLists_.names(NameList::Screen);
+                if (!screens.empty())
+                    previous = screens.front();
             }
             if (!previous.isEmpty() && GbkText::toUnicode(previous) != GbkText::readFieldUnicode(name, Wire::kNameSize)) {
                 char previousName[Wire::kNameSize];
@@ -99,11 +95,7 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
                 if (chairman)
                     SendChairmanSelUserData(previousName, 4, 0, Wire::kNoWindow);
             }
-            {
-                std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-                if (!isHasScreenPlay(name))
-                    screenPlayList.push_back(GbkText::readField(name, Wire::kNameSize));
-            }
+            playLists_.add(NameList::Screen, GbkText::readField(name, Wire::kNameSize));
             if (screenLink)
                 screenLink->showEnabled = 1;
         } else if (isHasScreenPlay(name)) {
@@ -337,13 +329,33 @@ void Zembrica::dealDownloadAborted()
 void Zembrica::offerWaitingDownload()
 {
     // Offers that came while a download ran wait for it: now their turn.
-    bool waiting = false;
-    {
-        std::lock_guard<std::mutex> lock(downloadQueueMutex);
-        waiting = !downloadQueue.empty();
-    }
-    if (waiting)
+    if (hasOfferedFile())
         postToMainWindow(ZEvent::FileOffered);
+}
+
+std::optional<Zembrica::OfferedFile> Zembrica::takeOfferedFile()
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    if (offeredFiles_.empty())
+        return std::nullopt;
+    OfferedFile oldest = std::move(offeredFiles_.front());
+    offeredFiles_.erase(offeredFiles_.begin());
+    return oldest;
+}
+
+bool Zembrica::hasOfferedFile() const
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    return !offeredFiles_.empty();
+}
+
+std::vector<QString> Zembrica::offeredFileNames() const
+{
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
+    std::vector<QString> names;
+    for (const OfferedFile &file : offeredFiles_)
+        names.push_back(file.name);
+    return names;
 }
 
 bool Zembrica::dealFileNotice(const char *payload, int length)
@@ -354,14 +366,14 @@ bool Zembrica::dealFileNotice(const char *payload, int length)
     OfferedFile offered;
     offered.gbkName = GbkText::readField(head.fileName, sizeof(head.fileName));
     offered.name = GbkText::toUnicode(offered.gbkName);
-    std::lock_guard<std::mutex> lock(downloadQueueMutex);
+    std::lock_guard<std::mutex> lock(offeredFilesMutex_);
     // Offers are asked about one at a time; a server that sends them
     // without end must not grow the list without end.
-    if (downloadQueue.size() >= kMaxOfferedFiles) {
-        std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", downloadQueue.size());
+    if (offeredFiles_.size() >= kMaxOfferedFiles) {
+        std::fprintf(stderr, "offered file dropped: %zu offers wait already\n", offeredFiles_.size());
         return false;
     }
-    downloadQueue.push_back(std::move(offered));
+    offeredFiles_.push_back(std::move(offered));
     return true;
 }
 
@@ -388,33 +400,37 @@ void Zembrica::dealRotation(const char *payload, int length)
 void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length)
 {
     const std::string text = XmlDocument::payloadText(payload, length);
-    // Each administration list is kept in the session and a copy goes with its event.
-    auto refill = [this](auto &list, auto read) {
-        std::lock_guard<std::mutex> lock(adminListsMutex);
-        list.clear();
-        read(list);
-        return list;
-    };
+    // Each administration list is kept in the records and a copy goes with its event.
     switch (type) {
-    case Wire::DepartmentList:
-        postToDialog(&DialogReceivers::adminDeptPage, ZEvent::DepartmentList,
-                     refill(deptManagerList, [&text](auto &list) { CConferenceMangerMessage().GetDeptInfo(text, list); }));
+    case Wire::DepartmentList: {
+        ZEvent::Departments list;
+        CConferenceMangerMessage().GetDeptInfo(text, list);
+        records_.setDepartments(list);
+        postToDialog(&DialogReceivers::adminDeptPage, ZEvent::DepartmentList, std::move(list));
         break;
+    }
     case Wire::AdminUserList: {
-        const ZEvent::AdminUsers users =
-            refill(userManagerList, [&text](auto &list) { CConferenceMangerMessage().GetUserInfo(text, list); });
+        ZEvent::AdminUsers users;
+        CConferenceMangerMessage().GetUserInfo(text, users);
+        records_.setAdminUsers(users);
         postToDialog(&DialogReceivers::fileUserDialog, ZEvent::FileUserList, users);
         postToDialog(&DialogReceivers::adminUserPage, ZEvent::AdminUserList, users);
         break;
     }
-    case Wire::AdminRoomList:
-        postToDialog(&DialogReceivers::adminRoomPage, ZEvent::AdminRoomList,
-                     refill(confManagerList, [&text](auto &list) { CConferenceMangerMessage().GetConfInfo(text, list); }));
+    case Wire::AdminRoomList: {
+        ZEvent::AdminRooms list;
+        CConferenceMangerMessage().GetConfInfo(text, list);
+        records_.setAdminRooms(list);
+        postToDialog(&DialogReceivers::adminRoomPage, ZEvent::AdminRoomList, std::move(list));
         break;
-    case Wire::RoomAccess:
-        postToDialog(&DialogReceivers::adminRoomAccessPage, ZEvent::RoomAccessList,
-                     refill(userEnterRoomList, [&text](auto &list) { CConferenceMangerMessage().GetUserEnterRoomSetting(text, list); }));
+    }
+    case Wire::RoomAccess: {
+        ZEvent::RoomAccess list;
+        CConferenceMangerMessage().GetUserEnterRoomSetting(text, list);
+        records_.setRoomAccess(list);
+        postToDialog(&DialogReceivers::adminRoomAccessPage, ZEvent::RoomAccessList, std::move(list));
         break;
+    }
     case Wire::ConferenceContent: {
         ZEvent::ConfContentFields f;
         CConfContent().GetConfContentInfo(text, f.roomName, f.content, f.isPW, f.roomPW, f.type, f.limitVideo,
@@ -434,10 +450,7 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
         CNote().GetNoteInfo(text, roomID, name, content);
         if (!hasMainWindow() || !dialogs.noteDialog.exists())
             return;
-        {
-            std::lock_guard<std::mutex> lock(noteMutex);
-            noteText = content;
-        }
+        records_.setNoteText(content);
         dialogs.noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
         break;
     }

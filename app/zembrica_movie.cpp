@@ -75,8 +75,7 @@ void Zembrica::setMovieRequester(const QByteArray &gbkName)
 QByteArray Zembrica::roomChairman() const
 {
     const QByteArray own = GbkText::readField(ownName().data(), Wire::kNameSize);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    for (const QByteArray &name : chairManPlayList) {
+    for (const QByteArray &name : playLists_.names(NameList::Chairman)) {
         if (name != own)
             return name;
     }

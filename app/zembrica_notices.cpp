@@ -37,7 +37,7 @@ void Zembrica::ShowMessage(const QString &notice)
         lastLine = notice + QStringLiteral("  ") + t + QLatin1Char('\n');
         postNotice(QLatin1Char('(') + t + QStringLiteral(") ") + notice + QLatin1Char('\n'));
     }
-    chatWriter.add(notice.toStdString());
+    records_.chatWriter().add(notice.toStdString());
 }
 
 void Zembrica::SetMsg(const char *name, int flag)
@@ -46,8 +46,8 @@ void Zembrica::SetMsg(const char *name, int flag)
     if (flag == 1) {
         ShowMessage(who + QStringLiteral(" 已经登陆  "));
         // Whoever comes in while a sign-in runs is signed in.
-        if (sign.isRunning())
-            sign.record().AddUser(GbkText::readField(name, Wire::kNameSize).toStdString(), 0);
+        if (records_.sign().isRunning())
+            records_.sign().record().AddUser(GbkText::readField(name, Wire::kNameSize).toStdString(), 0);
     } else
         ShowMessage(who + QStringLiteral(" 已经退出  "));
 }
@@ -69,7 +69,7 @@ void Zembrica::ReceiveRemoteMSG(const char *sender, const char *text, int length
         lastLine = QLatin1Char('(') + t + QStringLiteral(") ") + s + QLatin1Char('\n') + m;
         postNotice(lastLine);
     }
-    chatWriter.add((s + QStringLiteral("   \n") + m).toStdString());
+    records_.chatWriter().add((s + QStringLiteral("   \n") + m).toStdString());
     if (chatSound)
         queueToMainWindow([](SessionWindow *window) { window->OnPlaySound(); });
 }

@@ -2,10 +2,9 @@
 // who is chairman) and has-no lists (who announced having no such stream).
 // Video is tracked by the decoder bindings (zembrica_videobinding.cpp).
 //
-// The lists hold GBK names (the bytes up to the first NUL of a 30-byte field)
-// and compare them as Unicode. Every operation takes playListsMutex (a
-// recursive one: the switch below calls the single operations). Messages go
-// out through the senders, widget changes are queued to the GUI thread.
+// The lists themselves are PlayLists (playlists.h); the switch below holds
+// them for its whole change while it calls the single operations. Messages
+// go out through the senders, widget changes are queued to the GUI thread.
 #include "zembrica.h"
 
 #include "ffmpeglink.h"
@@ -25,34 +24,6 @@ struct NameField {
     explicit NameField(const QByteArray &gbk) { GbkText::writeFieldBytes(bytes, Wire::kNameSize, gbk); }
     char bytes[Wire::kNameSize] = {};
 };
-
-bool contains(const std::deque<QByteArray> &list, const QByteArray &gbk)
-{
-    const QString wanted = GbkText::toUnicode(gbk);
-    return std::any_of(list.begin(), list.end(), [&wanted](const QByteArray &n) { return GbkText::toUnicode(n) == wanted; });
-}
-
-bool removeFrom(std::deque<QByteArray> &list, const QByteArray &gbk)
-{
-    const QString wanted = GbkText::toUnicode(gbk);
-    const auto end = std::remove_if(list.begin(), list.end(),
-                                    [&wanted](const QByteArray &n) { return GbkText::toUnicode(n) == wanted; });
-    const bool removed = end != list.end();
-    list.erase(end, list.end());
-    return removed;
-}
-
-void removeLocked(std::recursive_mutex &mutex, std::deque<QByteArray> &list, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    removeFrom(list, nameOf(name));
-}
-
-bool containsLocked(std::recursive_mutex &mutex, const std::deque<QByteArray> &list, const char *name)
-{
-    std::lock_guard<std::recursive_mutex> lock(mutex);
-    return contains(list, nameOf(name));
-}
 
 CUserLoginData selectionRecord(int roomId, const QByteArray &gbk, int kind)
 {
@@ -81,10 +52,7 @@ void Zembrica::selectPlayer(const char *name, int kind)
         return;
     if ((kind == Wire::KindDocument || kind == Wire::KindScreen) && hasMainWindow()) {
         const bool document = kind == Wire::KindDocument;
-        {
-            std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-            (document ? watchedDocumentUser_ : watchedScreenUser_) = gbk;
-        }
+        playLists_.setWatched(document, gbk);
         postToMainWindow(document ? ZEvent::WatchingDocument : ZEvent::WatchingScreen, ZEvent::Person{gbk});
     }
     SendLoginUserData(0, selectionRecord(roomId, gbk, kind));
@@ -94,10 +62,10 @@ void Zembrica::selectPlayer()
 {
     std::deque<QByteArray> audio, document, screen;
     {
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-        audio = audioPlayList;
-        document = filePlayList;
-        screen = screenPlayList;
+        const auto lists = playLists_.hold();
+        audio = playLists_.names(NameList::Audio);
+        document = playLists_.names(NameList::Document);
+        screen = playLists_.names(NameList::Screen);
     }
     for (const QByteArray &name : audio)
         selectPlayer(NameField(name).bytes, Wire::KindAudio);
@@ -114,15 +82,12 @@ void Zembrica::selectPlayer()
 void Zembrica::newSelectPlay(int kind)
 {
     std::deque<QByteArray> names;
-    {
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-        if (kind == Wire::KindAudio)
-            names = audioPlayList;
-        else if (kind == Wire::KindDocument)
-            names = filePlayList;
-        else if (kind == Wire::KindScreen)
-            names = screenPlayList;
-    }
+    if (kind == Wire::KindAudio)
+        names = playLists_.names(NameList::Audio);
+    else if (kind == Wire::KindDocument)
+        names = playLists_.names(NameList::Document);
+    else if (kind == Wire::KindScreen)
+        names = playLists_.names(NameList::Screen);
     for (const QByteArray &name : names) {
         if (kind == Wire::KindDocument)
             deliverFileSetting();
@@ -177,7 +142,7 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
     if (gbk.isEmpty())
         return;
     const NameField field(gbk);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    const auto lists = playLists_.hold();
     if (kind == QLatin1String("audio")) {
         if (isHasAudioPlay(field.bytes)) {
             // Already heard: on changes no list but still selects everyone again.
@@ -249,21 +214,19 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
 void Zembrica::AddAudioPlay(const char *name)
 {
     const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    if (!gbk.isEmpty() && !contains(audioPlayList, gbk))
-        audioPlayList.push_back(gbk);
+    if (!gbk.isEmpty())
+        playLists_.add(NameList::Audio, gbk);
 }
 
 void Zembrica::AddChairManPlay(const char *name)
 {
     const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    const auto lists = playLists_.hold();
     // The own name and one more while chairman, else only one.
     const std::size_t limit = chairman ? 2 : 1;
-    if (gbk.isEmpty() || chairManPlayList.size() >= limit)
+    if (gbk.isEmpty() || playLists_.size(NameList::Chairman) >= limit)
         return;
-    if (!contains(chairManPlayList, gbk))
-        chairManPlayList.push_back(gbk);
+    playLists_.add(NameList::Chairman, gbk);
 }
 
 void Zembrica::AddFilePlay(const char *name)
@@ -279,21 +242,21 @@ void Zembrica::AddScreenPlay(const char *name)
 void Zembrica::addSharePlay(bool document, const char *name)
 {
     const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    std::deque<QByteArray> &list = document ? filePlayList : screenPlayList;
-    if (gbk.isEmpty() || contains(list, gbk))
+    const auto lists = playLists_.hold();
+    const NameList list = document ? NameList::Document : NameList::Screen;
+    if (gbk.isEmpty() || playLists_.contains(list, gbk))
         return;
-    if (list.empty()) {
-        list.push_back(gbk);
+    if (playLists_.empty(list)) {
+        playLists_.add(list, gbk);
         return;
     }
     // One document area, one screen at a time: the one watched so far is stopped.
-    const NameField previous(list.front());
+    const NameField previous(playLists_.names(list).front());
     deleteSharePlay(document, previous.bytes);
     unSelectPlayer(previous.bytes, document ? Wire::KindDocument : Wire::KindScreen);
     if (chairman)
         SendChairmanSelUserData(previous.bytes, document ? kChairmanDocument : kChairmanScreen, 0, Wire::kNoWindow);
-    list.push_back(gbk);
+    playLists_.add(list, gbk);
     postToMainWindow(ZEvent::UserListChanged);
 }
 
@@ -302,12 +265,12 @@ void Zembrica::addSharePlay(bool document, const char *name)
 
 void Zembrica::DeleteAudioPlay(const char *name)
 {
-    removeLocked(playListsMutex, audioPlayList, name);
+    playLists_.remove(NameList::Audio, nameOf(name));
 }
 
 void Zembrica::DeleteChairManPlay(const char *name)
 {
-    removeLocked(playListsMutex, chairManPlayList, name);
+    playLists_.remove(NameList::Chairman, nameOf(name));
 }
 
 void Zembrica::DeleteFilePlay(const char *name)
@@ -323,54 +286,61 @@ void Zembrica::DeleteScreenPlay(const char *name)
 void Zembrica::deleteSharePlay(bool document, const char *name)
 {
     const QByteArray gbk = nameOf(name);
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
+    const auto lists = playLists_.hold();
     // The user being watched ends his share in the main window.
-    const QByteArray &watched = document ? watchedDocumentUser_ : watchedScreenUser_;
+    const QByteArray watched = playLists_.watched(document);
     if (!gbk.isEmpty() && hasMainWindow() && GbkText::toUnicode(watched) == GbkText::toUnicode(gbk))
         postToMainWindow(document ? ZEvent::DocumentEnded : ZEvent::ScreenEnded);
     const int tab = document ? 2 : 1;
-    if (removeFrom(document ? filePlayList : screenPlayList, gbk))
+    if (playLists_.remove(document ? NameList::Document : NameList::Screen, gbk))
         queueToMainWindow([tab](SessionWindow *w) { w->clearSharePicture(tab); });
 }
 
 void Zembrica::DeleteHasNoVideo(const char *name)
 {
-    removeLocked(playListsMutex, hasNoVideoList, name);
+    playLists_.remove(NameList::NoVideo, nameOf(name));
 }
 
 void Zembrica::DeleteHasNoAudio(const char *name)
 {
-    removeLocked(playListsMutex, hasNoAudioList, name);
+    playLists_.remove(NameList::NoAudio, nameOf(name));
 }
 
 void Zembrica::DeleteHasNoScreen(const char *name)
 {
-    removeLocked(playListsMutex, hasNoScreenList, name);
+    playLists_.remove(NameList::NoScreen, nameOf(name));
 }
 
 void Zembrica::DeleteHasNoFile(const char *name)
 {
-    removeLocked(playListsMutex, hasNoFileList, name);
+    playLists_.remove(NameList::NoDocument, nameOf(name));
 }
 
 // ---------------------------------------------------------------------------
 // Membership
 
-bool Zembrica::isHasAudioPlay(const char *name) const { return containsLocked(playListsMutex, audioPlayList, name); }
-bool Zembrica::isHasFilePlay(const char *name) const { return containsLocked(playListsMutex, filePlayList, name); }
-bool Zembrica::isHasScreenPlay(const char *name) const { return containsLocked(playListsMutex, screenPlayList, name); }
-bool Zembrica::isHasChairManPlay(const char *name) const { return containsLocked(playListsMutex, chairManPlayList, name); }
-bool Zembrica::isHasNoVideo(const char *name) const { return containsLocked(playListsMutex, hasNoVideoList, name); }
-bool Zembrica::isHasNoAudio(const char *name) const { return containsLocked(playListsMutex, hasNoAudioList, name); }
-bool Zembrica::isHasNoScreen(const char *name) const { return containsLocked(playListsMutex, hasNoScreenList, name); }
-bool Zembrica::isHasNoFile(const char *name) const { return containsLocked(playListsMutex, hasNoFileList, name); }
+bool Zembrica::isHasAudioPlay(const char *name) const { return playLists_.contains(NameList::Audio, nameOf(name)); }
+bool Zembrica::isHasFilePlay(const char *name) const { return playLists_.contains(NameList::Document, nameOf(name)); }
+bool Zembrica::isHasScreenPlay(const char *name) const { return playLists_.contains(NameList::Screen, nameOf(name)); }
+bool Zembrica::isHasChairManPlay(const char *name) const { return playLists_.contains(NameList::Chairman, nameOf(name)); }
+bool Zembrica::isHasNoVideo(const char *name) const { return playLists_.contains(NameList::NoVideo, nameOf(name)); }
+bool Zembrica::isHasNoAudio(const char *name) const { return playLists_.contains(NameList::NoAudio, nameOf(name)); }
+bool Zembrica::isHasNoScreen(const char *name) const { return playLists_.contains(NameList::NoScreen, nameOf(name)); }
+bool Zembrica::isHasNoFile(const char *name) const { return playLists_.contains(NameList::NoDocument, nameOf(name)); }
+
+bool Zembrica::anyChairManPlay() const
+{
+    return !playLists_.empty(NameList::Chairman);
+}
+
+bool Zembrica::anyScreenPlay() const
+{
+    return !playLists_.empty(NameList::Screen);
+}
 
 QByteArray Zembrica::returnPlayerName(int index) const
 {
-    std::lock_guard<std::mutex> lock(listsMutex);
-    if (index < 0 || index >= static_cast<int>(userList.size()))
-        return QByteArray();
-    return GbkText::readField(userList[static_cast<std::size_t>(index)].userName, Wire::kNameSize);
+    return roomUserLists_.userNameAt(index);
 }
 
 // ---------------------------------------------------------------------------
@@ -378,17 +348,11 @@ QByteArray Zembrica::returnPlayerName(int index) const
 
 bool Zembrica::markHasNo(int kind, const QByteArray &gbkName, bool hasNone)
 {
-    std::deque<QByteArray> *lists[] = {&hasNoVideoList, &hasNoAudioList, &hasNoScreenList, &hasNoFileList};
+    const NameList lists[] = {NameList::NoVideo, NameList::NoAudio, NameList::NoScreen, NameList::NoDocument};
     if (kind < 0 || kind >= 4 || gbkName.isEmpty())
         return false;
-    std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-    std::deque<QByteArray> &list = *lists[kind];
-    if (!hasNone)
-        return removeFrom(list, gbkName);
-    if (contains(list, gbkName))
-        return false;
-    list.push_back(gbkName);
-    return true;
+    const NameList list = lists[kind];
+    return hasNone ? playLists_.add(list, gbkName) : playLists_.remove(list, gbkName);
 }
 
 void Zembrica::dealStreamAnnouncement(const char *payload, int length)

@@ -228,10 +228,10 @@ void Zembrica::SendChairmanLoginUserData(const char *newcomer)
 {
     std::deque<QByteArray> audio, document, screen;
     {
-        std::lock_guard<std::recursive_mutex> lock(playListsMutex);
-        audio = audioPlayList;
-        document = filePlayList;
-        screen = screenPlayList;
+        const auto lists = playLists_.hold();
+        audio = playLists_.names(NameList::Audio);
+        document = playLists_.names(NameList::Document);
+        screen = playLists_.names(NameList::Screen);
     }
     char name[Wire::kNameSize];
     auto fill = [&name](const QByteArray &gbk) { GbkText::writeFieldBytes(name, Wire::kNameSize, gbk); };

@@ -34,7 +34,6 @@ extern "C" {
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -91,7 +90,6 @@ public:
         return name;
     }
     bool drawingAllowed() const override { return true; }
-    std::shared_mutex *videoLayoutLock() override { return &layoutLock_; }
     QSize sharePictureSize(ShareKind) const override { return QSize(); }
     void showShareTab(ShareKind) override {}
     void showScreenPicture(const QImage &) override {}
@@ -102,9 +100,6 @@ public:
     bool mjpeg = false;
     std::atomic<int> messages{0};
     CFFmpgLink channel{this};
-
-private:
-    std::shared_mutex layoutLock_;
 };
 
 // The camera road: CPU seconds per frame for kFrames frames.

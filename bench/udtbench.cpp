@@ -1,9 +1,9 @@
 // The session's UDT congestion control on its own: the clean-path rate on
 // the loopback, and a camera-like stream (3,500-byte messages 25 times a
 // second) through the tests' impairment relay, with the control the session
-// uses ("session") beside a plain fixed-rate control that never closes its
-// window ("fixed"), which is how the session's control behaved before it
-// learnt to close the window on a stuck acknowledgement.
+// uses ("session") beside a plain fixed-rate control ("fixed"), which is how
+// the session's control behaved before it learnt to resend a packet that
+// holds the acknowledgement back.
 //
 //   udtbench [--seconds S] [--rate-seconds S] [--seed N] [--path K] [--dead-peer]
 //
@@ -40,7 +40,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// The session's control as it was: a fixed rate and a window that never closes.
+// The session's control as it was: a fixed rate and nothing else.
 class FixedRateOnly : public CCC
 {
 public:

@@ -95,14 +95,10 @@ public:
         return name;
     }
     bool drawingAllowed() const override { return drawing; }
-    std::shared_mutex *videoLayoutLock() override { return &layoutLock_; }
     QSize sharePictureSize(ShareKind) const override { return QSize(); }
     void showShareTab(ShareKind) override {}
     void showScreenPicture(const QImage &) override {}
     void showDocumentPicture(const QImage &) override {}
-
-private:
-    std::shared_mutex layoutLock_;
 };
 
 // ---- encode ----

@@ -10,32 +10,21 @@
 #include <QStandardItemModel>
 #include <QTableView>
 
-#include <mutex>
-
 namespace AdminPage {
-
-namespace {
-template <typename List>
-List copied(const List &list)
-{
-    std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-    return list;
-}
-} // namespace
 
 std::vector<CDeptManager> departments()
 {
-    return copied(zembrica->deptManagerList);
+    return zembrica->records().departments();
 }
 
 std::vector<CUserManager> users()
 {
-    return copied(zembrica->userManagerList);
+    return zembrica->records().adminUsers();
 }
 
 std::vector<CConferenceManager> rooms()
 {
-    return copied(zembrica->confManagerList);
+    return zembrica->records().adminRooms();
 }
 
 void requestList(int type)

@@ -14,7 +14,6 @@
 
 #include <climits>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 
@@ -110,11 +109,7 @@ void ConfSettingDialog::showContent(const ZEvent::ConfContentFields &c)
 
 void ConfSettingDialog::fillDepartments(const std::string &roomDeptID)
 {
-    std::vector<CDeptManager> departments;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-        departments = zembrica->deptManagerList;
-    }
+    const std::vector<CDeptManager> departments = zembrica->records().departments();
     QComboBox *combo = ui->deptcomboBox;
     combo->clear();
     combo->addItem(QStringLiteral("无"));

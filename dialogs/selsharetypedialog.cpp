@@ -74,13 +74,8 @@ void selShareTypeDialog::takeFloor()
 
 void selShareTypeDialog::requestFloor()
 {
-    bool noChairman = false;
-    bool screenShown = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        noChairman = zembrica->chairManPlayList.empty();
-        screenShown = !zembrica->screenPlayList.empty();
-    }
+    const bool noChairman = !zembrica->anyChairManPlay();
+    const bool screenShown = zembrica->anyScreenPlay();
     if (noChairman) {
         zembrica->ShowMessage(QStringLiteral("会议室无主席，不能申请发言"));
         close();

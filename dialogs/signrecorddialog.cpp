@@ -61,9 +61,9 @@ void SignRecordDialog::setColumns()
 
 void SignRecordDialog::OnRefleshSign()
 {
-    if (zembrica->sign.changed.exchange(0) == 0)
+    if (zembrica->records().sign().changed.exchange(0) == 0)
         return;
-    const CSignData record(zembrica->sign.record());
+    const CSignData record(zembrica->records().sign().record());
     if (record.state() != -1) {
         model_->setRowCount(1);
         model_->setItem(0, 0, RecordTexts::centredItem(QString::fromStdString(record.signTime())));

@@ -61,7 +61,7 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
     ui->sign_type_comboBox->setCurrentIndex(0);
     ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.choices.gbkContent()));
     showDuration(host_.choices.durationSeconds());
-    if (zembrica->sign.isRunning())
+    if (zembrica->records().sign().isRunning())
         ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
 }
 
@@ -89,7 +89,7 @@ void SignStartDialog::showCountdown(int hours, int minutes, int seconds)
 void SignStartDialog::onRadioButtonClicked(int id)
 {
     // A running sign-in keeps its duration.
-    if (zembrica->sign.isRunning()) {
+    if (zembrica->records().sign().isRunning()) {
         durationButtons_->button(choiceOfSeconds(host_.choices.durationSeconds()).id)->setChecked(true);
         return;
     }
@@ -99,7 +99,7 @@ void SignStartDialog::onRadioButtonClicked(int id)
 
 void SignStartDialog::on_begin_sign_pushButton_clicked()
 {
-    if (zembrica->sign.isRunning())
+    if (zembrica->records().sign().isRunning())
         endEarly();
     else
         start();
@@ -115,7 +115,7 @@ void SignStartDialog::start()
     QByteArray content = GbkText::fromUnicode(ui->sign_textEdit->toPlainText());
     content.truncate(GbkText::fittingLength(content, kContentBytes));
     if (!content.isEmpty()) {
-        zembrica->sign.record().AddContent(content.toStdString());
+        zembrica->records().sign().record().AddContent(content.toStdString());
         host_.choices.setGbkContent(content.toStdString());
     }
 
@@ -128,7 +128,7 @@ void SignStartDialog::start()
         host_.startCounter();
     }
     ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 }
 
 void SignStartDialog::OnTimeCheck()
@@ -136,16 +136,16 @@ void SignStartDialog::OnTimeCheck()
     if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
         const int remaining = host_.choices.durationSeconds() - host_.choices.elapsedSeconds();
         showCountdown(0, remaining / 60, remaining % 60);
-        if (zembrica->sign.state != -1)
+        if (zembrica->records().sign().state != -1)
             return;
-    } else if (zembrica->sign.state != -1) {
+    } else if (zembrica->records().sign().state != -1) {
         return;
     }
     // The window ended the sign-in (its count reached the duration).
     showCountdown(0, 0, 0);
     releaseTimer();
     backToIdle();
-    zembrica->sign.record().FinishSign();
+    zembrica->records().sign().record().FinishSign();
 }
 
 void SignStartDialog::endEarly()
@@ -153,11 +153,11 @@ void SignStartDialog::endEarly()
     const bool yes = RecordTexts::ask(nullptr, QStringLiteral("是否提前结束会议签到"), QStringLiteral("是"),
                                       QStringLiteral("否"));
     // The window's own count may have ended it while the question was open.
-    if (!yes || !zembrica->sign.isRunning())
+    if (!yes || !zembrica->records().sign().isRunning())
         return;
     releaseTimer();
     host_.closeSign();
-    zembrica->sign.changed = 1;
+    zembrica->records().sign().changed = 1;
     backToIdle();
     ui->sign_textEdit->clear();
     showCountdown(0, 1, 0);
@@ -167,7 +167,7 @@ void SignStartDialog::endEarly()
 void SignStartDialog::backToIdle()
 {
     ui->begin_sign_pushButton->setText(QStringLiteral("开始签到"));
-    zembrica->sign.state = -1;
+    zembrica->records().sign().state = -1;
     host_.choices.restoreDefaults();
     ui->radioButton->setChecked(true);
     ui->sign_type_comboBox->setCurrentIndex(0);

@@ -3,7 +3,6 @@
 #include "ui_systemsettingdlg.h"
 
 #include "config.h"
-#include "gbktext.h"
 #include "yesnobox.h"
 #include "zembrica.h"
 
@@ -173,15 +172,7 @@ void SystemSettingDlg::forbidCamera()
     const Wire::NameField own = zembrica->ownName();
     const std::array<char, Wire::kNameSize> nobody{};
     zembrica->SendHasVideo(Camera, 0, own.data(), nobody.data());
-    bool added = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        if (!zembrica->isHasNoVideo(own.data())) {
-            zembrica->hasNoVideoList.push_back(GbkText::readField(own.data(), Wire::kNameSize));
-            added = true;
-        }
-    }
-    if (added)
+    if (zembrica->AddHasNoVideo(own.data()))
         zembrica->postToMainWindow(ZEvent::UserListChanged);
     zembrica->ShowMessage(QStringLiteral("提示：已经禁止摄像头权限 "));
     zembrica->DeleteVideoPlay(own.data());

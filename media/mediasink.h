@@ -19,7 +19,7 @@
 
 #include <array>
 #include <cstdint>
-#include <shared_mutex>
+#include <functional>
 
 // A shared picture's kind; the value is the main window's tab that shows it.
 enum class ShareKind { Screen = 1, Document = 2 };
@@ -52,9 +52,11 @@ public:
     // ---- showing ----
     // Pictures may be drawn into native windows (the meeting window is shown).
     virtual bool drawingAllowed() const = 0;
-    // Held for reading around every draw into a native window, so the owner
-    // can move or resize the windows under it for writing. nullptr: none.
-    virtual std::shared_mutex *videoLayoutLock() = 0;
+    // Runs draw (one draw into a native window) while the owner cannot move
+    // or resize its windows, and returns what draw returned. The owner keeps
+    // its windows' lock to itself: a sink whose windows never move just runs
+    // draw.
+    virtual int drawWithLayoutHeld(const std::function<int()> &draw) { return draw(); }
     // The size a shared picture is scaled to; an empty size leaves it as it is.
     virtual QSize sharePictureSize(ShareKind kind) const = 0;
     // The share's tab comes forward: a shared picture starts or changes size.
@@ -76,7 +78,6 @@ public:
     void countBytes(Counter, std::int64_t) override {}
     NameField senderName() const override { return NameField{}; }
     bool drawingAllowed() const override { return false; }
-    std::shared_mutex *videoLayoutLock() override { return nullptr; }
     QSize sharePictureSize(ShareKind) const override { return QSize(); }
     void showShareTab(ShareKind) override {}
     void showScreenPicture(const QImage &) override {}

@@ -1,7 +1,6 @@
 #include "videopresenter.h"
 
 #include "latencystripe.h"
-#include "layoutlock.h"
 #include "windowimage.h"
 
 extern "C" {
@@ -11,7 +10,7 @@ extern "C" {
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <functional>
 
 namespace {
 constexpr int kOrientationUpright = 1;
@@ -278,9 +277,13 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     const std::uint64_t id = windowId;
     if (!id || !windowSeen_.load(std::memory_order_relaxed) || !sink_.drawingAllowed())
         return 0;
-    std::optional<LayoutReadLocker> layout;
-    if (std::shared_mutex *layoutLock = sink_.videoLayoutLock())
-        layout.emplace(*layoutLock);
+    // By reference: a draw costs no allocation.
+    const auto draw = [&] { return drawIntoWindow(frame, width, height, id); };
+    return sink_.drawWithLayoutHeld(std::cref(draw));
+}
+
+int VideoPresenter::drawIntoWindow(const AVFrame *frame, int width, int height, std::uint64_t id)
+{
     std::lock_guard<std::mutex> lock(drawMutex_);
     if (!prepareImage(id))
         return 0;

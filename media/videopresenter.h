@@ -127,6 +127,8 @@ private:
     std::atomic<int> screenPictureMode_{0};
 
     void keepLatency(const AVFrame *drawn);
+    // DrawData's work, run while the sink holds the window layout steady.
+    int drawIntoWindow(const AVFrame *frame, int width, int height, std::uint64_t id);
     // The window's image for id, made when the window changed (drawMutex_ held).
     bool prepareImage(std::uint64_t id);
     // Scales and converts one picture into the window's pixels (drawMutex_ held).

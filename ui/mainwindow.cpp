@@ -192,7 +192,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->chatWriter.selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    zembrica->records().chatWriter().selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -894,12 +894,7 @@ void MainWindow::FinishMainWindows()
         splitScreenTimer_->start(5000);
     }
     // Files offered before the window was there.
-    bool offered = false;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        offered = !zembrica->downloadQueue.empty();
-    }
-    if (offered)
+    if (zembrica->hasOfferedFile())
         BeginDownloadFile();
 }
 
@@ -1006,7 +1001,7 @@ WindowShutdown MainWindow::shutdownHooks()
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {
         // A running sign-in is uploaded as it stands; it is not ended.
-        if (zembrica->sign.state == 1)
+        if (zembrica->records().sign().state == 1)
             UpdateSignData();
     };
     steps.closeConnection = socketCloser_;
@@ -1124,7 +1119,7 @@ void MainWindow::openLayout(PlaceFunction place)
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
         // resize handler takes the same lock: the guard makes that nesting safe.
-        LayoutWriteLocker lock(zembrica->layoutLock);
+        const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
         for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
             dock->show();
         menuBar()->show();

@@ -149,7 +149,7 @@ public:
     QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
     // The sign-in the chairman runs: its choices and its count. The running
-    // flag and the record are the session's zembrica->sign.
+    // flag and the record are the session's records (zembrica->records().sign()).
     SignInChoices &signInChoices() { return signIn_; }
     // Whose screen and whose document are watched, and whether their video
     // is shown in the page's corner.

@@ -2,6 +2,7 @@
 #include "mainwindow.h"
 
 #include "toolbarwnd.h"
+#include "zembrica.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -25,7 +26,8 @@ void MainWindow::OpenDrawScreen()
         return;
     }
     if (!toolbarWnd_) {
-        toolbarWnd_ = new ToolbarWnd;
+        // The screenshot selector's notices join the meeting's.
+        toolbarWnd_ = new ToolbarWnd([](const QString &text) { zembrica->ShowMessage(text); });
         // Closing the bar ends this annotation; the next command makes a
         // new bar with an empty canvas.
         ToolbarWnd *bar = toolbarWnd_;

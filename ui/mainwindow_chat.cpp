@@ -34,7 +34,7 @@ int lengthField(const QString &text)
 void MainWindow::echoChatLine(const QString &echo, const std::string &historyLine)
 {
     zembrica->addOwnChatLine(echo);
-    zembrica->chatWriter.add(historyLine);
+    zembrica->records().chatWriter().add(historyLine);
 }
 
 void MainWindow::onClickSend()

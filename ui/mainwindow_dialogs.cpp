@@ -26,7 +26,7 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <mutex>
+#include <optional>
 
 void MainWindow::registerDialogs()
 {
@@ -43,7 +43,7 @@ void MainWindow::registerDialogs()
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
     openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
-        return new MoreMsgDialog(zembrica->chatHistory, zembrica->chatWriter, parent);
+        return new MoreMsgDialog(zembrica->records().chatHistory(), zembrica->records().chatWriter(), parent);
     });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
@@ -164,14 +164,10 @@ void MainWindow::BeginDownloadFile()
         return;
     // The oldest offer leaves the list with this question, accepted or not:
     // a declined one never holds the later ones back.
-    Zembrica::OfferedFile offered;
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        if (zembrica->downloadQueue.empty())
-            return;
-        offered = zembrica->downloadQueue.front();
-        zembrica->downloadQueue.erase(zembrica->downloadQueue.begin());
-    }
+    const std::optional<Zembrica::OfferedFile> waiting = zembrica->takeOfferedFile();
+    if (!waiting)
+        return;
+    const Zembrica::OfferedFile &offered = *waiting;
     QMessageBox box(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("有文件需要下载，请问是否需要下载？"),
                     QMessageBox::NoButton);
     // The question names the file it is about.

@@ -37,7 +37,7 @@ void MainWindow::showAudioErrors()
 
 void MainWindow::StartSign()
 {
-    CSignData &record = zembrica->sign.record();
+    CSignData &record = zembrica->records().sign().record();
     record.Clear();
     record.BeginSign();
     record.AddUser(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString(), 1);
@@ -78,8 +78,8 @@ void MainWindow::CloseSignTimer()
         signTimer_ = nullptr;
     }
     // Nobody is added once it is over.
-    zembrica->sign.state = -1;
-    zembrica->sign.record().FinishSign();
+    zembrica->records().sign().state = -1;
+    zembrica->records().sign().record().FinishSign();
     signIn_.restoreDefaults();
     signIn_.resetCount();
     UpdateSignData();
@@ -111,6 +111,6 @@ void MainWindow::CloseSignTimer()
 
 void MainWindow::UpdateSignData()
 {
-    const std::string text = CSignDataMessage::UploadDocument(zembrica->sign.record());
+    const std::string text = CSignDataMessage::UploadDocument(zembrica->records().sign().record());
     zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
 }

@@ -131,7 +131,7 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     // The decoder's drawing window follows the tile; no display thread may
     // draw meanwhile. This runs inside openLayout's write lock as well as on
     // its own (a window resize), hence the nesting-safe guard.
-    LayoutWriteLocker lock(zembrica->layoutLock);
+    const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
     std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
     const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
     if (bound == zembrica->windowToDecoder.end() || !bound->second)

@@ -59,11 +59,7 @@ void ReconnectionController::startLogin()
     }
     schedule_.attemptStarted();
     const QString role = zembrica->chairman ? QStringLiteral("1") : QStringLiteral("0");
-    {
-        // The server sends the room's users again; the play lists stay.
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.clear();
-    }
+    zembrica->clearUserList();
     zembrica->reconnecting = 1;
     // The password is the session's current one: a change made in the
     // meeting has replaced the one typed at login.

@@ -1,7 +1,6 @@
 #include "screenshots.h"
 
 #include "apppaths.h"
-#include "zembrica.h"
 
 #include <QClipboard>
 #include <QDateTime>
@@ -31,16 +30,11 @@ QImage grabPrimaryScreen(const QRect &area)
 // under it (1035 on a 1080-pixel desktop), else inside its corner.
 constexpr int kBelowBandSpace = 45;
 
-void notify(const QString &text)
-{
-    if (zembrica)
-        zembrica->ShowMessage(text);
-}
-
 } // namespace
 
-ScreenShots::ScreenShots()
+ScreenShots::ScreenShots(Notice notice)
     : grabScreen_(grabPrimaryScreen)
+    , notice_(std::move(notice))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents, false);
     setWindowFlags(Qt::SubWindow | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -96,6 +90,12 @@ void ScreenShots::onOkBtnClicked()
     if (!image.isNull())
         QGuiApplication::clipboard()->setImage(image, QClipboard::Clipboard);
     setRect(desktop());
+}
+
+void ScreenShots::notify(const QString &text)
+{
+    if (notice_)
+        notice_(text);
 }
 
 void ScreenShots::onCancelBtnCliCked()

@@ -3,8 +3,8 @@
 // The screenshot selector: a transparent, frameless window over the whole
 // desktop. The user drags a band around a region; OK saves it as a JPEG
 // file in the documents folder, copies it to the clipboard and says so in
-// the meeting's notices; cancel or a right click puts the selector away.
-// GUI thread only.
+// the notice function its creator gives (the meeting's notices); cancel or
+// a right click puts the selector away. GUI thread only.
 
 #include <QRect>
 #include <QWidget>
@@ -22,7 +22,10 @@ public:
     static constexpr int kButtonWidth = 45;
     static constexpr int kButtonHeight = 35;
 
-    ScreenShots();
+    // Where the selector says that a shot was saved or was not.
+    using Notice = std::function<void(const QString &text)>;
+
+    explicit ScreenShots(Notice notice);
     ~ScreenShots() override;
 
     // The band: the rectangle less 2 pixels on the right and bottom.
@@ -51,6 +54,7 @@ protected:
 private:
     QRect desktop() const { return QRect(0, 0, desktopWidth_, desktopHeight_); }
     void placeButtons();
+    void notify(const QString &text);
 
     int desktopWidth_ = 0;
     int desktopHeight_ = 0;
@@ -59,4 +63,5 @@ private:
     QPushButton *okButton_ = nullptr;
     QPushButton *cancelButton_ = nullptr;
     std::function<QImage(const QRect &)> grabScreen_;
+    Notice notice_;
 };

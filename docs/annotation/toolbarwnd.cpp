@@ -70,9 +70,10 @@ QColor runColorDialog()
 
 } // namespace
 
-ToolbarWnd::ToolbarWnd(QWidget *parent)
+ToolbarWnd::ToolbarWnd(Notice notice, QWidget *parent)
     : QWidget(parent)
     , colorChooser_(runColorDialog)
+    , notice_(std::move(notice))
 {
     buildForm();
     desktopWidth_ = QGuiApplication::primaryScreen()->virtualGeometry().width();
@@ -299,7 +300,7 @@ void ToolbarWnd::chooseColor()
 void ToolbarWnd::openScreenShots()
 {
     if (!screenShots_)
-        screenShots_ = std::make_unique<ScreenShots>();
+        screenShots_ = std::make_unique<ScreenShots>(notice_);
     screenShots_->show();
     screenShots_->raise();
     restoreToolCursor();

@@ -4,7 +4,8 @@
 // which the user picks the overlay's tool, line width and pen colour, lets
 // the mouse through to the windows below, undoes, redoes, clears, takes a
 // screenshot and ends the annotation. It owns the overlay (CanvasWnd) and
-// the screenshot selector. Dragged with the left button; put against the
+// the screenshot selector, which says what became of a shot through the
+// notice function the bar's creator gives. Dragged with the left button; put against the
 // left, top or right edge of the desktop it slides away to a 6-pixel strip
 // and back when the mouse enters the strip. GUI thread only.
 
@@ -34,7 +35,10 @@ public:
     static constexpr int kStrip = 6;
     static constexpr int kFirstCheckMs = 8000;
 
-    explicit ToolbarWnd(QWidget *parent = nullptr);
+    // Where the screenshot selector's notices go (the meeting's notices).
+    using Notice = std::function<void(const QString &text)>;
+
+    explicit ToolbarWnd(Notice notice, QWidget *parent = nullptr);
     ~ToolbarWnd() override;
 
     // true: the overlay lets the mouse through; false: it takes it to draw.
@@ -98,4 +102,5 @@ private:
     QPushButton *colorButton_ = nullptr;
     bool cursorPushed_ = false;
     std::function<QColor()> colorChooser_;
+    Notice notice_;
 };

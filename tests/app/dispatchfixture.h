@@ -280,10 +280,9 @@ public:
         voteListDialog, votingDialog, voteResultDialog;
 };
 
-inline void addTo(std::deque<QByteArray> &names, const char *name)
+inline void addTo(NameList list, const char *name)
 {
-    std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-    names.push_back(name);
+    zembrica->playLists().add(list, name);
 }
 
 inline std::vector<QByteArray> names(std::initializer_list<const char *> items)
@@ -294,9 +293,9 @@ inline std::vector<QByteArray> names(std::initializer_list<const char *> items)
     return out;
 }
 
-inline std::vector<QByteArray> list(const std::deque<QByteArray> &names)
+inline std::vector<QByteArray> list(NameList list)
 {
-    std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
+    const std::deque<QByteArray> names = zembrica->playLists().names(list);
     return std::vector<QByteArray>(names.begin(), names.end());
 }
 

@@ -375,14 +375,14 @@ TEST_F(ChatHistory, WriterStoresNothingBeforeTheLoginNameAsBefore)
 
 TEST_F(ChatHistory, SessionNoticesAndChatLinesReachTheHistory)
 {
-    zembrica->chatWriter.selectUser("me");
+    zembrica->records().chatWriter().selectUser("me");
     zembrica->ShowMessage(QStringLiteral("a 已经登陆  "));
     char sender[Wire::kNameSize] = "b";
     char text[] = "hello";
     zembrica->ReceiveRemoteMSG(sender, text, 5);
-    zembrica->chatWriter.flush();
+    zembrica->records().chatWriter().flush();
     std::set<std::string> lines;
-    for (const std::string &stored : zembrica->chatHistory.GetData())
+    for (const std::string &stored : zembrica->records().chatHistory().GetData())
         lines.insert(lineOf(stored));
     EXPECT_EQ(lines, (std::set<std::string>{"a 已经登陆  ", "b   \nhello"}));
 }

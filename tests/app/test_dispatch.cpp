@@ -67,10 +67,9 @@ std::vector<char> fileNotice(const char *name)
 
 QStringList offeredNames()
 {
-    std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
     QStringList names;
-    for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
-        names << file.name;
+    for (const QString &name : zembrica->offeredFileNames())
+        names << name;
     return names;
 }
 
@@ -145,18 +144,18 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          CPlayerData alice{};
          setName(alice.userName, "alice");
-         zembrica->userList.push_back(alice);
-         for (auto *l : {&zembrica->audioPlayList, &zembrica->screenPlayList, &zembrica->hasNoVideoList,
-                         &zembrica->hasNoAudioList, &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
-             addTo(*l, "alice");
+         zembrica->roomUserLists().appendUser(alice);
+         for (NameList l : {NameList::Audio, NameList::Screen, NameList::NoVideo, NameList::NoAudio,
+                            NameList::NoScreen, NameList::NoDocument})
+             addTo(l, "alice");
          f.bindFakeDecoder("alice", 2, 4242);
      },
      {"main:1103", "main:1101"}, {},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(zembrica->userList.empty());
-         for (auto *l : {&zembrica->audioPlayList, &zembrica->screenPlayList, &zembrica->hasNoVideoList,
-                         &zembrica->hasNoAudioList, &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
-             EXPECT_TRUE(list(*l).empty());
+         EXPECT_TRUE(zembrica->userListSnapshot().empty());
+         for (NameList l : {NameList::Audio, NameList::Screen, NameList::NoVideo, NameList::NoAudio,
+                            NameList::NoScreen, NameList::NoDocument})
+             EXPECT_TRUE(list(l).empty());
          EXPECT_FALSE(zembrica->isHasVideoPlay("alice"));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
@@ -180,16 +179,16 @@ const Row kRows[] = {
 
     // ---- chairman's selections (29, 30) ----
     {"AudioOn", 29, [] { return selection(0, "alice", 1); }, nullptr, {"main:1101"}, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"alice"})); }},
     {"AudioOnForNewcomer", 30, [] { return selection(0, "alice", 1); }, nullptr, {"main:1101"}, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"alice"})); }},
     {"AudioOff", 29, [] { return selection(0, "alice", 0); },
      [](DispatchFixture &) {
-         addTo(zembrica->audioPlayList, "alice");
-         addTo(zembrica->audioPlayList, "bob");
+         addTo(NameList::Audio, "alice");
+         addTo(NameList::Audio, "bob");
      },
      {"main:1101"}, {"26 alice k1", "14 bob k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"bob"})); }},
     {"VideoWindowOrderCarriesNameAndWindow", 29, [] { return selection(1, "alice", 1, 28); }, nullptr,
      {"main:1117", "main:1101"}, {},
      [](DispatchFixture &f) {
@@ -204,42 +203,42 @@ const Row kRows[] = {
     {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->fileLink->showEnabled = 0; },
      {"main:1101", "main:1118", "main:1118"}, {"14 alice k2", "14 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica->filePlayList), names({"alice"}));
+         EXPECT_EQ(list(NameList::Document), names({"alice"}));
          EXPECT_EQ(zembrica->fileLink->showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"wps 0"}));
          EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1118").gbkName, QByteArray("alice"));
      }},
     {"DocumentOff", 29, [] { return selection(3, "alice", 0); },
      [](DispatchFixture &) {
-         addTo(zembrica->filePlayList, "alice");
+         addTo(NameList::Document, "alice");
          zembrica->selectPlayer("alice", Wire::KindDocument); // now watched
      },
      {"main:1119", "main:1119", "main:1101"}, {"26 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(list(zembrica->filePlayList).empty());
+         EXPECT_TRUE(list(NameList::Document).empty());
          EXPECT_EQ(zembrica->fileLink->showEnabled, 0);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
      }},
     {"ScreenOnReplacesPrevious", 29, [] { return selection(4, "bob", 1); },
      [](DispatchFixture &) {
          zembrica->chairman = 1;
-         addTo(zembrica->screenPlayList, "alice");
+         addTo(NameList::Screen, "alice");
      },
      {"main:1116", "main:1101", "main:1115", "main:1115"},
      {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "14 bob k3"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica->screenPlayList), names({"bob"}));
+         EXPECT_EQ(list(NameList::Screen), names({"bob"}));
          EXPECT_EQ(zembrica->screenLink->showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
-    {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "bob"); },
+    {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(NameList::Screen, "bob"); },
      {"main:1116", "main:1101"}, {"26 bob k3"},
      [](DispatchFixture &) {
-         EXPECT_TRUE(list(zembrica->screenPlayList).empty());
+         EXPECT_TRUE(list(NameList::Screen).empty());
          EXPECT_EQ(zembrica->screenLink->showEnabled, 0);
      }},
     {"ChairmanAnnounced", 29, [] { return selection(5, "boss", 1); }, nullptr, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->chairManPlayList), names({"boss"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Chairman), names({"boss"})); }},
     {"SecondChairmanMakesUsAudience", 29, [] { return selection(5, "boss", 0); },
      [](DispatchFixture &) {
          zembrica->chairman = 1;
@@ -248,18 +247,18 @@ const Row kRows[] = {
      {"main:1103", "main:1101"}, {"29 me k6 on0 w255"},
      [](DispatchFixture &f) {
          EXPECT_EQ(zembrica->chairman, 0);
-         EXPECT_EQ(list(zembrica->chairManPlayList), names({"boss"}));
+         EXPECT_EQ(list(NameList::Chairman), names({"boss"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SetUserStatus"}));
          ASSERT_EQ(f.notices().size(), 1u);
          EXPECT_TRUE(f.notices()[0].contains(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众")));
      }},
     {"ChairmanAnswerOff", 29, [] { return selection(6, "boss", 0); },
-     [](DispatchFixture &) { addTo(zembrica->chairManPlayList, "boss"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->chairManPlayList).empty()); }},
+     [](DispatchFixture &) { addTo(NameList::Chairman, "boss"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(list(NameList::Chairman).empty()); }},
     {"SelectionReselectsAllLists", 29, [] { return selection(2, "x", 1); },
      [](DispatchFixture &) {
-         addTo(zembrica->audioPlayList, "a");
-         addTo(zembrica->screenPlayList, "s");
+         addTo(NameList::Audio, "a");
+         addTo(NameList::Screen, "s");
      },
      {"main:1101", "main:1115", "main:1115"}, {"14 a k1", "14 s k3", "14 s k3"}, nullptr},
     {"SelectionShortPayload", 29, [] { return std::vector<char>{1, 0}; }, nullptr, {"main:1101"}, {}, nullptr},
@@ -312,7 +311,7 @@ const Row kRows[] = {
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
          EXPECT_TRUE(zembrica->meeting.isSpeaking);
-         EXPECT_EQ(list(zembrica->audioPlayList), names({"me"}));
+         EXPECT_EQ(list(NameList::Audio), names({"me"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"}));
      }},
     {"SpeakGrantedWhileSpeaking", 45, [] { return shortRequest(1, "me"); },
@@ -433,10 +432,10 @@ const Row kRows[] = {
     // ---- XML records ----
     {"Departments", 56,
      [] { return bytes("<ConferenceManager><DeptManagerMessage deptID=\"3\" deptName=\"d\"/></ConferenceManager>"); },
-     [](DispatchFixture &) { zembrica->deptManagerList.resize(4); }, {"adminDeptPage:1138"}, {},
+     [](DispatchFixture &) { zembrica->records().setDepartments(std::vector<CDeptManager>(4)); }, {"adminDeptPage:1138"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->deptManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->deptManagerList[0].deptID, "3");
+         ASSERT_EQ(zembrica->records().departments().size(), 1u);
+         EXPECT_EQ(zembrica->records().departments()[0].deptID, "3");
          const auto carried = f.received.payload<ZEvent::Departments>("adminDeptPage:1138");
          ASSERT_EQ(carried.size(), 1u);
          EXPECT_EQ(carried[0].deptID, "3");
@@ -445,8 +444,8 @@ const Row kRows[] = {
      [] { return bytes("<ConferenceManager><UserManagerMessage userName=\"u\"/></ConferenceManager>"); }, nullptr,
      {"fileUserDialog:1136", "adminUserPage:1139"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->userManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->userManagerList[0].userName, "u");
+         ASSERT_EQ(zembrica->records().adminUsers().size(), 1u);
+         EXPECT_EQ(zembrica->records().adminUsers()[0].userName, "u");
          EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("fileUserDialog:1136").size(), 1u);
          EXPECT_EQ(f.received.payload<ZEvent::AdminUsers>("adminUserPage:1139").size(), 1u);
      }},
@@ -454,20 +453,20 @@ const Row kRows[] = {
      [] { return bytes("<ConferenceManager><ConfManagerMessage roomID=\"9\"/></ConferenceManager>"); }, nullptr,
      {"adminRoomPage:1140"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->confManagerList.size(), 1u);
-         EXPECT_EQ(zembrica->confManagerList[0].roomID, "9");
+         ASSERT_EQ(zembrica->records().adminRooms().size(), 1u);
+         EXPECT_EQ(zembrica->records().adminRooms()[0].roomID, "9");
          EXPECT_EQ(f.received.payload<ZEvent::AdminRooms>("adminRoomPage:1140").size(), 1u);
      }},
     {"RoomAccess", 88,
      [] { return bytes("<ConferenceManager><UserEnterRoomMessage roomID=\"9\" userName=\"u\"/></ConferenceManager>"); },
      nullptr, {"adminRoomAccessPage:1141"}, {},
      [](DispatchFixture &f) {
-         ASSERT_EQ(zembrica->userEnterRoomList.size(), 1u);
+         ASSERT_EQ(zembrica->records().roomAccess().size(), 1u);
          EXPECT_EQ(f.received.payload<ZEvent::RoomAccess>("adminRoomAccessPage:1141").size(), 1u);
      }},
     {"RoomAccessNotXml", 88, [] { return bytes("\x01\x02garbage"); },
-     [](DispatchFixture &) { zembrica->userEnterRoomList.resize(2); }, {"adminRoomAccessPage:1141"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->userEnterRoomList.empty()); }},
+     [](DispatchFixture &) { zembrica->records().setRoomAccess(std::vector<UserEnterRoomSettting>(2)); }, {"adminRoomAccessPage:1141"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(zembrica->records().roomAccess().empty()); }},
     {"ConferenceContent", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\" content=\"c\" attendNum=\"5\"/></ConfContent>"); },
      nullptr, {"confSettingDialog:1127"}, {},
@@ -492,12 +491,12 @@ const Row kRows[] = {
     {"Notes", 90, [] { return bytes("<Note><NoteNode roomID=\"7\" userName=\"me\" content=\"memo\"/></Note>"); }, nullptr,
      {"noteDialog:1145"}, {},
      [](DispatchFixture &f) {
-         EXPECT_EQ(zembrica->noteText, "memo");
+         EXPECT_EQ(zembrica->records().noteText(), "memo");
          EXPECT_EQ(f.received.payload<ZEvent::NoteText>("noteDialog:1145").content, "memo");
      }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
      [](DispatchFixture &f) { zembrica->dialogs.noteDialog.clear(&f.noteDialog); }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->noteText, ""); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->records().noteText(), ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
      nullptr, {"voteListDialog:1146"}, {},
      [](DispatchFixture &f) {
@@ -528,13 +527,13 @@ const Row kRows[] = {
     {"RotationOn", 60, [] { return control(1, 0, 0, "alice"); }, nullptr, {}, {"14 alice k1"}, nullptr},
     {"RotationOff", 60, [] { return control(0, 0, 0, "alice"); }, nullptr, {}, {"39 alice k0", "26 alice k1"}, nullptr},
     {"AnnounceNoVideo", 61, [] { return control(0, 0, 0, "", "alice"); }, nullptr, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->hasNoVideoList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::NoVideo), names({"alice"})); }},
     {"AnnounceNoDocumentTwice", 61, [] { return control(0, 3, 0, "", "alice"); },
-     [](DispatchFixture &) { addTo(zembrica->hasNoFileList, "alice"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->hasNoFileList), names({"alice"})); }},
+     [](DispatchFixture &) { addTo(NameList::NoDocument, "alice"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::NoDocument), names({"alice"})); }},
     {"AnnounceHasAudio", 61, [] { return control(0, 1, 1, "", "alice"); },
-     [](DispatchFixture &) { addTo(zembrica->hasNoAudioList, "alice"); }, {"main:1101"}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->hasNoAudioList).empty()); }},
+     [](DispatchFixture &) { addTo(NameList::NoAudio, "alice"); }, {"main:1101"}, {},
+     [](DispatchFixture &) { EXPECT_TRUE(list(NameList::NoAudio).empty()); }},
     {"AnnounceUnknownKind", 61, [] { return control(0, 9, 0, "", "alice"); }, nullptr, {"main:1101"}, {}, nullptr},
     {"CloseAllVideo", 62, [] { return control(0, 0, 0, "boss"); }, nullptr, {"main:1128"}, {}, nullptr},
     {"MovieRequest", 63, [] { return shortRequest(0, "boss"); }, nullptr, {"main:1129"}, {},

@@ -23,22 +23,22 @@ struct SwitchRow {
 
 const SwitchRow kSwitchRows[] = {
     {"AudioOn", false, nullptr, "alice", "audio", 1, {"14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"alice"})); }},
     {"AudioOnAgainReselectsEveryone", false,
      [](DispatchFixture &) {
-         addTo(zembrica->audioPlayList, "bob");
-         addTo(zembrica->audioPlayList, "alice");
+         addTo(NameList::Audio, "bob");
+         addTo(NameList::Audio, "alice");
      },
      "alice", "audio", 1, {"14 bob k1", "14 alice k1"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob", "alice"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"bob", "alice"})); }},
     {"AudioOnChairman", true, nullptr, "alice", "audio", 1, {"14 alice k1", "29 alice k1 on1 w255"}, nullptr},
     {"AudioOffChairman", true,
      [](DispatchFixture &) {
-         addTo(zembrica->audioPlayList, "alice");
-         addTo(zembrica->audioPlayList, "bob");
+         addTo(NameList::Audio, "alice");
+         addTo(NameList::Audio, "bob");
      },
      "alice", "audio", 0, {"26 alice k1", "14 bob k1", "29 alice k1 on0 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->audioPlayList), names({"bob"})); }},
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"bob"})); }},
     {"AudioOffUnknown", true, nullptr, "alice", "audio", 0, {}, nullptr},
     {"VideoOnPicksWindow", true, [](DispatchFixture &f) { zembrica->meeting.curVideoNum = 4; }, "alice", "video", 1,
      {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 1); }},
@@ -57,29 +57,29 @@ const SwitchRow kSwitchRows[] = {
     {"VideoOffNotWatched", true, nullptr, "alice", "video", 0, {}, nullptr},
     {"FileOnChairman", true, nullptr, "alice", "file", 1, {"14 alice k2", "29 alice k3 on1 w255"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica->filePlayList), names({"alice"}));
+         EXPECT_EQ(list(NameList::Document), names({"alice"}));
          EXPECT_EQ(f.events, (Log{"main:1118"}));
      }},
-    {"SecondDocumentReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica->filePlayList, "alice"); }, "bob",
+    {"SecondDocumentReplacesFirst", true, [](DispatchFixture &) { addTo(NameList::Document, "alice"); }, "bob",
      "file", 1, {"26 alice k2", "29 alice k3 on0 w255", "14 bob k2", "29 bob k3 on1 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->filePlayList), names({"bob"})); }},
-    {"FileOffAudience", false, [](DispatchFixture &) { addTo(zembrica->filePlayList, "alice"); }, "alice", "file", 0,
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Document), names({"bob"})); }},
+    {"FileOffAudience", false, [](DispatchFixture &) { addTo(NameList::Document, "alice"); }, "alice", "file", 0,
      {"26 alice k2"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(list(zembrica->filePlayList).empty());
+         EXPECT_TRUE(list(NameList::Document).empty());
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2", "clear 2"}));
      }},
     {"ScreenOn", false, nullptr, "alice", "screen", 1, {"14 alice k3"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(list(zembrica->screenPlayList), names({"alice"}));
+         EXPECT_EQ(list(NameList::Screen), names({"alice"}));
          EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1115").gbkName, QByteArray("alice"));
      }},
-    {"SecondScreenReplacesFirst", true, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "alice"); }, "bob",
+    {"SecondScreenReplacesFirst", true, [](DispatchFixture &) { addTo(NameList::Screen, "alice"); }, "bob",
      "screen", 1, {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "29 bob k4 on1 w255"},
-     [](DispatchFixture &) { EXPECT_EQ(list(zembrica->screenPlayList), names({"bob"})); }},
-    {"ScreenOffChairman", true, [](DispatchFixture &) { addTo(zembrica->screenPlayList, "alice"); }, "alice", "screen",
+     [](DispatchFixture &) { EXPECT_EQ(list(NameList::Screen), names({"bob"})); }},
+    {"ScreenOffChairman", true, [](DispatchFixture &) { addTo(NameList::Screen, "alice"); }, "alice", "screen",
      0, {"26 alice k3", "29 alice k4 on0 w255"},
-     [](DispatchFixture &) { EXPECT_TRUE(list(zembrica->screenPlayList).empty()); }},
+     [](DispatchFixture &) { EXPECT_TRUE(list(NameList::Screen).empty()); }},
     {"UnknownKind", true, nullptr, "alice", "movie", 1, {}, nullptr},
 };
 
@@ -112,11 +112,11 @@ TEST(PlayLists, ChairmanListHoldsOneNameOrTwoForAChairman)
     DispatchFixture f;
     zembrica->AddChairManPlay("a");
     zembrica->AddChairManPlay("b");
-    EXPECT_EQ(list(zembrica->chairManPlayList), names({"a"}));
+    EXPECT_EQ(list(NameList::Chairman), names({"a"}));
     zembrica->chairman = 1;
     zembrica->AddChairManPlay("b");
     zembrica->AddChairManPlay("c");
-    EXPECT_EQ(list(zembrica->chairManPlayList), names({"a", "b"}));
+    EXPECT_EQ(list(NameList::Chairman), names({"a", "b"}));
     EXPECT_TRUE(zembrica->isHasChairManPlay("b"));
     zembrica->DeleteChairManPlay("a");
     EXPECT_FALSE(zembrica->isHasChairManPlay("a"));
@@ -130,18 +130,18 @@ TEST(PlayLists, NamesCompareAsTextWholeFieldsIncluded)
     std::memset(full, 'x', sizeof(full));
     zembrica->AddAudioPlay(full);
     zembrica->AddAudioPlay(full);
-    ASSERT_EQ(list(zembrica->audioPlayList).size(), 1u);
-    EXPECT_EQ(list(zembrica->audioPlayList)[0].size(), Wire::kNameSize);
+    ASSERT_EQ(list(NameList::Audio).size(), 1u);
+    EXPECT_EQ(list(NameList::Audio)[0].size(), Wire::kNameSize);
     EXPECT_TRUE(zembrica->isHasAudioPlay(full));
     EXPECT_FALSE(zembrica->isHasAudioPlay("xxxx"));
     zembrica->DeleteAudioPlay(full);
-    EXPECT_TRUE(list(zembrica->audioPlayList).empty());
+    EXPECT_TRUE(list(NameList::Audio).empty());
 }
 
 TEST(PlayLists, WatchedDocumentEndsWhenItsSharerIsDeleted)
 {
     DispatchFixture f;
-    addTo(zembrica->filePlayList, "alice");
+    addTo(NameList::Document, "alice");
     zembrica->selectPlayer("alice", Wire::KindDocument); // now watched
     f.drain();
     f.received.clear();
@@ -162,7 +162,7 @@ TEST(PlayLists, ReturnPlayerNameByPosition)
     CPlayerData a{}, b{};
     setName(a.userName, "001a");
     setName(b.userName, "002b");
-    zembrica->userList = {a, b};
+    zembrica->roomUserLists().setUsers({a, b});
     EXPECT_EQ(zembrica->returnPlayerName(1), QByteArray("002b"));
     EXPECT_TRUE(zembrica->returnPlayerName(2).isNull());
     EXPECT_TRUE(zembrica->returnPlayerName(-1).isNull());

@@ -2,12 +2,14 @@
 // frame of 3,500 bytes 25 times a second for 20 s through the impairment
 // relay to the simulated server, which hands each frame to "bob", a watching
 // participant it records. Every frame reaches bob, in order, and his picture
-// does not stand still for long. A server that dies behind such a path is
-// still noticed.
+// does not stand still for long, also while a participant of the server
+// streams his camera to the session over the same path. A server that dies
+// behind such a path is still noticed.
 #include "zembrica.h"
 
 #include "eventrecorder.h"
 #include "freeport.h"
+#include "gbktext.h"
 #include "impairmentrelay.h"
 #include "mcusimprocess.h"
 #include "mediahead.h"
@@ -21,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <vector>
 
@@ -156,10 +159,16 @@ protected:
     }
 
     // The session in room 1 with bob, through the relay (the server sends its
-    // keep-alive every 5 s).
-    void enterRoomThrough(const ImpairmentRelay::Impairment &impairment)
+    // keep-alive every 5 s). peerStreams: she also selects the camera of a
+    // simulated participant, which the server then streams to her (20
+    // pictures a second) all along.
+    void enterRoomThrough(const ImpairmentRelay::Impairment &impairment, bool peerStreams = false)
     {
-        ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nonline bob 1\n")))
+        if (peerStreams)
+            server.setExtraArguments({QStringLiteral("--crowd"), QStringLiteral("1")});
+        const QString alice = peerStreams ? QStringLiteral("user alice secret chairman\n")
+                                          : QStringLiteral("user alice secret\n");
+        ASSERT_TRUE(server.start(alice + QStringLiteral("room 1 大厅\nonline bob 1\n")))
             << server.errorText().toStdString();
         relay.setImpairment(ImpairmentRelay::Both, impairment);
         ASSERT_TRUE(relay.start(server.port()));
@@ -170,6 +179,12 @@ protected:
         ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }, 30s));
         // As chairman she puts her camera before the room: bob is sent it.
         zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 0, 1, 0);
+        if (peerStreams) {
+            char member[Wire::kNameSize] = {};
+            GbkText::writeField(member, Wire::kNameSize, QStringLiteral("参会者01"));
+            zembrica->SendChairmanSelUserData(member, Wire::KindVideo, 1, 3);
+            ASSERT_TRUE(waitFor([] { return zembrica->transfer.videoReceiveBytes > 20000; }, 30s));
+        }
     }
 
     EventRecorder loginDialog;
@@ -182,9 +197,12 @@ protected:
 struct PathCase {
     const char *label;
     ImpairmentRelay::Impairment impairment;
+    bool peerStreams;             // the server streams to the session meanwhile
     double minimumOvertakenShare; // how much the relay must have reordered
-    long long longestFreezeMs;
 };
+
+// The longest bob's picture may stand still.
+constexpr long long kLongestFreezeMs = 2000;
 
 void PrintTo(const PathCase &path, std::ostream *out)
 {
@@ -195,12 +213,28 @@ class PoorPath : public LossyPath, public ::testing::WithParamInterface<PathCase
 
 TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
 {
-    enterRoomThrough(GetParam().impairment);
+    enterRoomThrough(GetParam().impairment, GetParam().peerStreams);
+    if (HasFatalFailure())
+        return;
+    const std::int64_t receivedBefore = zembrica->transfer.videoReceiveBytes;
     stream.start(kStreamFrames);
 
+    // What the server handed to bob, by the server's clock when it did. The
+    // simulated participant of the crowd gets the same frames: bob is
+    // whoever the first frame went to.
+    const auto framesToBob = [this] {
+        std::vector<McuSimProcess::Frame> frames = server.delivered(Wire::Video);
+        if (!frames.empty()) {
+            const int bob = frames.front().connection;
+            frames.erase(std::remove_if(frames.begin(), frames.end(),
+                                        [bob](const McuSimProcess::Frame &frame) { return frame.connection != bob; }),
+                         frames.end());
+        }
+        return frames;
+    };
     // The stream takes 20 s; what a hole holds back gets as long again.
-    const bool allArrived = waitFor([this] { return server.delivered(Wire::Video).size() >= kStreamFrames; }, 40s);
-    const std::vector<McuSimProcess::Frame> frames = server.delivered(Wire::Video);
+    const bool allArrived = waitFor([&] { return framesToBob().size() >= kStreamFrames; }, 40s);
+    const std::vector<McuSimProcess::Frame> frames = framesToBob();
     EXPECT_TRUE(allArrived) << frames.size() << " of " << kStreamFrames << " frames reached bob";
     ASSERT_FALSE(frames.empty());
 
@@ -215,30 +249,37 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
             longestGapMs = std::max(longestGapMs, frames[i].ms - frames[i - 1].ms);
     }
     EXPECT_EQ(outOfOrder, 0) << "a reliable stream delivers each frame once, in order";
-    EXPECT_LE(longestGapMs, GetParam().longestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
+    EXPECT_LE(longestGapMs, kLongestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
     EXPECT_TRUE(zembrica->connected());
+    const std::int64_t receivedMeanwhile = zembrica->transfer.videoReceiveBytes - receivedBefore;
+    // The participant's pictures (about 20 kB a second) get through to the
+    // session as well: it repeats its reports of what it misses, which the
+    // server's side never does.
+    if (GetParam().peerStreams) {
+        EXPECT_GT(receivedMeanwhile, 100000) << "the server's stream to the session stalled";
+    }
 
     const ImpairmentRelay::Counts toServer = relay.counts(ImpairmentRelay::ToServer);
     ASSERT_GT(toServer.forwarded, 0);
     EXPECT_GE(double(toServer.overtaken) / toServer.forwarded, GetParam().minimumOvertakenShare);
-    std::printf("%s: %zu frames, longest gap %lld ms, datagrams to the server %lld (%lld dropped, %lld overtaken)\n",
+    std::printf("%s: %zu frames, longest gap %lld ms, datagrams to the server %lld (%lld dropped, %lld overtaken), "
+                "%lld video bytes received meanwhile\n",
                 GetParam().label, frames.size(), longestGapMs, toServer.received, toServer.dropped,
-                toServer.overtaken);
+                toServer.overtaken, static_cast<long long>(receivedMeanwhile));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     LossyPath, PoorPath,
-    // A hole costs UDT's expiry timer (at least 300 ms after the peer's last
-    // packet, looked at every 100 ms) on top of a round trip and the margin
-    // to notice it and another to hear the last loss reports: about 1 to 1.5 s
-    // at 100 ms each way. At 10 % loss the resend of a hole is itself lost
-    // now and then, and each further try costs another expiry and the
-    // server's keep-alive (about 0.9 s): a 20 s run at 10 % loss has one
-    // freeze of 2 to 3.2 s about once in six runs. Before the window closed
-    // on a stuck acknowledgement, freezes lasted 3 to 9 s there, and until
-    // the sender went quiet with reordering.
-    ::testing::Values(PathCase{"TenPercentLossHundredMsEachWay", {0.10, 100ms}, 0.0, 5000},
-                      PathCase{"TwoPercentLossHeavilyReordered", {0.02, 50ms, 10ms, true}, 0.25, 2000}),
+    // A hole the loss reports leave is resent once the acknowledgement has
+    // waited a round trip and a margin for it (about 250 ms at 100 ms each
+    // way, each further try as long again). With nothing but UDT's own
+    // repairs, freezes lasted 3 to 9 s at 10 % loss, and until the sender
+    // went quiet with reordering; with the window closed until UDT's expiry
+    // timer fired, over 10 s once the server streamed as well.
+    ::testing::Values(PathCase{"TenPercentLossHundredMsEachWay", {0.10, 100ms}, false, 0.0},
+                      PathCase{"TwoPercentLossHeavilyReordered", {0.02, 50ms, 10ms, true}, false, 0.25},
+                      PathCase{"TenPercentLossBothWaysStreaming", {0.10, 100ms}, true, 0.0},
+                      PathCase{"TwoPercentLossReorderedBothWaysStreaming", {0.02, 50ms, 10ms, true}, true, 0.25}),
     [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.label); });
 
 // ---------------------------------------------------------------------------
@@ -275,6 +316,8 @@ class DeadPeer : public LossyPath, public ::testing::WithParamInterface<Death> {
 TEST_P(DeadPeer, IsNoticedWhileTheStreamGoesOn)
 {
     enterRoomThrough({0.10, 100ms});
+    if (HasFatalFailure())
+        return;
     stream.start(0);
     ASSERT_TRUE(waitFor([this] { return server.delivered(Wire::Video).size() >= 50; }, 20s));
 

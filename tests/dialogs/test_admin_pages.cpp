@@ -110,8 +110,7 @@ protected:
 
     static void setDepartments(std::vector<CDeptManager> departments)
     {
-        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-        zembrica->deptManagerList = std::move(departments);
+        zembrica->records().setDepartments(std::move(departments));
     }
 
     // Clicks the button: the box expected (none when empty) is shown, and
@@ -631,12 +630,8 @@ TEST_F(RoomPage, DeleteSendsTheBareIdOfTheClickedRoomOrNothingOnceItIsGone)
 
 TEST_F(AdminPages, RoomAccessQueriesAddsAndRemovesForTheFirstRoomOfTheName)
 {
-    {
-        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-        zembrica->confManagerList = {room(gbk("大厅"), "8"), room(gbk("大厅"), "9"),
-                                     room(gbk("小厅"), "10")};
-        zembrica->userManagerList = {user("1", gbk("张三")), user("2", "li")};
-    }
+    zembrica->records().setAdminRooms({room(gbk("大厅"), "8"), room(gbk("大厅"), "9"), room(gbk("小厅"), "10")});
+    zembrica->records().setAdminUsers({user("1", gbk("张三")), user("2", "li")});
     EnterRoomUserDialog page;
     page.Init();
     auto documents = [&] {

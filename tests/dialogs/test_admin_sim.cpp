@@ -223,10 +223,7 @@ TEST_F(AdminRoad, AlteredAndDeletedRecordsGoByTheirBareIds)
     EXPECT_TRUE(server.frames(Wire::UserAlter)[0].payload.contains("userName=\"carol\" password=\"\""));
     EXPECT_FALSE(server.frames(Wire::UserAlter)[0].payload.contains("newpw"));
     ASSERT_TRUE(waitFor([&] {
-        const std::vector<CUserManager> list = [] {
-            std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-            return zembrica->userManagerList;
-        }();
+        const std::vector<CUserManager> list = zembrica->records().adminUsers();
         return list.size() == 2 && list[1].password == "newpw";
     }));
     ASSERT_TRUE(login(QStringLiteral("carol"), QStringLiteral("newpw")));
@@ -272,10 +269,7 @@ TEST_F(AdminRoad, RoomAccessAddAndRemoveRefreshTheRoomsList)
     openTabs();
     // The access page reads the room and user lists the window asked for.
     ASSERT_TRUE(waitForRow(tabs->userPage(), QStringLiteral("carol")));
-    ASSERT_TRUE(waitFor([] {
-        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-        return !zembrica->confManagerList.empty();
-    }));
+    ASSERT_TRUE(waitFor([] { return !zembrica->records().adminRooms().empty(); }));
     showTab(3);
     EnterRoomUserDialog *access = tabs->roomAccessPage();
     auto *roomChoice = access->findChild<QComboBox *>(QStringLiteral("roomcomboBox"));

@@ -31,8 +31,7 @@ CRoomData room(int id, int people, const QString &name, const char *marker, cons
 
 void setRooms(std::initializer_list<CRoomData> rooms)
 {
-    std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-    zembrica->roomList.assign(rooms.begin(), rooms.end());
+    zembrica->roomUserLists().setRooms(std::vector<CRoomData>(rooms.begin(), rooms.end()));
 }
 
 TEST(RoomChoice, TableShowsPositionNameAndPeopleOfEveryRoom)

@@ -64,15 +64,15 @@ protected:
         return SignHost{choices_,
                         [this] {
                             ++starts_;
-                            zembrica->sign.record().Clear();
-                            zembrica->sign.record().BeginSign();
-                            zembrica->sign.record().AddUser(gbk(QStringLiteral("张三")), 1);
+                            zembrica->records().sign().record().Clear();
+                            zembrica->records().sign().record().BeginSign();
+                            zembrica->records().sign().record().AddUser(gbk(QStringLiteral("张三")), 1);
                         },
                         [this] { ++counters_; },
                         [this] {
                             ++closes_;
-                            zembrica->sign.state = -1;
-                            zembrica->sign.record().FinishSign();
+                            zembrica->records().sign().state = -1;
+                            zembrica->records().sign().record().FinishSign();
                             choices_.restoreDefaults();
                             choices_.resetCount();
                         }};
@@ -145,11 +145,11 @@ TEST_F(SignPages, StartCutsTheContentAtACharacterAndCountsDown)
     beginButton(&page)->click();
     EXPECT_EQ(starts_, 1);
     EXPECT_EQ(counters_, 1);
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
     EXPECT_TRUE(choices_.isAutomatic());
     EXPECT_EQ(beginButton(&page)->text(), QStringLiteral("结束签到"));
-    EXPECT_EQ(zembrica->sign.record().content(), gbk(QString(2499, QChar(0x4F1A))));
-    EXPECT_EQ(choices_.gbkContent(), zembrica->sign.record().content());
+    EXPECT_EQ(zembrica->records().sign().record().content(), gbk(QString(2499, QChar(0x4F1A))));
+    EXPECT_EQ(choices_.gbkContent(), zembrica->records().sign().record().content());
     EXPECT_EQ(notices().filter(QStringLiteral("开始会议签到")).size(), 1);
 
     // The duration stays while it runs.
@@ -163,14 +163,14 @@ TEST_F(SignPages, StartCutsTheContentAtACharacterAndCountsDown)
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "45"}));
 
     // The window's count reached the end: the next tick resets the page.
-    zembrica->sign.state = -1;
+    zembrica->records().sign().state = -1;
     choices_.setDurationSeconds(300);
     page.OnTimeCheck();
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "00"}));
     EXPECT_EQ(beginButton(&page)->text(), QStringLiteral("开始签到"));
     EXPECT_EQ(choices_.durationSeconds(), 60);
     EXPECT_TRUE(radio(&page, "radioButton")->isChecked());
-    EXPECT_EQ(zembrica->sign.record().state(), 0);
+    EXPECT_EQ(zembrica->records().sign().record().state(), 0);
 }
 
 TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
@@ -185,7 +185,7 @@ TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
     beginButton(&page)->click();
     EXPECT_EQ(counters_, 0);
     EXPECT_EQ(page.countdown(), (QStringList{"00", "00", "00"}));
-    EXPECT_TRUE(zembrica->sign.record().content().empty());
+    EXPECT_TRUE(zembrica->records().sign().record().content().empty());
     EXPECT_EQ(choices_.gbkContent(), gbk(QStringLiteral("上次的内容"))) << "the last content given stays";
 }
 
@@ -202,12 +202,12 @@ TEST_F(SignPages, EarlyEndAsksAndResetsToOneMinute)
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("是否提前结束会议签到")});
     }
     EXPECT_EQ(closes_, 0);
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
 
     ModalWatcher boxes(QStringLiteral("是"));
     beginButton(&page)->click();
     EXPECT_EQ(closes_, 1);
-    EXPECT_EQ(zembrica->sign.state.load(), -1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), -1);
     EXPECT_EQ(choices_.durationSeconds(), 60);
     EXPECT_TRUE(radio(&page, "radioButton")->isChecked());
     EXPECT_EQ(page.countdown(), (QStringList{"00", "01", "00"}));
@@ -222,7 +222,7 @@ TEST_F(SignPages, RecordShowsTheRunningSignInAndANewcomerWithinASecond)
     page.OnRefleshSign();
     EXPECT_EQ(page.table()->model()->rowCount(), 0) << "empty before the first sign-in";
 
-    CSignData &record = zembrica->sign.record();
+    CSignData &record = zembrica->records().sign().record();
     record.Clear();
     record.BeginSign();
     record.AddUser(gbk(QStringLiteral("张三")), 1);

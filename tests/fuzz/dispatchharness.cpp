@@ -46,25 +46,14 @@ QString downloadPath;
 
 void resetSession()
 {
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        for (auto *list : {&zembrica->audioPlayList, &zembrica->filePlayList, &zembrica->screenPlayList,
-                           &zembrica->chairManPlayList, &zembrica->hasNoVideoList, &zembrica->hasNoAudioList,
-                           &zembrica->hasNoScreenList, &zembrica->hasNoFileList})
-            list->clear();
-    }
-    {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->roomList.clear();
-        zembrica->userList.clear();
-    }
+    zembrica->playLists().clearAll();
+    zembrica->roomUserLists().clearRooms();
+    zembrica->roomUserLists().clearUsers();
     {
         std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
         zembrica->fileList.clear();
     }
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        zembrica->downloadQueue.clear();
+    while (zembrica->takeOfferedFile()) {
     }
     zembrica->pictureBuffer.clear();
     zembrica->ownWindowIndex = 0;

@@ -71,7 +71,6 @@ public:
     // Sent messages go on here too when set (to a socket, another channel).
     std::function<int(const char *, int)> forward;
     std::atomic<bool> drawing{true};
-    std::shared_mutex layoutLock;
 
     int sendMessage(const char *data, int size) override
     {
@@ -109,7 +108,6 @@ public:
         return name_;
     }
     bool drawingAllowed() const override { return drawing; }
-    std::shared_mutex *videoLayoutLock() override { return &layoutLock; }
     QSize sharePictureSize(ShareKind kind) const override
     {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -3,6 +3,7 @@
 #include "fakevideowindow.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "layoutlock.h"
 #include "mediatestsupport.h"
 #include "waitfor.h"
 #include "zembrica.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -269,6 +271,26 @@ TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
     sink->countBytes(MediaSink::Counter::AudioSent, 24);
     EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 100);
     EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 24);
+}
+
+TEST_F(SessionSink, DrawRunsInsideTheLayoutReadLockAndReturnsTheDrawsResult)
+{
+    // A display thread's draw holds the layout for reading, so the window
+    // cannot move a tile under it; the lock is released when the draw ends.
+    MediaSink *sink = zembrica->mediaSink();
+    bool heldDuringDraw = false;
+    int result = 0;
+    std::thread display([&] {
+        result = sink->drawWithLayoutHeld([&] {
+            heldDuringDraw = layoutLockHeldByThisThread(zembrica->layoutLock);
+            return 7;
+        });
+    });
+    display.join();
+    EXPECT_TRUE(heldDuringDraw);
+    EXPECT_EQ(result, 7);
+    EXPECT_TRUE(zembrica->layoutLock.try_lock()) << "released after the draw";
+    zembrica->layoutLock.unlock();
 }
 
 TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)

@@ -125,7 +125,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
 
     window->signInChoices().setDurationSeconds(SignInChoices::kWithoutLimit);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 
     StopSignalWatcher watcher;
     QObject::connect(&watcher, &StopSignalWatcher::stopRequested, [&window](int) {
@@ -143,7 +143,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ASSERT_TRUE(server.waitForEvent(QStringLiteral("disconnect")));
     const auto uploads = server.frames(Wire::SignUpload);
     ASSERT_EQ(uploads.size(), 1u);
-    EXPECT_EQ(zembrica->sign.record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
+    EXPECT_EQ(zembrica->records().sign().record().state(), 1) << "the sign-in was ended, not uploaded as it stands";
     for (const McuSimProcess::Event &event : server.events()) {
         if (event.what == QStringLiteral("disconnect")) {
             EXPECT_LE(uploads.front().ms, event.ms);

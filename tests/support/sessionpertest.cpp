@@ -27,6 +27,12 @@ public:
 
     void OnTestEnd(const ::testing::TestInfo &) override
     {
+        // Qt's own queued calls (an animation's start among them) and the
+        // deferred deletions are delivered while the session still stands:
+        // dropped, they would leave Qt waiting for them (no animation would
+        // run in a later test) and windows alive into the next test.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session_.reset();
         // What the test freed with deleteLater is freed now (a window's bar
         // left alive would be the next test's). The calls it queued to its

@@ -50,11 +50,10 @@ protected:
     // Adds users to the room's list, in the order given.
     static void addUsers(const std::vector<QString> &names)
     {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         for (const QString &name : names) {
             CPlayerData user{};
             GbkText::writeField(user.userName, Wire::kNameSize, name);
-            zembrica->userList.push_back(user);
+            zembrica->roomUserLists().appendUser(user);
         }
     }
 

@@ -55,8 +55,8 @@ TEST_F(Chat, LineToEverybodyOnTheWire)
     ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("ab")); }));
     const QRegularExpression echo(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 张三\nab\n$"));
     EXPECT_TRUE(echo.match(window->noticeArea()->toPlainText()).hasMatch()) << window->noticeArea()->toPlainText().toStdString();
-    zembrica->chatWriter.flush();
-    const std::set<std::string> history = zembrica->chatHistory.GetData();
+    zembrica->records().chatWriter().flush();
+    const std::set<std::string> history = zembrica->records().chatHistory().GetData();
     ASSERT_FALSE(history.empty());
     EXPECT_EQ(QString::fromStdString(*history.rbegin()).mid(20), QStringLiteral("张三\n ab\n"));
 }
@@ -129,7 +129,7 @@ protected:
     {
         MainWindow *window = openShown();
         for (const std::string &line : lines)
-            zembrica->chatWriter.add(line);
+            zembrica->records().chatWriter().add(line);
         window->OpenMoreMsg();
         MoreMsgDialog *dialog = window->moreMsgDialog();
         EXPECT_NE(dialog, nullptr);
@@ -162,8 +162,8 @@ protected:
 
     static std::size_t stored()
     {
-        zembrica->chatWriter.flush();
-        return zembrica->chatHistory.GetData().size();
+        zembrica->records().chatWriter().flush();
+        return zembrica->records().chatHistory().GetData().size();
     }
 };
 

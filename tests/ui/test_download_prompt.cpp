@@ -81,14 +81,7 @@ protected:
         zembrica->DealTCPData(reinterpret_cast<char *>(&head), sizeof(head), static_cast<char>(Wire::FileOffer));
     }
 
-    std::vector<QString> queue()
-    {
-        std::lock_guard<std::mutex> lock(zembrica->downloadQueueMutex);
-        std::vector<QString> names;
-        for (const Zembrica::OfferedFile &file : zembrica->downloadQueue)
-            names.push_back(file.name);
-        return names;
-    }
+    std::vector<QString> queue() { return zembrica->offeredFileNames(); }
 
     TestFolders folder_;
     SentFrames sent_;

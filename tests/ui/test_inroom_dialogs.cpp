@@ -418,10 +418,7 @@ TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
     EXPECT_TRUE(window_->localVideoLabel()->updatesEnabled());
     camera->setCurrentIndex(0);
     camera->setCurrentIndex(1);
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        EXPECT_EQ(zembrica->hasNoVideoList.size(), 1u);
-    }
+    EXPECT_EQ(zembrica->playLists().size(NameList::NoVideo), 1u);
     // Opened again: the name leaves the list and the camera draws itself.
     camera->setCurrentIndex(0);
     EXPECT_FALSE(zembrica->isHasNoVideo(own.data()));

@@ -112,8 +112,8 @@ TEST_F(InRoomOnSimulatedServer, TheServerKeepsTheRoomsContentBetweenOpenings)
     const char zero = 0;
     zembrica->SendDataType(&zero, 1, Wire::AdminRoomList);
     EXPECT_TRUE(waitFor([] {
-        std::lock_guard<std::mutex> lock(zembrica->adminListsMutex);
-        return zembrica->confManagerList.size() == 1 && zembrica->confManagerList.front().roomDeptID == "3";
+        const std::vector<CConferenceManager> rooms = zembrica->records().adminRooms();
+        return rooms.size() == 1 && rooms.front().roomDeptID == "3";
     }, 5s));
 }
 

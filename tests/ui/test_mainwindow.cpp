@@ -488,8 +488,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *) {
                       CPlayerData user{};
                       setName(user.userName, QStringLiteral("<b>钱七</b>"));
-                      std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-                      zembrica->userList.push_back(user);
+                      zembrica->roomUserLists().appendUser(user);
                   },
                   [](MainWindow *w) {
                       ASSERT_EQ(w->userListWidget()->count(), 1);
@@ -559,8 +558,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
     {
         CPlayerData user{};
         setName(user.userName, QStringLiteral("孙八"));
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.push_back(user);
+        zembrica->roomUserLists().appendUser(user);
     }
     zembrica->userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();

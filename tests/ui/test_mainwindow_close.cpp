@@ -68,7 +68,7 @@ protected:
     void startSignIn()
     {
         window_->StartSign();
-        zembrica->sign.state = 1;
+        zembrica->records().sign().state = 1;
     }
 
     TestFolders folders_;
@@ -114,7 +114,7 @@ TEST_P(CloseAnswers, EndTheMeetingThenTheShutdownStepsRunInOrderOrNothingChanges
         EXPECT_FALSE(window->hasRunningThreads());
     }
     // A running sign-in is uploaded, not ended.
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -195,7 +195,7 @@ TEST(CloseOnServer, ShutdownStepsRunInOrderAndTheWireEndsWithTheSignInBeforeTheD
     // The keep-alive runs once the splash is over.
     ASSERT_TRUE(server.waitForFrames(Wire::KeepAlive, 1, 10s));
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 
     ModalWatcher watcher(QStringLiteral("确定"));
     window->close();

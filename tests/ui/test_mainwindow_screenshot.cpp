@@ -42,8 +42,7 @@ TEST(MainWindowScreenshot, TheChairmansWindowInTheFourTileLayout)
     for (const char *name : {"张三", "李四", "王五"}) {
         CPlayerData user{};
         GbkText::writeField(user.userName, Wire::kNameSize, QString::fromUtf8(name));
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.push_back(user);
+        zembrica->roomUserLists().appendUser(user);
     }
     auto window = std::make_unique<MainWindow>();
     zembrica->publishMainWindow(window.get());

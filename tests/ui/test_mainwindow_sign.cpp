@@ -65,11 +65,8 @@ protected:
         zembrica->roomId = 7;
         zembrica->chairman = 1;
         zembrica->setOwnName(QStringLiteral("张三"));
-        {
-            std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-            zembrica->userList = {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")),
-                                 user(3, QStringLiteral("王五"))};
-        }
+        zembrica->roomUserLists().setUsers(
+            {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")), user(3, QStringLiteral("王五"))});
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
@@ -90,8 +87,7 @@ protected:
                 box->close();
         }
         zembrica->frameSender = nullptr;
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.clear();
+        zembrica->roomUserLists().clearUsers();
     }
 
     // What the start dialog does: the choices, the start, the running state.
@@ -100,7 +96,7 @@ protected:
         window_->signInChoices().setDurationSeconds(duration);
         window_->signInChoices().setAutomatic(automatic != 0);
         window_->StartSign();
-        zembrica->sign.state = 1;
+        zembrica->records().sign().state = 1;
     }
 
     void tick(int times)
@@ -137,9 +133,9 @@ TEST_F(SignInTest, EndsAtItsDurationWithOneUploadAndIsReadyForTheNext)
     EXPECT_EQ(sent.number(), 3);
     EXPECT_EQ(sent.userNames(), gbk(QStringLiteral("张三(主席),李四,王五")));
     EXPECT_FALSE(sent.signTime().empty());
-    EXPECT_EQ(zembrica->sign.record().state(), 0);
+    EXPECT_EQ(zembrica->records().sign().record().state(), 0);
 
-    EXPECT_EQ(zembrica->sign.state.load(), -1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), -1);
     EXPECT_EQ(window_->signInChoices().durationSeconds(), 60);
     EXPECT_TRUE(window_->signInChoices().isAutomatic());
     EXPECT_EQ(window_->signInChoices().elapsedSeconds(), 0);
@@ -151,21 +147,21 @@ TEST_F(SignInTest, WithoutLimitTheCountNeverEndsIt)
     startSignIn(-1, 1);
     tick(3600);
     EXPECT_TRUE(uploads_.empty());
-    EXPECT_EQ(zembrica->sign.state.load(), 1);
-    EXPECT_EQ(zembrica->sign.record().state(), 1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), 1);
+    EXPECT_EQ(zembrica->records().sign().record().state(), 1);
 }
 
 TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
 {
     startSignIn(300, 0);
-    EXPECT_EQ(zembrica->sign.record().names(), std::vector<std::string>{gbk(QStringLiteral("张三(主席)"))});
-    zembrica->sign.changed = 0;
+    EXPECT_EQ(zembrica->records().sign().record().names(), std::vector<std::string>{gbk(QStringLiteral("张三(主席)"))});
+    zembrica->records().sign().changed = 0;
 
     char name[Wire::kNameSize] = {};
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("赵六"));
     zembrica->SetMsg(name, 1);
     zembrica->SetMsg(name, 1); // logged in twice: signed in once
-    EXPECT_EQ(zembrica->sign.changed.load(), 1) << "the record views are not told";
+    EXPECT_EQ(zembrica->records().sign().changed.load(), 1) << "the record views are not told";
     window_->CloseSignTimer();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).userNames(), gbk(QStringLiteral("张三(主席),赵六")));
@@ -173,7 +169,7 @@ TEST_F(SignInTest, ByHandListsTheChairmanAndWhoeverLogsInWhileItRuns)
     // Once it is over nobody is added.
     GbkText::writeField(name, Wire::kNameSize, QStringLiteral("孙七"));
     zembrica->SetMsg(name, 1);
-    EXPECT_EQ(zembrica->sign.record().number(), 2);
+    EXPECT_EQ(zembrica->records().sign().record().number(), 2);
 }
 
 TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
@@ -187,7 +183,7 @@ TEST_F(SignInTest, ClosingTheWindowUploadsTheRunningSignInWithoutEndingIt)
     window_->shutdown();
     ASSERT_EQ(uploads_.size(), 1u);
     EXPECT_EQ(upload(0).number(), 3);
-    EXPECT_EQ(zembrica->sign.record().state(), 1);
+    EXPECT_EQ(zembrica->records().sign().record().state(), 1);
     EXPECT_TRUE(shownBoxes().isEmpty());
 }
 

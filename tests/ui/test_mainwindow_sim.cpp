@@ -320,9 +320,9 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     // What the start dialog does for a sign-in of two seconds.
     window->signInChoices().setDurationSeconds(2);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
     server_.command(QStringLiteral("join 300dave 1"));
-    ASSERT_TRUE(waitFor([window] { return zembrica->sign.record().number() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return zembrica->records().sign().record().number() == 3; }, 5s));
     window->OnTimeSetValue();
 
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, 5s));
@@ -332,14 +332,14 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     EXPECT_EQ(records[0].roomID(), 1);
     EXPECT_EQ(records[0].number(), 3);
     EXPECT_EQ(records[0].userNames(), GbkText::fromUnicode(QStringLiteral("alice(主席),100bob,300dave")).toStdString());
-    EXPECT_EQ(zembrica->sign.state.load(), -1);
+    EXPECT_EQ(zembrica->records().sign().state.load(), -1);
 
     // A second sign-in gets a fresh timer and counts once a second again;
     // the first one's timer is gone and uploads nothing more.
     const long long firstEndMs = server_.frames(Wire::SignUpload).front().ms;
     window->signInChoices().setDurationSeconds(1);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
     window->OnTimeSetValue();
     ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, 5s));
     const auto uploads = server_.frames(Wire::SignUpload);
@@ -359,7 +359,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
     window->signInChoices().setDurationSeconds(60);
     window->StartSign();
-    zembrica->sign.state = 1;
+    zembrica->records().sign().state = 1;
 
     ModalWatcher watcher(QStringLiteral("确定"));
     window->show();

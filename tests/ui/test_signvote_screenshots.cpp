@@ -127,8 +127,8 @@ TEST_F(SignVoteScreenshots, SignInWindow)
     sign->startPage()->findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))
         ->setPlainText(QStringLiteral("第四季度工作总结会议，请各位按时签到。"));
     sign->startPage()->findChild<QPushButton *>(QStringLiteral("begin_sign_pushButton"))->click();
-    zembrica->sign.record().AddUser(gbk(QStringLiteral("李四")), 0);
-    zembrica->sign.record().AddUser(gbk(QStringLiteral("王五")), 0);
+    zembrica->records().sign().record().AddUser(gbk(QStringLiteral("李四")), 0);
+    zembrica->records().sign().record().AddUser(gbk(QStringLiteral("王五")), 0);
     window_->OnTimeValue();
     sign->startPage()->OnTimeCheck();
     EXPECT_TRUE(shoot(sign, QStringLiteral("sign_start.png")));

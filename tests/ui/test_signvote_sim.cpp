@@ -174,17 +174,17 @@ TEST_F(SignVoteOnSimulatedServer, OneMinuteSignInWithANewcomerIsUploadedOnceAndK
     // Automatic sign-in for one minute: the chairman and 李四 at once.
     sign->startPage()->findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))->setPlainText(QStringLiteral("周会"));
     click(sign->startPage(), "begin_sign_pushButton");
-    ASSERT_TRUE(zembrica->sign.isRunning());
+    ASSERT_TRUE(zembrica->records().sign().isRunning());
     server_.command(QStringLiteral("join 王五 1"));
-    ASSERT_TRUE(waitFor([] { return zembrica->sign.record().number() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->records().sign().record().number() == 3; }, 5s));
     EXPECT_TRUE(waitFor(
         [sign] { return sign->recordPage()->userEdit()->toPlainText() == QStringLiteral("张三(主席),李四,王五"); }, 3s));
 
     // The window's count, tick by tick, instead of a minute of waiting.
     ModalWatcher boxes;
-    for (int tick = 0; tick < 60 && zembrica->sign.isRunning(); ++tick)
+    for (int tick = 0; tick < 60 && zembrica->records().sign().isRunning(); ++tick)
         window->OnTimeValue();
-    EXPECT_FALSE(zembrica->sign.isRunning());
+    EXPECT_FALSE(zembrica->records().sign().isRunning());
     ASSERT_TRUE(waitFor([&] { return boxes.texts().contains(QStringLiteral("签到结束 ")); }, 3s));
     sign->startPage()->OnTimeCheck();
     EXPECT_EQ(sign->startPage()->countdown(), (QStringList{"00", "00", "00"}));

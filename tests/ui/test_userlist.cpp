@@ -119,7 +119,7 @@ TEST_F(UserList, IconsShowWhatIsPlayedAndNothingForAMissingStream)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     const Wire::NameField lisi = field(QStringLiteral("李四"));
     zembrica->AddAudioPlay(lisi.data());
-    zembrica->hasNoScreenList.push_back(GbkText::fromUnicode(QStringLiteral("李四")));
+    zembrica->playLists().add(NameList::NoScreen, GbkText::fromUnicode(QStringLiteral("李四")));
     zembrica->AddChairManPlay(lisi.data());
     MainWindow *window = openShown();
     window->SetTableData();
@@ -262,17 +262,15 @@ TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
     {
         CPlayerData newcomer{};
         GbkText::writeField(newcomer.userName, Wire::kNameSize, QStringLiteral("050赵六"));
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.push_front(newcomer);
+        std::vector<CPlayerData> users = zembrica->userListSnapshot();
+        users.insert(users.begin(), newcomer);
+        zembrica->roomUserLists().setUsers(users);
     }
     click(0, QStringLiteral("audio"));
     EXPECT_TRUE(sent.all().empty());
-    EXPECT_TRUE(zembrica->audioPlayList.empty());
+    EXPECT_TRUE(zembrica->playLists().empty(NameList::Audio));
     // And a row beyond the list's end after a leave.
-    {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.clear();
-    }
+    zembrica->roomUserLists().clearUsers();
     click(1, QStringLiteral("video"));
     EXPECT_TRUE(sent.all().empty());
     Q_UNUSED(window)
@@ -302,8 +300,9 @@ TEST_F(UserList, ChosenRecipientStaysWhileThatUserIsHere)
     window->SetTableData();
     EXPECT_EQ(window->recipientBox()->currentText(), QStringLiteral("王五"));
     {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-        zembrica->userList.erase(zembrica->userList.begin() + 2);
+        std::vector<CPlayerData> users = zembrica->userListSnapshot();
+        users.erase(users.begin() + 2);
+        zembrica->roomUserLists().setUsers(users);
     }
     window->SetTableData();
     EXPECT_EQ(window->recipientBox()->currentIndex(), 0);

@@ -193,11 +193,10 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     zembrica->chairman = 1;
     auto gbk = [](const char *name) { return GbkText::fromUnicode(QString::fromUtf8(name)); };
     {
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         for (const char *name : {"张三", "李四", "王五", "赵六", "100bob"}) {
             CPlayerData user{};
             GbkText::writeField(user.userName, Wire::kNameSize, QString::fromUtf8(name));
-            zembrica->userList.push_back(user);
+            zembrica->roomUserLists().appendUser(user);
         }
     }
     // 张三 chairs and is heard, 李四 is heard and offers no screen, 王五
@@ -205,9 +204,9 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     zembrica->AddChairManPlay(gbk("张三").constData());
     zembrica->AddAudioPlay(gbk("张三").constData());
     zembrica->AddAudioPlay(gbk("李四").constData());
-    zembrica->hasNoScreenList.push_back(gbk("李四"));
-    zembrica->hasNoVideoList.push_back(gbk("王五"));
-    zembrica->filePlayList.push_back(gbk("赵六"));
+    zembrica->playLists().add(NameList::NoScreen, gbk("李四"));
+    zembrica->playLists().add(NameList::NoVideo, gbk("王五"));
+    zembrica->playLists().add(NameList::Document, gbk("赵六"));
 
     auto window = makePublishedWindow();
     window->FinishSplash();

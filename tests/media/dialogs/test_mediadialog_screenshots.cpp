@@ -83,11 +83,10 @@ protected:
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->chairman = 1;
-        std::lock_guard<std::mutex> lock(zembrica->listsMutex);
         for (const char *name : {"张三", "01李四", "02王五", "03赵六", "04孙七"}) {
             CPlayerData user{};
             GbkText::writeField(user.userName, sizeof(user.userName), QString::fromUtf8(name));
-            zembrica->userList.push_back(user);
+            zembrica->roomUserLists().appendUser(user);
         }
     }
 

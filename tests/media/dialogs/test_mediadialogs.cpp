@@ -44,14 +44,13 @@ T *child(QWidget *dialog, const char *name)
 
 void setUsers(const QStringList &names)
 {
-    std::lock_guard<std::mutex> lock(zembrica->listsMutex);
-    zembrica->userList.clear();
+    zembrica->roomUserLists().clearUsers();
     int id = 1;
     for (const QString &name : names) {
         CPlayerData user{};
         user.userId = id++;
         GbkText::writeField(user.userName, sizeof(user.userName), name);
-        zembrica->userList.push_back(user);
+        zembrica->roomUserLists().appendUser(user);
     }
 }
 
@@ -185,10 +184,7 @@ protected:
 TEST_F(RotationDialogs, ListOnlyParticipantsWithCameraVideo)
 {
     const QByteArray noVideo = GbkText::fromUnicode(QStringLiteral("2乙"));
-    {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        zembrica->hasNoVideoList.push_back(noVideo);
-    }
+    zembrica->playLists().add(NameList::NoVideo, noVideo);
     TurnVideoDialog dialog([](int) {});
     auto *list = child<QListWidget>(&dialog, "listWidget");
     QStringList listed;

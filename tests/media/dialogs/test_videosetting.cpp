@@ -94,8 +94,7 @@ protected:
     bool ownNameHasNoVideo() const { return zembrica->isHasNoVideo(zembrica->ownName().data()); }
     int hasNoVideoEntries() const
     {
-        std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-        return static_cast<int>(zembrica->hasNoVideoList.size());
+        return static_cast<int>(zembrica->playLists().size(NameList::NoVideo));
     }
 
     TestFolders folder_;
@@ -219,12 +218,9 @@ TEST_F(VideoSettingTest, AChangeOfTheCamerasStateSends61AndPosts1101)
         announcements_.clear();
         window_.takeNotices();
         const int updatesBefore = updateEvents();
-        {
-            std::lock_guard<std::recursive_mutex> lock(zembrica->playListsMutex);
-            zembrica->hasNoVideoList.clear();
-            if (!c.wasOpen)
-                zembrica->hasNoVideoList.push_back(zembrica->ownName().data());
-        }
+        zembrica->playLists().clear(NameList::NoVideo);
+        if (!c.wasOpen)
+            zembrica->playLists().add(NameList::NoVideo, zembrica->ownName().data());
         zembrica->meeting.isVideoOpen = c.wasOpen;
         NodeScript rear;
         rear.card = "Rear";
