@@ -34,11 +34,7 @@ public:
         QCoreApplication::sendPostedEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         session_.reset();
-        // What the test freed with deleteLater is freed now (a window's bar
-        // left alive would be the next test's). The calls it queued to its
-        // windows went with them; Qt's own queued calls stay: removing them
-        // all once left the animation timer waiting for a start call that
-        // never came, and no later test's animation ran.
+        // What the session's end freed with deleteLater goes with it.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppPaths::setApplicationFolder(QString());
         AppPaths::setDataFolder(QString());
