@@ -12,7 +12,7 @@ namespace {
 
 QAudioDeviceInfo defaultDevice(QAudio::Mode mode)
 {
-    ensurePulseTeardownLock();
+    ensurePulseTeardownLock(); // keeps its definitions linked in (pulseteardown.h)
     return mode == QAudio::AudioInput ? QAudioDeviceInfo::defaultInputDevice()
                                       : QAudioDeviceInfo::defaultOutputDevice();
 }
@@ -173,8 +173,5 @@ std::unique_ptr<AudioPlaybackStream> SystemAudioDevices::openOutput(const QAudio
 
 QList<QAudioDeviceInfo> SystemAudioDevices::availableDevices(QAudio::Mode mode) const
 {
-    return onAudioThread([mode] {
-        ensurePulseTeardownLock();
-        return QAudioDeviceInfo::availableDevices(mode);
-    });
+    return onAudioThread([mode] { return QAudioDeviceInfo::availableDevices(mode); });
 }
