@@ -736,7 +736,7 @@ int runBenchmark(int argc, char *argv[], const Options &options)
         Zembrica session;
         if (!audio.running())
             session.setAudioDevices(std::make_unique<SilentAudioDevices>());
-        MeetingWindowOwner meetingWindow;
+        MeetingWindowOwner meetingWindow(*zembrica);
         ran = runMeeting(options, server, meetingWindow, xserver.pid(), &ours);
         ShutdownSequence shutdown;
         session.addShutdownSteps(shutdown, meetingWindow.shutdownHooks());

@@ -94,7 +94,7 @@ protected:
     McuSimProcess server;
     // Makes the meeting window for the dialogs, as the program does, and
     // deletes it before the test's session goes.
-    MeetingWindowOwner meetingWindow;
+    MeetingWindowOwner meetingWindow{*zembrica};
 };
 
 struct Refusal {

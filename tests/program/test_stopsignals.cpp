@@ -118,7 +118,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     zembrica->setRoomName(QStringLiteral("大厅"));
     zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->show();
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));

@@ -28,7 +28,7 @@ inline std::unique_ptr<MainWindow> enterSimRoom(const McuSimProcess &server, Eve
     zembrica->setRoomName(QStringLiteral("大厅"));
     zembrica->roomId = 1;
     zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     MainWindow *shown = window.get();
     if (!waitFor([shown] { return shown->isSplashFinished(); }, std::chrono::seconds(6))) {

@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     std::unique_ptr<AudioInfo> microphone;
     PeerRoomEntry entry([&] {
         zembrica->roomId = 1;
-        window = std::make_unique<MainWindow>();
+        window = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window.get());
         // As the meeting entry does: the mixing thread plays the room.
         zembrica->InitPlayer();

@@ -50,7 +50,7 @@ protected:
         zembrica->chairman = 1;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     }

@@ -77,7 +77,7 @@ protected:
     // Builds the window as the room choice does: constructed, then published.
     MainWindow *open()
     {
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         return window_.get();
     }

@@ -189,7 +189,7 @@ TEST(CloseOnServer, ShutdownStepsRunInOrderAndTheWireEndsWithTheSignInBeforeTheD
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     zembrica->roomId = 1;
     zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
     // The keep-alive runs once the splash is over.

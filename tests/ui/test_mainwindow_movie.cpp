@@ -80,7 +80,7 @@ protected:
     }
     MainWindow *openShown()
     {
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->FinishSplash();
         return window_.get();
@@ -159,7 +159,7 @@ TEST_F(MovieCommands, AMovieOfferIsAskedAndOnlyAYesAnswers)
 
 TEST_F(MovieCommands, AnOfferDuringTheSplashIsAskedWhenTheWindowIsReady)
 {
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window_.get());
     ModalWatcher watcher(QStringLiteral("是"));
     offerMovie("100boss");

@@ -44,7 +44,7 @@ TEST(MainWindowScreenshot, TheChairmansWindowInTheFourTileLayout)
         GbkText::writeField(user.userName, Wire::kNameSize, QString::fromUtf8(name));
         zembrica->roomUserLists().appendUser(user);
     }
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->FinishSplash();
     window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());

@@ -72,7 +72,7 @@ protected:
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
             return size;
         };
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([] {});
     }

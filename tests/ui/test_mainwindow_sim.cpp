@@ -84,7 +84,7 @@ protected:
             return nullptr;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         return window_.get();
     }
@@ -102,7 +102,7 @@ protected:
         zembrica->sendSelRoomID(1);
         if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->userListComplete == 1; }))
             return nullptr;
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->FinishSplash();
         return window_.get();

@@ -115,7 +115,7 @@ std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
         return nullptr;
     zembrica->setRoomName(QStringLiteral("大厅"));
     zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->FinishSplash();
     return window;

@@ -134,7 +134,7 @@ protected:
             return nullptr;
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([] {});
         return window_.get();

@@ -212,7 +212,7 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     zembrica->sendSelRoomID(1);
     ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
 
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->FinishSplash();
     window->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
