@@ -78,7 +78,7 @@ int runProgram(int argc, char *argv[])
     // The login dialog registers itself with the session; it deletes itself
     // once the room choice or the meeting window takes over. Its "取消"
     // (and the room choice's) ends the event loop.
-    auto *login = new LoginDialog();
+    auto *login = new LoginDialog(*session);
     login->setWindowModality(isInput ? Qt::WindowModal : Qt::ApplicationModal);
     login->show();
 

@@ -472,10 +472,10 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
     }
 
     // As the room choice enters a room.
-    MeetingEntry::createMeetingWindow();
+    MeetingEntry::createMeetingWindow(*zembrica);
     zembrica->sendSelRoomID(1);
     zembrica->setRoomName(QStringLiteral("大会议室"));
-    MeetingEntry::startMeeting(MeetingEntry::VisibleDuringSplash);
+    MeetingEntry::startMeeting(*zembrica, MeetingEntry::VisibleDuringSplash);
     if (!waitFor([] { return zembrica->mainWindowReady == 1 && zembrica->userListComplete == 1; }, 30s)) {
         std::fprintf(stderr, "meetingbench: the meeting window did not come up\n");
         return false;

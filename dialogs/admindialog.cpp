@@ -5,19 +5,19 @@
 #include "adminpage.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
-AdminDialog::AdminDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::AdminDialog>())
+AdminDialog::AdminDialog(std::shared_ptr<ManagementSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::AdminDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(400, 250);
-    zembrica->dialogs.adminPasswordPage.set(this);
+    session_->receivers().adminPasswordPage.set(this);
 }
 
 AdminDialog::~AdminDialog()
 {
-    zembrica->dialogs.adminPasswordPage.clear(this);
+    session_->receivers().adminPasswordPage.clear(this);
 }
 
 void AdminDialog::on_alterpushButton_clicked()
@@ -35,7 +35,7 @@ void AdminDialog::on_alterpushButton_clicked()
     message.AddSuperManagerPassword(ui->oldpasswordEdit->text().toUtf8().toStdString(),
                                     newPassword.toUtf8().toStdString());
     askedPassword_ = newPassword;
-    AdminPage::sendDocument(message, Wire::SuperPassword);
+    AdminPage::sendDocument(*session_, message, Wire::SuperPassword);
 }
 
 bool AdminDialog::event(QEvent *event)
@@ -43,7 +43,7 @@ bool AdminDialog::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case ZEvent::PasswordChanged:
         // The administration's right is asked for again with it after a reconnection.
-        zembrica->managementPasswordChanged(askedPassword_);
+        session_->managementPasswordChanged(askedPassword_);
         AdminPage::inform(QStringLiteral("修改密码成功 "), this);
         return true;
     case ZEvent::PasswordRefused:

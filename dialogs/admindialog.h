@@ -1,5 +1,7 @@
 #pragma once
 
+#include "managementsession.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -15,7 +17,7 @@ class AdminDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit AdminDialog(QWidget *parent = nullptr);
+    explicit AdminDialog(std::shared_ptr<ManagementSession> session, QWidget *parent = nullptr);
     ~AdminDialog() override;
 
 protected:
@@ -28,4 +30,5 @@ private:
     std::unique_ptr<Ui::AdminDialog> ui;
     // The new password asked for, until the server answers.
     QString askedPassword_;
+    std::shared_ptr<ManagementSession> session_;
 };

@@ -2,7 +2,8 @@
 
 #include "gbktext.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogsession.h"
+#include "meetingrecords.h"
 
 #include <QComboBox>
 #include <QHeaderView>
@@ -12,37 +13,37 @@
 
 namespace AdminPage {
 
-std::vector<CDeptManager> departments()
+std::vector<CDeptManager> departments(DialogSession &session)
 {
-    return zembrica->records().departments();
+    return session.records().departments();
 }
 
-std::vector<CUserManager> users()
+std::vector<CUserManager> users(DialogSession &session)
 {
-    return zembrica->records().adminUsers();
+    return session.records().adminUsers();
 }
 
-std::vector<CConferenceManager> rooms()
+std::vector<CConferenceManager> rooms(DialogSession &session)
 {
-    return zembrica->records().adminRooms();
+    return session.records().adminRooms();
 }
 
-void requestList(int type)
+void requestList(DialogSession &session, int type)
 {
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, type);
+    session.send(&zero, 1, type);
 }
 
-void sendDocument(CConferenceMangerMessage &document, int type)
+void sendDocument(DialogSession &session, CConferenceMangerMessage &document, int type)
 {
     document.FininshAdd();
     const std::string text = document.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), type);
+    session.send(text.data(), static_cast<int>(text.size()), type);
 }
 
-void sendId(const std::string &id, int type)
+void sendId(DialogSession &session, const std::string &id, int type)
 {
-    zembrica->SendDataType(id.data(), static_cast<int>(id.size()), type);
+    session.send(id.data(), static_cast<int>(id.size()), type);
 }
 
 QString fromGbk(const std::string &gbk)

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class DialogSession;
 class QComboBox;
 class QStandardItemModel;
 class QTableView;
@@ -20,16 +21,16 @@ class QWidget;
 namespace AdminPage {
 
 // The session's lists as the last answers left them, copied under their lock.
-std::vector<CDeptManager> departments();
-std::vector<CUserManager> users();
-std::vector<CConferenceManager> rooms();
+std::vector<CDeptManager> departments(DialogSession &session);
+std::vector<CUserManager> users(DialogSession &session);
+std::vector<CConferenceManager> rooms(DialogSession &session);
 
 // A list request: the message with a one-byte payload 0.
-void requestList(int type);
+void requestList(DialogSession &session, int type);
 // A request document: FininshAdd, then its text as the message.
-void sendDocument(CConferenceMangerMessage &document, int type);
+void sendDocument(DialogSession &session, CConferenceMangerMessage &document, int type);
 // A record's id as bare text (delete).
-void sendId(const std::string &id, int type);
+void sendId(DialogSession &session, const std::string &id, int type);
 
 QString fromGbk(const std::string &gbk);
 std::string toGbk(const QString &text);

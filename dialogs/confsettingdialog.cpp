@@ -5,7 +5,8 @@
 #include "ConfContent.h"
 #include "eventtarget.h"
 #include "gbktext.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
+#include "meetingrecords.h"
 
 #include <QDateTime>
 #include <QMessageBox>
@@ -57,8 +58,8 @@ void setTime(QDateTimeEdit *edit, const std::string &text)
 
 } // namespace
 
-ConfSettingDialog::ConfSettingDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::ConfSettingDialog>())
+ConfSettingDialog::ConfSettingDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::ConfSettingDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -71,12 +72,12 @@ ConfSettingDialog::ConfSettingDialog(QWidget *parent)
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
     // Nothing to change until the room's settings are shown.
     ui->alterPushButton->setEnabled(false);
-    zembrica->dialogs.confSettingDialog.set(this);
+    session_->receivers().confSettingDialog.set(this);
 }
 
 ConfSettingDialog::~ConfSettingDialog()
 {
-    zembrica->dialogs.confSettingDialog.clear(this);
+    session_->receivers().confSettingDialog.clear(this);
 }
 
 bool ConfSettingDialog::event(QEvent *event)
@@ -109,7 +110,7 @@ void ConfSettingDialog::showContent(const ZEvent::ConfContentFields &c)
 
 void ConfSettingDialog::fillDepartments(const std::string &roomDeptID)
 {
-    const std::vector<CDeptManager> departments = zembrica->records().departments();
+    const std::vector<CDeptManager> departments = session_->records().departments();
     QComboBox *combo = ui->deptcomboBox;
     combo->clear();
     combo->addItem(QStringLiteral("无"));
@@ -124,7 +125,7 @@ void ConfSettingDialog::fillDepartments(const std::string &roomDeptID)
 
 void ConfSettingDialog::on_alterPushButton_clicked()
 {
-    if (!zembrica->chairman) {
+    if (!session_->isChairman()) {
         QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("主席才具有修改权限"), QMessageBox::Ok);
         return;
     }
@@ -146,7 +147,7 @@ void ConfSettingDialog::on_alterPushButton_clicked()
                               std::to_string(ui->deptvisiablecomboBox->currentIndex()));
     change.FininshAdd();
     const std::string text = change.GetDoc();
-    if (zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::AlterConferenceContent) <= 0) {
+    if (session_->send(text.data(), static_cast<int>(text.size()), Wire::AlterConferenceContent) <= 0) {
         QMessageBox::information(this, QStringLiteral("提示"),
                                  QStringLiteral("会议室设置没有发送，请检查与MCU服务器的连接 "), QMessageBox::Ok);
         return;

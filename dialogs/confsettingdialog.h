@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "customevents.h"
 
 #include <QDialog>
@@ -27,7 +29,7 @@ public:
     static constexpr int kMaxRoomNameBytes = 29;
     static constexpr int kMaxContentBytes = 4999;
 
-    explicit ConfSettingDialog(QWidget *parent = nullptr);
+    explicit ConfSettingDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~ConfSettingDialog() override;
 
     // The settings of the last answer, as the server sent them.
@@ -48,4 +50,5 @@ private:
 
     std::unique_ptr<Ui::ConfSettingDialog> ui;
     ZEvent::ConfContentFields content_;
+    std::shared_ptr<DialogSession> session_;
 };

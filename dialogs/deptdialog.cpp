@@ -4,7 +4,7 @@
 
 #include "eventtarget.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 namespace {
 constexpr int kDeptField = 50;
@@ -15,23 +15,23 @@ QStringList headers()
 }
 } // namespace
 
-DeptDialog::DeptDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::DeptDialog>())
+DeptDialog::DeptDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::DeptDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     model_.setHorizontalHeaderLabels(headers());
     AdminPage::setUpTable(*ui->tableView, model_);
-    zembrica->dialogs.adminDeptPage.set(this);
+    session_->receivers().adminDeptPage.set(this);
 }
 
 DeptDialog::~DeptDialog()
 {
-    zembrica->dialogs.adminDeptPage.clear(this);
+    session_->receivers().adminDeptPage.clear(this);
 }
 
 void DeptDialog::GetDept()
 {
-    AdminPage::requestList(Wire::DepartmentList);
+    AdminPage::requestList(*session_, Wire::DepartmentList);
 }
 
 bool DeptDialog::event(QEvent *event)
@@ -71,7 +71,7 @@ void DeptDialog::sendForm(const std::string &deptID, int type)
     CConferenceMangerMessage message;
     message.Init();
     message.AddDeptInfo(deptID, AdminPage::toGbk(name), AdminPage::toGbk(manager), AdminPage::toGbk(phone));
-    AdminPage::sendDocument(message, type);
+    AdminPage::sendDocument(*session_, message, type);
 }
 
 void DeptDialog::on_addButton_clicked()
@@ -97,5 +97,5 @@ void DeptDialog::on_alterpushButton_clicked()
 void DeptDialog::on_deleteButton_clicked()
 {
     if (const CDeptManager *selected = departments_.selected())
-        AdminPage::sendId(selected->deptID, Wire::DepartmentDelete);
+        AdminPage::sendId(*session_, selected->deptID, Wire::DepartmentDelete);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "CConferenceManager.h"
 #include "adminpage.h"
 
@@ -25,7 +27,7 @@ class DeptDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit DeptDialog(QWidget *parent = nullptr);
+    explicit DeptDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~DeptDialog() override;
 
     void GetDept();
@@ -47,4 +49,5 @@ private:
     std::unique_ptr<Ui::DeptDialog> ui;
     QStandardItemModel model_;
     AdminPage::RecordRows<CDeptManager> departments_{&CDeptManager::deptID};
+    std::shared_ptr<DialogSession> session_;
 };

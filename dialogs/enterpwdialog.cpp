@@ -5,14 +5,14 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-EnterPWDialog::EnterPWDialog(QWidget *parent)
-    : QDialog(parent)
+EnterPWDialog::EnterPWDialog(std::shared_ptr<ManagementSession> session, QWidget *parent)
+    : QDialog(parent), session_(std::move(session))
 {
     setObjectName(QStringLiteral("EnterPWDialog"));
     setWindowTitle(QStringLiteral("超级管理员登陆"));
@@ -50,12 +50,12 @@ EnterPWDialog::EnterPWDialog(QWidget *parent)
     pushButton->setGeometry(174, 118, 90, 32);
 
     QMetaObject::connectSlotsByName(this);
-    zembrica->dialogs.enterPWDialog.set(this);
+    session_->receivers().enterPWDialog.set(this);
 }
 
 EnterPWDialog::~EnterPWDialog()
 {
-    zembrica->dialogs.enterPWDialog.clear(this);
+    session_->receivers().enterPWDialog.clear(this);
 }
 
 void EnterPWDialog::on_enterpushButton_clicked()
@@ -66,7 +66,7 @@ void EnterPWDialog::on_enterpushButton_clicked()
     GbkText::writeField(record.userName, Wire::kNameSize, QStringLiteral("adm"));
     GbkText::writeField(record.password, Wire::kNameSize, passwordEdit->text());
     record.role = '1';
-    zembrica->sendManagementLogin(record);
+    session_->sendManagementLogin(record);
 }
 
 void EnterPWDialog::on_pushButton_clicked()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "managementsession.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -15,7 +17,7 @@ class EnterPWDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit EnterPWDialog(QWidget *parent = nullptr);
+    explicit EnterPWDialog(std::shared_ptr<ManagementSession> session, QWidget *parent = nullptr);
     ~EnterPWDialog() override;
 
     // The setting whose value the hint names as the initial password; the
@@ -36,4 +38,5 @@ private:
     QLineEdit *passwordEdit;
     QPushButton *enterpushButton;
     QPushButton *pushButton;
+    std::shared_ptr<ManagementSession> session_;
 };

@@ -5,10 +5,10 @@
 #include "adminpage.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
-EnterRoomUserDialog::EnterRoomUserDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::EnterRoomUserDialog>())
+EnterRoomUserDialog::EnterRoomUserDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::EnterRoomUserDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     for (QListView *list : {ui->userlistView, ui->roomuserlistView}) {
@@ -17,17 +17,17 @@ EnterRoomUserDialog::EnterRoomUserDialog(QWidget *parent)
     }
     ui->userlistView->setModel(&userModel_);
     ui->roomuserlistView->setModel(&roomUserModel_);
-    zembrica->dialogs.adminRoomAccessPage.set(this);
+    session_->receivers().adminRoomAccessPage.set(this);
 }
 
 EnterRoomUserDialog::~EnterRoomUserDialog()
 {
-    zembrica->dialogs.adminRoomAccessPage.clear(this);
+    session_->receivers().adminRoomAccessPage.clear(this);
 }
 
 void EnterRoomUserDialog::GetConf()
 {
-    AdminPage::requestList(Wire::AdminRoomList);
+    AdminPage::requestList(*session_, Wire::AdminRoomList);
 }
 
 std::string EnterRoomUserDialog::GetCurrentRoomID(const QString &roomName) const
@@ -45,14 +45,14 @@ void EnterRoomUserDialog::Init()
     ui->deptcomboBox->addItem(QStringLiteral("全部"));
 
     // Each change of the room shown asks for that room's users.
-    rooms_ = AdminPage::rooms();
+    rooms_ = AdminPage::rooms(*session_);
     ui->roomcomboBox->clear();
     for (const CConferenceManager &room : rooms_)
         ui->roomcomboBox->addItem(AdminPage::fromGbk(room.roomName));
 
     userModel_.clear();
     int row = 0;
-    for (const CUserManager &user : AdminPage::users())
+    for (const CUserManager &user : AdminPage::users(*session_))
         userModel_.setItem(row++, new QStandardItem(AdminPage::fromGbk(user.userName)));
 
     on_roomcomboBox_currentIndexChanged(ui->roomcomboBox->currentText());
@@ -90,7 +90,7 @@ void EnterRoomUserDialog::send(const std::string &roomID, const QString &userNam
     CConferenceMangerMessage message;
     message.Init();
     message.AddUserEnterRoomSettting(roomID, AdminPage::toGbk(userName), type);
-    AdminPage::sendDocument(message, Wire::RoomAccess);
+    AdminPage::sendDocument(*session_, message, Wire::RoomAccess);
 }
 
 bool EnterRoomUserDialog::event(QEvent *event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "CConferenceManager.h"
 
 #include <QDialog>
@@ -23,7 +25,7 @@ class EnterRoomUserDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit EnterRoomUserDialog(QWidget *parent = nullptr);
+    explicit EnterRoomUserDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~EnterRoomUserDialog() override;
 
     void GetConf();
@@ -49,4 +51,5 @@ private:
     std::vector<CConferenceManager> rooms_;
     QString chosenUser_;
     QString chosenRoomUser_;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -52,8 +52,8 @@ QString LoginDialog::serverPort()
     return serverPortSetting();
 }
 
-LoginDialog::LoginDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::LoginDialog>())
+LoginDialog::LoginDialog(Zembrica &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::LoginDialog>()), session_(session)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -61,7 +61,7 @@ LoginDialog::LoginDialog(QWidget *parent)
 
     const QString title = QStringLiteral("Zembrica多媒体视频会议系统V")
                           + settings.GetString(QStringLiteral("version"), QStringLiteral("2.10"));
-    zembrica->setTitleText(title);
+    session_.setTitleText(title);
     setWindowTitle(title);
 
     QFont checkFont = QApplication::font();
@@ -86,12 +86,12 @@ LoginDialog::LoginDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui->login->setFocus();
 
-    zembrica->loginDialog.set(this);
+    session_.loginDialog.set(this);
 }
 
 LoginDialog::~LoginDialog()
 {
-    zembrica->loginDialog.clear(this);
+    session_.loginDialog.clear(this);
 }
 
 QString LoginDialog::toXOREncryptUncrypt(const QString &text, QChar key)
@@ -146,7 +146,7 @@ void LoginDialog::on_login_clicked()
         refuse(QStringLiteral("密码不能超过30个字符    "));
         return;
     }
-    zembrica->loginPassword = password;
+    session_.loginPassword = password;
     if (userName.isEmpty()) {
         refuse(QStringLiteral("用户名不能为空    "));
         return;
@@ -173,15 +173,15 @@ void LoginDialog::on_login_clicked()
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
     settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
     settings.sync();
-    zembrica->chairman = isChairman ? 1 : 0;
+    session_.chairman = isChairman ? 1 : 0;
 
-    zembrica->interfaceSetEnv(serverAddress, serverPort(), userName, password,
+    session_.interfaceSetEnv(serverAddress, serverPort(), userName, password,
                              isChairman ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void LoginDialog::on_cancel_clicked()
 {
-    zembrica->CloseSocket();
+    session_.CloseSocket();
     QCoreApplication::exit(0);
 }
 
@@ -190,10 +190,10 @@ bool LoginDialog::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case ZEvent::RoomListComplete: {
         hide();
-        auto *rooms = new selRoomDialog();
+        auto *rooms = new selRoomDialog(session_);
         rooms->setAttribute(Qt::WA_DeleteOnClose, false);
         rooms->show();
-        zembrica->loginDialog.clear(this);
+        session_.loginDialog.clear(this);
         deleteLater();
         return true;
     }
@@ -211,9 +211,9 @@ bool LoginDialog::event(QEvent *event)
         return true;
     case ZEvent::RoomAssigned:
         hide();
-        zembrica->loginDialog.clear(this);
-        MeetingEntry::createMeetingWindow();
-        MeetingEntry::startMeeting(MeetingEntry::HiddenUntilSplash);
+        session_.loginDialog.clear(this);
+        MeetingEntry::createMeetingWindow(session_);
+        MeetingEntry::startMeeting(session_, MeetingEntry::HiddenUntilSplash);
         deleteLater();
         return true;
     default:

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class Zembrica;
 class QSettings;
 namespace Ui {
 class LoginDialog;
@@ -20,7 +21,7 @@ class LoginDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit LoginDialog(QWidget *parent = nullptr);
+    explicit LoginDialog(Zembrica &session, QWidget *parent = nullptr);
     ~LoginDialog() override;
 
     void InitComboboxIP();
@@ -50,4 +51,5 @@ private:
     QString serverAddress;
     QSettings *addressStore = nullptr;
     QStringList addressHistory;
+    Zembrica &session_;
 };

@@ -3,16 +3,16 @@
 #include "ui_loginpwsettingdialog.h"
 
 #include "CConferenceManager.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QMessageBox>
 
-LoginPWSettingDialog::LoginPWSettingDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::LoginPWSettingDialog>())
+LoginPWSettingDialog::LoginPWSettingDialog(std::shared_ptr<LoginPasswordSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::LoginPWSettingDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     // The newest password dialog is the one the server's answer reaches.
-    zembrica->dialogs.passwordDialog.set(this);
+    session_->receivers().passwordDialog.set(this);
 }
 
 LoginPWSettingDialog::~LoginPWSettingDialog()
@@ -22,7 +22,7 @@ LoginPWSettingDialog::~LoginPWSettingDialog()
 
 void LoginPWSettingDialog::stopReceivingAnswers()
 {
-    zembrica->dialogs.passwordDialog.clear(this);
+    session_->receivers().passwordDialog.clear(this);
 }
 
 void LoginPWSettingDialog::on_alterPushButton_clicked()
@@ -41,7 +41,7 @@ void LoginPWSettingDialog::on_alterPushButton_clicked()
     message.FininshAdd();
     const std::string text = message.GetDoc();
     requestedPassword = newPassword;
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::LoginPassword);
+    session_->send(text.data(), static_cast<int>(text.size()), Wire::LoginPassword);
 }
 
 void LoginPWSettingDialog::on_canclePushButton_clicked()
@@ -56,10 +56,10 @@ bool LoginPWSettingDialog::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case ZEvent::PasswordChanged: {
         // Reconnection logs in again with the stored password: keep it current.
-        zembrica->loginPassword = requestedPassword;
+        session_->setLoginPassword(requestedPassword);
         QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("修改密码成功 "), QMessageBox::Ok);
         const char zero = 0;
-        zembrica->SendDataType(&zero, 1, Wire::AdminUserList);
+        session_->send(&zero, 1, Wire::AdminUserList);
         return true;
     }
     case ZEvent::PasswordRefused:

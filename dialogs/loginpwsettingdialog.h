@@ -1,8 +1,20 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include <QDialog>
 
 #include <memory>
+
+// What the own password dialog adds to a meeting dialog's session.
+class LoginPasswordSession : public DialogSession
+{
+public:
+    static std::shared_ptr<LoginPasswordSession> of(Zembrica &session);
+
+    // The password a reconnection logs in with.
+    virtual void setLoginPassword(const QString &password) = 0;
+};
 
 namespace Ui {
 class LoginPWSettingDialog;
@@ -16,7 +28,7 @@ class LoginPWSettingDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit LoginPWSettingDialog(QWidget *parent = nullptr);
+    explicit LoginPWSettingDialog(std::shared_ptr<LoginPasswordSession> session, QWidget *parent = nullptr);
     ~LoginPWSettingDialog() override;
 
 protected:
@@ -31,4 +43,5 @@ private:
 
     std::unique_ptr<Ui::LoginPWSettingDialog> ui;
     QString requestedPassword; // the new password of the request under way
+    std::shared_ptr<LoginPasswordSession> session_;
 };

@@ -29,7 +29,7 @@ void setWindowFactory(WindowFactory factory)
     installedFactory() = std::move(factory);
 }
 
-void createMeetingWindow()
+void createMeetingWindow(Zembrica &session)
 {
     if (!installedFactory())
         return;
@@ -37,14 +37,14 @@ void createMeetingWindow()
     meetingWindow() = window;
     // Only now that the constructor has returned may other threads reach it.
     if (window)
-        zembrica->publishMainWindow(window);
+        session.publishMainWindow(window);
 }
 
-void startMeeting(Visibility visibility)
+void startMeeting(Zembrica &session, Visibility visibility)
 {
-    zembrica->InitPlayer();
-    if (zembrica->chairman)
-        zembrica->AddChairManPlay(zembrica->ownName().data());
+    session.InitPlayer();
+    if (session.chairman)
+        session.AddChairManPlay(session.ownName().data());
     QWidget *window = meetingWindow();
     if (!window)
         return;

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QWidget;
+class Zembrica;
 
 // Opening the meeting window once a room has been entered, from the room
 // choice or directly from the login dialog (room assigned by the server).
@@ -21,12 +22,12 @@ void setWindowFactory(WindowFactory factory);
 
 // Creates the meeting window and publishes it to the session only after its
 // constructor has returned. Without a factory there is none.
-void createMeetingWindow();
+void createMeetingWindow(Zembrica &session);
 
 // Starts the audio mixing, enters a chairman into the chairman list and shows
 // the window maximised (hidden again at once when it is to appear only after
 // its splash).
-void startMeeting(Visibility visibility);
+void startMeeting(Zembrica &session, Visibility visibility);
 
 // Whether the running kernel's major version is greater than 5.
 bool checkKernelVersion();

@@ -6,14 +6,14 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "yesnobox.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QMessageBox>
 #include <QTextCursor>
 #include <QTextDocument>
 
-NoteDialog::NoteDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::NoteDialog>())
+NoteDialog::NoteDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::NoteDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -23,7 +23,7 @@ NoteDialog::NoteDialog(QWidget *parent)
                 editAdded_ = added;
             });
     connect(ui->textEdit, &QTextEdit::textChanged, this, &NoteDialog::keepWithinLimit);
-    zembrica->dialogs.noteDialog.set(this);
+    session_->receivers().noteDialog.set(this);
 }
 
 void NoteDialog::keepWithinLimit()
@@ -55,18 +55,18 @@ void NoteDialog::keepWithinLimit()
 
 NoteDialog::~NoteDialog()
 {
-    zembrica->dialogs.noteDialog.clear(this);
+    session_->receivers().noteDialog.clear(this);
 }
 
 void NoteDialog::sendNote(int type, const std::string &content)
 {
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_->ownName();
     CNote note;
-    note.AddNoteInfo(std::to_string(zembrica->roomId.load()),
+    note.AddNoteInfo(std::to_string(session_->roomId()),
                      GbkText::readField(own.data(), Wire::kNameSize).toStdString(), content);
     note.FininshAdd();
     const std::string text = note.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), type);
+    session_->send(text.data(), static_cast<int>(text.size()), type);
 }
 
 void NoteDialog::GetNote()
@@ -109,7 +109,7 @@ void NoteDialog::on_pushButton_clicked()
 void NoteDialog::on_pushButton_2_clicked()
 {
     // Later answers reach nobody; the next opening makes a new dialog.
-    zembrica->dialogs.noteDialog.clear(this);
+    session_->receivers().noteDialog.clear(this);
     close();
     deleteLater();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -25,7 +27,7 @@ public:
     // The note field holds this many GBK bytes of text.
     static constexpr int kMaxNoteBytes = 999;
 
-    explicit NoteDialog(QWidget *parent = nullptr);
+    explicit NoteDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~NoteDialog() override;
 
     void GetNote();
@@ -54,4 +56,5 @@ private:
     bool showingStoredNote_ = false;
 
     std::unique_ptr<Ui::NoteDialog> ui;
+    std::shared_ptr<DialogSession> session_;
 };

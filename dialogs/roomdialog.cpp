@@ -4,7 +4,7 @@
 
 #include "eventtarget.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QDateTime>
 #include <QRegularExpressionValidator>
@@ -33,25 +33,25 @@ std::string number(const QString &digits)
 }
 } // namespace
 
-RoomDialog::RoomDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::RoomDialog>())
+RoomDialog::RoomDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::RoomDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     const QRegularExpression digits(QStringLiteral("[0-9]+$"));
     for (QLineEdit *edit : {ui->videomaxEdit, ui->attemmaxlineEdit, ui->filemaxEdit})
         edit->setValidator(new QRegularExpressionValidator(digits, edit));
     AdminPage::setUpTable(*ui->tableView, model_);
-    zembrica->dialogs.adminRoomPage.set(this);
+    session_->receivers().adminRoomPage.set(this);
 }
 
 RoomDialog::~RoomDialog()
 {
-    zembrica->dialogs.adminRoomPage.clear(this);
+    session_->receivers().adminRoomPage.clear(this);
 }
 
 void RoomDialog::GetConf()
 {
-    AdminPage::requestList(Wire::AdminRoomList);
+    AdminPage::requestList(*session_, Wire::AdminRoomList);
 }
 
 QString RoomDialog::GetCurrentDept(const std::string &deptID) const
@@ -73,7 +73,7 @@ bool RoomDialog::event(QEvent *event)
 
 void RoomDialog::refill(std::vector<CConferenceManager> rooms)
 {
-    departments_ = AdminPage::departments();
+    departments_ = AdminPage::departments(*session_);
     AdminPage::replaceChoices(*ui->deptcomboBox, AdminPage::departmentChoices(departments_));
 
     const QStringList types = networkTypes();
@@ -156,7 +156,7 @@ void RoomDialog::send(const std::string &roomID, const CConferenceManager &room,
     message.AddConfInfo(roomID, room.roomName, room.count, room.isPW, room.roomPW, room.type, room.limitVideo,
                         room.limitFile, room.beginTime, room.endTime, room.attendNum, room.roomDeptID,
                         room.roomDeptShow, room.postUserName);
-    AdminPage::sendDocument(message, type);
+    AdminPage::sendDocument(*session_, message, type);
 }
 
 void RoomDialog::on_addButton_clicked()
@@ -196,5 +196,5 @@ void RoomDialog::on_deleteButton_clicked()
         AdminPage::inform(QStringLiteral("请选择会议室 "));
         return;
     }
-    AdminPage::sendId(selected->roomID, Wire::RoomDelete);
+    AdminPage::sendId(*session_, selected->roomID, Wire::RoomDelete);
 }

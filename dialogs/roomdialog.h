@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "CConferenceManager.h"
 #include "adminpage.h"
 
@@ -25,7 +27,7 @@ class RoomDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit RoomDialog(QWidget *parent = nullptr);
+    explicit RoomDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~RoomDialog() override;
 
     void GetConf();
@@ -52,4 +54,5 @@ private:
     QStandardItemModel model_;
     AdminPage::RecordRows<CConferenceManager> rooms_{&CConferenceManager::roomID};
     std::vector<CDeptManager> departments_; // the department choices
+    std::shared_ptr<DialogSession> session_;
 };

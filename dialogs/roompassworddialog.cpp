@@ -7,8 +7,8 @@
 
 #include <QMessageBox>
 
-RoomPasswordDialog::RoomPasswordDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::RoomPasswordDialog>())
+RoomPasswordDialog::RoomPasswordDialog(Zembrica &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::RoomPasswordDialog>()), session_(session)
 {
     ui->setupUi(this);
 }
@@ -17,8 +17,8 @@ RoomPasswordDialog::~RoomPasswordDialog() = default;
 
 void RoomPasswordDialog::on_pushButton_clicked()
 {
-    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
-    const int row = zembrica->selectedRoomRow;
+    const std::vector<CRoomData> rooms = session_.roomListSnapshot();
+    const int row = session_.selectedRoomRow;
     if (row >= 0 && row < static_cast<int>(rooms.size())) {
         const CRoomData &room = rooms[static_cast<std::size_t>(row)];
         if (ui->lineEdit->text() == GbkText::readFieldUnicode(room.password, sizeof(room.password))) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class Zembrica;
 namespace Ui {
 class RoomPasswordDialog;
 }
@@ -14,7 +15,7 @@ class RoomPasswordDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit RoomPasswordDialog(QWidget *parent = nullptr);
+    explicit RoomPasswordDialog(Zembrica &session, QWidget *parent = nullptr);
     ~RoomPasswordDialog() override;
 
 private slots:
@@ -23,4 +24,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui::RoomPasswordDialog> ui;
+    Zembrica &session_;
 };

@@ -28,8 +28,8 @@ QTableWidgetItem *centredItem(const QString &text)
 }
 } // namespace
 
-selRoomDialog::selRoomDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::selRoomDialog>())
+selRoomDialog::selRoomDialog(Zembrica &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::selRoomDialog>()), session_(session)
 {
     ui->setupUi(this);
     setFixedSize(481, 334);
@@ -37,7 +37,7 @@ selRoomDialog::selRoomDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint);
 
     selectRow(-1);
-    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
+    const std::vector<CRoomData> rooms = session_.roomListSnapshot();
     QTableWidget *table = ui->tableWidget;
     table->setColumnCount(3);
     table->setHorizontalHeaderLabels({QStringLiteral("会议室ID"), QStringLiteral("会议室名称"), QStringLiteral("会议室人数")});
@@ -66,7 +66,7 @@ selRoomDialog::~selRoomDialog() = default;
 void selRoomDialog::selectRow(int row)
 {
     selectedRow = row;
-    zembrica->selectedRoomRow = row;
+    session_.selectedRoomRow = row;
 }
 
 void selRoomDialog::on_tableWidget_clicked(const QModelIndex &index)
@@ -90,7 +90,7 @@ void selRoomDialog::onCurrentRowChanged(const QModelIndex &current, const QModel
 
 void selRoomDialog::on_pushButton_2_clicked()
 {
-    zembrica->CloseSocket();
+    session_.CloseSocket();
     QCoreApplication::exit(0);
 }
 
@@ -103,24 +103,24 @@ void selRoomDialog::keyPressEvent(QKeyEvent *event)
 
 void selRoomDialog::on_selButton_clicked()
 {
-    const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
+    const std::vector<CRoomData> rooms = session_.roomListSnapshot();
     if (selectedRow < 0 || selectedRow >= static_cast<int>(rooms.size())) {
         QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("请选择会议室    "), QMessageBox::Ok);
         return;
     }
     const CRoomData room = rooms[static_cast<std::size_t>(selectedRow)];
     if (passwordMarker(room) != 0) {
-        RoomPasswordDialog prompt;
+        RoomPasswordDialog prompt(session_);
         prompt.setModal(true);
         if (prompt.exec() != QDialog::Accepted)
             return;
     }
 
     hide();
-    MeetingEntry::createMeetingWindow();
-    zembrica->sendSelRoomID(room.roomId);
-    zembrica->setRoomName(GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName)));
-    MeetingEntry::startMeeting(MeetingEntry::checkKernelVersion() ? MeetingEntry::VisibleDuringSplash
+    MeetingEntry::createMeetingWindow(session_);
+    session_.sendSelRoomID(room.roomId);
+    session_.setRoomName(GbkText::readFieldUnicode(room.roomName, sizeof(room.roomName)));
+    MeetingEntry::startMeeting(session_, MeetingEntry::checkKernelVersion() ? MeetingEntry::VisibleDuringSplash
                                                                       : MeetingEntry::HiddenUntilSplash);
     deleteLater();
 }

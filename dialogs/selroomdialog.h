@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class Zembrica;
 namespace Ui {
 class selRoomDialog;
 }
@@ -16,7 +17,7 @@ class selRoomDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit selRoomDialog(QWidget *parent = nullptr);
+    explicit selRoomDialog(Zembrica &session, QWidget *parent = nullptr);
     ~selRoomDialog() override;
 
 protected:
@@ -35,4 +36,5 @@ private:
 
     std::unique_ptr<Ui::selRoomDialog> ui;
     int selectedRow = -1;
+    Zembrica &session_;
 };

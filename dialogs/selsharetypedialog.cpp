@@ -4,7 +4,7 @@
 
 #include "gbktext.h"
 #include "yesnobox.h"
-#include "zembrica.h"
+#include "meetingstate.h"
 
 namespace {
 bool askChairman()
@@ -14,10 +14,11 @@ bool askChairman()
 }
 } // namespace
 
-selShareTypeDialog::selShareTypeDialog(QWidget *parent)
+selShareTypeDialog::selShareTypeDialog(std::shared_ptr<FloorSession> session, QWidget *parent)
     : QDialog(parent)
     , confirmRequest(&askChairman)
     , ui(std::make_unique<Ui::selShareTypeDialog>())
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     ui->checkbox1->setChecked(true);
@@ -43,7 +44,7 @@ void selShareTypeDialog::on_checkBox_4_stateChanged(int state)
 
 void selShareTypeDialog::on_pushButton_clicked()
 {
-    if (zembrica->chairman)
+    if (session_->isChairman())
         takeFloor();
     else
         requestFloor();
@@ -56,42 +57,42 @@ void selShareTypeDialog::on_pushButton_2_clicked()
 
 void selShareTypeDialog::takeFloor()
 {
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_->ownName();
     // The chairman's floor always carries his audio.
-    zembrica->SendUserListData(own.data(), QStringLiteral("audio"), 1);
+    session_->SendUserListData(own.data(), QStringLiteral("audio"), 1);
     if (ui->checkbox2->isChecked())
-        zembrica->SendUserListData(own.data(), QStringLiteral("video"), 1);
+        session_->SendUserListData(own.data(), QStringLiteral("video"), 1);
     if (ui->checkbox3->isChecked())
-        zembrica->SendUserListData(own.data(), QStringLiteral("screen"), 1);
+        session_->SendUserListData(own.data(), QStringLiteral("screen"), 1);
     if (ui->checkbox4->isChecked())
-        zembrica->SendUserListData(own.data(), QStringLiteral("file"), 1);
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
-    zembrica->ShowMessage(QStringLiteral("您已经获取了发言权"));
-    zembrica->meeting.isSpeaking = true;
-    zembrica->queueToMainWindow([](SessionWindow *window) { window->setSpeakButtonText(QStringLiteral("取消发言")); });
+        session_->SendUserListData(own.data(), QStringLiteral("file"), 1);
+    session_->userListChanged();
+    session_->showNotice(QStringLiteral("您已经获取了发言权"));
+    session_->meeting().isSpeaking = true;
+    session_->setSpeakButtonText(QStringLiteral("取消发言"));
     close();
 }
 
 void selShareTypeDialog::requestFloor()
 {
-    const bool noChairman = !zembrica->anyChairManPlay();
-    const bool screenShown = zembrica->anyScreenPlay();
+    const bool noChairman = !session_->anyChairManPlay();
+    const bool screenShown = session_->anyScreenPlay();
     if (noChairman) {
-        zembrica->ShowMessage(QStringLiteral("会议室无主席，不能申请发言"));
+        session_->showNotice(QStringLiteral("会议室无主席，不能申请发言"));
         close();
         return;
     }
     if (ui->checkbox3->isChecked() && screenShown) {
-        zembrica->ShowMessage(QStringLiteral("会议室有发言人正在屏幕共享，请稍后其取消屏幕共享再进行重试"));
+        session_->showNotice(QStringLiteral("会议室有发言人正在屏幕共享，请稍后其取消屏幕共享再进行重试"));
         close();
         return;
     }
     if (!confirmRequest || !confirmRequest())
         return; // the dialog stays open
     // Audio is always asked for; the rest as ticked. The answer (45) reads them.
-    zembrica->meeting.askCamera = ui->checkbox2->isChecked();
-    zembrica->meeting.askScreen = ui->checkbox3->isChecked();
-    zembrica->meeting.askDocument = ui->checkbox4->isChecked();
-    zembrica->sendShortRequest(Wire::SpeakRequest, 0, GbkText::readField(zembrica->ownName().data(), Wire::kNameSize));
+    session_->meeting().askCamera = ui->checkbox2->isChecked();
+    session_->meeting().askScreen = ui->checkbox3->isChecked();
+    session_->meeting().askDocument = ui->checkbox4->isChecked();
+    session_->sendShortRequest(Wire::SpeakRequest, 0, GbkText::readField(session_->ownName().data(), Wire::kNameSize));
     close();
 }

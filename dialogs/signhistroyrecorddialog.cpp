@@ -5,7 +5,7 @@
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 
@@ -15,20 +15,20 @@ const QList<int> kWidths = {200, 150, 200};
 
 } // namespace
 
-SignHistroyRecordDialog::SignHistroyRecordDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::SignHistroyRecordDialog>())
+SignHistroyRecordDialog::SignHistroyRecordDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::SignHistroyRecordDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     model_ = new QStandardItemModel(this);
     ui->tableView->setModel(model_);
     setColumns();
-    zembrica->dialogs.signHistoryDialog.set(this);
+    session_->receivers().signHistoryDialog.set(this);
     GetSign();
 }
 
 SignHistroyRecordDialog::~SignHistroyRecordDialog()
 {
-    zembrica->dialogs.signHistoryDialog.clear(this);
+    session_->receivers().signHistoryDialog.clear(this);
 }
 
 QTableView *SignHistroyRecordDialog::table() const { return ui->tableView; }
@@ -43,7 +43,7 @@ void SignHistroyRecordDialog::setColumns()
 void SignHistroyRecordDialog::GetSign()
 {
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, Wire::SignRecords);
+    session_->send(&zero, 1, Wire::SignRecords);
 }
 
 bool SignHistroyRecordDialog::event(QEvent *event)
@@ -87,6 +87,6 @@ void SignHistroyRecordDialog::on_pushButton_clicked()
     ui->content_textEdit->clear();
     ui->user_textEdit->clear();
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, Wire::SignDelete);
-    zembrica->ShowMessage(QStringLiteral("清空该会议室的所有历史签到记录"));
+    session_->send(&zero, 1, Wire::SignDelete);
+    session_->showNotice(QStringLiteral("清空该会议室的所有历史签到记录"));
 }

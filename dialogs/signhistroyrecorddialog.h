@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "customevents.h"
 
 #include <QDialog>
@@ -24,7 +26,7 @@ class SignHistroyRecordDialog : public QDialog
 
 public:
     // Registers for the history's answers and asks for it.
-    explicit SignHistroyRecordDialog(QWidget *parent = nullptr);
+    explicit SignHistroyRecordDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~SignHistroyRecordDialog() override;
 
     QTableView *table() const;
@@ -50,4 +52,5 @@ private:
     QStandardItemModel *model_ = nullptr;
     ZEvent::SignHistory history_;
     int clickedRow_ = -1;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -45,7 +45,7 @@ private:
 
 // What the sign-in pages need of the meeting window, which runs the
 // sign-in: its choices and its operations. The running flag, the record and
-// its changed flag are the session's records (zembrica->records().sign()).
+// its changed flag are the session's records (DialogSession::records().sign()).
 // The window outlives the pages that hold this.
 struct SignHost {
     SignInChoices &choices;

@@ -3,7 +3,7 @@
 #include "gbktext.h"
 #include "sign.h"
 #include "recordtexts.h"
-#include "zembrica.h"
+#include "meetingrecords.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -18,8 +18,8 @@ const QStringList kHeaders = {QStringLiteral("签到时间"), QStringLiteral("�
 const QList<int> kWidths = {200, 150, 200};
 } // namespace
 
-SignRecordDialog::SignRecordDialog(QWidget *parent)
-    : QDialog(parent)
+SignRecordDialog::SignRecordDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), session_(std::move(session))
 {
     resize(626, 332);
     auto *layout = new QVBoxLayout(this);
@@ -61,9 +61,9 @@ void SignRecordDialog::setColumns()
 
 void SignRecordDialog::OnRefleshSign()
 {
-    if (zembrica->records().sign().changed.exchange(0) == 0)
+    if (session_->records().sign().changed.exchange(0) == 0)
         return;
-    const CSignData record(zembrica->records().sign().record());
+    const CSignData record(session_->records().sign().record());
     if (record.state() != -1) {
         model_->setRowCount(1);
         model_->setItem(0, 0, RecordTexts::centredItem(QString::fromStdString(record.signTime())));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -18,7 +20,7 @@ class SignRecordDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SignRecordDialog(QWidget *parent = nullptr);
+    explicit SignRecordDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
 
     QTableView *table() const { return tableView; }
     QTextEdit *contentEdit() const { return content_textEdit; }
@@ -38,4 +40,5 @@ private:
     QTextEdit *user_textEdit = nullptr;
     QStandardItemModel *model_ = nullptr;
     QTimer *refreshTimer_ = nullptr;
+    std::shared_ptr<DialogSession> session_;
 };

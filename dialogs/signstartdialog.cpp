@@ -4,7 +4,7 @@
 
 #include "gbktext.h"
 #include "recordtexts.h"
-#include "zembrica.h"
+#include "meetingrecords.h"
 
 #include <QButtonGroup>
 #include <QTimer>
@@ -46,8 +46,8 @@ QString twoDigits(int value)
 
 } // namespace
 
-SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::SignStartDialog>()), host_(std::move(host))
+SignStartDialog::SignStartDialog(std::shared_ptr<DialogSession> session, SignHost host, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::SignStartDialog>()), host_(std::move(host)), session_(std::move(session))
 {
     ui->setupUi(this);
     durationButtons_ = new QButtonGroup(this);
@@ -61,7 +61,7 @@ SignStartDialog::SignStartDialog(SignHost host, QWidget *parent)
     ui->sign_type_comboBox->setCurrentIndex(0);
     ui->sign_textEdit->setPlainText(RecordTexts::fromGbk(host_.choices.gbkContent()));
     showDuration(host_.choices.durationSeconds());
-    if (zembrica->records().sign().isRunning())
+    if (session_->records().sign().isRunning())
         ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
 }
 
@@ -89,7 +89,7 @@ void SignStartDialog::showCountdown(int hours, int minutes, int seconds)
 void SignStartDialog::onRadioButtonClicked(int id)
 {
     // A running sign-in keeps its duration.
-    if (zembrica->records().sign().isRunning()) {
+    if (session_->records().sign().isRunning()) {
         durationButtons_->button(choiceOfSeconds(host_.choices.durationSeconds()).id)->setChecked(true);
         return;
     }
@@ -99,7 +99,7 @@ void SignStartDialog::onRadioButtonClicked(int id)
 
 void SignStartDialog::on_begin_sign_pushButton_clicked()
 {
-    if (zembrica->records().sign().isRunning())
+    if (session_->records().sign().isRunning())
         endEarly();
     else
         start();
@@ -109,13 +109,13 @@ void SignStartDialog::start()
 {
     host_.choices.setAutomatic(ui->sign_type_comboBox->currentText() == QStringLiteral("自动签到"));
     host_.startSign();
-    zembrica->ShowMessage(QStringLiteral("开始会议签到"));
+    session_->showNotice(QStringLiteral("开始会议签到"));
 
     // Cut at a character boundary: a half character would end the text in garbage.
     QByteArray content = GbkText::fromUnicode(ui->sign_textEdit->toPlainText());
     content.truncate(GbkText::fittingLength(content, kContentBytes));
     if (!content.isEmpty()) {
-        zembrica->records().sign().record().AddContent(content.toStdString());
+        session_->records().sign().record().AddContent(content.toStdString());
         host_.choices.setGbkContent(content.toStdString());
     }
 
@@ -128,7 +128,7 @@ void SignStartDialog::start()
         host_.startCounter();
     }
     ui->begin_sign_pushButton->setText(QStringLiteral("结束签到"));
-    zembrica->records().sign().state = 1;
+    session_->records().sign().state = 1;
 }
 
 void SignStartDialog::OnTimeCheck()
@@ -136,16 +136,16 @@ void SignStartDialog::OnTimeCheck()
     if (host_.choices.durationSeconds() != SignInChoices::kWithoutLimit) {
         const int remaining = host_.choices.durationSeconds() - host_.choices.elapsedSeconds();
         showCountdown(0, remaining / 60, remaining % 60);
-        if (zembrica->records().sign().state != -1)
+        if (session_->records().sign().state != -1)
             return;
-    } else if (zembrica->records().sign().state != -1) {
+    } else if (session_->records().sign().state != -1) {
         return;
     }
     // The window ended the sign-in (its count reached the duration).
     showCountdown(0, 0, 0);
     releaseTimer();
     backToIdle();
-    zembrica->records().sign().record().FinishSign();
+    session_->records().sign().record().FinishSign();
 }
 
 void SignStartDialog::endEarly()
@@ -153,21 +153,21 @@ void SignStartDialog::endEarly()
     const bool yes = RecordTexts::ask(nullptr, QStringLiteral("是否提前结束会议签到"), QStringLiteral("是"),
                                       QStringLiteral("否"));
     // The window's own count may have ended it while the question was open.
-    if (!yes || !zembrica->records().sign().isRunning())
+    if (!yes || !session_->records().sign().isRunning())
         return;
     releaseTimer();
     host_.closeSign();
-    zembrica->records().sign().changed = 1;
+    session_->records().sign().changed = 1;
     backToIdle();
     ui->sign_textEdit->clear();
     showCountdown(0, 1, 0);
-    zembrica->ShowMessage(QStringLiteral("结束会议签到"));
+    session_->showNotice(QStringLiteral("结束会议签到"));
 }
 
 void SignStartDialog::backToIdle()
 {
     ui->begin_sign_pushButton->setText(QStringLiteral("开始签到"));
-    zembrica->records().sign().state = -1;
+    session_->records().sign().state = -1;
     host_.choices.restoreDefaults();
     ui->radioButton->setChecked(true);
     ui->sign_type_comboBox->setCurrentIndex(0);

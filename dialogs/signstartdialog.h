@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "signhost.h"
 
 #include <QDialog>
@@ -24,7 +26,7 @@ class SignStartDialog : public QDialog
 
 public:
     // Reads the window's content and duration into the form.
-    explicit SignStartDialog(SignHost host, QWidget *parent = nullptr);
+    explicit SignStartDialog(std::shared_ptr<DialogSession> session, SignHost host, QWidget *parent = nullptr);
     ~SignStartDialog() override;
 
     // The countdown fields: hours, minutes, seconds.
@@ -56,4 +58,5 @@ private:
     SignHost host_;
     QButtonGroup *durationButtons_ = nullptr;
     QTimer *countdownTimer_ = nullptr;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -8,8 +8,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-SignTabDialog::SignTabDialog(SignHost host, QWidget *parent)
-    : QDialog(parent)
+SignTabDialog::SignTabDialog(std::shared_ptr<DialogSession> session, SignHost host, QWidget *parent)
+    : QDialog(parent), session_(std::move(session))
 {
     setWindowTitle(QStringLiteral("会议签到"));
     setFixedSize(640, 378);
@@ -19,9 +19,9 @@ SignTabDialog::SignTabDialog(SignHost host, QWidget *parent)
     tabWidget->setObjectName(QStringLiteral("tabWidget"));
     layout->addWidget(tabWidget);
 
-    startPage_ = new SignStartDialog(std::move(host));
-    recordPage_ = new SignRecordDialog;
-    historyPage_ = new SignHistroyRecordDialog;
+    startPage_ = new SignStartDialog(session_, std::move(host));
+    recordPage_ = new SignRecordDialog(session_);
+    historyPage_ = new SignHistroyRecordDialog(session_);
     tabWidget->insertTab(0, startPage_, QStringLiteral("会议签到"));
     tabWidget->insertTab(1, recordPage_, QStringLiteral("签到记录"));
     tabWidget->insertTab(2, historyPage_, QStringLiteral("签到历史"));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "signhost.h"
 
 #include <QDialog>
@@ -17,7 +19,7 @@ class SignTabDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit SignTabDialog(SignHost host, QWidget *parent = nullptr);
+    explicit SignTabDialog(std::shared_ptr<DialogSession> session, SignHost host, QWidget *parent = nullptr);
 
     SignStartDialog *startPage() const { return startPage_; }
     SignRecordDialog *recordPage() const { return recordPage_; }
@@ -38,4 +40,5 @@ private:
     SignStartDialog *startPage_ = nullptr;
     SignRecordDialog *recordPage_ = nullptr;
     SignHistroyRecordDialog *historyPage_ = nullptr;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -4,7 +4,7 @@
 
 #include "config.h"
 #include "yesnobox.h"
-#include "zembrica.h"
+#include "meetingstate.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -44,8 +44,12 @@ CameraRequest CameraRequest::fromConfig(const Config &config)
     return request;
 }
 
-SystemSettingDlg::SystemSettingDlg(OwnStreamControls controls, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::SystemSettingDlg>()), controls_(std::move(controls))
+SystemSettingDlg::SystemSettingDlg(std::shared_ptr<OwnStreamSession> session, OwnStreamControls controls,
+                                   QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::SystemSettingDlg>())
+    , controls_(std::move(controls))
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -62,8 +66,8 @@ SystemSettingDlg::~SystemSettingDlg() = default;
 
 void SystemSettingDlg::Reload()
 {
-    MeetingState &meeting = zembrica->meeting;
-    meeting.stopSendingMicrophone = zembrica->sendAudio ? 0 : 1;
+    MeetingState &meeting = session_->meeting();
+    meeting.stopSendingMicrophone = session_->sendsAudio() ? 0 : 1;
     setQuietly(ui->systemCloseAudioComboBox, meeting.stopSendingMicrophone ? Forbidden : Allowed);
     setQuietly(ui->systemCloseVideoComboBox, meeting.stopSendingCamera ? Forbidden : Allowed);
     setQuietly(ui->systemCloseScreenComboBox, meeting.stopSendingScreen ? Forbidden : Allowed);
@@ -90,10 +94,10 @@ bool SystemSettingDlg::confirmForbid(QComboBox *combo, const QString &question)
 
 void SystemSettingDlg::announceTwice(int kind, bool has)
 {
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_->ownName();
     const std::array<char, Wire::kNameSize> nobody{};
-    zembrica->SendHasVideo(kind, has ? 1 : 0, own.data(), nobody.data());
-    zembrica->SendHasVideo(kind, has ? 1 : 0, own.data(), own.data());
+    session_->SendHasVideo(kind, has ? 1 : 0, own.data(), nobody.data());
+    session_->SendHasVideo(kind, has ? 1 : 0, own.data(), own.data());
 }
 
 void SystemSettingDlg::on_systemCloseAudioComboBox_currentIndexChanged(int index)
@@ -101,15 +105,15 @@ void SystemSettingDlg::on_systemCloseAudioComboBox_currentIndexChanged(int index
     if (index == Forbidden) {
         if (!confirmForbid(ui->systemCloseAudioComboBox, QStringLiteral("麦克风会被禁止，是否禁止麦克风？")))
             return;
-        if (zembrica->sendAudio && controls_.toggleMicrophone)
+        if (session_->sendsAudio() && controls_.toggleMicrophone)
             controls_.toggleMicrophone();
         announceTwice(Microphone, false);
         return;
     }
-    if (!zembrica->sendAudio && controls_.toggleMicrophone)
+    if (!session_->sendsAudio() && controls_.toggleMicrophone)
         controls_.toggleMicrophone();
     // Without a microphone there is nothing to offer.
-    if (zembrica->meeting.isAudioOpen)
+    if (session_->meeting().isAudioOpen)
         announceTwice(Microphone, true);
 }
 
@@ -126,7 +130,7 @@ void SystemSettingDlg::on_systemCloseFileComboBox_currentIndexChanged(int index)
 void SystemSettingDlg::switchShare(QComboBox *combo, int index, int kind)
 {
     const bool screen = kind == ScreenShare;
-    std::atomic<int> &flag = screen ? zembrica->meeting.stopSendingScreen : zembrica->meeting.stopSendingDocument;
+    std::atomic<int> &flag = screen ? session_->meeting().stopSendingScreen : session_->meeting().stopSendingDocument;
     if (index == Forbidden) {
         const QString question = screen ? QStringLiteral("屏幕共享会被禁止，是否禁止屏幕共享？")
                                         : QStringLiteral("文档共享会被禁止，是否禁止文档共享？");
@@ -135,13 +139,13 @@ void SystemSettingDlg::switchShare(QComboBox *combo, int index, int kind)
             return;
         }
         flag = 1;
-        zembrica->ShowMessage(screen ? QStringLiteral("提示：已经禁止屏幕共享权限 ")
+        session_->showNotice(screen ? QStringLiteral("提示：已经禁止屏幕共享权限 ")
                                      : QStringLiteral("提示：已经禁止文档共享权限 "));
         announceTwice(kind, false);
         return;
     }
     flag = 0;
-    zembrica->ShowMessage(screen ? QStringLiteral("提示：已经打开屏幕共享权限 ")
+    session_->showNotice(screen ? QStringLiteral("提示：已经打开屏幕共享权限 ")
                                  : QStringLiteral("提示：已经打开文档共享权限 "));
     announceTwice(kind, true);
 }
@@ -157,38 +161,38 @@ void SystemSettingDlg::on_systemCloseVideoComboBox_currentIndexChanged(int index
 void SystemSettingDlg::forbidCamera()
 {
     if (!confirmForbid(ui->systemCloseVideoComboBox, QStringLiteral("摄像头会被禁止，是否禁止摄像头？"))) {
-        zembrica->meeting.stopSendingCamera = 0;
+        session_->meeting().stopSendingCamera = 0;
         return;
     }
-    zembrica->meeting.stopSendingCamera = 1;
+    session_->meeting().stopSendingCamera = 1;
     if (controls_.closeCamera)
         controls_.closeCamera();
     if (controls_.localPicture) {
         controls_.localPicture->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
         controls_.localPicture->setScaledContents(true);
     }
-    zembrica->meeting.isVideoOpen = false;
+    session_->meeting().isVideoOpen = false;
 
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_->ownName();
     const std::array<char, Wire::kNameSize> nobody{};
-    zembrica->SendHasVideo(Camera, 0, own.data(), nobody.data());
-    if (zembrica->AddHasNoVideo(own.data()))
-        zembrica->postToMainWindow(ZEvent::UserListChanged);
-    zembrica->ShowMessage(QStringLiteral("提示：已经禁止摄像头权限 "));
-    zembrica->DeleteVideoPlay(own.data());
+    session_->SendHasVideo(Camera, 0, own.data(), nobody.data());
+    if (session_->AddHasNoVideo(own.data()))
+        session_->userListChanged();
+    session_->showNotice(QStringLiteral("提示：已经禁止摄像头权限 "));
+    session_->DeleteVideoPlay(own.data());
     if (controls_.localPicture)
         controls_.localPicture->setUpdatesEnabled(true);
 }
 
 void SystemSettingDlg::allowCamera()
 {
-    zembrica->meeting.stopSendingCamera = 0;
-    zembrica->ShowMessage(QStringLiteral("提示：已经打开摄像头权限"));
+    session_->meeting().stopSendingCamera = 0;
+    session_->showNotice(QStringLiteral("提示：已经打开摄像头权限"));
     ReOpenCamera();
-    if (zembrica->meeting.isVideoOpen) {
-        const Wire::NameField own = zembrica->ownName();
-        zembrica->DeleteHasNoVideo(own.data());
-        zembrica->postToMainWindow(ZEvent::UserListChanged);
+    if (session_->meeting().isVideoOpen) {
+        const Wire::NameField own = session_->ownName();
+        session_->DeleteHasNoVideo(own.data());
+        session_->userListChanged();
     }
 }
 
@@ -196,8 +200,8 @@ void SystemSettingDlg::ReOpenCamera()
 {
     const CameraRequest request = CameraRequest::fromConfig(Config());
     const bool opened = controls_.openCamera && controls_.openCamera(request);
-    if (opened != zembrica->meeting.isVideoOpen) {
-        zembrica->meeting.isVideoOpen = opened;
+    if (opened != session_->meeting().isVideoOpen) {
+        session_->meeting().isVideoOpen = opened;
         announceTwice(Camera, opened);
     }
     // While the camera captures it draws into the picture itself.

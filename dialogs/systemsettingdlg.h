@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -26,6 +28,25 @@ struct CameraRequest {
     static CameraRequest fromConfig(const Config &config);
 };
 
+// What the switches ask of the session besides a meeting dialog's part.
+class OwnStreamSession : public DialogSession
+{
+public:
+    static std::shared_ptr<OwnStreamSession> of(Zembrica &session);
+
+    // The microphone's sound goes out.
+    virtual bool sendsAudio() const = 0;
+    // Message 61: whether the own stream of that kind is there.
+    virtual void SendHasVideo(int kind, int has, const char *ownName, const char *addressee) = 0;
+    // The has-no-video list: true when the name was not on it.
+    virtual bool AddHasNoVideo(const char *name) = 0;
+    virtual void DeleteHasNoVideo(const char *name) = 0;
+    // Every window bound to the user's video shows the no-video picture.
+    virtual void DeleteVideoPlay(const char *name) = 0;
+    // The meeting window shows its user list anew (posted: on its next turn).
+    virtual void userListChanged() = 0;
+};
+
 // What the switches do to the meeting window's streams; the window gives
 // them (tests give stand-ins).
 struct OwnStreamControls {
@@ -49,7 +70,8 @@ class SystemSettingDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit SystemSettingDlg(OwnStreamControls controls, QWidget *parent = nullptr);
+    SystemSettingDlg(std::shared_ptr<OwnStreamSession> session, OwnStreamControls controls,
+                     QWidget *parent = nullptr);
     ~SystemSettingDlg() override;
 
     void Reload();
@@ -75,4 +97,5 @@ private:
 
     std::unique_ptr<Ui::SystemSettingDlg> ui;
     OwnStreamControls controls_;
+    std::shared_ptr<OwnStreamSession> session_;
 };

@@ -10,17 +10,17 @@
 
 #include <QKeyEvent>
 
-TabDialog::TabDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TabDialog>())
+TabDialog::TabDialog(std::shared_ptr<ManagementSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TabDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(747, 401);
 
-    userPage_ = new userDialog;
-    roomPage_ = new RoomDialog;
-    deptPage_ = new DeptDialog;
-    roomAccessPage_ = new EnterRoomUserDialog;
-    passwordPage_ = new AdminDialog;
+    userPage_ = new userDialog(session_);
+    roomPage_ = new RoomDialog(session_);
+    deptPage_ = new DeptDialog(session_);
+    roomAccessPage_ = new EnterRoomUserDialog(session_);
+    passwordPage_ = new AdminDialog(session_);
 
     // The tab widget takes the pages over; each change of the current page on
     // the way asks for its list.

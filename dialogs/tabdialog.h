@@ -1,5 +1,7 @@
 #pragma once
 
+#include "managementsession.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -22,7 +24,7 @@ class TabDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit TabDialog(QWidget *parent = nullptr);
+    explicit TabDialog(std::shared_ptr<ManagementSession> session, QWidget *parent = nullptr);
     ~TabDialog() override;
 
     userDialog *userPage() const { return userPage_; }
@@ -44,4 +46,5 @@ private:
     DeptDialog *deptPage_ = nullptr;
     EnterRoomUserDialog *roomAccessPage_ = nullptr;
     AdminDialog *passwordPage_ = nullptr;
+    std::shared_ptr<ManagementSession> session_;
 };

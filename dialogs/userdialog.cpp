@@ -4,7 +4,7 @@
 
 #include "eventtarget.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 namespace {
 // The server's fields hold 50 bytes; an account name and its password must
@@ -20,29 +20,29 @@ QStringList headers()
 }
 } // namespace
 
-userDialog::userDialog(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::userDialog>())
+userDialog::userDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::userDialog>()), session_(std::move(session))
 {
     ui->setupUi(this);
     model_.setHorizontalHeaderLabels(headers());
     AdminPage::setUpTable(*ui->tableView, model_);
     ui->deptcomboBox->addItems(AdminPage::departmentChoices(departments_));
-    zembrica->dialogs.adminUserPage.set(this);
+    session_->receivers().adminUserPage.set(this);
 }
 
 userDialog::~userDialog()
 {
-    zembrica->dialogs.adminUserPage.clear(this);
+    session_->receivers().adminUserPage.clear(this);
 }
 
 void userDialog::GetDept()
 {
-    AdminPage::requestList(Wire::DepartmentList);
+    AdminPage::requestList(*session_, Wire::DepartmentList);
 }
 
 void userDialog::GetUser()
 {
-    AdminPage::requestList(Wire::AdminUserList);
+    AdminPage::requestList(*session_, Wire::AdminUserList);
 }
 
 QString userDialog::GetCurrentDept(const std::string &deptID) const
@@ -65,7 +65,7 @@ bool userDialog::event(QEvent *event)
 void userDialog::refill(std::vector<CUserManager> users)
 {
     // The departments of the session: their list is asked for before the users'.
-    departments_ = AdminPage::departments();
+    departments_ = AdminPage::departments(*session_);
     AdminPage::replaceChoices(*ui->deptcomboBox, AdminPage::departmentChoices(departments_));
 
     std::vector<QStringList> cells;
@@ -104,7 +104,7 @@ void userDialog::sendForm(const std::string &userID, int type)
     message.AddUserInfo(userID, AdminPage::toGbk(name), AdminPage::toGbk(password),
                         std::to_string(ui->typecomboBox->currentIndex()),
                         GetCurrentDeptID(ui->deptcomboBox->currentText()), AdminPage::toGbk(phone));
-    AdminPage::sendDocument(message, type);
+    AdminPage::sendDocument(*session_, message, type);
 }
 
 void userDialog::on_addButton_clicked()
@@ -140,5 +140,5 @@ void userDialog::on_deleteButton_clicked()
         AdminPage::inform(QStringLiteral("超级管理员不能删除 "));
         return;
     }
-    AdminPage::sendId(selected->userID, Wire::UserDelete);
+    AdminPage::sendId(*session_, selected->userID, Wire::UserDelete);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "CConferenceManager.h"
 #include "adminpage.h"
 
@@ -25,7 +27,7 @@ class userDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit userDialog(QWidget *parent = nullptr);
+    explicit userDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~userDialog() override;
 
     void GetDept();
@@ -52,4 +54,5 @@ private:
     QStandardItemModel model_;
     AdminPage::RecordRows<CUserManager> users_{&CUserManager::userID};
     std::vector<CDeptManager> departments_; // the department choices
+    std::shared_ptr<DialogSession> session_;
 };

@@ -5,7 +5,6 @@
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "wire.h"
-#include "zembrica.h"
 
 #include <QStandardItemModel>
 
@@ -23,8 +22,8 @@ std::string toGbk(const QString &text)
 const char *const voteDlg::letterSequence[26] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
                                                   "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z"};
 
-voteDlg::voteDlg(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::voteDlg>())
+voteDlg::voteDlg(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::voteDlg>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(611, 494);
@@ -101,15 +100,15 @@ void voteDlg::on_confirm_pushButton_clicked()
     const std::string isSinged = ui->checkBox_2->isChecked() ? "0" : "1";
     CVoteMessage document;
     document.Init();
-    document.AddVoteInfo(id, status, "8", std::to_string(zembrica->roomId.load()), toGbk(ui->textEdit->toPlainText()),
+    document.AddVoteInfo(id, status, "8", std::to_string(session_->roomId()), toGbk(ui->textEdit->toPlainText()),
                          isMulti, isSinged);
     for (int row = 0; row < model_->rowCount(); ++row)
         document.AddVoteVlaue("-1", id, toGbk(model_->item(row, 0)->text()), toGbk(model_->item(row, 1)->text()));
     document.FininshAdd();
     const std::string text = document.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), changed_ ? Wire::VotePublish : Wire::VoteCreate);
+    session_->send(text.data(), static_cast<int>(text.size()), changed_ ? Wire::VotePublish : Wire::VoteCreate);
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, Wire::VoteList);
+    session_->send(&zero, 1, Wire::VoteList);
     close();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "voteInfo.h"
 
 #include <QDialog>
@@ -22,7 +24,7 @@ class voteDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit voteDlg(QWidget *parent = nullptr);
+    explicit voteDlg(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~voteDlg() override;
 
     // Fills the form from the vote being changed. The editor keeps its own
@@ -49,4 +51,5 @@ private:
     std::unique_ptr<Ui::voteDlg> ui;
     QStandardItemModel *model_ = nullptr;
     std::optional<CVoteMSG> changed_; // the vote being changed; none for a new one
+    std::shared_ptr<DialogSession> session_;
 };

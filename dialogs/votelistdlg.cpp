@@ -7,7 +7,7 @@
 #include "votedlg.h"
 #include "voteInfo.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 
@@ -17,21 +17,24 @@ const QStringList kHeaders = {QStringLiteral("投票内容"), QStringLiteral("�
 const QList<int> kWidths = {230, 100, 100, 100};
 } // namespace
 
-voteListDlg::voteListDlg(Announce announce, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::voteListDlg>()), announce_(std::move(announce))
+voteListDlg::voteListDlg(std::shared_ptr<DialogSession> session, Announce announce, QWidget *parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::voteListDlg>())
+    , announce_(std::move(announce))
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(558, 276);
     model_ = new QStandardItemModel(this);
     ui->tableView->setModel(model_);
     RecordTexts::setColumns(*model_, *ui->tableView, kHeaders, kWidths);
-    zembrica->dialogs.voteListDialog.set(this);
+    session_->receivers().voteListDialog.set(this);
     requestList();
 }
 
 voteListDlg::~voteListDlg()
 {
-    zembrica->dialogs.voteListDialog.clear(this);
+    session_->receivers().voteListDialog.clear(this);
 }
 
 QTableView *voteListDlg::table() const
@@ -42,7 +45,7 @@ QTableView *voteListDlg::table() const
 void voteListDlg::requestList()
 {
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, Wire::VoteList);
+    session_->send(&zero, 1, Wire::VoteList);
 }
 
 bool voteListDlg::event(QEvent *event)
@@ -97,7 +100,7 @@ void voteListDlg::on_tableView_clicked(const QModelIndex &index)
 
 void voteListDlg::on_add_pushButton_clicked()
 {
-    auto *editor = new voteDlg(this);
+    auto *editor = new voteDlg(session_, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(true);
     editor->show();
@@ -116,7 +119,7 @@ void voteListDlg::on_alter_pushButton_clicked()
         RecordTexts::inform(this, QStringLiteral("投票开始后不能修改投票资料"));
         return;
     }
-    auto *editor = new voteDlg(this);
+    auto *editor = new voteDlg(session_, this);
     editor->setAttribute(Qt::WA_DeleteOnClose);
     editor->setModal(true);
     editor->show();
@@ -133,7 +136,7 @@ void voteListDlg::on_delete_pushButton_clicked()
     if (!RecordTexts::ask(this, QStringLiteral("是否删除该投票记录"), QStringLiteral("确定"), QStringLiteral("取消"),
                           RecordTexts::fromGbk(vote->MSG)))
         return;
-    zembrica->SendDataType(id.data(), static_cast<int>(id.size()), Wire::VoteDelete);
+    session_->send(id.data(), static_cast<int>(id.size()), Wire::VoteDelete);
     requestList();
 }
 
@@ -168,6 +171,6 @@ void voteListDlg::on_public_pushButton_clicked()
         document.AddVoteVlaue("-1", vote.id, option.name, option.value);
     document.FininshAdd();
     const std::string text = document.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::VotePublish);
+    session_->send(text.data(), static_cast<int>(text.size()), Wire::VotePublish);
     requestList();
 }

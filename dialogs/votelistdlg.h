@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "customevents.h"
 
 #include <QDialog>
@@ -30,7 +32,7 @@ public:
     using Announce = std::function<void(const QString &text)>;
 
     // Registers for the list's answers and asks for the list.
-    explicit voteListDlg(Announce announce, QWidget *parent = nullptr);
+    explicit voteListDlg(std::shared_ptr<DialogSession> session, Announce announce, QWidget *parent = nullptr);
     ~voteListDlg() override;
 
     QTableView *table() const;
@@ -60,4 +62,5 @@ private:
     Announce announce_;
     ZEvent::Votes votes_;
     std::string selectedVoteId_;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -5,24 +5,24 @@
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "voteInfo.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 
-VoteResult::VoteResult(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::VoteResult>())
+VoteResult::VoteResult(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::VoteResult>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(610, 421);
     model_ = new QStandardItemModel(this);
     ui->tableView->setModel(model_);
     setColumns();
-    zembrica->dialogs.voteResultDialog.set(this);
+    session_->receivers().voteResultDialog.set(this);
 }
 
 VoteResult::~VoteResult()
 {
-    zembrica->dialogs.voteResultDialog.clear(this);
+    session_->receivers().voteResultDialog.clear(this);
 }
 
 QTextEdit *VoteResult::question() const { return ui->textEdit; }

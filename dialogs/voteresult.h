@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "customevents.h"
 
 #include <QDialog>
@@ -23,7 +25,7 @@ class VoteResult : public QDialog
     Q_OBJECT
 
 public:
-    explicit VoteResult(QWidget *parent = nullptr);
+    explicit VoteResult(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~VoteResult() override;
 
     QTextEdit *question() const;
@@ -45,4 +47,5 @@ private:
 
     std::unique_ptr<Ui::VoteResult> ui;
     QStandardItemModel *model_ = nullptr;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -7,7 +7,7 @@
 #include "voteInfo.h"
 #include "voteresult.h"
 #include "wire.h"
-#include "zembrica.h"
+#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 
@@ -18,8 +18,8 @@ const QList<int> kVoteWidths = {230, 100, 100, 100};
 
 } // namespace
 
-VotingDlg::VotingDlg(QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::VotingDlg>())
+VotingDlg::VotingDlg(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::VotingDlg>()), session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(609, 376);
@@ -29,12 +29,12 @@ VotingDlg::VotingDlg(QWidget *parent)
     ui->tableView_slave->setModel(optionsModel_);
     setVoteColumns();
     setOptionColumns();
-    zembrica->dialogs.votingDialog.set(this);
+    session_->receivers().votingDialog.set(this);
 }
 
 VotingDlg::~VotingDlg()
 {
-    zembrica->dialogs.votingDialog.clear(this);
+    session_->receivers().votingDialog.clear(this);
     // The result dialog has no parent: it goes with this one.
     delete result_.data();
 }
@@ -57,7 +57,7 @@ void VotingDlg::setOptionColumns()
 void VotingDlg::Reload()
 {
     const char zero = 0;
-    zembrica->SendDataType(&zero, 1, Wire::VoteInformation);
+    session_->send(&zero, 1, Wire::VoteInformation);
 }
 
 bool VotingDlg::event(QEvent *event)
@@ -154,16 +154,16 @@ void VotingDlg::on_pushButton_clicked()
         RecordTexts::inform(this, QStringLiteral("此投票只能单选"));
         return;
     }
-    const std::string voter = GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString();
+    const std::string voter = GbkText::readField(session_->ownName().data(), Wire::kNameSize).toStdString();
     CVoteMessage ballot;
     ballot.Init();
-    ballot.AddVoteCheckInfo(vote->id, vote->status, "8", std::to_string(zembrica->roomId.load()), vote->MSG,
+    ballot.AddVoteCheckInfo(vote->id, vote->status, "8", std::to_string(session_->roomId()), vote->MSG,
                             vote->isMulti, vote->isSinged, voter);
     for (std::size_t row : ticked)
         ballot.AddVoteVlaueCheck(vote->voteData[row].id, vote->id, voter);
     ballot.FininshAdd();
     const std::string text = ballot.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::VoteCast);
+    session_->send(text.data(), static_cast<int>(text.size()), Wire::VoteCast);
 }
 
 void VotingDlg::on_pushButton_2_clicked()
@@ -174,8 +174,8 @@ void VotingDlg::on_pushButton_2_clicked()
     const std::string id = vote->id;
     // Made before the request, so that the answer finds it.
     if (!result_)
-        result_ = new VoteResult(nullptr);
-    zembrica->SendDataType(id.data(), static_cast<int>(id.size()), Wire::VoteResult);
+        result_ = new VoteResult(session_, nullptr);
+    session_->send(id.data(), static_cast<int>(id.size()), Wire::VoteResult);
     result_->setModal(true);
     result_->show();
     result_->raise();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 #include "customevents.h"
 
 #include <QDialog>
@@ -26,7 +28,7 @@ class VotingDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit VotingDlg(QWidget *parent = nullptr);
+    explicit VotingDlg(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
     ~VotingDlg() override;
 
     // Asks the server for the votes (102).
@@ -62,4 +64,5 @@ private:
     // The vote whose options the option table shows.
     std::string shownVoteId_;
     QPointer<VoteResult> result_;
+    std::shared_ptr<DialogSession> session_;
 };

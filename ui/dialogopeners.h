@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QWidget;
@@ -88,6 +89,16 @@ public:
     {
         provide(
             opener, [](QWidget *parent) -> QDialog * { return new Dialog(parent); }, call(beforeShow),
+            call(afterShow));
+    }
+    // Dialog(side, QWidget *parent): every dialog made shares the session's
+    // side given, and keeps it as long as it lives.
+    template <typename Dialog, typename Side>
+    void provide(Opener opener, std::shared_ptr<Side> side, void (Dialog::*beforeShow)() = nullptr,
+                 void (Dialog::*afterShow)() = nullptr)
+    {
+        provide(
+            opener, [side](QWidget *parent) -> QDialog * { return new Dialog(side, parent); }, call(beforeShow),
             call(afterShow));
     }
     bool isProvided(Opener opener) const;

@@ -8,7 +8,7 @@
 
 void MainWindow::registerAdministration()
 {
-    openers_->provide<EnterPWDialog>(Opener::ConferenceManager);
+    openers_->provide<EnterPWDialog>(Opener::ConferenceManager, ManagementSession::of(session_));
 }
 
 void MainWindow::openAdministration()
@@ -16,7 +16,7 @@ void MainWindow::openAdministration()
     // The server alone decides who administers: the window opens only on
     // its acceptance, and a window shown again keeps its pages as they were.
     if (!administration_)
-        administration_ = new TabDialog();
+        administration_ = new TabDialog(ManagementSession::of(session_));
     administration_->show();
     administration_->raise();
     administration_->activateWindow();

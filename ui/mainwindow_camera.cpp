@@ -69,7 +69,7 @@ void MainWindow::stopCameras()
 
 QDialog *MainWindow::makeVideoSettingDialog(QWidget *parent)
 {
-    auto *dialog = new videoSettingDialog(isTestVideo, localVideoLabel_, parent);
+    auto *dialog = new videoSettingDialog(CameraSettingSession::of(session_), isTestVideo, localVideoLabel_, parent);
     if (!dialog->isRefused())
         return dialog;
     // The dialog told the user why it does not open.

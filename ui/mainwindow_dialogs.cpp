@@ -35,20 +35,22 @@ void MainWindow::registerDialogs()
     // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
     // The file store dialog also sets showDownloadName_ (it shows the name
     // of the file an offer downloads).
-    openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
+    openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord, LoginPasswordSession::of(session_));
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
         return new BannerDialog(*session_.videoLink, cameras_.isNetworkCameraOpen, parent);
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
-    openers_->provide<ConvifDialog>(Opener::OnvifSetting);
+    openers_->provide(Opener::OnvifSetting, [this](QWidget *parent) -> QDialog * {
+        return new ConvifDialog(session_.networkCamera(), parent);
+    });
     openers_->provide(Opener::MoreMsg, [&session = session_](QWidget *parent) -> QDialog * {
         return new MoreMsgDialog(session.records().chatHistory(), session.records().chatWriter(), parent);
     });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
         [](QDialog &player) { static_cast<MovieDialog &>(player).SetInitMovieDisplay(); });
-    openers_->provide<selShareTypeDialog>(Opener::SpeakRequest);
+    openers_->provide<selShareTypeDialog>(Opener::SpeakRequest, FloorSession::of(session_));
     registerSignVoteDialogs();
     registerFileStore();
     registerInRoomDialogs();

@@ -7,7 +7,7 @@
 
 void MainWindow::registerFileStore()
 {
-    openers_->provide<FileShareDialog>(Opener::FileShare);
+    openers_->provide<FileShareDialog>(Opener::FileShare, FileStoreSession::of(session_));
     showDownloadName_ = [](QDialog &dialog, const QString &offeredName) {
         if (auto *store = qobject_cast<FileShareDialog *>(&dialog))
             store->SetDownloadFileName(offeredName);

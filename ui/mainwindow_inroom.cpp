@@ -6,20 +6,22 @@
 #include "notedialog.h"
 #include "roomsettingdialog.h"
 #include "systemsettingdlg.h"
-#include "zembrica.h"
 
 #include <QLabel>
 
 void MainWindow::registerInRoomDialogs()
 {
-    openers_->provide<roomSettingDialog>(Opener::RoomSetting);
+    const std::shared_ptr<DialogSession> side = DialogSession::of(session_);
+    openers_->provide<roomSettingDialog>(Opener::RoomSetting, RoomModeSession::of(session_));
     openers_->provide(
         Opener::SystemSetting,
-        [this](QWidget *parent) -> QDialog * { return new SystemSettingDlg(ownStreamControls(), parent); },
+        [this, ownStreams = OwnStreamSession::of(session_)](QWidget *parent) -> QDialog * {
+            return new SystemSettingDlg(ownStreams, ownStreamControls(), parent);
+        },
         [](QDialog &dialog) { static_cast<SystemSettingDlg &>(dialog).Reload(); });
     // Every opening asks the server for the note again.
-    openers_->provide<NoteDialog>(Opener::NoteDialog, nullptr, &NoteDialog::GetNote);
-    openers_->provide<ConfSettingDialog>(Opener::ConfSetting);
+    openers_->provide<NoteDialog>(Opener::NoteDialog, side, nullptr, &NoteDialog::GetNote);
+    openers_->provide<ConfSettingDialog>(Opener::ConfSetting, side);
 }
 
 OwnStreamControls MainWindow::ownStreamControls()

@@ -12,11 +12,11 @@
 
 void MainWindow::registerMediaDialogs()
 {
-    openers_->provide<audioSettingDialog>(Opener::AudioSetting);
+    openers_->provide<audioSettingDialog>(Opener::AudioSetting, AudioSettingSession::of(session_));
     openers_->provide(Opener::ScreenSetting, [this](QWidget *parent) -> QDialog * {
         // A running grabber starts again with the new rate and quality.
         return new ScreenSettingDialog(
-            *screenGrabber_,
+            session_, *screenGrabber_,
             [this] {
                 if (screenGrabber_->running())
                     StartCapScreen();
@@ -24,13 +24,16 @@ void MainWindow::registerMediaDialogs()
             parent);
     });
     const auto applyLayout = [this](int windows) { openRotationLayout(windows); };
-    openers_->provide(Opener::TurnVideoSetting,
-                      [applyLayout](QWidget *parent) -> QDialog * { return new TurnVideoDialog(applyLayout, parent); });
-    openers_->provide(Opener::SelTurnVideoSetting, [applyLayout](QWidget *parent) -> QDialog * {
-        return new SelTurnVideoDialog(applyLayout, parent);
+    const std::shared_ptr<TurnVideoSession> rotation = TurnVideoSession::of(session_);
+    openers_->provide(Opener::TurnVideoSetting, [applyLayout, rotation](QWidget *parent) -> QDialog * {
+        return new TurnVideoDialog(rotation, applyLayout, parent);
     });
-    openers_->provide<P2PConnectDialog>(Opener::P2PConnect);
-    openers_->provide<LostPacketDialog>(Opener::LostPacket);
+    openers_->provide(Opener::SelTurnVideoSetting, [applyLayout, rotation](QWidget *parent) -> QDialog * {
+        return new SelTurnVideoDialog(rotation, applyLayout, parent);
+    });
+    openers_->provide<P2PConnectDialog>(Opener::P2PConnect, DialogSession::of(session_));
+    openers_->provide(Opener::LostPacket,
+                      [this](QWidget *parent) -> QDialog * { return new LostPacketDialog(session_, parent); });
 }
 
 void MainWindow::openRotationLayout(int windows)

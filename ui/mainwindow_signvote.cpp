@@ -8,13 +8,14 @@
 
 void MainWindow::registerSignVoteDialogs()
 {
-    openers_->provide(Opener::Sign, [this](QWidget *parent) -> QDialog * {
-        return new SignTabDialog(signHost(), parent);
+    const std::shared_ptr<DialogSession> side = DialogSession::of(session_);
+    openers_->provide(Opener::Sign, [this, side](QWidget *parent) -> QDialog * {
+        return new SignTabDialog(side, signHost(), parent);
     });
-    openers_->provide(Opener::VoteManager, [this](QWidget *parent) -> QDialog * {
-        return new voteListDlg([this](const QString &text) { SendAllUserMSG(text); }, parent);
+    openers_->provide(Opener::VoteManager, [this, side](QWidget *parent) -> QDialog * {
+        return new voteListDlg(side, [this](const QString &text) { SendAllUserMSG(text); }, parent);
     });
-    openers_->provide<VotingDlg>(Opener::Voting, nullptr, &VotingDlg::Reload);
+    openers_->provide<VotingDlg>(Opener::Voting, side, nullptr, &VotingDlg::Reload);
 }
 
 SignHost MainWindow::signHost()

@@ -23,8 +23,8 @@ namespace {
 const int kColumnWidths[] = {240, 95, 170};
 } // namespace
 
-FileShareDialog::FileShareDialog(QWidget *parent, FileStoreSession &session)
-    : QDialog(parent), session_(session), ui(std::make_unique<Ui::FileShareDialog>())
+FileShareDialog::FileShareDialog(std::shared_ptr<FileStoreSession> session, QWidget *parent)
+    : QDialog(parent), session_(std::move(session)), ui(std::make_unique<Ui::FileShareDialog>())
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -39,10 +39,10 @@ FileShareDialog::FileShareDialog(QWidget *parent, FileStoreSession &session)
         ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
 
     // An upload started from an earlier dialog runs on: this one shows it.
-    const FileUploader::Shown upload = session_.upload().shown();
+    const FileUploader::Shown upload = session_->upload().shown();
     showUpload(upload.name, upload.progress);
     // The newest dialog is the one the list, the download and the upload reach.
-    session_.fileStoreReceiver().set(this);
+    session_->fileStoreReceiver().set(this);
     ReFlesh();
 }
 
@@ -75,7 +75,7 @@ void FileShareDialog::setHeader()
 
 void FileShareDialog::SendDataType(const char *payload, int length, int type)
 {
-    session_.send(payload, length, type);
+    session_->send(payload, length, type);
 }
 
 CFileShareDataPacketHead FileShareDialog::head(const QByteArray &gbkName, int status) const
@@ -83,7 +83,7 @@ CFileShareDataPacketHead FileShareDialog::head(const QByteArray &gbkName, int st
     CFileShareDataPacketHead head;
     // The text fields keep their last byte for the terminating zero.
     GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, gbkName);
-    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, session_.roomName());
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, session_->roomName());
     head.status = status;
     return head;
 }
@@ -189,12 +189,12 @@ const ZEvent::FileEntry *FileShareDialog::selectedEntry()
 
 void FileShareDialog::on_uploadPushButton_clicked()
 {
-    if (!session_.isChairman()) {
+    if (!session_->isChairman()) {
         information(QStringLiteral("主席才具有上传权限"));
         return;
     }
     // One upload at a time, also while a cancelled one tells the server.
-    if (session_.upload().isUploading())
+    if (session_->upload().isUploading())
         return;
     const QString path = openFileChooser_
                              ? openFileChooser_()
@@ -212,7 +212,7 @@ void FileShareDialog::on_uploadPushButton_clicked()
         return;
     uploadPath = path;
     // No thread, no upload; and none from this dialog for the rest of its life.
-    if (session_.upload().start(uploadPath, GbkText::fromUnicode(session_.roomName()))
+    if (session_->upload().start(uploadPath, GbkText::fromUnicode(session_->roomName()))
         == FileUploader::Start::NoThread)
         threadStartFailed_ = true;
 }
@@ -225,7 +225,7 @@ void FileShareDialog::showUpload(const QString &name, const QString &progress)
 
 void FileShareDialog::on_cancelUploadPushButton_clicked()
 {
-    session_.upload().cancel();
+    session_->upload().cancel();
 }
 
 // ---------------------------------------------------------------------------
@@ -233,7 +233,7 @@ void FileShareDialog::on_cancelUploadPushButton_clicked()
 
 void FileShareDialog::on_downloadPushButton_clicked()
 {
-    if (session_.download().isDownloading())
+    if (session_->download().isDownloading())
         return;
     const ZEvent::FileEntry *entry = selectedEntry();
     if (!entry)
@@ -247,7 +247,7 @@ void FileShareDialog::on_downloadPushButton_clicked()
         return;
     const CFileShareDataPacketHead request = head(chosen.gbkName);
     // The server's data name the file in the bytes the request names it.
-    if (!session_.download().start(target, GbkText::readField(request.fileName, sizeof(request.fileName)))) {
+    if (!session_->download().start(target, GbkText::readField(request.fileName, sizeof(request.fileName)))) {
         information(QStringLiteral("无法写入文件 ") + target);
         return;
     }
@@ -261,14 +261,14 @@ void FileShareDialog::cancelDownload()
     sendHead(Wire::FileCancel, cancel);
     // Data the server sent before it took the cancel may still be on the
     // way: the list's answer comes after them.
-    if (session_.download().isDownloading())
+    if (session_->download().isDownloading())
         ReFlesh();
     // Only a running download's partial file is removed; a finished one stays.
-    const bool wasDownloading = session_.download().cancel();
+    const bool wasDownloading = session_->download().cancel();
     ui->downloadLabel->clear();
     ui->downloadFileNameLabel->clear();
     if (wasDownloading)
-        session_.offerWaitingDownload();
+        session_->offerWaitingDownload();
 }
 
 void FileShareDialog::on_cancelDowloadPushButton_clicked()
@@ -280,7 +280,7 @@ void FileShareDialog::leave()
 {
     // No longer the current dialog: a download's data would reach nobody,
     // so it is cancelled rather than left half written.
-    if (session_.fileStoreReceiver().clear(this) && session_.download().isDownloading())
+    if (session_->fileStoreReceiver().clear(this) && session_->download().isDownloading())
         cancelDownload();
 }
 
@@ -302,7 +302,7 @@ void FileShareDialog::done(int result)
 
 void FileShareDialog::on_deletePushButton_clicked()
 {
-    if (!session_.isChairman()) {
+    if (!session_->isChairman()) {
         information(QStringLiteral("主席才具有删除权限"));
         return;
     }
@@ -329,7 +329,7 @@ void FileShareDialog::on_send_pushButton_clicked()
     const ZEvent::FileEntry *entry = selectedEntry();
     if (!entry)
         return;
-    auto *offer = new FileUserDialog(this, session_);
+    auto *offer = new FileUserDialog(session_, this);
     offer->SetFileName(entry->gbkName);
     fileUserDialog_ = offer;
     offer->setModal(true);

@@ -33,9 +33,7 @@ class FileShareDialog : public QDialog, public FileUploadView
     Q_OBJECT
 
 public:
-    // The session is the program's unless a test gives its own.
-    explicit FileShareDialog(QWidget *parent = nullptr,
-                             FileStoreSession &session = FileStoreSession::ofTheMeeting());
+    explicit FileShareDialog(std::shared_ptr<FileStoreSession> session, QWidget *parent = nullptr);
     ~FileShareDialog() override;
 
     // Sends the list request.
@@ -91,7 +89,7 @@ private:
     void leave();
     void information(const QString &text);
 
-    FileStoreSession &session_;
+    std::shared_ptr<FileStoreSession> session_;
     std::unique_ptr<Ui::FileShareDialog> ui;
     QStandardItemModel *model = nullptr;
     ZEvent::FileList list_;

@@ -4,27 +4,34 @@
 
 namespace {
 
-// The one place where the file store reaches the program's session.
+// The one place where the file store reaches the session.
 class MeetingFileStore final : public FileStoreSession
 {
 public:
-    void send(const char *payload, int length, int type) override { zembrica->SendDataType(payload, length, type); }
-    QString roomName() const override { return zembrica->roomName(); }
-    int roomId() const override { return zembrica->roomId.load(); }
-    bool isChairman() const override { return zembrica->chairman.load() != 0; }
-    Wire::NameField ownName() const override { return zembrica->ownName(); }
-    void showNotice(const QString &text) override { zembrica->ShowMessage(text); }
-    FileUploader &upload() override { return zembrica->fileUpload; }
-    FileDownload &download() override { return zembrica->fileDownload; }
-    void offerWaitingDownload() override { zembrica->offerWaitingDownload(); }
-    EventTarget &fileStoreReceiver() override { return zembrica->dialogs.fileShareDialog; }
-    EventTarget &offerReceiver() override { return zembrica->dialogs.fileUserDialog; }
+    explicit MeetingFileStore(Zembrica &session)
+        : session_(session)
+    {
+    }
+
+    void send(const char *payload, int length, int type) override { session_.SendDataType(payload, length, type); }
+    QString roomName() const override { return session_.roomName(); }
+    int roomId() const override { return session_.roomId.load(); }
+    bool isChairman() const override { return session_.chairman.load() != 0; }
+    Wire::NameField ownName() const override { return session_.ownName(); }
+    void showNotice(const QString &text) override { session_.ShowMessage(text); }
+    FileUploader &upload() override { return session_.fileUpload; }
+    FileDownload &download() override { return session_.fileDownload; }
+    void offerWaitingDownload() override { session_.offerWaitingDownload(); }
+    EventTarget &fileStoreReceiver() override { return session_.dialogs.fileShareDialog; }
+    EventTarget &offerReceiver() override { return session_.dialogs.fileUserDialog; }
+
+private:
+    Zembrica &session_;
 };
 
 } // namespace
 
-FileStoreSession &FileStoreSession::ofTheMeeting()
+std::shared_ptr<FileStoreSession> FileStoreSession::of(Zembrica &session)
 {
-    static MeetingFileStore meeting;
-    return meeting;
+    return std::make_shared<MeetingFileStore>(session);
 }

@@ -3,15 +3,20 @@
 // What the file store dialogs take from the meeting's session, all of it
 // here: the road to the server, the room and the user's role, the notices,
 // the session's upload and download (which outlive any dialog), and the
-// receivers that the server's answers reach. GUI thread only.
+// receivers that the server's answers reach. The meeting window gives the
+// session's side to each file store dialog, which keeps it as long as it
+// lives. GUI thread only.
 
 #include "wire.h"
 
 #include <QString>
 
+#include <memory>
+
 class EventTarget;
 class FileDownload;
 class FileUploader;
+class Zembrica;
 
 class FileStoreSession
 {
@@ -38,6 +43,6 @@ public:
     virtual EventTarget &fileStoreReceiver() = 0;
     virtual EventTarget &offerReceiver() = 0;
 
-    // The program's session, whichever it is at the time of each call.
-    static FileStoreSession &ofTheMeeting();
+    // The session's side (filestoresession.cpp).
+    static std::shared_ptr<FileStoreSession> of(Zembrica &session);
 };

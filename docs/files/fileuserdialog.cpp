@@ -16,9 +16,9 @@ namespace {
 constexpr int kGbkNameRole = Qt::UserRole + 1;
 } // namespace
 
-FileUserDialog::FileUserDialog(QWidget *parent, FileStoreSession &session)
+FileUserDialog::FileUserDialog(std::shared_ptr<FileStoreSession> session, QWidget *parent)
     : QDialog(parent),
-      session_(session),
+      session_(std::move(session)),
       userlistView(new QListView(this)),
       checkBox(new QCheckBox(QStringLiteral("全选"), this)),
       addpushButton(new QPushButton(QStringLiteral("确定"), this)),
@@ -38,13 +38,13 @@ FileUserDialog::FileUserDialog(QWidget *parent, FileStoreSession &session)
     QMetaObject::connectSlotsByName(this);
 
     // The answer comes through the newest dialog: registered before asking.
-    session_.offerReceiver().set(this);
-    session_.send(nullptr, 0, Wire::AdminUserList);
+    session_->offerReceiver().set(this);
+    session_->send(nullptr, 0, Wire::AdminUserList);
 }
 
 FileUserDialog::~FileUserDialog()
 {
-    session_.offerReceiver().clear(this);
+    session_->offerReceiver().clear(this);
 }
 
 void FileUserDialog::SetFileName(const QByteArray &gbkName)
@@ -93,7 +93,7 @@ void FileUserDialog::on_addpushButton_clicked()
     if (!YesNoBox::ask(QStringLiteral("是否给勾选的用户发送文件"), QStringLiteral("确定"), QStringLiteral("取消")))
         return;
 
-    const std::string roomId = std::to_string(session_.roomId());
+    const std::string roomId = std::to_string(session_->roomId());
     CConferenceMangerMessage offer;
     offer.Init();
     QString chosen;
@@ -107,10 +107,10 @@ void FileUserDialog::on_addpushButton_clicked()
                                      fileName_.toStdString());
         offer.FininshAdd();
     }
-    const QString ownName = GbkText::readFieldUnicode(session_.ownName().data(), Wire::kNameSize);
-    session_.showNotice(ownName + QStringLiteral(" 对 ") + chosen + QStringLiteral("发送了:")
+    const QString ownName = GbkText::readFieldUnicode(session_->ownName().data(), Wire::kNameSize);
+    session_->showNotice(ownName + QStringLiteral(" 对 ") + chosen + QStringLiteral("发送了:")
                         + GbkText::toUnicode(fileName_));
     const std::string text = offer.GetDoc();
-    session_.send(text.data(), static_cast<int>(text.size()), Wire::FileOffer);
+    session_->send(text.data(), static_cast<int>(text.size()), Wire::FileOffer);
     close();
 }

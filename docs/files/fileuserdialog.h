@@ -21,9 +21,7 @@ class FileUserDialog : public QDialog
     Q_OBJECT
 
 public:
-    // The session is the program's unless a test gives its own.
-    explicit FileUserDialog(QWidget *parent = nullptr,
-                            FileStoreSession &session = FileStoreSession::ofTheMeeting());
+    explicit FileUserDialog(std::shared_ptr<FileStoreSession> session, QWidget *parent = nullptr);
     ~FileUserDialog() override;
 
     // The stored file's name, as the server sent it (GBK).
@@ -42,7 +40,7 @@ private slots:
     void on_deletepushButton_clicked();
 
 private:
-    FileStoreSession &session_;
+    std::shared_ptr<FileStoreSession> session_;
     QListView *userlistView;
     QCheckBox *checkBox;
     QPushButton *addpushButton;

@@ -1,14 +1,12 @@
 #include "audiosettingdialog.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
+#include "audiodevices.h"
 #include "config.h"
 #include "customevents.h"
-#include "ffmpeglink.h"
 #include "informationbox.h"
 #include "levelbar.h"
 #include "ui_audiosettingdialog.h"
-#include "zembrica.h"
 
 #include <QAudioDeviceInfo>
 #include <QDir>
@@ -22,9 +20,9 @@ constexpr int kOutputLevelTop = 32767;
 constexpr int kMicPeriodMs = 200;
 constexpr int kMicTestMs = 10000;
 
-void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
+void fillDevices(AudioDevices &devices, QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
 {
-    for (const QAudioDeviceInfo &device : zembrica->audioDevices().availableDevices(mode))
+    for (const QAudioDeviceInfo &device : devices.availableDevices(mode))
         box->addItem(device.deviceName(), QVariant::fromValue(device));
     const int index = storedIndex.toString().isEmpty() ? 0 : storedIndex.toInt();
     if (index >= 0 && index < box->count())
@@ -33,17 +31,20 @@ void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
 
 } // namespace
 
-audioSettingDialog::audioSettingDialog(QWidget *parent)
+audioSettingDialog::audioSettingDialog(std::shared_ptr<AudioSettingSession> session, QWidget *parent)
     : QDialog(parent)
+    , session_(std::move(session))
     , ui(std::make_unique<Ui::audioSettingDialog>())
-    , speakerSound_(zembrica->audioDevices())
+    , speakerSound_(session_->audioDevices())
 {
     ui->setupUi(this);
     setFixedSize(size());
 
     Config config;
-    fillDevices(ui->audioInPut_cb, QAudio::AudioInput, config.Get(QStringLiteral("audioInputID")));
-    fillDevices(ui->audioOutPut_cb, QAudio::AudioOutput, config.Get(QStringLiteral("audioOutputID")));
+    fillDevices(session_->audioDevices(), ui->audioInPut_cb, QAudio::AudioInput,
+                config.Get(QStringLiteral("audioInputID")));
+    fillDevices(session_->audioDevices(), ui->audioOutPut_cb, QAudio::AudioOutput,
+                config.Get(QStringLiteral("audioOutputID")));
 
     ui->progressBarWaveIn->setRange(kInputLevelFloor, kInputLevelTop);
     ui->progressBarWaveIn->setValue(kInputLevelFloor);
@@ -85,25 +86,21 @@ void audioSettingDialog::on_cancel_pb_clicked()
 
 void audioSettingDialog::on_agc_checkBox_clicked()
 {
-    // Kept only: no part of the audio path applies a gain control.
     const bool on = ui->agc_checkBox->isChecked();
-    if (zembrica->videoLink)
-        zembrica->videoLink->SetAGC(on);
+    session_->setAutoGain(on);
     Config().Set(QStringLiteral("isAGC"), on ? 1 : 0);
 }
 
 void audioSettingDialog::on_aec_checkBox_clicked()
 {
-    // The microphone path and the mixing thread obey it from their next frame.
     const bool on = ui->aec_checkBox->isChecked();
-    zembrica->echoCancellers.isAEC = on ? 1 : 0;
+    session_->setEchoCancelling(on);
     Config().Set(QStringLiteral("isAEC"), on ? 1 : 0);
 }
 
 void audioSettingDialog::setMonitor(bool on)
 {
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        zembrica->microphoneInput->audioInfo()->monitor = on;
+    session_->setMicrophoneMonitor(on);
 }
 
 void audioSettingDialog::on_MicpushButton_clicked()
@@ -128,8 +125,8 @@ void audioSettingDialog::on_MicpushButton_clicked()
 
 void audioSettingDialog::progressTime()
 {
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        showPeakLevel(ui->progressBarWaveIn, zembrica->microphoneInput->audioInfo()->level);
+    if (const std::optional<int> level = session_->microphoneLevel())
+        showPeakLevel(ui->progressBarWaveIn, *level);
 }
 
 void audioSettingDialog::TestMic()

@@ -1,13 +1,14 @@
 #include "convifdialog.h"
 
 #include "config.h"
+#include "convif.h"
 #include "rtspsetting.h"
 #include "ui_convifdialog.h"
-#include "zembrica.h"
 
-ConvifDialog::ConvifDialog(QWidget *parent)
+ConvifDialog::ConvifDialog(COnvif &networkCamera, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui_ConvifDialog>())
+    , networkCamera_(networkCamera)
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -28,12 +29,12 @@ void ConvifDialog::on_pushButton_clicked()
     const QString address = ui->comboBox->currentText();
     if (config.GetInt(QStringLiteral("isSaveRtsp"), 0) != 0 && !address.isEmpty())
         RtspSetting::store(config, address);
-    zembrica->networkCamera().open(RtspSetting::addressToOpen(config, address).toLatin1());
+    networkCamera_.open(RtspSetting::addressToOpen(config, address).toLatin1());
 }
 
 void ConvifDialog::on_pushButton_Close_clicked()
 {
-    zembrica->networkCamera().close();
+    networkCamera_.close();
 }
 
 void ConvifDialog::on_pushButton_OK_clicked()

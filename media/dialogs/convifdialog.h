@@ -2,12 +2,13 @@
 
 // The network camera's dialog: the RTSP address, whether to remember it and
 // whether to open the network camera at every start; opens and closes the
-// session's network camera. Run modally on the GUI thread.
+// network camera it is given (the session's). Run modally on the GUI thread.
 
 #include <QDialog>
 
 #include <memory>
 
+class COnvif;
 class Ui_ConvifDialog;
 
 class ConvifDialog : public QDialog
@@ -15,7 +16,7 @@ class ConvifDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit ConvifDialog(QWidget *parent = nullptr);
+    explicit ConvifDialog(COnvif &networkCamera, QWidget *parent = nullptr);
     ~ConvifDialog() override;
 
     Ui_ConvifDialog *form() const { return ui.get(); }
@@ -30,4 +31,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui_ConvifDialog> ui;
+    COnvif &networkCamera_;
 };

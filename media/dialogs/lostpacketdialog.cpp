@@ -15,14 +15,14 @@ struct Counts {
     std::int64_t audioFailures = 0;
 };
 
-Counts takeCounts()
+Counts takeCounts(Zembrica &session)
 {
     Counts counts;
-    counts.received = zembrica->receivedVideoFrames.exchange(0);
-    counts.lostInTransmission = zembrica->lostInTransmission.exchange(0);
-    counts.lostInProcessing = zembrica->lostInProcessing.exchange(0);
-    counts.audioPeriods = zembrica->audioPeriods.exchange(0);
-    counts.audioFailures = zembrica->audioPlaybackFailures.exchange(0);
+    counts.received = session.receivedVideoFrames.exchange(0);
+    counts.lostInTransmission = session.lostInTransmission.exchange(0);
+    counts.lostInProcessing = session.lostInProcessing.exchange(0);
+    counts.audioPeriods = session.audioPeriods.exchange(0);
+    counts.audioFailures = session.audioPlaybackFailures.exchange(0);
     return counts;
 }
 
@@ -33,13 +33,14 @@ QString countText(std::int64_t count)
 
 } // namespace
 
-LostPacketDialog::LostPacketDialog(QWidget *parent)
+LostPacketDialog::LostPacketDialog(Zembrica &session, QWidget *parent)
     : QDialog(parent)
+    , session_(session)
     , ui(std::make_unique<Ui::LostPacketDialog>())
 {
     ui->setupUi(this);
     setFixedSize(size());
-    takeCounts();
+    takeCounts(session_);
     ui->label_time->setText(QString::number(countdown_));
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &LostPacketDialog::onOneSecond);
@@ -65,7 +66,7 @@ void LostPacketDialog::onOneSecond()
 
 void LostPacketDialog::GetLostStatus()
 {
-    const Counts counts = takeCounts();
+    const Counts counts = takeCounts(session_);
     ui->ALLLOSTPACKET_STATIC_label->setText(countText(counts.received));
     ui->LOSTPACKETS_label->setText(countText(counts.lostInTransmission));
     ui->RUNLOSTPACKETS_label->setText(countText(counts.lostInProcessing));

@@ -17,6 +17,7 @@
 #include <memory>
 
 class QTimer;
+class Zembrica;
 namespace Ui {
 class LostPacketDialog;
 }
@@ -28,7 +29,7 @@ class LostPacketDialog : public QDialog
 public:
     static constexpr int kCountdownSeconds = 30;
 
-    explicit LostPacketDialog(QWidget *parent = nullptr);
+    explicit LostPacketDialog(Zembrica &session, QWidget *parent = nullptr);
     ~LostPacketDialog() override;
 
     // count × 100 / base in whole numbers, with two decimals and "%"
@@ -49,6 +50,7 @@ private slots:
     void on_pushButton_2_clicked();
 
 private:
+    Zembrica &session_;
     std::unique_ptr<Ui::LostPacketDialog> ui;
     int countdown_ = kCountdownSeconds;
     QTimer *timer_ = nullptr;

@@ -3,15 +3,14 @@
 #include "gbktext.h"
 #include "informationbox.h"
 #include "wire.h"
-#include "zembrica.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-P2PConnectDialog::P2PConnectDialog(QWidget *parent)
-    : QDialog(parent)
+P2PConnectDialog::P2PConnectDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
+    : QDialog(parent), session_(std::move(session))
 {
     setObjectName(QStringLiteral("P2PConnectDialog"));
     setWindowTitle(QStringLiteral("点对点视频连线"));
@@ -30,8 +29,8 @@ P2PConnectDialog::P2PConnectDialog(QWidget *parent)
     pushButton_2_->setObjectName(QStringLiteral("pushButton_2"));
     pushButton_2_->setGeometry(225, 56, 85, 30);
 
-    const QString own = zembrica->ownNameUnicode();
-    for (const CPlayerData &user : zembrica->userListSnapshot()) {
+    const QString own = GbkText::readFieldUnicode(session_->ownName().data(), Wire::kNameSize);
+    for (const CPlayerData &user : session_->users()) {
         const QString name = GbkText::readFieldUnicode(user.userName, Wire::kNameSize);
         if (name != own)
             userComboBox_->addItem(name);
@@ -43,14 +42,14 @@ void P2PConnectDialog::sendRequest(bool open, const QString &name)
 {
     CControlMessage message{};
     message.byte0 = open ? 1 : 0;
-    message.byte2 = static_cast<std::uint8_t>(zembrica->roomId.load() & 0xFF);
+    message.byte2 = static_cast<std::uint8_t>(session_->roomId() & 0xFF);
     GbkText::writeField(message.firstName, sizeof(message.firstName), name);
-    zembrica->SendDataType(reinterpret_cast<const char *>(&message), sizeof(message), Wire::PeerLink);
+    session_->send(reinterpret_cast<const char *>(&message), sizeof(message), Wire::PeerLink);
 }
 
 void P2PConnectDialog::on_pushButton_clicked()
 {
-    if (zembrica->chairman == 0) {
+    if (!session_->isChairman()) {
         showInformationBox(nullptr, QStringLiteral("主席才具有打开点对点视频连线权限"));
         return;
     }

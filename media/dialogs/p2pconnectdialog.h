@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dialogsession.h"
+
 // "点对点视频连线": the chairman asks the server to set up (or to end) a
 // point-to-point video link with one participant, as message 59 (the
 // control message: byte 0 open 1 / close 0, byte 2 the room id's low byte,
@@ -23,7 +25,7 @@ class P2PConnectDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit P2PConnectDialog(QWidget *parent = nullptr);
+    explicit P2PConnectDialog(std::shared_ptr<DialogSession> session, QWidget *parent = nullptr);
 
     bool linkOpen() const { return linkOpen_; }
     QComboBox *userComboBox() const { return userComboBox_; }
@@ -36,7 +38,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    static void sendRequest(bool open, const QString &name);
+    void sendRequest(bool open, const QString &name);
 
     QLabel *label_ = nullptr;
     QComboBox *userComboBox_ = nullptr;
@@ -44,4 +46,5 @@ private:
     QPushButton *pushButton_2_ = nullptr;
     bool linkOpen_ = false;
     QString linkedName_;
+    std::shared_ptr<DialogSession> session_;
 };

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class Zembrica;
 class screenCap;
 namespace Ui {
 class ScreenSettingDialog;
@@ -27,7 +28,8 @@ public:
     // grabber: the screen grabber whose range the dialog switches; applied
     // runs after "确定" has changed the settings (the window restarts a
     // running grabber with them).
-    ScreenSettingDialog(screenCap &grabber, std::function<void()> applied, QWidget *parent = nullptr);
+    ScreenSettingDialog(Zembrica &session, screenCap &grabber, std::function<void()> applied,
+                        QWidget *parent = nullptr);
     ~ScreenSettingDialog() override;
 
 private slots:
@@ -36,6 +38,7 @@ private slots:
     void on_aroundcomboBox_currentIndexChanged(int index);
 
 private:
+    Zembrica &session_;
     std::unique_ptr<Ui::ScreenSettingDialog> ui;
     screenCap &grabber_;
     std::function<void()> applied_;

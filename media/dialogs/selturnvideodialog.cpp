@@ -4,15 +4,17 @@
 #include "turnvideoform.h"
 #include "ui_selturnvideodialog.h"
 
-SelTurnVideoDialog::SelTurnVideoDialog(std::function<void(int)> applyLayout, QWidget *parent)
+SelTurnVideoDialog::SelTurnVideoDialog(std::shared_ptr<TurnVideoSession> session, std::function<void(int)> applyLayout,
+                                       QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::SelTurnVideoDialog>())
     , applyLayout_(std::move(applyLayout))
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
     TurnVideoForm::fillWindowCounts(ui->numbercomboBox);
-    TurnVideoForm::fillParticipants(ui->listWidget);
+    TurnVideoForm::fillParticipants(*session_, ui->listWidget);
 }
 
 SelTurnVideoDialog::~SelTurnVideoDialog() = default;
@@ -24,7 +26,7 @@ void SelTurnVideoDialog::on_usercheckBox_clicked()
 
 void SelTurnVideoDialog::on_turnvideopushButton_clicked()
 {
-    if (!TurnVideoForm::isChairmanOrRefuse(this))
+    if (!TurnVideoForm::isChairmanOrRefuse(*session_, this))
         return;
     selectedUsers_ = TurnVideoForm::checkedNames(ui->listWidget);
     if (selectedUsers_.size() < 2) {
@@ -47,14 +49,14 @@ void SelTurnVideoDialog::OnSelTureVideo()
     if (!plan_)
         return;
     for (const TurnVideoPlan::Assignment &change : plan_->assignOnce())
-        TurnVideoForm::openPlayer(change.name, change.window, withText_);
+        TurnVideoForm::openPlayer(*session_, change.name, change.window, withText_);
 }
 
 void SelTurnVideoDialog::on_stoppushButton_clicked()
 {
     isTurning_ = false;
     ui->turnvideopushButton->setEnabled(true);
-    TurnVideoForm::closePlayers(selectedUsers_);
+    TurnVideoForm::closePlayers(*session_, selectedUsers_);
     // The window forgets this dialog and makes a new one next time.
     setAttribute(Qt::WA_DeleteOnClose);
     close();

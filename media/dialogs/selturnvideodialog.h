@@ -1,5 +1,7 @@
 #pragma once
 
+#include "turnvideoform.h"
+
 // "视频非同步切换": the chairman's one-off assignment of chosen participants
 // to the windows of the video wall, without a timer; "关闭" stops their
 // video and closes the dialog for good (the window makes a new one next time).
@@ -24,7 +26,8 @@ class SelTurnVideoDialog : public QDialog
 
 public:
     // applyLayout switches the video wall to that many windows.
-    SelTurnVideoDialog(std::function<void(int windows)> applyLayout, QWidget *parent = nullptr);
+    SelTurnVideoDialog(std::shared_ptr<TurnVideoSession> session, std::function<void(int windows)> applyLayout,
+                       QWidget *parent = nullptr);
     ~SelTurnVideoDialog() override;
 
     bool isTurning() const { return isTurning_; }
@@ -42,4 +45,5 @@ private:
     std::unique_ptr<TurnVideoPlan> plan_;
     bool withText_ = false;
     bool isTurning_ = false;
+    std::shared_ptr<TurnVideoSession> session_;
 };

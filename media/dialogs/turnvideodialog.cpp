@@ -7,15 +7,17 @@
 #include <QIntValidator>
 #include <QTimer>
 
-TurnVideoDialog::TurnVideoDialog(std::function<void(int)> applyLayout, QWidget *parent)
+TurnVideoDialog::TurnVideoDialog(std::shared_ptr<TurnVideoSession> session, std::function<void(int)> applyLayout,
+                                 QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::TurnVideoDialog>())
     , applyLayout_(std::move(applyLayout))
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
     TurnVideoForm::fillWindowCounts(ui->numbercomboBox);
-    TurnVideoForm::fillParticipants(ui->listWidget);
+    TurnVideoForm::fillParticipants(*session_, ui->listWidget);
     ui->timelineEdit->setValidator(new QIntValidator(0, 1000, ui->timelineEdit));
     ui->timelineEdit->setText(QStringLiteral("30"));
 }
@@ -29,7 +31,7 @@ void TurnVideoDialog::on_usercheckBox_clicked()
 
 void TurnVideoDialog::on_turnvideopushButton_clicked()
 {
-    if (!TurnVideoForm::isChairmanOrRefuse(this))
+    if (!TurnVideoForm::isChairmanOrRefuse(*session_, this))
         return;
     if (ui->timelineEdit->text().isEmpty()) {
         showInformationBox(this, QStringLiteral("请输入视频轮巡间隔时间"));
@@ -65,11 +67,12 @@ void TurnVideoDialog::OnTureVideoTimer()
 {
     if (!plan_)
         return;
-    for (const TurnVideoPlan::Assignment &change : plan_->rotate(TurnVideoForm::isPresent)) {
+    const auto isPresent = [this](const QString &name) { return TurnVideoForm::isPresent(*session_, name); };
+    for (const TurnVideoPlan::Assignment &change : plan_->rotate(isPresent)) {
         // Window 0 keeps its picture but still takes its turn in the sequence.
         if (noOneWindow_ && change.window == 0)
             continue;
-        TurnVideoForm::openPlayer(change.name, change.window, withText_);
+        TurnVideoForm::openPlayer(*session_, change.name, change.window, withText_);
     }
 }
 
@@ -81,7 +84,7 @@ void TurnVideoDialog::on_stoppushButton_clicked()
         isTurning_ = false;
         ui->turnvideopushButton->setEnabled(true);
     }
-    TurnVideoForm::closePlayers(selectedUsers_);
+    TurnVideoForm::closePlayers(*session_, selectedUsers_);
     // The window forgets this dialog and makes a new one next time.
     setAttribute(Qt::WA_DeleteOnClose);
     close();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "turnvideoform.h"
+
 // "视频轮巡": the chairman picks participants, a number of windows and an
 // interval; the video wall switches to that many windows, and at every
 // interval each window moves on to the next participant (TurnVideoPlan),
@@ -27,7 +29,8 @@ class TurnVideoDialog : public QDialog
 
 public:
     // applyLayout switches the video wall to that many windows.
-    TurnVideoDialog(std::function<void(int windows)> applyLayout, QWidget *parent = nullptr);
+    TurnVideoDialog(std::shared_ptr<TurnVideoSession> session, std::function<void(int windows)> applyLayout,
+                    QWidget *parent = nullptr);
     ~TurnVideoDialog() override;
 
     bool isTurning() const { return isTurning_; }
@@ -50,4 +53,5 @@ private:
     bool withText_ = false;
     QTimer *timer_ = nullptr;
     bool isTurning_ = false;
+    std::shared_ptr<TurnVideoSession> session_;
 };

@@ -2,7 +2,6 @@
 
 #include "gbktext.h"
 #include "informationbox.h"
-#include "zembrica.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,10 +16,10 @@ void fillWindowCounts(QComboBox *box)
     box->setCurrentText(QStringLiteral("4"));
 }
 
-void fillParticipants(QListWidget *list)
+void fillParticipants(TurnVideoSession &session, QListWidget *list)
 {
-    for (const CPlayerData &user : zembrica->userListSnapshot()) {
-        if (zembrica->isHasNoVideo(user.userName))
+    for (const CPlayerData &user : session.users()) {
+        if (session.isHasNoVideo(user.userName))
             continue;
         auto *item = new QListWidgetItem(list);
         item->setSizeHint(QSize(item->sizeHint().width(), 20));
@@ -47,36 +46,36 @@ QStringList checkedNames(QListWidget *list)
     return names;
 }
 
-bool isChairmanOrRefuse(QWidget *parent)
+bool isChairmanOrRefuse(TurnVideoSession &session, QWidget *parent)
 {
-    if (zembrica->chairman != 0)
+    if (session.isChairman())
         return true;
     showInformationBox(parent, QStringLiteral("主席才具有该权限"));
     return false;
 }
 
-bool isPresent(const QString &name)
+bool isPresent(TurnVideoSession &session, const QString &name)
 {
-    for (const CPlayerData &user : zembrica->userListSnapshot()) {
+    for (const CPlayerData &user : session.users()) {
         if (GbkText::readFieldUnicode(user.userName, Wire::kNameSize) == name)
             return true;
     }
     return false;
 }
 
-void openPlayer(const QString &name, int window, bool withText)
+void openPlayer(TurnVideoSession &session, const QString &name, int window, bool withText)
 {
     char gbk[Wire::kNameSize];
     GbkText::writeField(gbk, sizeof(gbk), name);
-    zembrica->OpenTurnVideoPlayer(gbk, window, withText);
+    session.OpenTurnVideoPlayer(gbk, window, withText);
 }
 
-void closePlayers(const QStringList &names)
+void closePlayers(TurnVideoSession &session, const QStringList &names)
 {
     for (const QString &name : names) {
         char gbk[Wire::kNameSize];
         GbkText::writeField(gbk, sizeof(gbk), name);
-        zembrica->unSelectPlayer(gbk, Wire::KindVideo);
+        session.unSelectPlayer(gbk, Wire::KindVideo);
     }
 }
 

@@ -3,10 +3,9 @@
 #include "camerasettings.h"
 #include "config.h"
 #include "customevents.h"
-#include "ffmpeglink.h"
 #include "ui_videosettingdialog.h"
 #include "videodevice.h"
-#include "zembrica.h"
+#include "meetingstate.h"
 
 #include <cstdio>
 
@@ -29,18 +28,20 @@ QString settingText(const Config &config, const char *key, const char *whenEmpty
 
 } // namespace
 
-videoSettingDialog::videoSettingDialog(int testVideoMode, QWidget *localVideoLabel, QWidget *parent)
+videoSettingDialog::videoSettingDialog(std::shared_ptr<CameraSettingSession> session, int testVideoMode,
+                                       QWidget *localVideoLabel, QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui_videoSettingDialog>())
     , testVideoMode_(testVideoMode)
     , localVideoLabel_(localVideoLabel)
+    , session_(std::move(session))
 {
     ui->setupUi(this);
     setFixedSize(size());
     if (testVideoMode_)
         return;
-    if (zembrica->meeting.stopSendingCamera) {
-        zembrica->ShowMessage(QString::fromUtf8(kPermissionClosed));
+    if (session_->meeting().stopSendingCamera) {
+        session_->showNotice(QString::fromUtf8(kPermissionClosed));
         refused_ = true;
         close();
         return;
@@ -52,8 +53,8 @@ videoSettingDialog::~videoSettingDialog() = default;
 
 void videoSettingDialog::fillLists()
 {
-    ui->isMirrorVideoCheckBox->setChecked(zembrica->videoLink->isMirrorVideo != 0);
-    ui->MJPEG_checkBox->setChecked(zembrica->mjpegSetting != 0);
+    ui->isMirrorVideoCheckBox->setChecked(session_->isMirrorVideo());
+    ui->MJPEG_checkBox->setChecked(session_->isMjpeg());
 
     const int cameras = VideoDevice::LPF_GetDeviceCount();
     std::printf("camer count=%d\n", cameras);
@@ -97,15 +98,15 @@ void videoSettingDialog::on_OK_pb_clicked()
 {
     if (testVideoMode_)
         return;
-    if (zembrica->meeting.stopSendingCamera) {
-        zembrica->ShowMessage(QString::fromUtf8(kPermissionClosed));
+    if (session_->meeting().stopSendingCamera) {
+        session_->showNotice(QString::fromUtf8(kPermissionClosed));
         close();
         return;
     }
     Config config;
     const int bandwidthStep = ui->bps_cb->currentIndex();
     config.Set(QStringLiteral("limit_bps"), QString::number(bandwidthStep));
-    zembrica->cameraBitrateLimitKbps = 200 * bandwidthStep;
+    session_->setCameraBitrateLimitKbps(200 * bandwidthStep);
     if (ui->videoID_cb->count() == 0) {
         close();
         return;
@@ -118,10 +119,10 @@ void videoSettingDialog::on_OK_pb_clicked()
     config.Set(QStringLiteral("quality"), qualityText);
     const bool mirror = ui->isMirrorVideoCheckBox->isChecked();
     // The outgoing filter graph is built anew, mirrored or not, at the next frame.
-    zembrica->videoLink->isMirrorVideo = mirror ? 1 : 0;
+    session_->setMirrorVideo(mirror);
     config.Set(QStringLiteral("isMirrorVideo"), mirror ? QStringLiteral("1") : QStringLiteral("0"));
     const bool mjpeg = ui->MJPEG_checkBox->isChecked();
-    zembrica->mjpegSetting = mjpeg ? 1 : 0;
+    session_->setMjpeg(mjpeg);
     config.Set(QStringLiteral("isMJPEGVideo"), mjpeg ? QStringLiteral("1") : QStringLiteral("0"));
     // The names were listed from the cameras' bytes as Latin-1: the same bytes again.
     const int cameraIndex = VideoDevice::GetCameraIndex(ui->videoID_cb->currentText().toLatin1());
@@ -134,7 +135,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     // Written before the camera writes back the size it really settles on.
     config.sync();
 
-    const int answer = zembrica->openCamera(cameraIndex, size.width(), size.height(), frameRate, quality);
+    const int answer = session_->openCamera(cameraIndex, size.width(), size.height(), frameRate, quality);
     // -1: the network camera stands in for the camera; it comes back with
     // these settings when the network camera closes.
     if (answer >= 0)
@@ -148,12 +149,12 @@ void videoSettingDialog::announceCamera(bool running)
         if (localVideoLabel_)
             localVideoLabel_->setUpdatesEnabled(enabled);
     };
-    if (running == zembrica->meeting.isVideoOpen) {
+    if (running == session_->meeting().isVideoOpen) {
         labelUpdates(!running);
         return;
     }
-    zembrica->meeting.isVideoOpen = running;
-    zembrica->announceOwnStream(Wire::KindVideo);
+    session_->meeting().isVideoOpen = running;
+    session_->announceOwnStream(Wire::KindVideo);
     labelUpdates(!running);
 }
 

@@ -158,7 +158,7 @@ TEST_F(AdminPages, ManagementCheckIsTheLoginRecordOfTheFixedAccount)
         {"cut_at_a_character", QString(29, QLatin1Char('p')) + QStringLiteral("密"),
          QByteArray(29, 'p') + QByteArray(1, '\0')},
     };
-    EnterPWDialog dialog;
+    EnterPWDialog dialog(ManagementSession::of(*zembrica));
     for (const Case &c : cases) {
         setText(&dialog, "passwordEdit", c.password);
         click(&dialog, "enterpushButton");
@@ -175,7 +175,7 @@ TEST_F(AdminPages, ManagementCheckIsTheLoginRecordOfTheFixedAccount)
 
 TEST_F(AdminPages, ManagementAnswersRefuseOrHideAndKeepThePassword)
 {
-    EnterPWDialog dialog;
+    EnterPWDialog dialog(ManagementSession::of(*zembrica));
     dialog.show();
     setText(&dialog, "passwordEdit", QStringLiteral("typed"));
     const QStringList boxes = boxesOf([&] {
@@ -193,14 +193,14 @@ TEST_F(AdminPages, ManagementAnswersRefuseOrHideAndKeepThePassword)
 TEST_F(AdminPages, InitialPasswordHintComesFromTheSettingAndIsHiddenWithoutOne)
 {
     {
-        EnterPWDialog dialog;
+        EnterPWDialog dialog(ManagementSession::of(*zembrica));
         EXPECT_TRUE(child<QLabel>(&dialog, "label_2")->isHidden());
     }
     {
         Config config;
         config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("123456"));
     }
-    EnterPWDialog dialog;
+    EnterPWDialog dialog(ManagementSession::of(*zembrica));
     auto *hint = child<QLabel>(&dialog, "label_2");
     EXPECT_FALSE(hint->isHidden());
     EXPECT_TRUE(hint->text().endsWith(QStringLiteral("123456")));
@@ -228,7 +228,7 @@ TEST_F(AdminPages, SuperPasswordChangeChecksAndSendsUtf8)
         {"empty_is_sent", QString(), QString(), QString(), ""},
         {"sent", QStringLiteral("新密码"), QStringLiteral("新密码"), QString(), "新密码"},
     };
-    AdminDialog page;
+    AdminDialog page(ManagementSession::of(*zembrica));
     for (const Case &c : cases) {
         setText(&page, "oldpasswordEdit", QStringLiteral("旧&\""));
         setText(&page, "newpasswordEdit", c.newPassword);
@@ -286,7 +286,7 @@ protected:
         setText(&page, "phoneEdit", phone);
     }
 
-    userDialog page;
+    userDialog page{DialogSession::of(*zembrica)};
 };
 
 TEST_F(UserPage, TableMasksPasswordsAndNamesRolesAndDepartments)
@@ -426,7 +426,7 @@ protected:
         ASSERT_TRUE(zembrica->dialogs.adminDeptPage.post(ZEvent::DepartmentList, std::move(departments)));
         deliver();
     }
-    DeptDialog page;
+    DeptDialog page{DialogSession::of(*zembrica)};
 };
 
 TEST_F(DeptPage, AddChecksNameDuplicatesAndLengths)
@@ -521,7 +521,7 @@ protected:
     {
         return page.findChild<QTableView *>(QStringLiteral("tableView"))->model()->index(row, column).data().toString();
     }
-    RoomDialog page;
+    RoomDialog page{DialogSession::of(*zembrica)};
 };
 
 TEST_F(RoomPage, TableShowsEveryColumnWithThePasswordMasked)
@@ -592,7 +592,7 @@ TEST_F(RoomPage, AddAlterAndDeleteChecks)
         {"delete_nothing_selected", "deleteButton", -1, QString(), QString(), QStringLiteral("请选择会议室 "), 0},
     };
     for (const Case &c : cases) {
-        RoomDialog fresh;
+        RoomDialog fresh(DialogSession::of(*zembrica));
         ASSERT_TRUE(zembrica->dialogs.adminRoomPage.post(ZEvent::AdminRoomList,
                                                           ZEvent::AdminRooms{room(gbk("大厅"), "105"),
                                                                              room(gbk("小会议室"), "106")}));
@@ -632,7 +632,7 @@ TEST_F(AdminPages, RoomAccessQueriesAddsAndRemovesForTheFirstRoomOfTheName)
 {
     zembrica->records().setAdminRooms({room(gbk("大厅"), "8"), room(gbk("大厅"), "9"), room(gbk("小厅"), "10")});
     zembrica->records().setAdminUsers({user("1", gbk("张三")), user("2", "li")});
-    EnterRoomUserDialog page;
+    EnterRoomUserDialog page(DialogSession::of(*zembrica));
     page.Init();
     auto documents = [&] {
         QList<QByteArray> texts;
@@ -679,7 +679,7 @@ TEST_F(AdminPages, RoomAccessQueriesAddsAndRemovesForTheFirstRoomOfTheName)
 
 TEST_F(AdminPages, WindowBuildsFivePagesAndAsksForTheListsOfTheCurrentPage)
 {
-    TabDialog window;
+    TabDialog window(ManagementSession::of(*zembrica));
     auto *tabs = child<QTabWidget>(&window, "tabWidget");
     ASSERT_EQ(tabs->count(), 5);
     const QStringList titles = {QStringLiteral("用户管理"), QStringLiteral("会议室管理"), QStringLiteral("部门管理"),

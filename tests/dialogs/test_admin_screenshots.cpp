@@ -112,7 +112,7 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
         Config config;
         config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("admin"));
     }
-    EnterPWDialog entry;
+    EnterPWDialog entry(ManagementSession::of(*zembrica));
     entry.move(540, 300);
     entry.show();
     entry.findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("admin"));
@@ -121,7 +121,7 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
     entry.findChild<QPushButton *>(QStringLiteral("enterpushButton"))->click();
     ASSERT_TRUE(window.waitForEvent(ZEvent::OpenAdministration));
 
-    TabDialog tabs;
+    TabDialog tabs(ManagementSession::of(*zembrica));
     auto *pages = tabs.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
     const auto table = [&](int page) {
         return pages->widget(page)->findChild<QTableView *>(QStringLiteral("tableView"));

@@ -94,7 +94,7 @@ protected:
     bool manage(const QString &password)
     {
         if (!entry)
-            entry = new EnterPWDialog;
+            entry = new EnterPWDialog(ManagementSession::of(*zembrica));
         entry->show();
         entry->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(password);
         const int before = window.count(ZEvent::OpenAdministration);
@@ -107,7 +107,7 @@ protected:
 
     void openTabs()
     {
-        tabs = new TabDialog;
+        tabs = new TabDialog(ManagementSession::of(*zembrica));
         tabs->show();
     }
     void showTab(int index) { tabs->findChild<QTabWidget *>(QStringLiteral("tabWidget"))->setCurrentIndex(index); }
@@ -154,7 +154,7 @@ protected:
 TEST_F(AdminRoad, WrongPasswordIsRefusedAndTheThirtyBytePasswordAccepted)
 {
     ModalWatcher watcher;
-    entry = new EnterPWDialog;
+    entry = new EnterPWDialog(ManagementSession::of(*zembrica));
     entry->show();
     entry->findChild<QLineEdit *>(QStringLiteral("passwordEdit"))->setText(kSuperPassword.left(29));
     entry->findChild<QPushButton *>(QStringLiteral("enterpushButton"))->click();

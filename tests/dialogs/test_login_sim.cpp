@@ -82,7 +82,7 @@ protected:
 
     LoginDialog *openLogin(const QString &name, const QString &password)
     {
-        auto *dialog = new LoginDialog;
+        auto *dialog = new LoginDialog(*zembrica);
         dialog->show();
         dialog->findChild<QComboBox *>(QStringLiteral("ipcomboBox"))->setCurrentText(QStringLiteral("127.0.0.1"));
         dialog->findChild<QLineEdit *>(QStringLiteral("username_edit"))->setText(name);

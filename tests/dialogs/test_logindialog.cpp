@@ -43,7 +43,7 @@ protected:
 
     LoginDialog *makeDialog()
     {
-        dialog = new LoginDialog;
+        dialog = new LoginDialog(*zembrica);
         return dialog;
     }
 

@@ -27,7 +27,7 @@ protected:
             return size;
         };
         zembrica->publishMainWindow(&window);
-        dialog = new LoginPWSettingDialog;
+        dialog = new LoginPWSettingDialog(LoginPasswordSession::of(*zembrica));
         zembrica->dialogs.passwordDialog.set(dialog);
         dialog->show();
     }

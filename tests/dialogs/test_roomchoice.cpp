@@ -38,7 +38,7 @@ TEST(RoomChoice, TableShowsPositionNameAndPeopleOfEveryRoom)
 {
     setRooms({room(70, 3, QStringLiteral("第一会议室"), "0", QString()),
               room(12, -5, QStringLiteral("Board"), "", QString())});
-    selRoomDialog dialog;
+    selRoomDialog dialog(*zembrica);
     auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(0, 0)->text(), QStringLiteral("1"));
@@ -53,7 +53,7 @@ TEST(RoomChoice, TableShowsPositionNameAndPeopleOfEveryRoom)
 TEST(RoomChoice, EnteringWithoutSelectionAsksForARoom)
 {
     setRooms({});
-    selRoomDialog dialog;
+    selRoomDialog dialog(*zembrica);
     ModalWatcher watcher;
     dialog.findChild<QPushButton *>(QStringLiteral("selButton"))->click();
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
@@ -66,7 +66,7 @@ TEST(RoomChoice, DoubleClickChoosesTheRoomAndEntersIt)
     // which is where the test stops (the prompt is cancelled).
     setRooms({room(70, 3, QStringLiteral("第一会议室"), "0", QString()),
               room(12, 5, QStringLiteral("保密会议室"), "1", QStringLiteral("8888"))});
-    selRoomDialog dialog;
+    selRoomDialog dialog(*zembrica);
     dialog.show();
     auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     bool prompted = false;
@@ -100,7 +100,7 @@ TEST_P(RoomPassword, AcceptsOnlyTheExactPassword)
 {
     setRooms({room(1, 0, QStringLiteral("a"), "1", GetParam().stored)});
     zembrica->selectedRoomRow = 0;
-    RoomPasswordDialog prompt;
+    RoomPasswordDialog prompt(*zembrica);
     prompt.show();
     ModalWatcher watcher;
     prompt.findChild<QLineEdit *>(QStringLiteral("lineEdit"))->setText(GetParam().typed);

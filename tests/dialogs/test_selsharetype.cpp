@@ -112,7 +112,7 @@ TEST_P(SpeakRequest, ChecksTextsAndMessage)
 {
     const RequestRow &row = GetParam();
     Participant bob(row.chairman, row.chairmanPresent, row.screenShown);
-    selShareTypeDialog dialog;
+    selShareTypeDialog dialog(FloorSession::of(*zembrica));
     int questions = 0;
     dialog.confirmRequest = [&] {
         ++questions;
@@ -171,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SpeakRequestDialog, ScreenAndDocumentExcludeEachOther)
 {
     Participant bob(false, true, false);
-    selShareTypeDialog dialog;
+    selShareTypeDialog dialog(FloorSession::of(*zembrica));
     auto *screen = dialog.findChild<QCheckBox *>(QStringLiteral("checkbox3"));
     auto *document = dialog.findChild<QCheckBox *>(QStringLiteral("checkbox4"));
     EXPECT_TRUE(dialog.findChild<QCheckBox *>(QStringLiteral("checkbox1"))->isChecked());
@@ -192,7 +192,7 @@ TEST(SpeakRequestDialog, ScreenAndDocumentExcludeEachOther)
 TEST(SpeakRequestDialog, RequestGoesOutAsMessage44WithRoomAndOwnName)
 {
     Participant bob(false, true, false);
-    selShareTypeDialog dialog;
+    selShareTypeDialog dialog(FloorSession::of(*zembrica));
     dialog.confirmRequest = [] { return true; };
     dialog.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
     const auto requests = bob.sentOfType(Wire::SpeakRequest);
@@ -245,7 +245,7 @@ TEST(SpeakAnswer, AGrantSwitchesOnWhatWasAskedForAndARefusalNothing)
         zembrica->meeting.isSpeaking = false;
         Participant bob(false, true, false);
         zembrica->roomMode = row.roomMode;
-        selShareTypeDialog dialog;
+        selShareTypeDialog dialog(FloorSession::of(*zembrica));
         dialog.confirmRequest = [] { return true; };
         tick(dialog, row.asked);
         dialog.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();

@@ -120,7 +120,7 @@ TEST_P(Durations, ShownAndChosen)
 {
     const DurationCase &c = GetParam();
     choices_.setDurationSeconds(c.shownDuration);
-    SignStartDialog page(host());
+    SignStartDialog page(DialogSession::of(*zembrica), host());
     EXPECT_TRUE(radio(&page, c.shownRadio)->isChecked());
     EXPECT_EQ(page.countdown(), (QStringList{"00", c.shownMinutes, "00"}));
     radio(&page, c.clicked)->click();
@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SignPages, StartCutsTheContentAtACharacterAndCountsDown)
 {
-    SignStartDialog page(host());
+    SignStartDialog page(DialogSession::of(*zembrica), host());
     // 2500 characters are 5000 GBK bytes: the field keeps 4999, a whole character less.
     page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))->setPlainText(QString(2500, QChar(0x4F1A)));
     beginButton(&page)->click();
@@ -177,7 +177,7 @@ TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
 {
     choices_.setDurationSeconds(-1);
     choices_.setGbkContent(gbk(QStringLiteral("上次的内容")));
-    SignStartDialog page(host());
+    SignStartDialog page(DialogSession::of(*zembrica), host());
     auto *content = page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"));
     EXPECT_EQ(content->toPlainText(), QStringLiteral("上次的内容"));
     content->clear();
@@ -192,7 +192,7 @@ TEST_F(SignPages, WithoutLimitNoCountRunsAndEmptyContentStaysEmpty)
 TEST_F(SignPages, EarlyEndAsksAndResetsToOneMinute)
 {
     choices_.setDurationSeconds(900);
-    SignStartDialog page(host());
+    SignStartDialog page(DialogSession::of(*zembrica), host());
     page.findChild<QTextEdit *>(QStringLiteral("sign_textEdit"))->setPlainText(QStringLiteral("内容"));
     beginButton(&page)->click();
     notices();
@@ -218,7 +218,7 @@ TEST_F(SignPages, EarlyEndAsksAndResetsToOneMinute)
 
 TEST_F(SignPages, RecordShowsTheRunningSignInAndANewcomerWithinASecond)
 {
-    SignRecordDialog page;
+    SignRecordDialog page(DialogSession::of(*zembrica));
     page.OnRefleshSign();
     EXPECT_EQ(page.table()->model()->rowCount(), 0) << "empty before the first sign-in";
 
@@ -244,7 +244,7 @@ TEST_F(SignPages, RecordShowsTheRunningSignInAndANewcomerWithinASecond)
 
 TEST_F(SignPages, EscapeOnAPageClosesTheWindowAndKeepsThePage)
 {
-    SignTabDialog window(host());
+    SignTabDialog window(DialogSession::of(*zembrica), host());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("会议签到"));
     EXPECT_EQ(window.size(), QSize(640, 378));
     ASSERT_EQ(window.tabs()->count(), 3);
@@ -268,7 +268,7 @@ CSignData historyRecord(const QString &time, int number, const QString &content,
 
 TEST_F(SignPages, HistoryRowsClicksAndClearing)
 {
-    SignHistroyRecordDialog page;
+    SignHistroyRecordDialog page(DialogSession::of(*zembrica));
     EXPECT_EQ(sent_.ofType(Wire::SignRecords).size(), 1u) << "asked for at once";
     const ZEvent::SignHistory history{
         historyRecord(QStringLiteral("2026-12-17 09:00:00"), 2, QStringLiteral("早会"), QStringLiteral("张三(主席),李四")),

@@ -118,7 +118,7 @@ class EditorLimits : public VoteDialogs, public ::testing::WithParamInterface<Ed
 TEST_P(EditorLimits, RefuseOrSend)
 {
     const EditorCase &c = GetParam();
-    QPointer<voteDlg> editor = new voteDlg;
+    QPointer<voteDlg> editor = new voteDlg(DialogSession::of(*zembrica));
     editor->show();
     editor->findChild<QTextEdit *>(QStringLiteral("textEdit"))->setPlainText(QString(c.questionLength, QChar(0x7968)));
     for (const auto &r : c.rows)
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoteDialogs, EditorLabelsFollowTheRowCountAndAreNotRenumbered)
 {
-    voteDlg editor;
+    voteDlg editor(DialogSession::of(*zembrica));
     for (int i = 0; i < 3; ++i)
         click(&editor, "add_pushButton");
     auto *table = editor.findChild<QTableView *>(QStringLiteral("tableView"));
@@ -176,7 +176,7 @@ TEST_F(VoteDialogs, EditorLabelsFollowTheRowCountAndAreNotRenumbered)
 TEST_F(VoteDialogs, EditorSendsANewVoteAndAChangedOne)
 {
     {
-        voteDlg editor;
+        voteDlg editor(DialogSession::of(*zembrica));
         editor.findChild<QTextEdit *>(QStringLiteral("textEdit"))->setPlainText(QStringLiteral("午饭吃什么"));
         editor.findChild<QCheckBox *>(QStringLiteral("checkBox_2"))->setChecked(true);
         for (const QString &text : {QStringLiteral("面条"), QStringLiteral("米饭")}) {
@@ -208,7 +208,7 @@ TEST_F(VoteDialogs, EditorSendsANewVoteAndAChangedOne)
     sent_.clear();
     zembrica->roomId = 9;
     {
-        voteDlg editor;
+        voteDlg editor(DialogSession::of(*zembrica));
         editor.openModify(vote("12", "0", QStringLiteral("去哪里"), "1", "1", {"北京", "上海"}));
         EXPECT_TRUE(editor.findChild<QCheckBox *>(QStringLiteral("checkBox"))->isChecked());
         EXPECT_FALSE(editor.findChild<QCheckBox *>(QStringLiteral("checkBox_2"))->isChecked());
@@ -250,7 +250,7 @@ class ListCaptions : public VoteDialogs, public ::testing::WithParamInterface<Ca
 TEST_P(ListCaptions, FollowTheClickedVote)
 {
     const CaptionCase &c = GetParam();
-    voteListDlg list(nullptr);
+    voteListDlg list(DialogSession::of(*zembrica), nullptr);
     ASSERT_EQ(sent_.ofType(Wire::VoteList).size(), 1u) << "the list is asked for once, at construction";
     deliver(&list, ZEvent::VoteList, ZEvent::Votes{vote("1", c.status, QStringLiteral("问题"), "1", "0", {"x", "y"})});
     const QAbstractItemModel *model = list.table()->model();
@@ -273,7 +273,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoteDialogs, ListShowsHeadersOverAnEmptyList)
 {
-    voteListDlg list(nullptr);
+    voteListDlg list(DialogSession::of(*zembrica), nullptr);
     deliver(&list, ZEvent::VoteList, ZEvent::Votes{});
     EXPECT_EQ(list.table()->model()->rowCount(), 0);
     EXPECT_EQ(headers(list.table()->model()),
@@ -297,7 +297,7 @@ TEST_P(ListPublish, AsksThenSendsTheVoteWithItsNewState)
 {
     const PublishCase &c = GetParam();
     QStringList announced;
-    voteListDlg list([&announced](const QString &text) { announced << text; });
+    voteListDlg list(DialogSession::of(*zembrica), [&announced](const QString &text) { announced << text; });
     deliver(&list, ZEvent::VoteList,
             ZEvent::Votes{vote("3", c.status, QStringLiteral("问题"), "0", "1", {"甲", "乙"})});
     clickRow(&list, list.table(), 0);
@@ -338,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoteDialogs, ListDeletesAndRefusesChangesOfStartedVotes)
 {
-    voteListDlg list(nullptr);
+    voteListDlg list(DialogSession::of(*zembrica), nullptr);
     deliver(&list, ZEvent::VoteList,
             ZEvent::Votes{vote("4", "1", QStringLiteral("一"), "0", "1", {"a", "b"}),
                           vote("5", "2", QStringLiteral("二"), "0", "1", {"a", "b"}),
@@ -373,14 +373,14 @@ TEST_F(VoteDialogs, ListDeletesAndRefusesChangesOfStartedVotes)
 
 TEST_F(VoteDialogs, AStaleRowOfAShorterListIsNoSelection)
 {
-    voteListDlg list(nullptr);
+    voteListDlg list(DialogSession::of(*zembrica), nullptr);
     deliver(&list, ZEvent::VoteList,
             ZEvent::Votes{vote("1", "0", QStringLiteral("一"), "0", "1", {"a", "b"}),
                           vote("2", "0", QStringLiteral("二"), "0", "1", {"a", "b"})});
     clickRow(&list, list.table(), 1);
     deliver(&list, ZEvent::VoteList, ZEvent::Votes{vote("1", "0", QStringLiteral("一"), "0", "1", {"a", "b"})});
 
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     deliver(&ballot, ZEvent::VoteInformation,
             ZEvent::Votes{vote("1", "1", QStringLiteral("一"), "0", "1", {"a", "b"}),
                           vote("2", "1", QStringLiteral("二"), "0", "1", {"a", "b"})});
@@ -417,7 +417,7 @@ class BallotChecks : public VoteDialogs, public ::testing::WithParamInterface<Ba
 TEST_P(BallotChecks, RefuseOrSendTheTickedOptions)
 {
     const BallotCase &c = GetParam();
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     deliver(&ballot, ZEvent::VoteInformation,
             ZEvent::Votes{vote("2", c.status, QStringLiteral("问"), c.multi, "1", {"甲", "乙", "丙"})});
     clickRow(&ballot, ballot.voteTable(), 0);
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoteDialogs, BallotNoticesShowOnlyWhileTheDialogIsOpen)
 {
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     ballot.show();
     ModalWatcher boxes;
     for (int number : {ZEvent::VoteState1148, ZEvent::VoteState1149, ZEvent::VoteState1150})
@@ -494,7 +494,7 @@ TEST_F(VoteDialogs, BallotNoticesShowOnlyWhileTheDialogIsOpen)
 
 TEST_F(VoteDialogs, ReloadingAsksAgainAndEmptiesTheOptions)
 {
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     ballot.Reload();
     ballot.Reload();
     EXPECT_EQ(sent_.ofType(Wire::VoteInformation).size(), 2u);
@@ -510,7 +510,7 @@ TEST_F(VoteDialogs, ReloadingAsksAgainAndEmptiesTheOptions)
 
 TEST_F(VoteDialogs, ResultButtonAsksForTheSelectedVoteAndShowsOneResultDialog)
 {
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     click(&ballot, "pushButton_2");
     EXPECT_TRUE(sent_.all().empty()) << "without a selection";
     EXPECT_EQ(ballot.resultDialog(), nullptr);
@@ -561,7 +561,7 @@ class ResultRows : public VoteDialogs, public ::testing::WithParamInterface<Resu
 TEST_P(ResultRows, CountsSharesAndVoters)
 {
     const ResultCase &c = GetParam();
-    VoteResult dialog;
+    VoteResult dialog(DialogSession::of(*zembrica));
     deliver(&dialog, ZEvent::VoteResult, ZEvent::VoteResults{c.vote});
     EXPECT_EQ(dialog.question()->toPlainText(), QStringLiteral("去哪里"));
     const QAbstractItemModel *model = dialog.table()->model();
@@ -588,7 +588,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(VoteDialogs, AResultWithoutAVoteShowsNothing)
 {
-    VoteResult dialog;
+    VoteResult dialog(DialogSession::of(*zembrica));
     deliver(&dialog, ZEvent::VoteResult, ZEvent::VoteResults{result("1", {{"李四"}})});
     deliver(&dialog, ZEvent::VoteResult, ZEvent::VoteResults{});
     EXPECT_TRUE(dialog.question()->toPlainText().isEmpty());

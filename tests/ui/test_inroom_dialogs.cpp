@@ -328,7 +328,7 @@ TEST_P(StreamSwitches, SendTheAnnouncementsAndNotices)
         return c.cameraOpens;
     };
     controls.localPicture = window_->localVideoLabel();
-    SystemSettingDlg dialog(controls, window_.get());
+    SystemSettingDlg dialog(OwnStreamSession::of(*zembrica), controls, window_.get());
     EXPECT_EQ(dialog.size(), QSize(476, 196));
     QComboBox *combo = child<QComboBox>(&dialog, c.combo);
     ASSERT_NE(combo, nullptr);
@@ -406,7 +406,7 @@ TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
     bool opens = true;
     controls.openCamera = [&](const CameraRequest &) { return opens; };
     controls.localPicture = window_->localVideoLabel();
-    SystemSettingDlg dialog(controls, window_.get());
+    SystemSettingDlg dialog(OwnStreamSession::of(*zembrica), controls, window_.get());
     QComboBox *camera = child<QComboBox>(&dialog, "systemCloseVideoComboBox");
     ModalWatcher boxes(QStringLiteral("是"));
     const Wire::NameField own = zembrica->ownName();

@@ -253,7 +253,7 @@ TEST_F(MeetingTest, AdministrationKeepsWorkingAfterAReconnection)
 
     // The password is changed meanwhile, on the administration's page.
     {
-        AdminDialog page;
+        AdminDialog page(ManagementSession::of(*zembrica));
         page.findChild<QLineEdit *>(QStringLiteral("oldpasswordEdit"))->setText(QStringLiteral("超级"));
         page.findChild<QLineEdit *>(QStringLiteral("newpasswordEdit"))->setText(QStringLiteral("更新"));
         page.findChild<QLineEdit *>(QStringLiteral("againpasswordEdit"))->setText(QStringLiteral("更新"));

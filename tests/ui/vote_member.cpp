@@ -59,7 +59,7 @@ int main(int argc, char **argv)
     }
     Zembrica::setSingleInstancePort(std::atoi(argv[4]));
     StubSessionWindow window;
-    VotingDlg ballot;
+    VotingDlg ballot(DialogSession::of(*zembrica));
     ListCounter counter;
     ballot.installEventFilter(&counter);
 

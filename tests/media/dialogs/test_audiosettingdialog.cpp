@@ -99,7 +99,7 @@ TEST_F(AudioSettings, ListsTheSystemsDevicesAndSelectsTheStoredOnes)
 {
     const QStringList outputs = systemDevices(QAudio::AudioOutput);
     Config().Set(QStringLiteral("audioOutputID"), outputs.size() > 1 ? 1 : 0);
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("音频设置"));
     EXPECT_EQ(dialog.size(), QSize(735, 216));
     EXPECT_FALSE(outputs.isEmpty());
@@ -115,7 +115,7 @@ TEST_F(AudioSettings, SwitchesActAndAreStoredWhenClicked)
 {
     Config().Set(QStringLiteral("isAEC"), 1);
     zembrica->echoCancellers.isAEC = 1;
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     auto *aec = child<QCheckBox>(&dialog, "aec_checkBox");
     auto *agc = child<QCheckBox>(&dialog, "agc_checkBox");
     EXPECT_TRUE(aec->isChecked());
@@ -135,7 +135,7 @@ TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
     if (!zembrica->openAudioDevices())
         GTEST_SKIP() << "no microphone";
     AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
-    auto dialog = std::make_unique<audioSettingDialog>();
+    auto dialog = std::make_unique<audioSettingDialog>(AudioSettingSession::of(*zembrica));
     auto *button = child<QPushButton>(dialog.get(), "MicpushButton");
     button->click();
     EXPECT_TRUE(microphone->monitor);
@@ -159,7 +159,7 @@ TEST_F(AudioSettings, MicrophoneBarShowsEveryPeakOnItsScale)
     AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
     // Only the test sets the level: the capture device would write its own.
     microphone->stop();
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     auto *bar = child<QProgressBar>(&dialog, "progressBarWaveIn");
     const struct {
         int peak;
@@ -176,7 +176,7 @@ TEST_F(AudioSettings, SpeakerTestPlaysTheFileInSixtyMillisecondSteps)
 {
     constexpr int k = 5;
     writeSoundFile(1004 + 960 * k);
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -203,7 +203,7 @@ TEST_P(SpeakerTestFile, WithoutSoundTheButtonComesBackAndTheFileIsNamed)
 {
     if (GetParam().bytes >= 0)
         writeSoundFile(GetParam().bytes);
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SpeakerTestFile,
 TEST_F(AudioSettings, SpeakerTestOfALongFilePlaysItsBeginning)
 {
     writeSoundFile(2 * 1024 * 1024);
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -239,7 +239,7 @@ TEST_F(AudioSettings, SpeakerTestOfALongFilePlaysItsBeginning)
 TEST_F(AudioSettings, ClosingTheDialogEndsTheSpeakerTest)
 {
     writeSoundFile(1004 + 960 * 1000); // about a minute
-    auto *dialog = new audioSettingDialog;
+    auto *dialog = new audioSettingDialog(AudioSettingSession::of(*zembrica));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<audioSettingDialog> watched = dialog;
     dialog->show();

@@ -58,7 +58,7 @@ protected:
 
     Ui_ConvifDialog &open()
     {
-        dialog_ = std::make_unique<ConvifDialog>();
+        dialog_ = std::make_unique<ConvifDialog>(zembrica->networkCamera());
         dialog_->show();
         return *dialog_->form();
     }

@@ -109,7 +109,7 @@ TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
     file.write(sound);
     file.close();
 
-    audioSettingDialog dialog;
+    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
     dialog.findChild<QPushButton *>(QStringLiteral("WavepushButton"))->click();
     auto *level = dialog.findChild<QProgressBar *>(QStringLiteral("progressBarWaveOut"));
     ASSERT_TRUE(waitFor([level] { return level->value() > 10000; }, 5s));
@@ -120,31 +120,31 @@ TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
 TEST_F(MediaDialogScreenshots, LocalScreenSettings)
 {
     screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
-    ScreenSettingDialog dialog(grabber, {});
+    ScreenSettingDialog dialog(*zembrica, grabber, {});
     shoot(dialog, QStringLiteral("screen_settings.png"));
 }
 
 TEST_F(MediaDialogScreenshots, RotationDialogs)
 {
-    TurnVideoDialog rotation([](int) {});
+    TurnVideoDialog rotation(TurnVideoSession::of(*zembrica), [](int) {});
     auto *list = rotation.findChild<QListWidget *>(QStringLiteral("listWidget"));
     for (int row = 0; row < 3; ++row)
         qobject_cast<QCheckBox *>(list->itemWidget(list->item(row)))->setChecked(true);
     shoot(rotation, QStringLiteral("video_rotation.png"));
     rotation.hide();
-    SelTurnVideoDialog once([](int) {});
+    SelTurnVideoDialog once(TurnVideoSession::of(*zembrica), [](int) {});
     shoot(once, QStringLiteral("video_assignment.png"));
 }
 
 TEST_F(MediaDialogScreenshots, PeerToPeerLink)
 {
-    P2PConnectDialog dialog;
+    P2PConnectDialog dialog(DialogSession::of(*zembrica));
     shoot(dialog, QStringLiteral("peer_link.png"));
 }
 
 TEST_F(MediaDialogScreenshots, LossStatisticsAfterARefresh)
 {
-    LostPacketDialog dialog;
+    LostPacketDialog dialog(*zembrica);
     zembrica->receivedVideoFrames = 1530;
     zembrica->lostInTransmission = 12;
     zembrica->lostInProcessing = 3;

@@ -84,7 +84,7 @@ TEST_P(ScreenSettings, StoreTheirKeysAndSwitchTheGrabber)
     zembrica->screenQuality = c.sessionQuality;
     screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
     int applied = 0;
-    ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
+    ScreenSettingDialog dialog(*zembrica, grabber, [&applied] { ++applied; });
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("本地屏幕设置"));
     EXPECT_EQ(dialog.size(), QSize(334, 221));
     auto *rate = child<QComboBox>(&dialog, "fpscomboBox");
@@ -130,7 +130,7 @@ TEST(ScreenSettingsCancel, ChangesNothing)
     zembrica->screenQuality = 2;
     screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
     int applied = 0;
-    ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
+    ScreenSettingDialog dialog(*zembrica, grabber, [&applied] { ++applied; });
     child<QComboBox>(&dialog, "fpscomboBox")->setCurrentText(QStringLiteral("9"));
     child<QComboBox>(&dialog, "aroundcomboBox")->setCurrentIndex(1);
     child<QPushButton>(&dialog, "cancelpushButton")->click();
@@ -185,7 +185,7 @@ TEST_F(RotationDialogs, ListOnlyParticipantsWithCameraVideo)
 {
     const QByteArray noVideo = GbkText::fromUnicode(QStringLiteral("2乙"));
     zembrica->playLists().add(NameList::NoVideo, noVideo);
-    TurnVideoDialog dialog([](int) {});
+    TurnVideoDialog dialog(TurnVideoSession::of(*zembrica), [](int) {});
     auto *list = child<QListWidget>(&dialog, "listWidget");
     QStringList listed;
     for (int row = 0; row < list->count(); ++row)
@@ -216,7 +216,7 @@ TEST_P(RotationRefusal, TellsWhyAndStartsNothing)
     const RefusalCase &c = GetParam();
     zembrica->chairman = c.chairman;
     ModalWatcher boxes;
-    TurnVideoDialog dialog([this](int windows) { layouts_.push_back(windows); });
+    TurnVideoDialog dialog(TurnVideoSession::of(*zembrica), [this](int windows) { layouts_.push_back(windows); });
     dialog.show();
     tick(&dialog, c.ticked);
     child<QLineEdit>(&dialog, "timelineEdit")->setText(QString::fromUtf8(c.interval));
@@ -243,7 +243,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RotationDialogs, RotationSwapsTwoParticipantsAtEveryStepUntilStopped)
 {
-    QPointer<TurnVideoDialog> dialog = new TurnVideoDialog([this](int windows) { layouts_.push_back(windows); });
+    QPointer<TurnVideoDialog> dialog =
+        new TurnVideoDialog(TurnVideoSession::of(*zembrica), [this](int windows) { layouts_.push_back(windows); });
     dialog->show();
     tick(dialog, {QStringLiteral("2乙"), QStringLiteral("1甲")});
     child<QComboBox>(dialog, "numbercomboBox")->setCurrentText(QStringLiteral("2"));
@@ -284,7 +285,7 @@ TEST_F(RotationDialogs, RotationSwapsTwoParticipantsAtEveryStepUntilStopped)
 
 TEST_F(RotationDialogs, FirstWindowKeptStillTakesItsTurn)
 {
-    TurnVideoDialog dialog([](int) {});
+    TurnVideoDialog dialog(TurnVideoSession::of(*zembrica), [](int) {});
     dialog.show();
     tick(&dialog, {QStringLiteral("1甲"), QStringLiteral("2乙"), QStringLiteral("3丙")});
     child<QComboBox>(&dialog, "numbercomboBox")->setCurrentText(QStringLiteral("2"));
@@ -299,7 +300,8 @@ TEST_F(RotationDialogs, FirstWindowKeptStillTakesItsTurn)
 
 TEST_F(RotationDialogs, OneOffAssignmentFillsTheWindowsOnceAndCloses)
 {
-    QPointer<SelTurnVideoDialog> dialog = new SelTurnVideoDialog([this](int windows) { layouts_.push_back(windows); });
+    QPointer<SelTurnVideoDialog> dialog =
+        new SelTurnVideoDialog(TurnVideoSession::of(*zembrica), [this](int windows) { layouts_.push_back(windows); });
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("视频非同步切换"));
     dialog->show();
     tick(dialog, {QStringLiteral("1甲"), QStringLiteral("3丙")});
@@ -353,7 +355,7 @@ protected:
 
 TEST_F(PeerLinkDialog, ListsEverybodyButTheLocalUser)
 {
-    P2PConnectDialog dialog;
+    P2PConnectDialog dialog(DialogSession::of(*zembrica));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("点对点视频连线"));
     EXPECT_EQ(dialog.size(), QSize(327, 104));
     QStringList listed;
@@ -364,7 +366,7 @@ TEST_F(PeerLinkDialog, ListsEverybodyButTheLocalUser)
 
 TEST_F(PeerLinkDialog, ClosingNamesTheParticipantThatWasLinked)
 {
-    auto dialog = std::make_unique<P2PConnectDialog>();
+    auto dialog = std::make_unique<P2PConnectDialog>(DialogSession::of(*zembrica));
     auto *connect = child<QPushButton>(dialog.get(), "pushButton");
     auto *cancel = child<QPushButton>(dialog.get(), "pushButton_2");
     cancel->click();
@@ -391,7 +393,7 @@ TEST_F(PeerLinkDialog, OnlyTheChairmanMayLink)
 {
     zembrica->chairman = 0;
     ModalWatcher boxes;
-    P2PConnectDialog dialog;
+    P2PConnectDialog dialog(DialogSession::of(*zembrica));
     child<QPushButton>(&dialog, "pushButton")->click();
     EXPECT_TRUE(waitFor([&boxes] { return !boxes.texts().isEmpty(); }, 5s));
     EXPECT_EQ(boxes.texts().value(0), QStringLiteral("主席才具有打开点对点视频连线权限"));
@@ -414,7 +416,7 @@ TEST(LossRates, WholeNumberDivisionWithTwoDecimals)
 TEST(LossDialog, ShowsTheCountsAfterThirtyOneSecondsAndStartsAgain)
 {
     zembrica->receivedVideoFrames = 99; // cleared when the dialog is made
-    LostPacketDialog dialog;
+    LostPacketDialog dialog(*zembrica);
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据传输率统计"));
     EXPECT_EQ(zembrica->receivedVideoFrames, 0);
     EXPECT_EQ(dialog.timer()->interval(), 1000);

@@ -54,7 +54,7 @@ TEST_F(PeerLinkOnSimulatedServer, ChairmansRequestReachesTheNamedParticipant)
 {
     ASSERT_TRUE(enterRoom(QStringLiteral("1")));
     zembrica->chairman = 1;
-    P2PConnectDialog dialog;
+    P2PConnectDialog dialog(DialogSession::of(*zembrica));
     dialog.userComboBox()->setCurrentText(QStringLiteral("200carl"));
     dialog.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();
 

@@ -65,7 +65,7 @@ protected:
 
     videoSettingDialog *open(int testVideo = 0)
     {
-        dialog_ = std::make_unique<videoSettingDialog>(testVideo, &label_);
+        dialog_ = std::make_unique<videoSettingDialog>(CameraSettingSession::of(*zembrica), testVideo, &label_);
         dialog_->show();
         return dialog_.get();
     }
@@ -272,7 +272,7 @@ TEST_F(VideoSettingTest, InTestVideoModeTheDialogIsInert)
 TEST_F(VideoSettingTest, AClosedCameraPermissionShowsTheNoticeInsteadOfTheDialog)
 {
     zembrica->meeting.stopSendingCamera = 1;
-    dialog_ = std::make_unique<videoSettingDialog>(0, &label_);
+    dialog_ = std::make_unique<videoSettingDialog>(CameraSettingSession::of(*zembrica), 0, &label_);
     EXPECT_TRUE(dialog_->isRefused());
     ASSERT_TRUE(window_.waitForEvent(ZEvent::NoticeWaiting));
     const QStringList notices = window_.takeNotices();
