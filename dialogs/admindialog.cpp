@@ -3,9 +3,9 @@
 #include "ui_admindialog.h"
 
 #include "adminpage.h"
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 AdminDialog::AdminDialog(std::shared_ptr<ManagementSession> session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::AdminDialog>()), session_(std::move(session))

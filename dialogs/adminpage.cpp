@@ -1,9 +1,9 @@
 #include "adminpage.h"
 
-#include "gbktext.h"
-#include "wire.h"
 #include "dialogsession.h"
+#include "gbktext.h"
 #include "meetingrecords.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QHeaderView>

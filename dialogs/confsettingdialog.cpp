@@ -3,9 +3,9 @@
 #include "ui_confsettingdialog.h"
 
 #include "ConfContent.h"
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "gbktext.h"
-#include "dialogreceivers.h"
 #include "meetingrecords.h"
 
 #include <QDateTime>

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dialogsession.h"
-
 #include "customevents.h"
+#include "dialogsession.h"
 
 #include <QDialog>
 

@@ -2,9 +2,9 @@
 
 #include "ui_deptdialog.h"
 
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 namespace {
 constexpr int kDeptField = 50;

@@ -7,10 +7,10 @@
 // A dialog that does more in the session takes an interface of its own,
 // declared next to it, that adds what it does.
 //
-// The session's side (sessionside.h) implements them; the meeting window
-// makes one for each dialog it opens, and the dialog keeps it as long as it
-// lives (a dialog may outlive the window's members: Qt deletes a window's
-// children after them). GUI thread only.
+// The session's side (sessionside.h) implements them. The meeting window
+// makes them and passes them to the dialogs it opens; each dialog keeps its
+// own as long as it lives (a dialog may outlive the window's members: Qt
+// deletes a window's children after them). GUI thread only.
 
 #include "wire.h"
 

@@ -2,10 +2,10 @@
 
 #include "adminpage.h"
 #include "config.h"
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 #include <QLabel>
 #include <QLineEdit>

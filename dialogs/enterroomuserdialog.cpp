@@ -3,9 +3,9 @@
 #include "ui_enterroomuserdialog.h"
 
 #include "adminpage.h"
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 EnterRoomUserDialog::EnterRoomUserDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::EnterRoomUserDialog>()), session_(std::move(session))

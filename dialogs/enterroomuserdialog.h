@@ -1,8 +1,7 @@
 #pragma once
 
-#include "dialogsession.h"
-
 #include "CConferenceManager.h"
+#include "dialogsession.h"
 
 #include <QDialog>
 #include <QStandardItemModel>

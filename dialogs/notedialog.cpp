@@ -3,10 +3,10 @@
 #include "ui_notedialog.h"
 
 #include "Note.h"
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "yesnobox.h"
-#include "dialogreceivers.h"
 
 #include <QMessageBox>
 #include <QTextCursor>

@@ -2,9 +2,9 @@
 
 #include "ui_roomdialog.h"
 
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 #include <QDateTime>
 #include <QRegularExpressionValidator>

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "dialogsession.h"
-
 #include "CConferenceManager.h"
 #include "adminpage.h"
+#include "dialogsession.h"
 
 #include <QDialog>
 #include <QStandardItemModel>

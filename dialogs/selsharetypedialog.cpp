@@ -3,8 +3,8 @@
 #include "ui_selsharetypedialog.h"
 
 #include "gbktext.h"
-#include "yesnobox.h"
 #include "meetingstate.h"
+#include "yesnobox.h"
 
 namespace {
 bool askChairman()

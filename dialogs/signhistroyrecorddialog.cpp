@@ -2,10 +2,10 @@
 
 #include "ui_signhistroyrecorddialog.h"
 
+#include "dialogreceivers.h"
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 

@@ -1,9 +1,9 @@
 #include "signrecorddialog.h"
 
 #include "gbktext.h"
-#include "sign.h"
-#include "recordtexts.h"
 #include "meetingrecords.h"
+#include "recordtexts.h"
+#include "sign.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "ui_signstartdialog.h"
 
 #include "gbktext.h"
-#include "recordtexts.h"
 #include "meetingrecords.h"
+#include "recordtexts.h"
 
 #include <QButtonGroup>
 #include <QTimer>

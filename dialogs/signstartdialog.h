@@ -1,7 +1,6 @@
 #pragma once
 
 #include "dialogsession.h"
-
 #include "signhost.h"
 
 #include <QDialog>

@@ -3,8 +3,8 @@
 #include "ui_systemsettingdlg.h"
 
 #include "config.h"
-#include "yesnobox.h"
 #include "meetingstate.h"
+#include "yesnobox.h"
 
 #include <QLabel>
 #include <QPixmap>

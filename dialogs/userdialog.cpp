@@ -2,9 +2,9 @@
 
 #include "ui_userdialog.h"
 
+#include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 namespace {
 // The server's fields hold 50 bytes; an account name and its password must

@@ -2,12 +2,12 @@
 
 #include "ui_votelistdlg.h"
 
+#include "dialogreceivers.h"
 #include "gbktext.h"
 #include "recordtexts.h"
-#include "votedlg.h"
 #include "voteInfo.h"
+#include "votedlg.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 

@@ -2,10 +2,10 @@
 
 #include "ui_voteresult.h"
 
+#include "dialogreceivers.h"
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "voteInfo.h"
-#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 

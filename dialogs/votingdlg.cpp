@@ -2,12 +2,12 @@
 
 #include "ui_votingdlg.h"
 
+#include "dialogreceivers.h"
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "voteInfo.h"
 #include "voteresult.h"
 #include "wire.h"
-#include "dialogreceivers.h"
 
 #include <QStandardItemModel>
 

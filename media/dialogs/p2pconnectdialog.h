@@ -1,7 +1,5 @@
 #pragma once
 
-#include "dialogsession.h"
-
 // "点对点视频连线": the chairman asks the server to set up (or to end) a
 // point-to-point video link with one participant, as message 59 (the
 // control message: byte 0 open 1 / close 0, byte 2 the room id's low byte,
@@ -12,6 +10,8 @@
 //
 // Threads: GUI thread only. The meeting window makes one at every opening
 // and deletes it when it closes; closing while a link is requested ends it.
+
+#include "dialogsession.h"
 
 #include <QDialog>
 #include <QString>

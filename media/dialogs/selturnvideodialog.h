@@ -1,7 +1,5 @@
 #pragma once
 
-#include "turnvideoform.h"
-
 // "视频非同步切换": the chairman's one-off assignment of chosen participants
 // to the windows of the video wall, without a timer; "关闭" stops their
 // video and closes the dialog for good (the window makes a new one next time).
@@ -9,6 +7,7 @@
 // Threads: GUI thread only. The meeting window makes it on first use and
 // shows it again later.
 
+#include "turnvideoform.h"
 #include "turnvideoplan.h"
 
 #include <QDialog>

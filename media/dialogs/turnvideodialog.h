@@ -1,7 +1,5 @@
 #pragma once
 
-#include "turnvideoform.h"
-
 // "视频轮巡": the chairman picks participants, a number of windows and an
 // interval; the video wall switches to that many windows, and at every
 // interval each window moves on to the next participant (TurnVideoPlan),
@@ -11,6 +9,7 @@
 // Threads: GUI thread only. The meeting window makes it on first use and
 // shows it again later.
 
+#include "turnvideoform.h"
 #include "turnvideoplan.h"
 
 #include <QDialog>

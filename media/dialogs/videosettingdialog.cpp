@@ -3,9 +3,9 @@
 #include "camerasettings.h"
 #include "config.h"
 #include "customevents.h"
+#include "meetingstate.h"
 #include "ui_videosettingdialog.h"
 #include "videodevice.h"
-#include "meetingstate.h"
 
 #include <cstdio>
 
