@@ -31,7 +31,8 @@
 void MainWindow::registerDialogs()
 {
     // One line per dialog that exists: DialogOpeners::provide<TheDialog>(
-    // opener[, called before showing[, called after showing]]). The openers'
+    // opener[, the session's side it takes][, called before showing[, called
+    // after showing]]), or how it is made when it takes more. The openers'
     // rules (kept or new, parent, modality, rights) are in dialogopeners.cpp.
     // The file store dialog also sets showDownloadName_ (it shows the name
     // of the file an offer downloads).
