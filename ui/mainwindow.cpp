@@ -210,7 +210,7 @@ MainWindow::~MainWindow()
     session_.withdrawMainWindow(this);
     releaseFloatingWindows();
     // Display threads draw only while the window is shown.
-    session_.mainWindowReady = 0;
+    session_.roomState().mainWindowReady = 0;
     if (!isShutDown_) {
         // Freed without the program's shutdown (a test, or a window the next
         // room's replaces): the window's own part of the steps, in their
@@ -444,23 +444,23 @@ void MainWindow::readBannerSettings()
 void MainWindow::readMediaSettings()
 {
     Config config;
-    session_.mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    session_.streamSettings().mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
 
     const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
     if (limitStep >= 0 && limitStep <= 9)
-        session_.cameraBitrateLimitKbps = limitStep * 200;
+        session_.streamSettings().cameraBitrateLimitKbps = limitStep * 200;
 
     cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
     cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
     cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
-    session_.cameraFrameRate = cameraFrameRate_;
+    session_.streamSettings().cameraFrameRate = cameraFrameRate_;
     const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
     cameraWidth_ = cameraSize.width();
     cameraHeight_ = cameraSize.height();
 
     const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    session_.screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    session_.screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
+    session_.streamSettings().screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +571,7 @@ void MainWindow::CreateMenu()
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, &MainWindow::OpenModelSetting);
     }
-    setModeActions(session_.roomMode != 0);
+    setModeActions(session_.roomState().roomMode != 0);
 
     addLayoutEntries(addMenu(bar, QStringLiteral("会议布局"), 150));
 
@@ -627,7 +627,7 @@ void MainWindow::CreateMenu()
     helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
-    inputMethodAction_->setChecked(session_.isInput != 0);
+    inputMethodAction_->setChecked(session_.streamSettings().isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
     addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
@@ -709,9 +709,9 @@ QLabel *MainWindow::statusLabel(int position) const
 
 void MainWindow::SetUserStatus()
 {
-    const QString role = session_.chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
+    const QString role = session_.roomState().chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
     statusLabel(1)->setText(QStringLiteral("用户：") + session_.ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(roomModeText(session_.roomMode != 0));
+    statusLabel(2)->setText(roomModeText(session_.roomState().roomMode != 0));
 }
 
 QString MainWindow::roomModeText(bool chairmanControl)
@@ -747,9 +747,9 @@ void MainWindow::Fbs()
         const char *prefix;
         int label;
     } rates[] = {
-        {&session_.transfer.audioSendBytes, "音频发送：", 4},  {&session_.transfer.videoSendBytes, "视频发送：", 6},
-        {&session_.transfer.screenSendBytes, "屏幕发送：", 8}, {&session_.transfer.audioReceiveBytes, "音频接收：", 5},
-        {&session_.transfer.videoReceiveBytes, "视频接收：", 7}, {&session_.transfer.screenReceiveBytes, "屏幕接收：", 9},
+        {&session_.statistics().transfer.audioSendBytes, "音频发送：", 4},  {&session_.statistics().transfer.videoSendBytes, "视频发送：", 6},
+        {&session_.statistics().transfer.screenSendBytes, "屏幕发送：", 8}, {&session_.statistics().transfer.audioReceiveBytes, "音频接收：", 5},
+        {&session_.statistics().transfer.videoReceiveBytes, "视频接收：", 7}, {&session_.statistics().transfer.screenReceiveBytes, "屏幕接收：", 9},
     };
     for (const auto &rate : rates)
         statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
@@ -757,8 +757,8 @@ void MainWindow::Fbs()
 
 void MainWindow::RealLost()
 {
-    const std::int64_t received = session_.statusReceivedFrames.exchange(0);
-    const std::int64_t lost = session_.statusLostFrames.exchange(0);
+    const std::int64_t received = session_.statistics().statusReceivedFrames.exchange(0);
+    const std::int64_t lost = session_.statistics().statusLostFrames.exchange(0);
     statusLabel(10)->setText(lossText(received, lost));
 }
 
@@ -775,8 +775,8 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 
 void MainWindow::IncomingSplash()
 {
-    for (auto *counter : {&session_.transfer.audioSendBytes, &session_.transfer.videoSendBytes, &session_.transfer.screenSendBytes, &session_.transfer.audioReceiveBytes,
-                          &session_.transfer.videoReceiveBytes, &session_.transfer.screenReceiveBytes})
+    for (auto *counter : {&session_.statistics().transfer.audioSendBytes, &session_.statistics().transfer.videoSendBytes, &session_.statistics().transfer.screenSendBytes, &session_.statistics().transfer.audioReceiveBytes,
+                          &session_.statistics().transfer.videoReceiveBytes, &session_.statistics().transfer.screenReceiveBytes})
         counter->store(0);
 
     splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));
@@ -814,7 +814,7 @@ void MainWindow::FinishSplash()
         splash_ = nullptr;
     }
     setWindowTitle(session_.titleText() + QStringLiteral("(") + session_.roomName() + QStringLiteral(")"));
-    session_.mainWindowReady = 1;
+    session_.roomState().mainWindowReady = 1;
 
     StartCapScreen();
     StartCapFile();
@@ -844,8 +844,8 @@ void MainWindow::StartCapScreen()
     // thread only tells them where. The rate is taken once: a later change
     // applies at the next start. The grabber itself decides whether sharing
     // is on.
-    const int rate = session_.screenFrameRate;
-    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, session_.screenQuality);
+    const int rate = session_.streamSettings().screenFrameRate;
+    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, session_.streamSettings().screenQuality);
 }
 
 void MainWindow::StartCapFile()
@@ -885,7 +885,7 @@ void MainWindow::FinishMainWindows()
         session_.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!session_.meeting.isVideoOpen);
-    if (session_.chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+    if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
         session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
         splitScreenTimer_ = new QTimer(this);
@@ -929,7 +929,7 @@ void MainWindow::isFinishPlayer()
 {
     // The user list may be complete before the window exists; the event is
     // posted once, after both the list and the published window are there.
-    while (!session_.userListComplete) {
+    while (!session_.roomState().userListComplete) {
         if (!sleepUnlessStopping(std::chrono::seconds(1)))
             return;
     }
@@ -962,7 +962,7 @@ void MainWindow::testThread()
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
         if (session_.connected() && session_.hasMainWindow())
-            session_.transfer.videoSendBytes += kFrameSize;
+            session_.statistics().transfer.videoSendBytes += kFrameSize;
     }
 }
 
@@ -1296,15 +1296,15 @@ void MainWindow::OpenModelSetting()
 void MainWindow::OpenInputModelSetting()
 {
     Config config;
-    if (session_.isInput) {
-        session_.isInput = 0;
+    if (session_.streamSettings().isInput) {
+        session_.streamSettings().isInput = 0;
         config.Set(QStringLiteral("isInput"), 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
-        session_.isInput = 1;
+        session_.streamSettings().isInput = 1;
         config.Set(QStringLiteral("isInput"), 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
@@ -1331,7 +1331,7 @@ bool MainWindow::event(QEvent *event)
         applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
     case ZEvent::RoomModeChanged:
-        setModeActions(session_.roomMode != 0);
+        setModeActions(session_.roomState().roomMode != 0);
         return true;
     case ZEvent::SpeakRequest:
         answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
@@ -1473,7 +1473,7 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
 
 void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 {
-    if (!session_.roomMode) {
+    if (!session_.roomState().roomMode) {
         SendReturnAskTalk(true, gbkRequester);
         return;
     }

@@ -35,7 +35,7 @@ CPlayMovieDialog *MainWindow::playMovieDialog() const
 void MainWindow::OpenMovie()
 {
     // One player at a time: while it exists the command does nothing.
-    if (session_.chairman && movieDialog_)
+    if (session_.roomState().chairman && movieDialog_)
         return;
     openDialog(Opener::MoviePlayer);
 }

@@ -49,7 +49,7 @@ void MainWindow::setRecordFileChooser(std::function<QString(const QString &)> ch
 
 bool MainWindow::refuseRecordingWithoutPermission()
 {
-    if (session_.recordingPermission)
+    if (session_.roomState().recordingPermission)
         return false;
     showInformation(QStringLiteral("会议室设置不能进行录像"));
     return true;

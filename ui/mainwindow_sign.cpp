@@ -41,7 +41,7 @@ void MainWindow::StartSign()
     record.Clear();
     record.BeginSign();
     record.AddUser(GbkText::readField(session_.ownName().data(), Wire::kNameSize).toStdString(), 1);
-    record.setRoomID(session_.roomId);
+    record.setRoomID(session_.roomState().roomId);
     if (!signIn_.isAutomatic())
         return;
     const QString own = session_.ownNameUnicode();

@@ -30,8 +30,8 @@ void setButtonPicture(QPushButton *button, const QString &picture)
 
 void MainWindow::OpenCloseMIC()
 {
-    session_.sendAudio = session_.sendAudio ? 0 : 1;
-    if (session_.sendAudio) {
+    session_.streamSettings().sendAudio = session_.streamSettings().sendAudio ? 0 : 1;
+    if (session_.streamSettings().sendAudio) {
         setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
         microphoneSlider_->setValue(100);
         session_.meeting.stopSendingMicrophone = 0;
@@ -46,7 +46,7 @@ void MainWindow::OpenCloseMIC()
     // A frame captured just before stays out of the bar; switched on again
     // meanwhile, the bar and the slider are left as they are.
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.sendAudio)
+        if (session_.streamSettings().sendAudio)
             return;
         if (session_.microphoneInput && session_.microphoneInput->audioInfo())
             session_.microphoneInput->audioInfo()->level = 0;
@@ -58,8 +58,8 @@ void MainWindow::OpenCloseMIC()
 
 void MainWindow::OpenCloseVol()
 {
-    session_.receiveAudio = session_.receiveAudio ? 0 : 1;
-    if (session_.receiveAudio) {
+    session_.streamSettings().receiveAudio = session_.streamSettings().receiveAudio ? 0 : 1;
+    if (session_.streamSettings().receiveAudio) {
         setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
         playbackSlider_->setValue(100);
         session_.ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
@@ -70,7 +70,7 @@ void MainWindow::OpenCloseVol()
     speakerLevelBar_->setValue(0);
     session_.ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.receiveAudio)
+        if (session_.streamSettings().receiveAudio)
             return;
         if (session_.audioOutput[0])
             session_.audioOutput[0]->level = 0;
