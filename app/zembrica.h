@@ -9,9 +9,12 @@
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
 // the dispatcher), the audio mixing thread and the codec channels' threads all
 // reach the global `zembrica`; the microphone's audio thread reaches it only
-// through SessionAudio. Single-value flags are atomics written by one
-// owner at a time; lists are guarded by their own mutexes; the two decoder
-// maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
+// through SessionAudio. Its parts say in their own headers what they own and
+// which threads call them: the room state (roomstate.h), the stream settings
+// (streamsettings.h), the media statistics (mediastatistics.h), the file
+// store list (filestorelist.h), the meeting records, the play lists, the
+// room and user lists; the two decoder maps are guarded by
+// `decoderMapLock`, the video layout by `layoutLock`. Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 

@@ -742,14 +742,15 @@ void MainWindow::Fbs()
 {
     // Each counter is taken and zeroed in one step: bytes added meanwhile
     // count in the next second.
+    auto &transfer = session_.statistics().transfer;
     const struct {
         std::atomic<std::int64_t> *counter;
         const char *prefix;
         int label;
     } rates[] = {
-        {&session_.statistics().transfer.audioSendBytes, "音频发送：", 4},  {&session_.statistics().transfer.videoSendBytes, "视频发送：", 6},
-        {&session_.statistics().transfer.screenSendBytes, "屏幕发送：", 8}, {&session_.statistics().transfer.audioReceiveBytes, "音频接收：", 5},
-        {&session_.statistics().transfer.videoReceiveBytes, "视频接收：", 7}, {&session_.statistics().transfer.screenReceiveBytes, "屏幕接收：", 9},
+        {&transfer.audioSendBytes, "音频发送：", 4},  {&transfer.videoSendBytes, "视频发送：", 6},
+        {&transfer.screenSendBytes, "屏幕发送：", 8}, {&transfer.audioReceiveBytes, "音频接收：", 5},
+        {&transfer.videoReceiveBytes, "视频接收：", 7}, {&transfer.screenReceiveBytes, "屏幕接收：", 9},
     };
     for (const auto &rate : rates)
         statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
@@ -775,8 +776,9 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 
 void MainWindow::IncomingSplash()
 {
-    for (auto *counter : {&session_.statistics().transfer.audioSendBytes, &session_.statistics().transfer.videoSendBytes, &session_.statistics().transfer.screenSendBytes, &session_.statistics().transfer.audioReceiveBytes,
-                          &session_.statistics().transfer.videoReceiveBytes, &session_.statistics().transfer.screenReceiveBytes})
+    auto &transfer = session_.statistics().transfer;
+    for (auto *counter : {&transfer.audioSendBytes, &transfer.videoSendBytes, &transfer.screenSendBytes,
+                          &transfer.audioReceiveBytes, &transfer.videoReceiveBytes, &transfer.screenReceiveBytes})
         counter->store(0);
 
     splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));

@@ -328,14 +328,15 @@ const Row kRows[] = {
     // ---- file store ----
     {"FileListClear", 50, [] { return fileShare("", 0, 0); },
      [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE((zembrica->fileStoreList().size() == 0)); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileStoreList().size(), 0u); }},
     {"FileListEntry", 50, [] { return fileShare("plan.doc", 12345, 1); }, nullptr, {}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica->fileStoreList().size(), 1u);
-         EXPECT_EQ(zembrica->fileStoreList().snapshot()[0].fileName, QStringLiteral("plan.doc"));
-         EXPECT_EQ(zembrica->fileStoreList().snapshot()[0].fileSize, QStringLiteral("12.345KB"));
-         EXPECT_EQ(zembrica->fileStoreList().snapshot()[0].text1, QStringLiteral("t1"));
-         EXPECT_EQ(zembrica->fileStoreList().snapshot()[0].text2, QStringLiteral("t2"));
+         const ZEvent::FileList list = zembrica->fileStoreList().snapshot();
+         ASSERT_EQ(list.size(), 1u);
+         EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
+         EXPECT_EQ(list[0].fileSize, QStringLiteral("12.345KB"));
+         EXPECT_EQ(list[0].text1, QStringLiteral("t1"));
+         EXPECT_EQ(list[0].text2, QStringLiteral("t2"));
      }},
     {"FileListEnd", 50, [] { return fileShare("", 0, 2); },
      [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
