@@ -3,12 +3,13 @@
 // The room this client is in and its own place in it, as single values.
 //
 // Threads: the receive thread (the dispatcher) writes what the server
-// announces (mode, own id, the user list's end, the chairman's loss); the
-// GUI thread writes what the user chose (chairman at login, the room row,
-// the mode change, the own tile, reconnecting, the window's readiness); the
-// connect, receive, mixing and codec threads read them. Every member is
-// atomic: a reader sees the last value written, and no two of them are read
-// as one.
+// announces (mode, own id, the user list's end, the chairman's loss, the own
+// tile after a change of layout) and enters the room again after a
+// reconnection; the GUI thread writes what the user chose (chairman at
+// login, the room and its row, the mode change, the own tile, reconnecting,
+// the window's readiness); the connect, receive, mixing and codec threads
+// read them. Every member is atomic: a reader sees the last value written,
+// and no two of them are read as one.
 
 #include <atomic>
 
