@@ -19,13 +19,7 @@ void MainWindow::showAudioErrors()
 {
     // Why the microphone or a speech output cannot be used, once per reason
     // (both speech outputs use the same device).
-    QStringList reasons;
-    if (session_.microphoneInput)
-        reasons << session_.microphoneInput->errorText();
-    for (int i = 0; i < 2; ++i) {
-        if (session_.audioOutput[i])
-            reasons << session_.audioOutput[i]->errorText();
-    }
+    QStringList reasons = session_.audioRoom().deviceErrors();
     reasons.removeAll(QString());
     reasons.removeDuplicates();
     for (const QString &reason : reasons)

@@ -337,7 +337,7 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 void MainWindow::toggleShare(const QString &kind, const char *name, bool watched)
 {
     const bool document = kind == QLatin1String("file");
-    CFFmpgLink *channel = document ? session_.fileLink : session_.screenLink;
+    CFFmpgLink *channel = document ? &session_.mediaChannels().fileLink() : &session_.mediaChannels().screenLink();
     if (watched) {
         session_.SendUserListData(name, kind, 0);
         if (channel)
