@@ -14,6 +14,10 @@
 // maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
+//
+// The parts each say in their own header what they own and which threads
+// call them: records(), playLists(), roomUserLists(), audioRoom(),
+// mediaChannels(), cameras(), movie().
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
@@ -62,12 +66,6 @@
 
 class QPixmap;
 class CFFmpgLink;
-class CAudioBuffer;
-class SpeechRecognizerWrapper;
-class audiooutput;
-class auidoinput;
-class VideoDevice;
-class CReceiveMovieData;
 
 // The socket and send path shared by every sender in the program.
 int UDTSendData(const char *data, int size);

@@ -1531,8 +1531,7 @@ void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 
 bool MainWindow::showDocumentPicture(const QImage &picture)
 {
-    CFFmpgLink *channel = &session_.mediaChannels().fileLink();
-    if (!channel || !channel->showEnabled)
+    if (!session_.mediaChannels().fileLink().showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
     if (!picture.isNull())

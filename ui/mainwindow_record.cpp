@@ -107,7 +107,7 @@ void MainWindow::askToStopRecording(bool screen)
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
     // The stream's gate goes back to what it was before the recording.
-    (screen ? &session_.mediaChannels().screenLink() : &session_.mediaChannels().videoLink())->CloseRecord();
+    session_.mediaChannels().recordingLink(screen).CloseRecord();
     if (recordBar_)
         recordBar_->closeRecordBar();
 }
@@ -121,7 +121,7 @@ void MainWindow::askToStartRecording(bool screen)
         return;
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, true);
-    startRecording(screen ? session_.mediaChannels().screenLink() : session_.mediaChannels().videoLink(), screen);
+    startRecording(session_.mediaChannels().recordingLink(screen), screen);
 }
 
 void MainWindow::startRecording(CFFmpgLink &channel, bool screen)

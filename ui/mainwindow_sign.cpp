@@ -2,8 +2,6 @@
 // one-second count and its upload), and why an audio device is unusable.
 #include "mainwindow.h"
 
-#include "audioinput.h"
-#include "audiooutput.h"
 #include "gbktext.h"
 #include "sign.h"
 #include "wire.h"

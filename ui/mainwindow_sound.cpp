@@ -3,8 +3,6 @@
 #include "mainwindow.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
-#include "audiooutput.h"
 #include "levelbar.h"
 #include "messagesound.h"
 #include "zembrica.h"

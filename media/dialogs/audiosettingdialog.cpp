@@ -1,7 +1,6 @@
 #include "audiosettingdialog.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
 #include "config.h"
 #include "customevents.h"
 #include "ffmpeglink.h"
