@@ -17,7 +17,7 @@ void MainWindow::startCamera()
     // What the rest of the window asks of the cameras; closing the meeting
     // closes them before the connection.
     CameraHooks hooks;
-    hooks.isNetworkCameraOpen = [&session = session_] { return session.cameras().networkCamera().isOpen(); };
+    hooks.isNetworkCameraOpen = [&session = session_] { return session.cameras().networkCameraOpen(); };
     hooks.closeNetworkCamera = [&session = session_] { session.cameras().networkCamera().exit(); };
     hooks.closeCamera = [&session = session_] { session.CloseV4L2Device(); };
     setCameraHooks(std::move(hooks));
@@ -84,7 +84,7 @@ bool MainWindow::reopenLocalCamera(int index, int width, int height, int fps, in
         return true;
     // The network camera keeps the preview and brings the camera back with
     // the stored settings when it closes.
-    if (session_.cameras().networkCamera().isOpen())
+    if (session_.cameras().networkCameraOpen())
         return true;
     session_.mediaChannels().videoLink().SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
     return session_.cameras().openCamera(index, width, height, fps, quality) == 1;
