@@ -86,12 +86,12 @@ LoginDialog::LoginDialog(Zembrica &session, QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui->login->setFocus();
 
-    session_.loginDialog.set(this);
+    session_.publishLoginDialog(this);
 }
 
 LoginDialog::~LoginDialog()
 {
-    session_.loginDialog.clear(this);
+    session_.withdrawLoginDialog(this);
 }
 
 QString LoginDialog::toXOREncryptUncrypt(const QString &text, QChar key)
@@ -146,7 +146,7 @@ void LoginDialog::on_login_clicked()
         refuse(QStringLiteral("密码不能超过30个字符    "));
         return;
     }
-    session_.loginPassword = password;
+    session_.setLoginPassword(password);
     if (userName.isEmpty()) {
         refuse(QStringLiteral("用户名不能为空    "));
         return;
@@ -173,7 +173,7 @@ void LoginDialog::on_login_clicked()
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
     settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
     settings.sync();
-    session_.chairman = isChairman ? 1 : 0;
+    session_.roomState().chairman = isChairman ? 1 : 0;
 
     session_.interfaceSetEnv(serverAddress, serverPort(), userName, password,
                              isChairman ? QStringLiteral("1") : QStringLiteral("0"));
@@ -193,7 +193,7 @@ bool LoginDialog::event(QEvent *event)
         auto *rooms = new selRoomDialog(session_);
         rooms->setAttribute(Qt::WA_DeleteOnClose, false);
         rooms->show();
-        session_.loginDialog.clear(this);
+        session_.withdrawLoginDialog(this);
         deleteLater();
         return true;
     }
@@ -211,7 +211,7 @@ bool LoginDialog::event(QEvent *event)
         return true;
     case ZEvent::RoomAssigned:
         hide();
-        session_.loginDialog.clear(this);
+        session_.withdrawLoginDialog(this);
         MeetingEntry::createMeetingWindow(session_);
         MeetingEntry::startMeeting(session_, MeetingEntry::HiddenUntilSplash);
         deleteLater();

@@ -43,7 +43,7 @@ void createMeetingWindow(Zembrica &session)
 void startMeeting(Zembrica &session, Visibility visibility)
 {
     session.InitPlayer();
-    if (session.chairman)
+    if (session.roomState().chairman)
         session.AddChairManPlay(session.ownName().data());
     QWidget *window = meetingWindow();
     if (!window)

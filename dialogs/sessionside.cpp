@@ -23,16 +23,16 @@ class LoginPasswordSide final : public SessionSide<LoginPasswordSession>
 {
 public:
     using SessionSide::SessionSide;
-    void setLoginPassword(const QString &password) override { session_.loginPassword = password; }
+    void setLoginPassword(const QString &password) override { session_.setLoginPassword(password); }
 };
 
 class RoomModeSide final : public SessionSide<RoomModeSession>
 {
 public:
     using SessionSide::SessionSide;
-    int roomMode() const override { return session_.roomMode; }
-    int recordingPermission() const override { return session_.recordingPermission; }
-    int chatSound() const override { return session_.chatSound; }
+    int roomMode() const override { return session_.roomState().roomMode; }
+    int recordingPermission() const override { return session_.roomState().recordingPermission; }
+    int chatSound() const override { return session_.roomState().chatSound; }
     void SetRoomModel(int mode, int recording, int chatSound) override
     {
         session_.SetRoomModel(mode, recording, chatSound);
@@ -43,7 +43,7 @@ class OwnStreamSide final : public SessionSide<OwnStreamSession>
 {
 public:
     using SessionSide::SessionSide;
-    bool sendsAudio() const override { return session_.sendAudio != 0; }
+    bool sendsAudio() const override { return session_.streamSettings().sendAudio != 0; }
     void SendHasVideo(int kind, int has, const char *ownName, const char *addressee) override
     {
         session_.SendHasVideo(kind, has, ownName, addressee);

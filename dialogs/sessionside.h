@@ -23,8 +23,8 @@ public:
         return session_.SendDataType(payload, length, type);
     }
     Wire::NameField ownName() const override { return session_.ownName(); }
-    int roomId() const override { return session_.roomId.load(); }
-    bool isChairman() const override { return session_.chairman.load() != 0; }
+    int roomId() const override { return session_.roomState().roomId.load(); }
+    bool isChairman() const override { return session_.roomState().chairman.load() != 0; }
     std::vector<CPlayerData> users() const override { return session_.userListSnapshot(); }
     void showNotice(const QString &text) override { session_.ShowMessage(text); }
     DialogReceivers &receivers() override { return session_.dialogs; }

@@ -39,11 +39,11 @@ void MainWindow::registerDialogs()
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord, LoginPasswordSession::of(session_));
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
-        return new BannerDialog(*session_.videoLink, cameras_.isNetworkCameraOpen, parent);
+        return new BannerDialog(session_.mediaChannels().videoLink(), cameras_.isNetworkCameraOpen, parent);
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide(Opener::OnvifSetting, [this](QWidget *parent) -> QDialog * {
-        return new ConvifDialog(session_.networkCamera(), parent);
+        return new ConvifDialog(session_.cameras().networkCamera(), parent);
     });
     openers_->provide(Opener::MoreMsg, [&session = session_](QWidget *parent) -> QDialog * {
         return new MoreMsgDialog(session.records().chatHistory(), session.records().chatWriter(), parent);
@@ -79,7 +79,7 @@ bool MainWindow::canOpen(Opener opener) const
 
 QDialog *MainWindow::openDialog(Opener opener)
 {
-    return openers_->open(opener, session_.chairman != 0);
+    return openers_->open(opener, session_.roomState().chairman != 0);
 }
 
 void MainWindow::OpenVideoSetting() { openDialog(Opener::VideoSetting); }
@@ -113,8 +113,8 @@ void MainWindow::OpenTurnVideoSetting()
 void MainWindow::OpenOnvifSetting()
 {
     // With the on-screen keyboard the keyboard must stay usable beside it.
-    openers_->open(Opener::OnvifSetting, session_.chairman != 0,
-                   session_.isInput ? Qt::WindowModal : Qt::ApplicationModal);
+    openers_->open(Opener::OnvifSetting, session_.roomState().chairman != 0,
+                   session_.streamSettings().isInput ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
 void MainWindow::OpenConfSetting()

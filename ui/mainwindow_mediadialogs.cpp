@@ -9,10 +9,13 @@
 #include "screensettingdialog.h"
 #include "selturnvideodialog.h"
 #include "turnvideodialog.h"
+#include "zembrica.h"
 
 void MainWindow::registerMediaDialogs()
 {
-    openers_->provide<audioSettingDialog>(Opener::AudioSetting, AudioSettingSession::of(session_));
+    openers_->provide(Opener::AudioSetting, [this](QWidget *parent) -> QDialog * {
+        return new audioSettingDialog(session_.audioRoom(), session_.mediaChannels().videoLink(), parent);
+    });
     openers_->provide(Opener::ScreenSetting, [this](QWidget *parent) -> QDialog * {
         // A running grabber starts again with the new rate and quality.
         return new ScreenSettingDialog(

@@ -15,8 +15,8 @@ public:
 
     void send(const char *payload, int length, int type) override { session_.SendDataType(payload, length, type); }
     QString roomName() const override { return session_.roomName(); }
-    int roomId() const override { return session_.roomId.load(); }
-    bool isChairman() const override { return session_.chairman.load() != 0; }
+    int roomId() const override { return session_.roomState().roomId.load(); }
+    bool isChairman() const override { return session_.roomState().chairman.load() != 0; }
     Wire::NameField ownName() const override { return session_.ownName(); }
     void showNotice(const QString &text) override { session_.ShowMessage(text); }
     FileUploader &upload() override { return session_.fileUpload; }

@@ -1,9 +1,10 @@
 #include "audiosettingdialog.h"
 
 #include "apppaths.h"
-#include "audiodevices.h"
+#include "audioroom.h"
 #include "config.h"
 #include "customevents.h"
+#include "ffmpeglink.h"
 #include "informationbox.h"
 #include "levelbar.h"
 #include "ui_audiosettingdialog.h"
@@ -31,19 +32,20 @@ void fillDevices(AudioDevices &devices, QComboBox *box, QAudio::Mode mode, const
 
 } // namespace
 
-audioSettingDialog::audioSettingDialog(std::shared_ptr<AudioSettingSession> session, QWidget *parent)
+audioSettingDialog::audioSettingDialog(AudioRoom &audio, CFFmpgLink &videoLink, QWidget *parent)
     : QDialog(parent)
-    , session_(std::move(session))
+    , audio_(audio)
+    , videoLink_(videoLink)
     , ui(std::make_unique<Ui::audioSettingDialog>())
-    , speakerSound_(session_->audioDevices())
+    , speakerSound_(audio.audioDevices())
 {
     ui->setupUi(this);
     setFixedSize(size());
 
     Config config;
-    fillDevices(session_->audioDevices(), ui->audioInPut_cb, QAudio::AudioInput,
+    fillDevices(audio_.audioDevices(), ui->audioInPut_cb, QAudio::AudioInput,
                 config.Get(QStringLiteral("audioInputID")));
-    fillDevices(session_->audioDevices(), ui->audioOutPut_cb, QAudio::AudioOutput,
+    fillDevices(audio_.audioDevices(), ui->audioOutPut_cb, QAudio::AudioOutput,
                 config.Get(QStringLiteral("audioOutputID")));
 
     ui->progressBarWaveIn->setRange(kInputLevelFloor, kInputLevelTop);
@@ -86,21 +88,23 @@ void audioSettingDialog::on_cancel_pb_clicked()
 
 void audioSettingDialog::on_agc_checkBox_clicked()
 {
+    // Kept only: no part of the audio path applies a gain control.
     const bool on = ui->agc_checkBox->isChecked();
-    session_->setAutoGain(on);
+    videoLink_.SetAGC(on);
     Config().Set(QStringLiteral("isAGC"), on ? 1 : 0);
 }
 
 void audioSettingDialog::on_aec_checkBox_clicked()
 {
+    // The microphone path and the mixing thread obey it from their next frame.
     const bool on = ui->aec_checkBox->isChecked();
-    session_->setEchoCancelling(on);
+    audio_.echoCancellers().isAEC = on ? 1 : 0;
     Config().Set(QStringLiteral("isAEC"), on ? 1 : 0);
 }
 
 void audioSettingDialog::setMonitor(bool on)
 {
-    session_->setMicrophoneMonitor(on);
+    audio_.setMicrophoneMonitor(on);
 }
 
 void audioSettingDialog::on_MicpushButton_clicked()
@@ -125,8 +129,7 @@ void audioSettingDialog::on_MicpushButton_clicked()
 
 void audioSettingDialog::progressTime()
 {
-    if (const std::optional<int> level = session_->microphoneLevel())
-        showPeakLevel(ui->progressBarWaveIn, *level);
+    showPeakLevel(ui->progressBarWaveIn, audio_.microphoneLevel());
 }
 
 void audioSettingDialog::TestMic()

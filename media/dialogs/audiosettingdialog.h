@@ -22,30 +22,10 @@
 #include <QDialog>
 
 #include <memory>
-#include <optional>
 
-class AudioDevices;
+class AudioRoom;
+class CFFmpgLink;
 class QTimer;
-class Zembrica;
-
-// What the audio settings change in the session. GUI thread only, as the
-// session opens and closes the microphone there.
-class AudioSettingSession
-{
-public:
-    virtual ~AudioSettingSession() = default;
-    static std::shared_ptr<AudioSettingSession> of(Zembrica &session);
-
-    virtual AudioDevices &audioDevices() = 0;
-    // Kept only: no part of the audio path applies a gain control.
-    virtual void setAutoGain(bool on) = 0;
-    // The microphone path and the mixing thread obey it from their next frame.
-    virtual void setEchoCancelling(bool on) = 0;
-    // The microphone's own sound to the monitor output (the microphone test).
-    virtual void setMicrophoneMonitor(bool on) = 0;
-    // The microphone's last peak; none while no microphone captures.
-    virtual std::optional<int> microphoneLevel() const = 0;
-};
 namespace Ui {
 class audioSettingDialog;
 }
@@ -55,7 +35,9 @@ class audioSettingDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit audioSettingDialog(std::shared_ptr<AudioSettingSession> session, QWidget *parent = nullptr);
+    // audio: the session's audio room (devices, canceller, microphone);
+    // videoLink: channel 0, which keeps the gain-control switch.
+    audioSettingDialog(AudioRoom &audio, CFFmpgLink &videoLink, QWidget *parent = nullptr);
     ~audioSettingDialog() override;
 
     // Where the speaker test's file is read: the data folder's "sound_test.wav".
@@ -77,8 +59,9 @@ private slots:
 private:
     void setMonitor(bool on);
 
-    // Declared first: the speaker test plays on its devices.
-    std::shared_ptr<AudioSettingSession> session_;
+    // Declared first: the speaker test plays on the room's devices.
+    AudioRoom &audio_;
+    CFFmpgLink &videoLink_;
     std::unique_ptr<Ui::audioSettingDialog> ui;
     QTimer *micPeriod_ = nullptr;
     QTimer *micEnd_ = nullptr;

@@ -18,11 +18,11 @@ struct Counts {
 Counts takeCounts(Zembrica &session)
 {
     Counts counts;
-    counts.received = session.receivedVideoFrames.exchange(0);
-    counts.lostInTransmission = session.lostInTransmission.exchange(0);
-    counts.lostInProcessing = session.lostInProcessing.exchange(0);
-    counts.audioPeriods = session.audioPeriods.exchange(0);
-    counts.audioFailures = session.audioPlaybackFailures.exchange(0);
+    counts.received = session.statistics().receivedVideoFrames.exchange(0);
+    counts.lostInTransmission = session.statistics().lostInTransmission.exchange(0);
+    counts.lostInProcessing = session.statistics().lostInProcessing.exchange(0);
+    counts.audioPeriods = session.statistics().audioPeriods.exchange(0);
+    counts.audioFailures = session.statistics().audioPlaybackFailures.exchange(0);
     return counts;
 }
 

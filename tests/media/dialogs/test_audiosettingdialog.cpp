@@ -60,11 +60,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folders_.isValid());
-        zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
-        if (!zembrica->audioDevices().hasOutput())
+        zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
+        if (!zembrica->audioRoom().audioDevices().hasOutput())
             GTEST_SKIP() << "no audio output device";
     }
-    void TearDown() override { zembrica->closeAudioDevices(); }
+    void TearDown() override { zembrica->audioRoom().closeAudioDevices(); }
 
     void writeSoundFile(int bytes)
     {
@@ -99,7 +99,7 @@ TEST_F(AudioSettings, ListsTheSystemsDevicesAndSelectsTheStoredOnes)
 {
     const QStringList outputs = systemDevices(QAudio::AudioOutput);
     Config().Set(QStringLiteral("audioOutputID"), outputs.size() > 1 ? 1 : 0);
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("音频设置"));
     EXPECT_EQ(dialog.size(), QSize(735, 216));
     EXPECT_FALSE(outputs.isEmpty());
@@ -114,14 +114,14 @@ TEST_F(AudioSettings, ListsTheSystemsDevicesAndSelectsTheStoredOnes)
 TEST_F(AudioSettings, SwitchesActAndAreStoredWhenClicked)
 {
     Config().Set(QStringLiteral("isAEC"), 1);
-    zembrica->echoCancellers.isAEC = 1;
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    zembrica->audioRoom().echoCancellers().isAEC = 1;
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     auto *aec = child<QCheckBox>(&dialog, "aec_checkBox");
     auto *agc = child<QCheckBox>(&dialog, "agc_checkBox");
     EXPECT_TRUE(aec->isChecked());
     EXPECT_FALSE(agc->isChecked());
     aec->click();
-    EXPECT_EQ(zembrica->echoCancellers.isAEC, 0);
+    EXPECT_EQ(zembrica->audioRoom().echoCancellers().isAEC, 0);
     EXPECT_EQ(Config().GetInt(QStringLiteral("isAEC"), -1), 0);
     agc->click();
     EXPECT_EQ(Config().GetInt(QStringLiteral("isAGC"), -1), 1);
@@ -132,10 +132,10 @@ TEST_F(AudioSettings, SwitchesActAndAreStoredWhenClicked)
 
 TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
 {
-    if (!zembrica->openAudioDevices())
+    if (!zembrica->audioRoom().openAudioDevices())
         GTEST_SKIP() << "no microphone";
-    AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
-    auto dialog = std::make_unique<audioSettingDialog>(AudioSettingSession::of(*zembrica));
+    AudioInfo *microphone = zembrica->audioRoom().microphone()->audioInfo();
+    auto dialog = std::make_unique<audioSettingDialog>(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     auto *button = child<QPushButton>(dialog.get(), "MicpushButton");
     button->click();
     EXPECT_TRUE(microphone->monitor);
@@ -154,12 +154,12 @@ TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
 
 TEST_F(AudioSettings, MicrophoneBarShowsEveryPeakOnItsScale)
 {
-    if (!zembrica->openAudioDevices())
+    if (!zembrica->audioRoom().openAudioDevices())
         GTEST_SKIP() << "no microphone";
-    AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
+    AudioInfo *microphone = zembrica->audioRoom().microphone()->audioInfo();
     // Only the test sets the level: the capture device would write its own.
     microphone->stop();
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     auto *bar = child<QProgressBar>(&dialog, "progressBarWaveIn");
     const struct {
         int peak;
@@ -176,7 +176,7 @@ TEST_F(AudioSettings, SpeakerTestPlaysTheFileInSixtyMillisecondSteps)
 {
     constexpr int k = 5;
     writeSoundFile(1004 + 960 * k);
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -203,7 +203,7 @@ TEST_P(SpeakerTestFile, WithoutSoundTheButtonComesBackAndTheFileIsNamed)
 {
     if (GetParam().bytes >= 0)
         writeSoundFile(GetParam().bytes);
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(Files, SpeakerTestFile,
 TEST_F(AudioSettings, SpeakerTestOfALongFilePlaysItsBeginning)
 {
     writeSoundFile(2 * 1024 * 1024);
-    audioSettingDialog dialog(AudioSettingSession::of(*zembrica));
+    audioSettingDialog dialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     SpeakerEvents events;
     dialog.installEventFilter(&events);
     auto *button = child<QPushButton>(&dialog, "WavepushButton");
@@ -239,7 +239,7 @@ TEST_F(AudioSettings, SpeakerTestOfALongFilePlaysItsBeginning)
 TEST_F(AudioSettings, ClosingTheDialogEndsTheSpeakerTest)
 {
     writeSoundFile(1004 + 960 * 1000); // about a minute
-    auto *dialog = new audioSettingDialog(AudioSettingSession::of(*zembrica));
+    auto *dialog = new audioSettingDialog(zembrica->audioRoom(), zembrica->mediaChannels().videoLink());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<audioSettingDialog> watched = dialog;
     dialog->show();
