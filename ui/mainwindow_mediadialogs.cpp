@@ -19,7 +19,7 @@ void MainWindow::registerMediaDialogs()
     openers_->provide(Opener::ScreenSetting, [this](QWidget *parent) -> QDialog * {
         // A running grabber starts again with the new rate and quality.
         return new ScreenSettingDialog(
-            session_, *screenGrabber_,
+            session_.streamSettings(), *screenGrabber_,
             [this] {
                 if (screenGrabber_->running())
                     StartCapScreen();
@@ -36,7 +36,7 @@ void MainWindow::registerMediaDialogs()
     });
     openers_->provide<P2PConnectDialog>(Opener::P2PConnect, DialogSession::of(session_));
     openers_->provide(Opener::LostPacket,
-                      [this](QWidget *parent) -> QDialog * { return new LostPacketDialog(session_, parent); });
+                      [this](QWidget *parent) -> QDialog * { return new LostPacketDialog(session_.statistics(), parent); });
 }
 
 void MainWindow::openRotationLayout(int windows)

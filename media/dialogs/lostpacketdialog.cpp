@@ -1,7 +1,7 @@
 #include "lostpacketdialog.h"
 
+#include "mediastatistics.h"
 #include "ui_lostpacketdialog.h"
-#include "zembrica.h"
 
 #include <QTimer>
 
@@ -15,14 +15,14 @@ struct Counts {
     std::int64_t audioFailures = 0;
 };
 
-Counts takeCounts(Zembrica &session)
+Counts takeCounts(MediaStatistics &statistics)
 {
     Counts counts;
-    counts.received = session.statistics().receivedVideoFrames.exchange(0);
-    counts.lostInTransmission = session.statistics().lostInTransmission.exchange(0);
-    counts.lostInProcessing = session.statistics().lostInProcessing.exchange(0);
-    counts.audioPeriods = session.statistics().audioPeriods.exchange(0);
-    counts.audioFailures = session.statistics().audioPlaybackFailures.exchange(0);
+    counts.received = statistics.receivedVideoFrames.exchange(0);
+    counts.lostInTransmission = statistics.lostInTransmission.exchange(0);
+    counts.lostInProcessing = statistics.lostInProcessing.exchange(0);
+    counts.audioPeriods = statistics.audioPeriods.exchange(0);
+    counts.audioFailures = statistics.audioPlaybackFailures.exchange(0);
     return counts;
 }
 
@@ -33,14 +33,14 @@ QString countText(std::int64_t count)
 
 } // namespace
 
-LostPacketDialog::LostPacketDialog(Zembrica &session, QWidget *parent)
+LostPacketDialog::LostPacketDialog(MediaStatistics &statistics, QWidget *parent)
     : QDialog(parent)
-    , session_(session)
+    , statistics_(statistics)
     , ui(std::make_unique<Ui::LostPacketDialog>())
 {
     ui->setupUi(this);
     setFixedSize(size());
-    takeCounts(session_);
+    takeCounts(statistics_);
     ui->label_time->setText(QString::number(countdown_));
     timer_ = new QTimer(this);
     connect(timer_, &QTimer::timeout, this, &LostPacketDialog::onOneSecond);
@@ -66,7 +66,7 @@ void LostPacketDialog::onOneSecond()
 
 void LostPacketDialog::GetLostStatus()
 {
-    const Counts counts = takeCounts(session_);
+    const Counts counts = takeCounts(statistics_);
     ui->ALLLOSTPACKET_STATIC_label->setText(countText(counts.received));
     ui->LOSTPACKETS_label->setText(countText(counts.lostInTransmission));
     ui->RUNLOSTPACKETS_label->setText(countText(counts.lostInProcessing));

@@ -4,7 +4,7 @@
 // lost in transmission and in processing, and the rates of those losses and
 // of audio playback failures; then the session's counters start again.
 //
-// The counters are the session's atomics, added to by the receive thread,
+// The counters are the session's media statistics, added to by the receive thread,
 // the camera decoders and the mixing thread; each is read and cleared in
 // one exchange, so no count falls between the reading and the clearing.
 //
@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <memory>
 
+struct MediaStatistics;
 class QTimer;
-class Zembrica;
 namespace Ui {
 class LostPacketDialog;
 }
@@ -29,7 +29,7 @@ class LostPacketDialog : public QDialog
 public:
     static constexpr int kCountdownSeconds = 30;
 
-    explicit LostPacketDialog(Zembrica &session, QWidget *parent = nullptr);
+    explicit LostPacketDialog(MediaStatistics &statistics, QWidget *parent = nullptr);
     ~LostPacketDialog() override;
 
     // count × 100 / base in whole numbers, with two decimals and "%"
@@ -50,7 +50,7 @@ private slots:
     void on_pushButton_2_clicked();
 
 private:
-    Zembrica &session_;
+    MediaStatistics &statistics_;
     std::unique_ptr<Ui::LostPacketDialog> ui;
     int countdown_ = kCountdownSeconds;
     QTimer *timer_ = nullptr;

@@ -2,17 +2,17 @@
 
 #include "config.h"
 #include "screencap.h"
+#include "streamsettings.h"
 #include "ui_screensettingdialog.h"
-#include "zembrica.h"
 
 namespace {
 constexpr int kLowestQuality = 2; // "高质量", index 0
 }
 
-ScreenSettingDialog::ScreenSettingDialog(Zembrica &session, screenCap &grabber, std::function<void()> applied,
+ScreenSettingDialog::ScreenSettingDialog(StreamSettings &settings, screenCap &grabber, std::function<void()> applied,
                                          QWidget *parent)
     : QDialog(parent)
-    , session_(session)
+    , settings_(settings)
     , ui(std::make_unique<Ui::ScreenSettingDialog>())
     , grabber_(grabber)
     , applied_(std::move(applied))
@@ -23,11 +23,11 @@ ScreenSettingDialog::ScreenSettingDialog(Zembrica &session, screenCap &grabber, 
     for (int rate = 2; rate <= 10; ++rate)
         ui->fpscomboBox->addItem(QString::number(rate));
     // A rate outside the list (a hand-edited "fps_screen") leaves "2".
-    const int rateIndex = ui->fpscomboBox->findText(QString::number(session_.streamSettings().screenFrameRate.load()));
+    const int rateIndex = ui->fpscomboBox->findText(QString::number(settings_.screenFrameRate.load()));
     ui->fpscomboBox->setCurrentIndex(rateIndex >= 0 ? rateIndex : 0);
 
     ui->qulitycomboBox->addItems({QStringLiteral("高质量"), QStringLiteral("中质量"), QStringLiteral("低质量")});
-    const int qualityIndex = session_.streamSettings().screenQuality - kLowestQuality;
+    const int qualityIndex = settings_.screenQuality - kLowestQuality;
     // A level without an entry shows none, and "确定" then keeps it.
     const bool known = qualityIndex >= 0 && qualityIndex < ui->qulitycomboBox->count();
     ui->qulitycomboBox->setCurrentIndex(known ? qualityIndex : -1);
@@ -45,12 +45,12 @@ void ScreenSettingDialog::on_pushButton_clicked()
     {
         Config config;
         config.Set(QStringLiteral("fps_screen"), rateText);
-        session_.streamSettings().screenFrameRate = rateText.toInt();
+        settings_.screenFrameRate = rateText.toInt();
         // An index that names no entry keeps the stored quality.
         if (qualityIndex >= 0) {
             const int quality = qualityIndex + kLowestQuality;
             config.Set(QStringLiteral("quality_screen"), QString::number(quality));
-            session_.streamSettings().screenQuality = quality;
+            settings_.screenQuality = quality;
         }
     }
     grabber_.setWholeDesktop(ui->aroundcomboBox->currentIndex() == 0);

@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-class Zembrica;
 class screenCap;
+struct StreamSettings;
 namespace Ui {
 class ScreenSettingDialog;
 }
@@ -25,10 +25,11 @@ class ScreenSettingDialog : public QDialog
     Q_OBJECT
 
 public:
+    // settings: the session's stream settings the rate and quality go to;
     // grabber: the screen grabber whose range the dialog switches; applied
     // runs after "确定" has changed the settings (the window restarts a
     // running grabber with them).
-    ScreenSettingDialog(Zembrica &session, screenCap &grabber, std::function<void()> applied,
+    ScreenSettingDialog(StreamSettings &settings, screenCap &grabber, std::function<void()> applied,
                         QWidget *parent = nullptr);
     ~ScreenSettingDialog() override;
 
@@ -38,7 +39,7 @@ private slots:
     void on_aroundcomboBox_currentIndexChanged(int index);
 
 private:
-    Zembrica &session_;
+    StreamSettings &settings_;
     std::unique_ptr<Ui::ScreenSettingDialog> ui;
     screenCap &grabber_;
     std::function<void()> applied_;

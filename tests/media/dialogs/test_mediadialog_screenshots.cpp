@@ -120,7 +120,7 @@ TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
 TEST_F(MediaDialogScreenshots, LocalScreenSettings)
 {
     screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
-    ScreenSettingDialog dialog(*zembrica, grabber, {});
+    ScreenSettingDialog dialog(zembrica->streamSettings(), grabber, {});
     shoot(dialog, QStringLiteral("screen_settings.png"));
 }
 
@@ -144,7 +144,7 @@ TEST_F(MediaDialogScreenshots, PeerToPeerLink)
 
 TEST_F(MediaDialogScreenshots, LossStatisticsAfterARefresh)
 {
-    LostPacketDialog dialog(*zembrica);
+    LostPacketDialog dialog(zembrica->statistics());
     zembrica->statistics().receivedVideoFrames = 1530;
     zembrica->statistics().lostInTransmission = 12;
     zembrica->statistics().lostInProcessing = 3;

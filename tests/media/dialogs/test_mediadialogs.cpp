@@ -84,7 +84,7 @@ TEST_P(ScreenSettings, StoreTheirKeysAndSwitchTheGrabber)
     zembrica->streamSettings().screenQuality = c.sessionQuality;
     screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
-    ScreenSettingDialog dialog(*zembrica, grabber, [&applied] { ++applied; });
+    ScreenSettingDialog dialog(zembrica->streamSettings(), grabber, [&applied] { ++applied; });
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("本地屏幕设置"));
     EXPECT_EQ(dialog.size(), QSize(334, 221));
     auto *rate = child<QComboBox>(&dialog, "fpscomboBox");
@@ -130,7 +130,7 @@ TEST(ScreenSettingsCancel, ChangesNothing)
     zembrica->streamSettings().screenQuality = 2;
     screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
-    ScreenSettingDialog dialog(*zembrica, grabber, [&applied] { ++applied; });
+    ScreenSettingDialog dialog(zembrica->streamSettings(), grabber, [&applied] { ++applied; });
     child<QComboBox>(&dialog, "fpscomboBox")->setCurrentText(QStringLiteral("9"));
     child<QComboBox>(&dialog, "aroundcomboBox")->setCurrentIndex(1);
     child<QPushButton>(&dialog, "cancelpushButton")->click();
@@ -416,7 +416,7 @@ TEST(LossRates, WholeNumberDivisionWithTwoDecimals)
 TEST(LossDialog, ShowsTheCountsAfterThirtyOneSecondsAndStartsAgain)
 {
     zembrica->statistics().receivedVideoFrames = 99; // cleared when the dialog is made
-    LostPacketDialog dialog(*zembrica);
+    LostPacketDialog dialog(zembrica->statistics());
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据传输率统计"));
     EXPECT_EQ(zembrica->statistics().receivedVideoFrames, 0);
     EXPECT_EQ(dialog.timer()->interval(), 1000);
