@@ -35,8 +35,9 @@ void MainWindow::registerMediaDialogs()
         return new SelTurnVideoDialog(rotation, applyLayout, parent);
     });
     openers_->provide<P2PConnectDialog>(Opener::P2PConnect, DialogSession::of(session_));
-    openers_->provide(Opener::LostPacket,
-                      [this](QWidget *parent) -> QDialog * { return new LostPacketDialog(session_.statistics(), parent); });
+    openers_->provide(Opener::LostPacket, [this](QWidget *parent) -> QDialog * {
+        return new LostPacketDialog(session_.statistics(), parent);
+    });
 }
 
 void MainWindow::openRotationLayout(int windows)
