@@ -2,17 +2,18 @@
 
 #include "ui_roomsettingdialog.h"
 
+#include "roomstate.h"
 #include "yesnobox.h"
 
-roomSettingDialog::roomSettingDialog(std::shared_ptr<RoomModeSession> session, QWidget *parent)
-    : QDialog(parent), ui(std::make_unique<Ui::roomSettingDialog>()), session_(std::move(session))
+roomSettingDialog::roomSettingDialog(const RoomState &room, Apply apply, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::roomSettingDialog>()), apply_(std::move(apply))
 {
     ui->setupUi(this);
     setFixedSize(size());
     // Each pair excludes itself only: three groups, three choices.
-    (session_->roomMode() != 0 ? ui->radioButton : ui->radioButton_2)->setChecked(true);
-    (session_->recordingPermission() != 0 ? ui->radioButton_3 : ui->radioButton_4)->setChecked(true);
-    (session_->chatSound() != 0 ? ui->radioButton_5 : ui->radioButton_6)->setChecked(true);
+    (room.roomMode != 0 ? ui->radioButton : ui->radioButton_2)->setChecked(true);
+    (room.recordingPermission != 0 ? ui->radioButton_3 : ui->radioButton_4)->setChecked(true);
+    (room.chatSound != 0 ? ui->radioButton_5 : ui->radioButton_6)->setChecked(true);
 }
 
 roomSettingDialog::~roomSettingDialog() = default;
@@ -20,8 +21,8 @@ roomSettingDialog::~roomSettingDialog() = default;
 void roomSettingDialog::on_pushButton_clicked()
 {
     if (YesNoBox::ask(QStringLiteral("是否确定修改会议室参数"), QStringLiteral("确定"), QStringLiteral("取消")))
-        session_->SetRoomModel(ui->radioButton->isChecked() ? 1 : 0, ui->radioButton_3->isChecked() ? 1 : 0,
-                               ui->radioButton_5->isChecked() ? 1 : 0);
+        apply_(ui->radioButton->isChecked() ? 1 : 0, ui->radioButton_3->isChecked() ? 1 : 0,
+               ui->radioButton_5->isChecked() ? 1 : 0);
     close();
 }
 

@@ -1,24 +1,11 @@
 #pragma once
 
-#include "dialogsession.h"
-
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
-// What the room's parameters dialog reads and asks of the session.
-class RoomModeSession : public DialogSession
-{
-public:
-    static std::shared_ptr<RoomModeSession> of(Zembrica &session);
-
-    // 1 chairman control, 0 free mode; recording allowed; message sound on.
-    virtual int roomMode() const = 0;
-    virtual int recordingPermission() const = 0;
-    virtual int chatSound() const = 0;
-    // Applied for the chairman only; everybody else is told why not.
-    virtual void SetRoomModel(int mode, int recording, int chatSound) = 0;
-};
+struct RoomState;
 
 namespace Ui {
 class roomSettingDialog;
@@ -33,7 +20,11 @@ class roomSettingDialog : public QDialog
     Q_OBJECT
 
 public:
-    explicit roomSettingDialog(std::shared_ptr<RoomModeSession> session, QWidget *parent = nullptr);
+    // mode: 1 chairman control, 0 free mode; recording allowed; message sound on.
+    using Apply = std::function<void(int mode, int recording, int chatSound)>;
+    // room: where the three parameters are read; apply: the session's change
+    // of them.
+    roomSettingDialog(const RoomState &room, Apply apply, QWidget *parent = nullptr);
     ~roomSettingDialog() override;
 
 private slots:
@@ -42,5 +33,5 @@ private slots:
 
 private:
     std::unique_ptr<Ui::roomSettingDialog> ui;
-    std::shared_ptr<RoomModeSession> session_;
+    Apply apply_;
 };

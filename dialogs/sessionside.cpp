@@ -2,7 +2,6 @@
 
 #include "loginpwsettingdialog.h"
 #include "managementsession.h"
-#include "roomsettingdialog.h"
 #include "selsharetypedialog.h"
 #include "systemsettingdlg.h"
 
@@ -24,19 +23,6 @@ class LoginPasswordSide final : public SessionSide<LoginPasswordSession>
 public:
     using SessionSide::SessionSide;
     void setLoginPassword(const QString &password) override { session_.setLoginPassword(password); }
-};
-
-class RoomModeSide final : public SessionSide<RoomModeSession>
-{
-public:
-    using SessionSide::SessionSide;
-    int roomMode() const override { return session_.roomState().roomMode; }
-    int recordingPermission() const override { return session_.roomState().recordingPermission; }
-    int chatSound() const override { return session_.roomState().chatSound; }
-    void SetRoomModel(int mode, int recording, int chatSound) override
-    {
-        session_.SetRoomModel(mode, recording, chatSound);
-    }
 };
 
 class OwnStreamSide final : public SessionSide<OwnStreamSession>
@@ -90,11 +76,6 @@ std::shared_ptr<ManagementSession> ManagementSession::of(Zembrica &session)
 std::shared_ptr<LoginPasswordSession> LoginPasswordSession::of(Zembrica &session)
 {
     return std::make_shared<LoginPasswordSide>(session);
-}
-
-std::shared_ptr<RoomModeSession> RoomModeSession::of(Zembrica &session)
-{
-    return std::make_shared<RoomModeSide>(session);
 }
 
 std::shared_ptr<OwnStreamSession> OwnStreamSession::of(Zembrica &session)

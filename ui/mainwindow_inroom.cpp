@@ -6,13 +6,19 @@
 #include "notedialog.h"
 #include "roomsettingdialog.h"
 #include "systemsettingdlg.h"
+#include "zembrica.h"
 
 #include <QLabel>
 
 void MainWindow::registerInRoomDialogs()
 {
     const std::shared_ptr<DialogSession> side = DialogSession::of(session_);
-    openers_->provide<roomSettingDialog>(Opener::RoomSetting, RoomModeSession::of(session_));
+    openers_->provide(Opener::RoomSetting, [&session = session_](QWidget *parent) -> QDialog * {
+        return new roomSettingDialog(
+            session.roomState(),
+            [&session](int mode, int recording, int chatSound) { session.SetRoomModel(mode, recording, chatSound); },
+            parent);
+    });
     openers_->provide(
         Opener::SystemSetting,
         [this, ownStreams = OwnStreamSession::of(session_)](QWidget *parent) -> QDialog * {
