@@ -185,7 +185,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     recipientBox_->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
-    reconnection_ = new ReconnectionController(*statusLabel(3), this);
+    reconnection_ = new ReconnectionController(*statusLabel(3), reconnectionSession(), this);
     CreateMenu();
     SetTray();
     connectControlButtons();

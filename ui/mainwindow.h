@@ -452,6 +452,8 @@ private:
     void closeOtherWindows();
     // The parentless windows and the caption client, when the window goes.
     void releaseFloatingWindows();
+    // What the reconnection asks of the session.
+    ReconnectionController::Session reconnectionSession();
 
     // The lost connection's notice, waits, login and restored streams.
     ReconnectionController *reconnection_ = nullptr;
