@@ -4,6 +4,7 @@
 #include "audioinput.h"
 #include "audiooutput.h"
 #include "camerasettings.h"
+#include "chatpanel.h"
 #include "config.h"
 #include "customevents.h"
 #include "ffmpeglink.h"
@@ -182,7 +183,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     isHideDock = false;
     // After the participants: the box ends with "全部" until the list is
     // rebuilt (which puts "全部" first).
-    recipientBox_->addItem(QStringLiteral("全部"));
+    chat_->recipientBox()->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
     reconnection_ = new ReconnectionController(*statusLabel(3), reconnectionSession(), this);
@@ -383,41 +384,11 @@ void MainWindow::buildDocks()
 
     textDock_ = makeDock(QStringLiteral("文本信息"));
     auto *textWidget = new QWidget(textDock_);
-    auto *textBox = new QVBoxLayout(textWidget);
-    textBox->setContentsMargins(0, 0, 0, 0);
-    textBox->setSpacing(1);
     QFont smallFont = font();
     smallFont.setPointSize(10);
-    noticeArea_ = new QTextEdit(textWidget);
-    noticeArea_->setReadOnly(true);
-    // Notices carry remote names and chat: never interpreted as markup.
-    noticeArea_->setAcceptRichText(false);
-    noticeArea_->setFont(smallFont);
-    noticeArea_->setMaximumWidth(250);
-    noticeArea_->setMinimumHeight((desktopHeight_ - 115) / 6);
-    noticeArea_->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid rgb(135,136,140); }"));
-    chatInput_ = new QLineEdit(textWidget);
-    chatInput_->setFont(smallFont);
-    // 499 characters and the line feed fit the 1000 bytes a line carries
-    // (two per character at most): what is echoed is what is sent.
-    chatInput_->setMaxLength(499);
-    chatInput_->setMaximumWidth(250);
-    chatInput_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(135,136,140); }"));
-    recipientBox_ = new QComboBox(textWidget);
-    recipientBox_->setFrame(true);
-    sendButton_ = new QPushButton(QStringLiteral("发送"), textWidget);
-    sendButton_->setStyleSheet(QStringLiteral(
-        "QPushButton{color: black; background-image: url(:/images/button1.png); border-radius: 5px;"
-        " border: 1px solid rgb(112,112,112); padding: 5px;}"
-        "QPushButton:hover{background-image: url(:/images/button2.png);}"
-        "QPushButton:pressed{background-image: url(:/images/button3.png);}"));
-    connect(sendButton_, &QPushButton::clicked, this, &MainWindow::onClickSend);
-    auto *sendRow = new QHBoxLayout();
-    sendRow->addWidget(recipientBox_, 1);
-    sendRow->addWidget(sendButton_);
-    textBox->addWidget(noticeArea_, 1);
-    textBox->addWidget(chatInput_);
-    textBox->addLayout(sendRow);
+    chat_ = std::make_unique<ChatPanel>(*textWidget, smallFont, chatSession(), session_.records().chatWriter());
+    chat_->noticeArea()->setMinimumHeight((desktopHeight_ - 115) / 6);
+    connect(chat_->sendButton(), &QPushButton::clicked, this, &MainWindow::onClickSend);
     textDock_->setWidget(textWidget);
     textDock_->setStyleSheet(dockStyle);
 
@@ -1323,7 +1294,7 @@ bool MainWindow::event(QEvent *event)
         SetTableData();
         return true;
     case ZEvent::NoticeWaiting:
-        showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
+        chat_->showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
         return true;
     case ZEvent::DocumentPictureReady:
         return showDocumentPicture(ZEvent::payloadOf<QImage>(event));
@@ -1413,16 +1384,6 @@ bool MainWindow::event(QEvent *event)
     default:
         return QMainWindow::event(event);
     }
-}
-
-void MainWindow::showNotice(const QString &line)
-{
-    // Each line is added at the end, whatever the user selected meanwhile;
-    // the lines run on as they always have (a chat line ends without a break).
-    QTextCursor end(noticeArea_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(line);
-    noticeArea_->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::applyInterfaceState(const CInterfaceState &state)

@@ -15,6 +15,7 @@
 // optional test-video sender; both stop in the shutdown sequence's capture
 // step, before the connection closes.
 
+#include "chatpanel.h"
 #include "customevents.h"
 #include "dialogopeners.h"
 #include "reconnectioncontroller.h"
@@ -145,7 +146,6 @@ public:
     QLabel *localVideoLabel() const { return localVideoLabel_; }
     QLineEdit *screenNameField() const { return screenNameField_; }
     QLineEdit *documentNameField() const { return documentNameField_; }
-    QTextEdit *noticeArea() const { return noticeArea_; }
     QListWidget *userListWidget() const { return userList_; }
     QLabel *statusLabel(int position) const; // 1 to 10, as laid out
     QAction *freeModeAction() const { return freeModeAction_; }
@@ -302,9 +302,6 @@ private:
     // (mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
 public:
     QDockWidget *userListDock() const { return userListDock_; }
-    QComboBox *recipientBox() const { return recipientBox_; }
-    QLineEdit *chatInput() const { return chatInput_; }
-    QPushButton *sendButton() const { return sendButton_; }
     // The dock's buttons "pbutton1" to "pbutton6", the microphone and
     // playback buttons and their sliders.
     QPushButton *controlButton(int number) const { return controlButtons_.value(number - 1); }
@@ -317,6 +314,8 @@ public:
     MoreMsgDialog *moreMsgDialog() const;
     // A line to everybody from the vote manager.
     void SendAllUserMSG(const QString &text);
+    // The chat and notices of the text dock.
+    ChatPanel &chat() { return *chat_; }
 
 public slots:
     void onClickSend();
@@ -335,7 +334,7 @@ private:
     void toggleVideo(const char *name, bool watched);
     void toggleShare(const QString &kind, const char *name, bool watched);
     void refuseInControlMode(const QString &text);
-    void echoChatLine(const QString &echo, const std::string &historyLine);
+    ChatPanel::Session chatSession();
 
     QList<QPushButton *> controlButtons_;
     QMenu *layoutButtonMenu_ = nullptr;
@@ -344,6 +343,7 @@ private:
     QSlider *microphoneSlider_ = nullptr;
     QSlider *playbackSlider_ = nullptr;
     MessageSound *messageSound_ = nullptr;
+    std::unique_ptr<ChatPanel> chat_;
     // ---- end of user list, control dock, chat, microphone and sound ----
 
 
@@ -704,7 +704,6 @@ private:
     void openLayout(PlaceFunction place);
 
     // Event handlers.
-    void showNotice(const QString &line);
     void applyInterfaceState(const CInterfaceState &state);
     void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, WatchedShare &share);
     void endWatchedStream(WatchedShare &share, QLineEdit *field);
@@ -756,10 +755,6 @@ private:
     QLabel *localVideoLabel_ = nullptr;
     QWidget *userControlWidget_ = nullptr;
     QListWidget *userList_ = nullptr;
-    QTextEdit *noticeArea_ = nullptr;
-    QLineEdit *chatInput_ = nullptr;
-    QComboBox *recipientBox_ = nullptr;
-    QPushButton *sendButton_ = nullptr;
 
     QList<QLabel *> statusLabels_;
     QAction *freeModeAction_ = nullptr;

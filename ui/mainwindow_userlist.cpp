@@ -214,16 +214,11 @@ void MainWindow::connectControlButtons()
 
 void MainWindow::SetTableData()
 {
-    // The recipient chosen stays chosen while that participant is here: a
-    // join or a leave must not turn a private line into one to everybody.
-    const QString chosenRecipient = recipientBox_->currentIndex() > 0 ? recipientBox_->currentText() : QString();
-    recipientBox_->clear();
-    recipientBox_->addItem(QStringLiteral("全部"));
-
     const std::vector<CPlayerData> users = session_.userListSnapshot();
     userListDock_->setWindowTitle(QStringLiteral("用户信息(") + QString::number(users.size()) + QStringLiteral("人)"));
     userList_->clear();
     const QString ownName = session_.ownNameUnicode();
+    QStringList recipients;
     for (int row = 0; row < static_cast<int>(users.size()); ++row) {
         const QString name = GbkText::readFieldUnicode(users[row].userName, Wire::kNameSize);
         auto *item = new QListWidgetItem(userList_);
@@ -233,11 +228,9 @@ void MainWindow::SetTableData()
         item->setData(Qt::UserRole + 1, name.left(3).toInt());
         userList_->setItemWidget(item, makeUserRow(users[row], row));
         if (name != ownName)
-            recipientBox_->addItem(name);
+            recipients << name;
     }
-    const int chosen = chosenRecipient.isEmpty() ? -1 : recipientBox_->findText(chosenRecipient);
-    if (chosen > 0)
-        recipientBox_->setCurrentIndex(chosen);
+    chat_->setRecipients(recipients);
 }
 
 QWidget *MainWindow::makeUserRow(const CPlayerData &user, int row)

@@ -374,7 +374,7 @@ INSTANTIATE_TEST_SUITE_P(
                       zembrica->ShowMessage(QStringLiteral("第三条"));
                   },
                   [](MainWindow *w) {
-                      const QString shown = w->noticeArea()->toPlainText();
+                      const QString shown = w->chat().noticeArea()->toPlainText();
                       EXPECT_LT(shown.indexOf(QStringLiteral("第一条")), shown.indexOf(QStringLiteral("<b>bold</b>")));
                       EXPECT_LT(shown.indexOf(QStringLiteral("<b>bold</b>")), shown.indexOf(QStringLiteral("第三条")));
                       EXPECT_TRUE(shown.contains(QStringLiteral("<i>李四</i>")));
@@ -527,19 +527,19 @@ TEST_F(MainWindowTest, NoticeLinesAreAddedAtTheEndAsOneRunningText)
     setName(sender, QStringLiteral("李四"));
     const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
     zembrica->ReceiveRemoteMSG(sender, text.constData(), text.size());
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
     // The user put the cursor at the start and selected a word meanwhile.
-    QTextCursor start(window->noticeArea()->document());
+    QTextCursor start(window->chat().noticeArea()->document());
     start.movePosition(QTextCursor::Start);
     start.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-    window->noticeArea()->setTextCursor(start);
+    window->chat().noticeArea()->setTextCursor(start);
     zembrica->ShowMessage(QStringLiteral("第三条"));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
     // A chat line ends without a break: the next line runs on after it.
     const QRegularExpression shown(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 第一条\n\\(\\d\\d:\\d\\d:\\d\\d\\) 李四\n"
                                                   "你好\\(\\d\\d:\\d\\d:\\d\\d\\) 第三条\n$"));
-    EXPECT_TRUE(shown.match(window->noticeArea()->toPlainText()).hasMatch())
-        << window->noticeArea()->toPlainText().toStdString();
+    EXPECT_TRUE(shown.match(window->chat().noticeArea()->toPlainText()).hasMatch())
+        << window->chat().noticeArea()->toPlainText().toStdString();
 }
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
@@ -547,8 +547,8 @@ TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
     zembrica->ShowMessage(QStringLiteral("李四 已经登陆  ")); // added while no window exists
     MainWindow *window = open();
     zembrica->ShowMessage(QStringLiteral("王五 已经登陆  "));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("王五")); }));
-    const QString shown = window->noticeArea()->toPlainText();
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("王五")); }));
+    const QString shown = window->chat().noticeArea()->toPlainText();
     EXPECT_LT(shown.indexOf(QStringLiteral("李四 已经登陆")), shown.indexOf(QStringLiteral("王五 已经登陆")))
         << "kept-back lines come first";
 }

@@ -316,7 +316,7 @@ TEST_F(RecordTest, SentenceFromTheRecogniserBecomesANotice)
     captions->trigger(); // checked
     ASSERT_NE(window->captionClient(), nullptr);
     EXPECT_EQ(zembrica->captionClient.load(), window->captionClient());
-    const auto notices = [window] { return window->noticeArea()->toPlainText(); };
+    const auto notices = [window] { return window->chat().noticeArea()->toPlainText(); };
     ASSERT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 语音引擎加载成功")); }));
     ASSERT_TRUE(waitFor([&] { return window->captionClient()->isCaptionsActive(); }));
 
@@ -352,7 +352,7 @@ TEST_F(RecordTest, MissingSpeechLibraryIsReportedOnce)
     captions->trigger();
     captions->trigger();
     captions->trigger();
-    const auto notices = [window] { return window->noticeArea()->toPlainText(); };
+    const auto notices = [window] { return window->chat().noticeArea()->toPlainText(); };
     ASSERT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("开始语音转文字")); }));
     EXPECT_EQ(notices().count(QStringLiteral("语音识别引擎加载失败")), 1);
     EXPECT_TRUE(captions->isChecked());

@@ -149,7 +149,7 @@ TEST_F(MeetingOnSimulatedServer, RemoteChatIsShownAsPlainText)
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     server_.command(QStringLiteral("chat 100bob <b>大家好</b><img src=x>"));
     EXPECT_TRUE(waitFor(
-        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
+        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
         5s));
 }
 
@@ -197,7 +197,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     server_.command(QStringLiteral("join 300dave 1"));
     EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
     EXPECT_TRUE(waitFor(
-        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
+        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
 }
 
 TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRefusal)
@@ -489,8 +489,8 @@ TEST_F(MeetingOnSimulatedServer, ChatLineArrivesAsSent)
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    window->chatInput()->setText(QStringLiteral("ab"));
-    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+    window->chat().chatInput()->setText(QStringLiteral("ab"));
+    QTest::mouseClick(window->chat().sendButton(), Qt::LeftButton);
     ASSERT_TRUE(server_.waitForFrames(Wire::Chat, 1, 5s));
     const McuSimProcess::Frame line = server_.frames(Wire::Chat).front();
     EXPECT_EQ(line.totalLength, 9 + static_cast<int>(sizeof(CChatHead)) + 6);
@@ -673,7 +673,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     server_.sendFrame(Wire::CameraAllowed, QByteArray(40, '\0'));
     // Messages are handled in order: once the chat line shows, so has the request.
     server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
                         5s));
     window->OpenRecordVideo();
     ASSERT_FALSE(zembrica->videoLink->recordVideo);

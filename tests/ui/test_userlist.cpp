@@ -88,7 +88,7 @@ TEST_P(UserListSize, TitleCountsEverybodyAndTheBoxEveryoneElse)
     QStringList expected = {QStringLiteral("全部")};
     for (std::size_t i = 1; i < names.size(); ++i)
         expected << names[i];
-    EXPECT_EQ(items(window->recipientBox()), expected);
+    EXPECT_EQ(items(window->chat().recipientBox()), expected);
     const QListWidgetItem *last = window->userListWidget()->item(GetParam().users - 1);
     EXPECT_EQ(last->data(Qt::UserRole).toString(), names.back());
     EXPECT_FALSE(last->flags() & Qt::ItemIsSelectable);
@@ -100,10 +100,10 @@ TEST_F(UserList, TheNewWindowsRecipientBoxEndsWithEverybody)
 {
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
-    EXPECT_EQ(items(window->recipientBox()),
+    EXPECT_EQ(items(window->chat().recipientBox()),
               (QStringList{QStringLiteral("全部"), QStringLiteral("李四"), QStringLiteral("全部")}));
     // The send button looks like the dock's buttons: its pictures are backgrounds.
-    const QString style = window->sendButton()->styleSheet();
+    const QString style = window->chat().sendButton()->styleSheet();
     EXPECT_TRUE(style.contains(QStringLiteral("background-image: url(:/images/button1.png)")));
     EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:hover{background-image: url(:/images/button2.png);}")));
     EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:pressed{background-image: url(:/images/button3.png);}")));
@@ -295,17 +295,17 @@ TEST_F(UserList, ChosenRecipientStaysWhileThatUserIsHere)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")});
     MainWindow *window = openShown();
     window->SetTableData();
-    window->recipientBox()->setCurrentText(QStringLiteral("王五"));
+    window->chat().recipientBox()->setCurrentText(QStringLiteral("王五"));
     addUsers({QStringLiteral("赵六")});
     window->SetTableData();
-    EXPECT_EQ(window->recipientBox()->currentText(), QStringLiteral("王五"));
+    EXPECT_EQ(window->chat().recipientBox()->currentText(), QStringLiteral("王五"));
     {
         std::vector<CPlayerData> users = zembrica->userListSnapshot();
         users.erase(users.begin() + 2);
         zembrica->roomUserLists().setUsers(users);
     }
     window->SetTableData();
-    EXPECT_EQ(window->recipientBox()->currentIndex(), 0);
+    EXPECT_EQ(window->chat().recipientBox()->currentIndex(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +397,7 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
     EXPECT_EQ(sink->level.load(), 0);
     window->OnSoundValue();
     EXPECT_LE(window->microphoneLevelBar()->value(), window->microphoneLevelBar()->minimum()) << "the bar stays empty";
-    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
+    EXPECT_TRUE(window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
 
     QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->sendAudio.load(), 1);
@@ -421,13 +421,13 @@ TEST_F(UserList, PlaybackOffAndOn)
     EXPECT_EQ(zembrica->receiveAudio.load(), 0);
     EXPECT_EQ(window->playbackSlider()->value(), 0);
     ASSERT_TRUE(waitFor([window] {
-        return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
+        return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
     }, 5s));
     QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->receiveAudio.load(), 1);
     EXPECT_EQ(window->playbackSlider()->value(), 100);
     EXPECT_TRUE(waitFor([window] {
-        return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));
+        return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));
     }, 5s));
 }
 
