@@ -16,6 +16,7 @@
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
+#include "userlistdock.h"
 #include "videowall.h"
 #include "wire.h"
 #include "wpscontrol.h"
@@ -376,10 +377,10 @@ void MainWindow::buildDocks()
     userControlDock_->setStyleSheet(dockStyle);
 
     userListDock_ = makeDock(QStringLiteral("用户列表"));
-    userList_ = new QListWidget(userListDock_);
-    userList_->setMaximumWidth(250);
+    participants_ = std::make_unique<UserListDock>(*userListDock_, *this, session_.roomUserLists(),
+                                                   session_.playLists(), userListHooks());
+    userList_ = participants_->listWidget();
     userList_->setMinimumHeight((desktopHeight_ - 115) / 3);
-    userListDock_->setWidget(userList_);
     userListDock_->setStyleSheet(QString::fromUtf8(kUserListDockTitleStyle));
 
     textDock_ = makeDock(QStringLiteral("文本信息"));

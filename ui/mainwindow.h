@@ -21,6 +21,7 @@
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
 #include "signhost.h"
+#include "userlistdock.h"
 #include "watchedshare.h"
 
 #include <QFont>
@@ -40,7 +41,6 @@
 #include <thread>
 
 class CFFmpgLink;
-class ClickedLabel;
 class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;
@@ -146,7 +146,6 @@ public:
     QLabel *localVideoLabel() const { return localVideoLabel_; }
     QLineEdit *screenNameField() const { return screenNameField_; }
     QLineEdit *documentNameField() const { return documentNameField_; }
-    QListWidget *userListWidget() const { return userList_; }
     QLabel *statusLabel(int position) const; // 1 to 10, as laid out
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
@@ -302,6 +301,8 @@ private:
     // (mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
 public:
     QDockWidget *userListDock() const { return userListDock_; }
+    // The participants' list in that dock.
+    UserListDock &participants() { return *participants_; }
     // The dock's buttons "pbutton1" to "pbutton6", the microphone and
     // playback buttons and their sliders.
     QPushButton *controlButton(int number) const { return controlButtons_.value(number - 1); }
@@ -329,11 +330,9 @@ private:
     void SetUserControl();
     // The dock's command buttons do what the menu entry of the same command does.
     void connectControlButtons();
-    QWidget *makeUserRow(const CPlayerData &user, int row);
-    void onStreamIconClicked(ClickedLabel *icon);
+    UserListDock::Hooks userListHooks();
     void toggleVideo(const char *name, bool watched);
     void toggleShare(const QString &kind, const char *name, bool watched);
-    void refuseInControlMode(const QString &text);
     ChatPanel::Session chatSession();
 
     QList<QPushButton *> controlButtons_;
@@ -344,6 +343,7 @@ private:
     QSlider *playbackSlider_ = nullptr;
     MessageSound *messageSound_ = nullptr;
     std::unique_ptr<ChatPanel> chat_;
+    std::unique_ptr<UserListDock> participants_;
     // ---- end of user list, control dock, chat, microphone and sound ----
 
 
@@ -754,6 +754,8 @@ private:
     QDockWidget *textDock_ = nullptr;
     QLabel *localVideoLabel_ = nullptr;
     QWidget *userControlWidget_ = nullptr;
+    // The participants' list widget: the window's event filter hands its
+    // right clicks to participants_.
     QListWidget *userList_ = nullptr;
 
     QList<QLabel *> statusLabels_;

@@ -1,11 +1,9 @@
 // The two docks that carry the participants: the user control dock (six
-// command buttons, microphone and playback) and the user list, one row per
-// participant with a chairman mark, the name and four stream icons that
-// start and stop watching or hearing that stream. The list also fills the
-// chat's recipient box and can find a participant by name.
+// command buttons, microphone and playback) and the window's side of the
+// user list (UserListDock shows it): what its stream icons switch, and the
+// chat's recipients it gives.
 #include "mainwindow.h"
 
-#include "clickedlabel.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "wire.h"
@@ -79,44 +77,6 @@ QPushButton *makeIconButton(QWidget *parent, const QString &picture)
     button->setIcon(QIcon(pixmap));
     button->setIconSize(pixmap.size());
     return button;
-}
-
-// One stream of the row: its kind word, the has-no test, its two pictures
-// and the refusal of a click in chairman-control mode.
-struct StreamIcon {
-    const char *kind;
-    bool (Zembrica::*hasNo)(const char *) const;
-    const char *playing;
-    const char *notPlaying;
-    const char *refusal;
-};
-
-const StreamIcon kStreamIcons[] = {
-    {"audio", &Zembrica::isHasNoAudio, ":/mic1.png", ":/micmute1.png", "主席控制模式下，观众不能自由切换音频 "},
-    {"video", &Zembrica::isHasNoVideo, ":/video.bmp", ":/videono.bmp", "主席控制模式下，观众不能自由切换视频 "},
-    {"file", &Zembrica::isHasNoFile, ":/file.bmp", ":/fileno.bmp", "主席控制模式下，观众不能自由切换文档共享 "},
-    {"screen", &Zembrica::isHasNoScreen, ":/screen.bmp", ":/screenno.bmp", "主席控制模式下，观众不能自由切换屏幕共享 "},
-};
-
-const StreamIcon *streamIcon(const QString &kind)
-{
-    for (const StreamIcon &stream : kStreamIcons) {
-        if (kind == QLatin1String(stream.kind))
-            return &stream;
-    }
-    return nullptr;
-}
-
-// Whether the stream is played here now (the play lists; video: a tile).
-bool isPlayed(const Zembrica &session, const QString &kind, const char *name)
-{
-    if (kind == QLatin1String("audio"))
-        return session.isHasAudioPlay(name);
-    if (kind == QLatin1String("video"))
-        return session.isHasVideoPlay(name);
-    if (kind == QLatin1String("file"))
-        return session.isHasFilePlay(name);
-    return session.isHasScreenPlay(name);
 }
 
 } // namespace
@@ -214,96 +174,27 @@ void MainWindow::connectControlButtons()
 
 void MainWindow::SetTableData()
 {
-    const std::vector<CPlayerData> users = session_.userListSnapshot();
-    userListDock_->setWindowTitle(QStringLiteral("用户信息(") + QString::number(users.size()) + QStringLiteral("人)"));
-    userList_->clear();
-    const QString ownName = session_.ownNameUnicode();
-    QStringList recipients;
-    for (int row = 0; row < static_cast<int>(users.size()); ++row) {
-        const QString name = GbkText::readFieldUnicode(users[row].userName, Wire::kNameSize);
-        auto *item = new QListWidgetItem(userList_);
-        item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
-        item->setSizeHint(QSize(210, 42));
-        item->setData(Qt::UserRole, name);
-        item->setData(Qt::UserRole + 1, name.left(3).toInt());
-        userList_->setItemWidget(item, makeUserRow(users[row], row));
-        if (name != ownName)
-            recipients << name;
-    }
-    chat_->setRecipients(recipients);
+    chat_->setRecipients(participants_->rebuild());
 }
 
-QWidget *MainWindow::makeUserRow(const CPlayerData &user, int row)
+UserListDock::Hooks MainWindow::userListHooks()
 {
-    const QByteArray gbkName = GbkText::readField(user.userName, Wire::kNameSize);
-    auto *rowWidget = new QWidget(userList_);
-    auto *box = new QHBoxLayout(rowWidget);
-    box->setAlignment(Qt::AlignTop);
-    box->setContentsMargins(2, 2, 2, 2);
-    box->setSpacing(3);
-
-    auto *chairmanMark = new QLabel(rowWidget);
-    chairmanMark->setMaximumWidth(25);
-    chairmanMark->setPixmap(QPixmap(session_.isHasChairManPlay(user.userName) ? QStringLiteral(":/chairman.bmp")
-                                                                             : QStringLiteral(":/chairmanno.bmp")));
-    box->addWidget(chairmanMark);
-
-    auto *name = new QLabel(rowWidget);
-    name->setTextFormat(Qt::PlainText); // a name from the network is never markup
-    name->setFixedWidth(105);
-    name->setText(GbkText::toUnicode(gbkName));
-    box->addWidget(name);
-
-    for (const StreamIcon &stream : kStreamIcons) {
-        auto *icon = new ClickedLabel(rowWidget);
-        icon->setProperty("Index", QString::number(row));
-        icon->setProperty("property", QString::fromUtf8(stream.kind));
-        icon->userName = gbkName;
-        if (!(session_.*stream.hasNo)(user.userName)) {
-            const bool played = isPlayed(session_, QString::fromUtf8(stream.kind), user.userName);
-            icon->setPixmap(QPixmap(QString::fromUtf8(played ? stream.playing : stream.notPlaying)));
-        }
-        connect(icon, &ClickedLabel::released, this, &MainWindow::onStreamIconClicked);
-        box->addWidget(icon);
-    }
-    return rowWidget;
-}
-
-void MainWindow::refuseInControlMode(const QString &text)
-{
-    showInformation(text);
-}
-
-void MainWindow::onStreamIconClicked(ClickedLabel *icon)
-{
-    bool isNumber = false;
-    const int row = icon->property("Index").toString().toInt(&isNumber);
-    const QByteArray gbkName = isNumber ? session_.returnPlayerName(row) : QByteArray();
-    // The list changed since the row was made (a join sorted in, a leave):
-    // the click names nobody, or somebody else.
-    if (gbkName.isEmpty() || gbkName != icon->userName)
-        return;
-    const QString kind = icon->property("property").toString();
-    const StreamIcon *stream = streamIcon(kind);
-    char name[Wire::kNameSize];
-    GbkText::writeFieldBytes(name, Wire::kNameSize, gbkName);
-    // A stream the user does not offer: no refusal either.
-    if (!stream || (session_.*stream->hasNo)(name))
-        return;
-    if (session_.roomMode && !session_.chairman) {
-        refuseInControlMode(QString::fromUtf8(stream->refusal));
-        return;
-    }
-    const bool played = isPlayed(session_, kind, name);
-    icon->setPixmap(QPixmap(QString::fromUtf8(played ? stream->notPlaying : stream->playing)));
-    if (kind == QLatin1String("video"))
-        toggleVideo(name, played);
-    else if (kind == QLatin1String("audio"))
-        // The session's switch keeps the list, the server and, from the
-        // chairman, the room in step (announced as kind 1, window 255).
-        session_.SendUserListData(name, kind, played ? 0 : 1);
-    else
-        toggleShare(kind, name, played);
+    UserListDock::Hooks hooks;
+    hooks.ownName = [&session = session_] { return session.ownNameUnicode(); };
+    hooks.isVideoWatched = [&session = session_](const char *name) { return session.isHasVideoPlay(name); };
+    hooks.maySwitchStreams = [&session = session_] { return !session.roomMode || session.chairman; };
+    hooks.switchStream = [this](const QString &kind, const char *name, bool played) {
+        if (kind == QLatin1String("video"))
+            toggleVideo(name, played);
+        else if (kind == QLatin1String("audio"))
+            // The session's switch keeps the list, the server and, from the
+            // chairman, the room in step (announced as kind 1, window 255).
+            session_.SendUserListData(name, kind, played ? 0 : 1);
+        else
+            toggleShare(kind, name, played);
+    };
+    hooks.refuse = [this](const QString &text) { showInformation(text); };
+    return hooks;
 }
 
 void MainWindow::toggleVideo(const char *name, bool watched)
@@ -351,44 +242,7 @@ void MainWindow::toggleShare(const QString &kind, const char *name, bool watched
         SetWPSVisable(0);
 }
 
-// ---------------------------------------------------------------------------
-// Finding a participant
-
 void MainWindow::onListMenuRequested(const QPoint &point)
 {
-    const QListWidgetItem *item = userList_->itemAt(point);
-    if (!item)
-        return;
-    // Taken now: the list may be rebuilt while the menu and the box are open.
-    const QString clickedName = item->data(Qt::UserRole).toString();
-    QMenu menu(this);
-    const QAction *find = menu.addAction(QStringLiteral("查找用户…"));
-    if (menu.exec(userList_->viewport()->mapToGlobal(point)) != find)
-        return;
-
-    QInputDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("查找用户"));
-    dialog.setLabelText(QStringLiteral("输入用户名："));
-    dialog.setTextValue(clickedName);
-    dialog.setTextEchoMode(QLineEdit::Normal);
-    dialog.setOkButtonText(QStringLiteral("查找"));
-    dialog.setCancelButtonText(QStringLiteral("取消"));
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    const QString wanted = dialog.textValue();
-    if (wanted.isEmpty())
-        return;
-    for (int row = 0; row < userList_->count(); ++row) {
-        QListWidgetItem *candidate = userList_->item(row);
-        if (candidate->data(Qt::UserRole).toString() != wanted)
-            continue;
-        candidate->setFlags(candidate->flags() | Qt::ItemIsSelectable);
-        userList_->setCurrentItem(candidate);
-        userList_->scrollToItem(candidate, QAbstractItemView::EnsureVisible);
-        return;
-    }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("未找到用户：") + wanted,
-                    QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    participants_->showFindMenu(point);
 }

@@ -491,11 +491,11 @@ INSTANTIATE_TEST_SUITE_P(
                       zembrica->roomUserLists().appendUser(user);
                   },
                   [](MainWindow *w) {
-                      ASSERT_EQ(w->userListWidget()->count(), 1);
-                      QListWidgetItem *row = w->userListWidget()->item(0);
+                      ASSERT_EQ(w->participants().listWidget()->count(), 1);
+                      QListWidgetItem *row = w->participants().listWidget()->item(0);
                       EXPECT_EQ(row->data(Qt::UserRole).toString(), QStringLiteral("<b>钱七</b>"));
                       QStringList shown;
-                      for (QLabel *label : w->userListWidget()->itemWidget(row)->findChildren<QLabel *>()) {
+                      for (QLabel *label : w->participants().listWidget()->itemWidget(row)->findChildren<QLabel *>()) {
                           if (!label->text().isEmpty()) {
                               shown << label->text();
                               EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -562,7 +562,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
     }
     zembrica->userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 1; }, 5s));
 }
 
 // ---------------------------------------------------------------------------

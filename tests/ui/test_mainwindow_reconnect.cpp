@@ -138,7 +138,7 @@ TEST_F(ReconnectionTest, RestartedServerTakesTheChairmanBackIntoTheRoomWithHisSt
     for (const McuSimProcess::Frame &frame : server_.frames(Wire::SelectStream))
         EXPECT_GE(frame.ms - login.ms, 7000) << "a stream was selected before the restore";
     // The user list came back with the room.
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 }
 
 TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReportsStartOneLogin)

@@ -124,7 +124,7 @@ TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConn
     const long long enteredMs = server_.frames(Wire::EnterRoom).front().ms;
 
     // The start-up thread posts the user list once it is complete.
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
@@ -173,7 +173,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     // The chairman's interface state: the sixteen-tile wall.
     CInterfaceState state{};
@@ -195,7 +195,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
 
     // Somebody enters: the list grows and the notice says so.
     server_.command(QStringLiteral("join 300dave 1"));
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 3; }, 5s));
     EXPECT_TRUE(waitFor(
         [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
 }
@@ -315,7 +315,7 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     // What the start dialog does for a sign-in of two seconds.
     window->signInChoices().setDurationSeconds(2);
@@ -356,7 +356,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
     window->signInChoices().setDurationSeconds(60);
     window->StartSign();
     zembrica->records().sign().state = 1;

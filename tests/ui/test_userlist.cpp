@@ -30,7 +30,7 @@ protected:
     // The stream icon of a row: "audio", "video", "file" or "screen".
     ClickedLabel *icon(int row, const QString &kind) const
     {
-        QListWidget *list = window_->userListWidget();
+        QListWidget *list = window_->participants().listWidget();
         for (ClickedLabel *label : list->itemWidget(list->item(row))->findChildren<ClickedLabel *>()) {
             if (label->property("property").toString() == kind)
                 return label;
@@ -84,12 +84,12 @@ TEST_P(UserListSize, TitleCountsEverybodyAndTheBoxEveryoneElse)
     MainWindow *window = openShown();
     window->SetTableData();
     EXPECT_EQ(window->userListDock()->windowTitle(), QStringLiteral("用户信息(%1人)").arg(GetParam().users));
-    EXPECT_EQ(window->userListWidget()->count(), GetParam().users);
+    EXPECT_EQ(window->participants().listWidget()->count(), GetParam().users);
     QStringList expected = {QStringLiteral("全部")};
     for (std::size_t i = 1; i < names.size(); ++i)
         expected << names[i];
     EXPECT_EQ(items(window->chat().recipientBox()), expected);
-    const QListWidgetItem *last = window->userListWidget()->item(GetParam().users - 1);
+    const QListWidgetItem *last = window->participants().listWidget()->item(GetParam().users - 1);
     EXPECT_EQ(last->data(Qt::UserRole).toString(), names.back());
     EXPECT_FALSE(last->flags() & Qt::ItemIsSelectable);
     EXPECT_EQ(last->sizeHint(), QSize(210, 42));
@@ -127,7 +127,7 @@ TEST_F(UserList, IconsShowWhatIsPlayedAndNothingForAMissingStream)
     EXPECT_EQ(icon(1, QStringLiteral("video"))->pixmap(Qt::ReturnByValue).toImage(),
               picture(QStringLiteral(":/videono.bmp")));
     EXPECT_TRUE(icon(1, QStringLiteral("screen"))->pixmap(Qt::ReturnByValue).isNull());
-    const QList<QLabel *> labels = window->userListWidget()->itemWidget(window->userListWidget()->item(1))
+    const QList<QLabel *> labels = window->participants().listWidget()->itemWidget(window->participants().listWidget()->item(1))
                                        ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.first()->pixmap(Qt::ReturnByValue).toImage(), picture(QStringLiteral(":/chairman.bmp")));
@@ -326,7 +326,7 @@ TEST_P(FindUser, OnlyAnExactNameIsFound)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("李四光")});
     MainWindow *window = openShown();
     window->SetTableData();
-    QListWidget *list = window->userListWidget();
+    QListWidget *list = window->participants().listWidget();
     const QPoint onFirstRow = list->visualItemRect(list->item(0)).center();
     PopupWatcher popups(QStringLiteral("查找用户…"), QString::fromUtf8(GetParam().entered));
     ModalWatcher boxes;
