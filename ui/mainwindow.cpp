@@ -16,6 +16,7 @@
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
+#include "usercontroldock.h"
 #include "userlistdock.h"
 #include "videowall.h"
 #include "wire.h"
@@ -366,10 +367,20 @@ void MainWindow::buildDocks()
     controlGrid->setContentsMargins(0, 0, 0, 0);
     controlGrid->setSpacing(1);
     userControlWidget_->setMaximumWidth(250);
-    InitUserControl();
-    SetUserControl();
+    auto *layoutMenu = new QMenu(this);
+    layoutMenu->setFont(appFont);
+    layoutMenu->setContentsMargins(0, 0, 0, 0);
+    layoutMenu->setFixedWidth(150);
+    addLayoutEntries(layoutMenu);
+    SetMenuQSS(layoutMenu, 0);
+    controls_ = std::make_unique<UserControlDock>(*userControlWidget_, *layoutMenu, userControlHooks());
+    connect(controls_->microphoneButton(), &QPushButton::clicked, this, [this] {
+        OpenCloseMIC();
+        // The permission dialog tells the room itself; the dock's button does it here.
+        session_.announceOwnStream(Wire::KindAudio);
+    });
     // "pbutton1" follows the floor: "取消发言" while this user holds it.
-    setSpeakButton(controlButton(1));
+    setSpeakButton(controls_->button(1));
     // On a desktop lower than about 900 pixels the height the proportion
     // gives would squeeze the buttons and the level rows over each other.
     userControlWidget_->setFixedHeight(std::max(static_cast<int>(unit * 3.5), controlGrid->minimumSize().height()));

@@ -21,6 +21,7 @@
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
 #include "signhost.h"
+#include "usercontroldock.h"
 #include "userlistdock.h"
 #include "watchedshare.h"
 
@@ -150,8 +151,6 @@ public:
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
     bool isSplashFinished() const { return splashFinished_; }
-    QProgressBar *microphoneLevelBar() const { return microphoneLevelBar_; }
-    QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
     // The sign-in the chairman runs: its choices and its count. The running
     // flag and the record are the session's records (zembrica->records().sign()).
@@ -303,13 +302,8 @@ public:
     QDockWidget *userListDock() const { return userListDock_; }
     // The participants' list in that dock.
     UserListDock &participants() { return *participants_; }
-    // The dock's buttons "pbutton1" to "pbutton6", the microphone and
-    // playback buttons and their sliders.
-    QPushButton *controlButton(int number) const { return controlButtons_.value(number - 1); }
-    QPushButton *microphoneButton() const { return microphoneButton_; }
-    QPushButton *playbackButton() const { return playbackButton_; }
-    QSlider *microphoneSlider() const { return microphoneSlider_; }
-    QSlider *playbackSlider() const { return playbackSlider_; }
+    // The user control dock's buttons, microphone and playback.
+    UserControlDock &controls() { return *controls_; }
     MessageSound *messageSound() const { return messageSound_; }
     // The last history dialog opened.
     MoreMsgDialog *moreMsgDialog() const;
@@ -326,8 +320,7 @@ public slots:
     void onListMenuRequested(const QPoint &point);
 
 private:
-    void InitUserControl();
-    void SetUserControl();
+    UserControlDock::Hooks userControlHooks();
     // The dock's command buttons do what the menu entry of the same command does.
     void connectControlButtons();
     UserListDock::Hooks userListHooks();
@@ -335,15 +328,10 @@ private:
     void toggleShare(const QString &kind, const char *name, bool watched);
     ChatPanel::Session chatSession();
 
-    QList<QPushButton *> controlButtons_;
-    QMenu *layoutButtonMenu_ = nullptr;
-    QPushButton *microphoneButton_ = nullptr;
-    QPushButton *playbackButton_ = nullptr;
-    QSlider *microphoneSlider_ = nullptr;
-    QSlider *playbackSlider_ = nullptr;
     MessageSound *messageSound_ = nullptr;
     std::unique_ptr<ChatPanel> chat_;
     std::unique_ptr<UserListDock> participants_;
+    std::unique_ptr<UserControlDock> controls_;
     // ---- end of user list, control dock, chat, microphone and sound ----
 
 
@@ -775,8 +763,6 @@ private:
     QTimer *pingTimer_ = nullptr;
     QTimer *soundTimer_ = nullptr;
     QTimer *signTimer_ = nullptr;
-    QProgressBar *microphoneLevelBar_ = nullptr;
-    QProgressBar *speakerLevelBar_ = nullptr;
     screenCap *screenGrabber_ = nullptr;
     std::unique_ptr<fileCap> documentGrabber_;
     bool splashFinished_ = false;

@@ -1,96 +1,55 @@
-// Microphone and playback switched on and off from the user control dock,
-// the 300 ms refresh of their level bars, and the message sound.
+// The window's side of the microphone and playback switches and their level
+// bars (UserControlDock shows them), and the message sound.
 #include "mainwindow.h"
 
 #include "apppaths.h"
 #include "audioinput.h"
 #include "audiooutput.h"
-#include "levelbar.h"
 #include "messagesound.h"
+#include "usercontroldock.h"
 #include "zembrica.h"
 
-#include <QIcon>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QSlider>
-#include <QTimer>
-
-namespace {
-
-constexpr int kCleanUpDelayMs = 500;
-
-void setButtonPicture(QPushButton *button, const QString &picture)
+UserControlDock::Hooks MainWindow::userControlHooks()
 {
-    const QPixmap pixmap(picture);
-    button->setIcon(QIcon(pixmap));
-    button->setIconSize(pixmap.size());
+    UserControlDock::Hooks hooks;
+    hooks.isSending = [&session = session_] { return session.sendAudio != 0; };
+    hooks.setSending = [&session = session_](bool on) {
+        session.sendAudio = on ? 1 : 0;
+        session.meeting.stopSendingMicrophone = on ? 0 : 1;
+    };
+    hooks.isReceiving = [&session = session_] { return session.receiveAudio != 0; };
+    hooks.setReceiving = [&session = session_](bool on) { session.receiveAudio = on ? 1 : 0; };
+    hooks.notice = [&session = session_](const QString &text) { session.ShowMessage(text); };
+    hooks.microphonePeak = [&session = session_] {
+        if (session.microphoneInput && session.microphoneInput->audioInfo())
+            return session.microphoneInput->audioInfo()->level.load();
+        return 0;
+    };
+    hooks.speakerPeak = [&session = session_] { return session.audioOutput[0] ? session.audioOutput[0]->level.load() : 0; };
+    hooks.silenceMicrophoneLevel = [&session = session_] {
+        if (session.microphoneInput && session.microphoneInput->audioInfo())
+            session.microphoneInput->audioInfo()->level = 0;
+    };
+    hooks.silenceSpeakerLevel = [&session = session_] {
+        if (session.audioOutput[0])
+            session.audioOutput[0]->level = 0;
+    };
+    return hooks;
 }
-
-} // namespace
 
 void MainWindow::OpenCloseMIC()
 {
-    session_.sendAudio = session_.sendAudio ? 0 : 1;
-    if (session_.sendAudio) {
-        setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
-        microphoneSlider_->setValue(100);
-        session_.meeting.stopSendingMicrophone = 0;
-        session_.ShowMessage(QStringLiteral("提示：已经打开本地麦克风的采集 "));
-        return;
-    }
-    setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
-    microphoneLevelBar_->setValue(0);
-    microphoneSlider_->setValue(0);
-    session_.meeting.stopSendingMicrophone = 1;
-    session_.ShowMessage(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
-    // A frame captured just before stays out of the bar; switched on again
-    // meanwhile, the bar and the slider are left as they are.
-    QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.sendAudio)
-            return;
-        if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-            session_.microphoneInput->audioInfo()->level = 0;
-        microphoneLevelBar_->setValue(0);
-        microphoneSlider_->setValue(0);
-        microphoneLevelBar_->reset();
-    });
+    controls_->switchMicrophone();
 }
 
 void MainWindow::OpenCloseVol()
 {
-    session_.receiveAudio = session_.receiveAudio ? 0 : 1;
-    if (session_.receiveAudio) {
-        setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
-        playbackSlider_->setValue(100);
-        session_.ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
-        return;
-    }
-    setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
-    playbackSlider_->setValue(0);
-    speakerLevelBar_->setValue(0);
-    session_.ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
-    QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.receiveAudio)
-            return;
-        if (session_.audioOutput[0])
-            session_.audioOutput[0]->level = 0;
-        playbackSlider_->setValue(0);
-        speakerLevelBar_->setValue(0);
-        speakerLevelBar_->reset();
-    });
+    controls_->switchPlayback();
 }
 
 void MainWindow::OnSoundValue()
 {
-    // A loud voice fills a bar, silence empties it.
-    int microphonePeak = 0;
-    if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-        microphonePeak = session_.microphoneInput->audioInfo()->level.load();
-    showPeakLevel(microphoneLevelBar_, microphonePeak);
-    int speakerPeak = 0;
-    if (session_.audioOutput[0])
-        speakerPeak = session_.audioOutput[0]->level.load();
-    showPeakLevel(speakerLevelBar_, speakerPeak);
+    controls_->showLevels();
 }
 
 void MainWindow::OnPlaySound()

@@ -527,7 +527,7 @@ TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGive
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    QPushButton *speak = window->controlButton(1);
+    QPushButton *speak = window->controls().button(1);
     ASSERT_NE(speak, nullptr);
     EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
 

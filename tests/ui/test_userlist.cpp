@@ -357,22 +357,22 @@ TEST_F(UserList, DockHoldsItsButtonsAndLayoutMenu)
     const QStringList texts = {QStringLiteral("申请发言"), QStringLiteral(" 视频设置  "), QStringLiteral("分屏布局"),
                                QStringLiteral("监控设置"), QStringLiteral(" 音频设置  "), QStringLiteral("文件共享")};
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_NE(window->controlButton(i), nullptr);
-        EXPECT_EQ(window->controlButton(i)->objectName(), QStringLiteral("pbutton%1").arg(i));
-        EXPECT_EQ(window->controlButton(i)->text(), texts[i - 1]);
+        ASSERT_NE(window->controls().button(i), nullptr);
+        EXPECT_EQ(window->controls().button(i)->objectName(), QStringLiteral("pbutton%1").arg(i));
+        EXPECT_EQ(window->controls().button(i)->text(), texts[i - 1]);
     }
     QStringList entries;
-    for (QAction *action : window->controlButton(3)->menu()->actions()) {
+    for (QAction *action : window->controls().button(3)->menu()->actions()) {
         if (!action->isSeparator())
             entries << action->text();
     }
     EXPECT_EQ(entries, (QStringList{QStringLiteral("十六分屏"), QStringLiteral("十二分屏"), QStringLiteral("九分屏"),
                                     QStringLiteral("八分屏"), QStringLiteral("六分屏"), QStringLiteral("四分屏"),
                                     QStringLiteral("二分屏"), QStringLiteral("一分屏"), QStringLiteral("分屏全屏")}));
-    window->controlButton(3)->menu()->actions().at(5)->trigger();
+    window->controls().button(3)->menu()->actions().at(5)->trigger();
     EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
-    EXPECT_EQ(window->microphoneButton()->objectName(), QStringLiteral("mic"));
-    EXPECT_EQ(window->playbackButton()->objectName(), QStringLiteral("mic"));
+    EXPECT_EQ(window->controls().microphoneButton()->objectName(), QStringLiteral("mic"));
+    EXPECT_EQ(window->controls().playbackButton()->objectName(), QStringLiteral("mic"));
 }
 
 TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
@@ -383,25 +383,25 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
     ASSERT_NE(sink, nullptr);
     sink->level = 5000; // the user speaks
     window->OnSoundValue();
-    ASSERT_EQ(window->microphoneLevelBar()->value(), 5000);
+    ASSERT_EQ(window->controls().microphoneLevelBar()->value(), 5000);
 
-    QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->sendAudio.load(), 0);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
-    EXPECT_EQ(window->microphoneSlider()->value(), 0);
-    EXPECT_EQ(window->microphoneButton()->icon().pixmap(20, 20).toImage(),
+    EXPECT_EQ(window->controls().microphoneSlider()->value(), 0);
+    EXPECT_EQ(window->controls().microphoneButton()->icon().pixmap(20, 20).toImage(),
               QIcon(QPixmap(QStringLiteral(":/micmute.bmp"))).pixmap(20, 20).toImage());
     // Half a second later the last peak is gone and the bar empty.
-    ASSERT_TRUE(waitFor([window] { return window->microphoneLevelBar()->value() < window->microphoneLevelBar()->minimum(); },
+    ASSERT_TRUE(waitFor([window] { return window->controls().microphoneLevelBar()->value() < window->controls().microphoneLevelBar()->minimum(); },
                         5s));
     EXPECT_EQ(sink->level.load(), 0);
     window->OnSoundValue();
-    EXPECT_LE(window->microphoneLevelBar()->value(), window->microphoneLevelBar()->minimum()) << "the bar stays empty";
+    EXPECT_LE(window->controls().microphoneLevelBar()->value(), window->controls().microphoneLevelBar()->minimum()) << "the bar stays empty";
     EXPECT_TRUE(window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
 
-    QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->sendAudio.load(), 1);
-    EXPECT_EQ(window->microphoneSlider()->value(), 100);
+    EXPECT_EQ(window->controls().microphoneSlider()->value(), 100);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
 }
 
@@ -411,21 +411,21 @@ TEST_F(UserList, SwitchedOnAgainWithinTheCleanUpKeepsTheSliderUp)
     window->OpenCloseMIC();
     window->OpenCloseMIC();
     // The switch-off's clean-up comes after 500 ms and must leave it alone.
-    EXPECT_FALSE(waitFor([window] { return window->microphoneSlider()->value() != 100; }, 800ms));
+    EXPECT_FALSE(waitFor([window] { return window->controls().microphoneSlider()->value() != 100; }, 800ms));
 }
 
 TEST_F(UserList, PlaybackOffAndOn)
 {
     MainWindow *window = openShown();
-    QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().playbackButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->receiveAudio.load(), 0);
-    EXPECT_EQ(window->playbackSlider()->value(), 0);
+    EXPECT_EQ(window->controls().playbackSlider()->value(), 0);
     ASSERT_TRUE(waitFor([window] {
         return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
     }, 5s));
-    QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().playbackButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->receiveAudio.load(), 1);
-    EXPECT_EQ(window->playbackSlider()->value(), 100);
+    EXPECT_EQ(window->controls().playbackSlider()->value(), 100);
     EXPECT_TRUE(waitFor([window] {
         return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));
     }, 5s));

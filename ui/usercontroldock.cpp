@@ -1,0 +1,163 @@
+// The meeting window's user control dock (see the header).
+#include "usercontroldock.h"
+
+#include "levelbar.h"
+
+#include <QGridLayout>
+#include <QIcon>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+// Sample peaks below the lower end are noise; the upper end is a third of
+// full scale, which a normal voice reaches.
+constexpr int kLevelMinimum = 30;
+constexpr int kLevelMaximum = 10922;
+
+constexpr int kCleanUpDelayMs = 500;
+
+const char kButtonStyle[] = "QPushButton{color: #000000; background-image: url(:/images/button1.png);"
+                            " border-radius: 5px; border: 1px solid rgb(112,112,112); padding: 5px;}"
+                            "QPushButton:hover{background-image: url(:/images/button2.png);"
+                            " border-color: rgb(112,112,112);}"
+                            "QPushButton:pressed{background-image: url(:/images/button3.png);"
+                            " border-color: rgb(112,112,112);}";
+const char kSliderStyle[] = "QSlider {    border: 1px solid #999999;    background: white;}";
+
+QProgressBar *makeLevelBar(QWidget *parent)
+{
+    auto *bar = new QProgressBar(parent);
+    bar->setOrientation(Qt::Horizontal);
+    bar->setRange(kLevelMinimum, kLevelMaximum);
+    bar->setTextVisible(false);
+    bar->setAlignment(Qt::AlignVCenter);
+    bar->setFixedHeight(12);
+    return bar;
+}
+
+QSlider *makeSlider(QWidget *parent)
+{
+    // It only shows whether the device is on (100) or off (0).
+    auto *slider = new QSlider(Qt::Horizontal, parent);
+    slider->setFixedHeight(8);
+    slider->setRange(0, 100);
+    slider->setValue(100);
+    slider->setStyleSheet(QString::fromUtf8(kSliderStyle));
+    return slider;
+}
+
+void setButtonPicture(QPushButton *button, const QString &picture)
+{
+    const QPixmap pixmap(picture);
+    button->setIcon(QIcon(pixmap));
+    button->setIconSize(pixmap.size());
+}
+
+QPushButton *makeIconButton(QWidget *parent, const QString &picture)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("mic"));
+    button->setFlat(true);
+    setButtonPicture(button, picture);
+    return button;
+}
+
+} // namespace
+
+UserControlDock::UserControlDock(QWidget &contents, QMenu &layoutMenu, Hooks hooks) : hooks_(std::move(hooks))
+{
+    const struct {
+        const char *name;
+        const char *text;
+    } buttons[] = {
+        {"pbutton1", "申请发言"}, {"pbutton2", " 视频设置  "}, {"pbutton3", "分屏布局"},
+        {"pbutton4", "监控设置"}, {"pbutton5", " 音频设置  "}, {"pbutton6", "文件共享"},
+    };
+    for (const auto &entry : buttons) {
+        auto *button = new QPushButton(QString::fromUtf8(entry.text), &contents);
+        button->setObjectName(QString::fromUtf8(entry.name));
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setStyleSheet(QString::fromUtf8(kButtonStyle));
+        buttons_.append(button);
+    }
+    buttons_[2]->setMenu(&layoutMenu);
+
+    microphoneButton_ = makeIconButton(&contents, QStringLiteral(":/mic.bmp"));
+    playbackButton_ = makeIconButton(&contents, QStringLiteral(":/volume.bmp"));
+    QObject::connect(playbackButton_, &QPushButton::clicked, playbackButton_, [this] { switchPlayback(); });
+    microphoneSlider_ = makeSlider(&contents);
+    playbackSlider_ = makeSlider(&contents);
+    microphoneLevelBar_ = makeLevelBar(&contents);
+    speakerLevelBar_ = makeLevelBar(&contents);
+
+    auto *grid = static_cast<QGridLayout *>(contents.layout());
+    for (int i = 0; i < buttons_.size(); ++i)
+        grid->addWidget(buttons_[i], (i / 3) * 2, (i % 3) * 2, 2, 2);
+    grid->addWidget(microphoneButton_, 4, 0);
+    grid->addWidget(microphoneSlider_, 4, 1);
+    grid->addWidget(microphoneLevelBar_, 4, 2, 1, 4);
+    grid->addWidget(playbackButton_, 5, 0);
+    grid->addWidget(playbackSlider_, 5, 1);
+    grid->addWidget(speakerLevelBar_, 5, 2, 1, 4);
+}
+
+void UserControlDock::switchMicrophone()
+{
+    const bool on = !hooks_.isSending();
+    hooks_.setSending(on);
+    if (on) {
+        setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
+        microphoneSlider_->setValue(100);
+        hooks_.notice(QStringLiteral("提示：已经打开本地麦克风的采集 "));
+        return;
+    }
+    setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
+    microphoneLevelBar_->setValue(0);
+    microphoneSlider_->setValue(0);
+    hooks_.notice(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
+    // A frame captured just before stays out of the bar; switched on again
+    // meanwhile, the bar and the slider are left as they are.
+    QTimer::singleShot(kCleanUpDelayMs, microphoneButton_, [this] {
+        if (hooks_.isSending())
+            return;
+        hooks_.silenceMicrophoneLevel();
+        microphoneLevelBar_->setValue(0);
+        microphoneSlider_->setValue(0);
+        microphoneLevelBar_->reset();
+    });
+}
+
+void UserControlDock::switchPlayback()
+{
+    const bool on = !hooks_.isReceiving();
+    hooks_.setReceiving(on);
+    if (on) {
+        setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
+        playbackSlider_->setValue(100);
+        hooks_.notice(QStringLiteral("提示：已经打开本地声音的播放 "));
+        return;
+    }
+    setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
+    playbackSlider_->setValue(0);
+    speakerLevelBar_->setValue(0);
+    hooks_.notice(QStringLiteral("提示：已经关闭本地声音的播放 "));
+    QTimer::singleShot(kCleanUpDelayMs, playbackButton_, [this] {
+        if (hooks_.isReceiving())
+            return;
+        hooks_.silenceSpeakerLevel();
+        playbackSlider_->setValue(0);
+        speakerLevelBar_->setValue(0);
+        speakerLevelBar_->reset();
+    });
+}
+
+void UserControlDock::showLevels()
+{
+    // A loud voice fills a bar, silence empties it.
+    showPeakLevel(microphoneLevelBar_, hooks_.microphonePeak());
+    showPeakLevel(speakerLevelBar_, hooks_.speakerPeak());
+}
