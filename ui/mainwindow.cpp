@@ -13,6 +13,8 @@
 #include "screencap.h"
 #include "gbktext.h"
 #include "layoutlock.h"
+#include "livecaptions.h"
+#include "localrecording.h"
 #include "messagesound.h"
 #include "questionbox.h"
 #include "shutdownsequence.h"
@@ -133,6 +135,8 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     session_.echoCancellers.make();
 
     hasCaptionModel_ = checkASRModelFile();
+    recording_ = std::make_unique<LocalRecording>(recordingHooks());
+    captions_ = std::make_unique<LiveCaptions>(captionHooks());
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
     readTitle();
@@ -574,12 +578,8 @@ void MainWindow::CreateMenu()
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
     addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
-    if (hasCaptionModel_) {
-        captionAction_ = dataMenu->addAction(QStringLiteral("实时语音转文字"));
-        captionAction_->setCheckable(true);
-        captionAction_->setChecked(captionsOn_);
-        connect(captionAction_, &QAction::triggered, this, &MainWindow::OpenASR);
-    }
+    if (hasCaptionModel_)
+        captions_->addMenuEntry(*dataMenu);
     addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
     addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
     addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
@@ -592,19 +592,8 @@ void MainWindow::CreateMenu()
     movieMenu->addAction(QStringLiteral("远程连接流媒体"), this, &MainWindow::ReOpenMovie);
 
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
-    // Each submenu offers either the start or the stop, by the channel's state.
-    QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
-    startScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordScreen);
-    stopScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordScreen);
-    QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
-    startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
-    stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
-    const bool screenRecording = session_.screenLink && session_.screenLink->recordScreen;
-    const bool videoRecording = session_.videoLink && session_.videoLink->recordVideo;
-    startScreenRecordAction_->setVisible(!screenRecording);
-    stopScreenRecordAction_->setVisible(screenRecording);
-    startVideoRecordAction_->setVisible(!videoRecording);
-    stopVideoRecordAction_->setVisible(videoRecording);
+    recording_->addMenuEntries(*addMenu(recordMenu, QStringLiteral("全屏录制"), 150),
+                               *addMenu(recordMenu, QStringLiteral("本地视频录制"), 150));
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
     helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
@@ -979,7 +968,7 @@ WindowShutdown MainWindow::shutdownHooks()
         stopThreads();
         stopCameras();
         closeMovieWindows();
-        releaseCaptions();
+        captions_->release();
     };
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {

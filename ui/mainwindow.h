@@ -20,6 +20,8 @@
 #include "dialogopeners.h"
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
+#include "livecaptions.h"
+#include "localrecording.h"
 #include "signhost.h"
 #include "usercontroldock.h"
 #include "userlistdock.h"
@@ -153,7 +155,7 @@ public:
     bool isSplashFinished() const { return splashFinished_; }
 
     // The sign-in the chairman runs: its choices and its count. The running
-    // flag and the record are the session's records (zembrica->records().sign()).
+    // flag and the record are the session's records (records().sign()).
     SignInChoices &signInChoices() { return signIn_; }
     // Whose screen and whose document are watched, and whether their video
     // is shown in the page's corner.
@@ -449,14 +451,11 @@ private:
     CameraHooks cameras_;
     // ---- end of connection and closing ----
 
-    // ---- Recording and captions ----
+    // ---- Recording and captions (LocalRecording, LiveCaptions) ----
 public:
-    // How the recording's file is chosen: gets the suggested name, returns
-    // the chosen one (empty: cancelled). A save dialog unless a test sets one.
-    void setRecordFileChooser(std::function<QString(const QString &)> chooser);
-    RecordBarDialog *recordBar() const;
+    LocalRecording &recording() { return *recording_; }
+    LiveCaptions &captions() { return *captions_; }
     bool checkASRModelFile();
-    SpeechRecognizerWrapper *captionClient() const { return captionClient_; }
 
 public slots:
     void OpenRecordScreen();
@@ -466,21 +465,11 @@ public slots:
     void onRecognitionResult(const QString &text);
 
 private:
-    bool refuseRecordingWithoutPermission();
-    void showRecordActions(QAction *start, QAction *stop, bool recording);
-    // The screen recording (channel 1) or the camera's (channel 0), each
-    // after its question.
-    void askToStopRecording(bool screen);
-    void askToStartRecording(bool screen);
-    void startRecording(CFFmpgLink &channel, bool screen);
-    void setupSpeechRecognizer();
-    void releaseCaptions();
+    LocalRecording::Hooks recordingHooks();
+    LiveCaptions::Hooks captionHooks();
 
-    QPointer<RecordBarDialog> recordBar_;
-    std::function<QString(const QString &)> recordFileChooser_;
-    QAction *captionAction_ = nullptr;
-    bool captionsOn_ = false;
-    SpeechRecognizerWrapper *captionClient_ = nullptr;
+    std::unique_ptr<LocalRecording> recording_;
+    std::unique_ptr<LiveCaptions> captions_;
     // ---- end of recording and captions ----
 
     // ---- Screen-sharing bar ----
@@ -750,10 +739,6 @@ private:
     QAction *freeModeAction_ = nullptr;
     QAction *chairmanModeAction_ = nullptr;
     QAction *inputMethodAction_ = nullptr;
-    QAction *startScreenRecordAction_ = nullptr;
-    QAction *stopScreenRecordAction_ = nullptr;
-    QAction *startVideoRecordAction_ = nullptr;
-    QAction *stopVideoRecordAction_ = nullptr;
 
     QSplashScreen *splash_ = nullptr;
     QTimer *splashTimer_ = nullptr;

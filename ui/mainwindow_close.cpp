@@ -9,7 +9,8 @@
 
 #include "AutoHideWidget.h"
 #include "gbktext.h"
-#include "recordbardialog.h"
+#include "livecaptions.h"
+#include "localrecording.h"
 #include "toolbarwnd.h"
 #include "wire.h"
 #include "zembrica.h"
@@ -125,14 +126,13 @@ void MainWindow::closeBars()
 {
     // Each bar only when it was ever made.
     closeScreenShareBar();
-    if (recordBar_)
-        recordBar_->ExitRecordBar();
+    recording_->closeBar();
 }
 
 void MainWindow::releaseFloatingWindows()
 {
-    releaseCaptions();
-    delete recordBar_.data();
+    captions_->release();
+    recording_->release();
     delete screenShareBar_.data();
     delete toolbarWnd_.data();
     // A window that goes before its splash ended takes the splash with it.

@@ -615,7 +615,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
-    window->setRecordFileChooser([file](const QString &) { return file; });
+    window->recording().setFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
     ASSERT_TRUE(zembrica->screenLink->recordScreen);
@@ -650,7 +650,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Video).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("camera.wmv"));
-    window->setRecordFileChooser([file](const QString &) { return file; });
+    window->recording().setFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordVideo();
     ASSERT_TRUE(zembrica->videoLink->recordVideo);
