@@ -17,6 +17,7 @@
 #include "localrecording.h"
 #include "messagesound.h"
 #include "questionbox.h"
+#include "sharetabs.h"
 #include "shutdownsequence.h"
 #include "usercontroldock.h"
 #include "userlistdock.h"
@@ -270,6 +271,7 @@ void MainWindow::buildTabs()
     InitVideoLay();
     SetNineVideo();
 
+    shares_ = std::make_unique<ShareTabs>(screenShare_, documentShare_, shareTabsHooks());
     screenPage_ = makePage(&screenToolBar_, &screenGrid_);
     screenPage_->setMinimumWidth(desktopWidth_ / 5);
     InitScreenToolBar();
@@ -294,47 +296,32 @@ void MainWindow::InitVideoLay()
     wall_ = std::make_unique<VideoWall>(*videoPage_, *videoGrid_, *this);
 }
 
-static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
-{
-    auto *label = new QLabel(parent);
-    label->setFocusPolicy(Qt::StrongFocus);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFrameShape(QFrame::Box);
-    label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
-    // Shared pictures are scaled to the label; a large one must not grow it.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    label->installEventFilter(filter);
-    return label;
-}
-
 void MainWindow::InitScreenLay()
 {
-    QLabel *label = makeShareLabel(screenPage_, this);
-    screenLabels = {label};
-    wall_->addPictureInPicture(*label, QStringLiteral("video32"));
+    wall_->addPictureInPicture(shares_->makeLabel(false, *screenPage_, *this), QStringLiteral("video32"));
 }
 
 void MainWindow::InitFileLay()
 {
-    QLabel *label = makeShareLabel(documentPage_, this);
-    fileLabels = {label};
-    wall_->addPictureInPicture(*label, QStringLiteral("video33"));
+    wall_->addPictureInPicture(shares_->makeLabel(true, *documentPage_, *this), QStringLiteral("video33"));
 }
 
 void MainWindow::SetOneScreen()
 {
-    for (QLabel *label : screenLabels) {
-        screenGrid_->removeWidget(label);
-        label->hide();
-    }
-    screenGrid_->addWidget(screenShareLabel(), 0, 0, 1, 1);
-    screenShareLabel()->show();
+    shares_->placeLabel(false, *screenGrid_);
 }
 
 void MainWindow::SetOneFile()
 {
-    documentGrid_->addWidget(documentShareLabel(), 0, 0, 1, 1);
-    documentShareLabel()->show();
+    shares_->placeLabel(true, *documentGrid_);
+}
+
+ShareTabs::Hooks MainWindow::shareTabsHooks()
+{
+    ShareTabs::Hooks hooks;
+    hooks.screenChannel = [&session = session_] { return session.screenLink; };
+    hooks.documentChannel = [&session = session_] { return session.fileLink; };
+    return hooks;
 }
 
 void MainWindow::buildDocks()
@@ -487,16 +474,7 @@ void MainWindow::InitScreenToolBar()
             connect(button, &QPushButton::clicked, this, &MainWindow::OpenDrawScreen);
         screenToolBar_->addWidget(button);
     }
-    screenModeBox_ = new QComboBox(screenToolBar_);
-    screenModeBox_->setFont(toolFont);
-    screenModeBox_->addItem(QStringLiteral("屏幕质量优先"));
-    screenModeBox_->addItem(QStringLiteral("屏幕效率优先"));
-    connect(screenModeBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::OpenScreenRGBYUV);
-    screenToolBar_->addWidget(screenModeBox_);
-    screenNameField_ = new QLineEdit(screenToolBar_);
-    screenNameField_->setFont(toolFont);
-    screenNameField_->setReadOnly(true);
-    screenToolBar_->addWidget(screenNameField_);
+    shares_->addScreenFields(*screenToolBar_, toolFont);
 }
 
 void MainWindow::InitFileToolBar()
@@ -504,10 +482,7 @@ void MainWindow::InitFileToolBar()
     QFont toolFont = font();
     toolFont.setPointSize(10);
     addOfficeButtons(toolFont);
-    documentNameField_ = new QLineEdit(documentToolBar_);
-    documentNameField_->setFont(toolFont);
-    documentNameField_->setReadOnly(true);
-    documentToolBar_->addWidget(documentNameField_);
+    shares_->addDocumentField(*documentToolBar_, toolFont);
 }
 
 void MainWindow::SetMenuQSS(QMenu *menu, int style)
@@ -1126,10 +1101,7 @@ void MainWindow::SetWPSVisable(int visible)
 
 void MainWindow::clearSharePicture(int tabIndex)
 {
-    if (tabIndex == 1)
-        screenShareLabel()->clear();
-    else if (tabIndex == 2)
-        documentShareLabel()->clear();
+    shares_->clearPicture(tabIndex);
 }
 
 void MainWindow::setVideoWindowUpdates(int window, bool enabled)
@@ -1173,30 +1145,22 @@ std::uint64_t MainWindow::screenPageWindowId()
 
 void MainWindow::handleSetPixmap(const QImage &picture)
 {
-    // Pictures that arrive after the user stopped watching, or in efficiency
-    // mode (the decoder draws itself), are dropped.
-    if (!session_.screenLink || !session_.screenLink->showEnabled || session_.screenLink->screenPictureMode() != 0)
-        return;
-    screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
+    shares_->showScreenPicture(picture);
 }
 
 void MainWindow::SetScreenRGB()
 {
-    session_.screenLink->SetScreenPictureMode(0);
+    shares_->setScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    session_.screenLink->SetScreenPictureMode(1);
-    screenShareLabel()->clear();
+    shares_->setScreenPictureMode(1);
 }
 
 void MainWindow::OpenScreenRGBYUV(int mode)
 {
-    if (mode != 0)
-        SetScreenYUV();
-    else
-        SetScreenRGB();
+    shares_->setScreenPictureMode(mode);
 }
 
 void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal)
@@ -1298,7 +1262,7 @@ bool MainWindow::event(QEvent *event)
         chat_->showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
         return true;
     case ZEvent::DocumentPictureReady:
-        return showDocumentPicture(ZEvent::payloadOf<QImage>(event));
+        return shares_->showDocumentPicture(ZEvent::payloadOf<QImage>(event));
     case ZEvent::ApplyInterfaceState:
         applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
@@ -1312,21 +1276,19 @@ bool MainWindow::event(QEvent *event)
         onNetworkCameraEnded();
         return true;
     case ZEvent::WatchingScreen:
-        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
-                        screenShare_);
+        shares_->showWatched(false, ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::ScreenEnded:
-        endWatchedStream(screenShare_, screenNameField_);
+        endWatchedStream(screenShare_);
         return true;
     case ZEvent::ChairmanOpensVideo:
         openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
-        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
-                        documentShare_);
+        shares_->showWatched(true, ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::DocumentEnded:
-        endWatchedStream(documentShare_, documentNameField_);
+        endWatchedStream(documentShare_);
         return true;
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
@@ -1470,14 +1432,6 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
     session_.OpenVideoPlayer(name, order.windowIndex);
 }
 
-void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
-                                 WatchedShare &share)
-{
-    const QString name = GbkText::toUnicode(gbkName);
-    field->setText(QStringLiteral("正在观看") + name + suffix);
-    share.setSharer(name);
-}
-
 void MainWindow::closePictureInPicture(WatchedShare &share)
 {
     if (!share.isPictureInPictureShown())
@@ -1488,22 +1442,10 @@ void MainWindow::closePictureInPicture(WatchedShare &share)
     share.setPictureInPictureShown(false);
 }
 
-void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
+void MainWindow::endWatchedStream(WatchedShare &share)
 {
     closePictureInPicture(share);
-    field->clear();
-    share.setSharer(QString());
-}
-
-bool MainWindow::showDocumentPicture(const QImage &picture)
-{
-    CFFmpgLink *channel = session_.fileLink;
-    if (!channel || !channel->showEnabled)
-        return false;
-    // Made into a pixmap here: a QPixmap belongs to the GUI thread.
-    if (!picture.isNull())
-        documentShareLabel()->setPixmap(QPixmap::fromImage(picture));
-    return true;
+    shares_->forgetWatched(&share == &documentShare_);
 }
 
 void MainWindow::showDocumentPage(const ZEvent::DocumentPage &page)

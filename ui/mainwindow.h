@@ -22,6 +22,7 @@
 #include "sessionwindow.h"
 #include "livecaptions.h"
 #include "localrecording.h"
+#include "sharetabs.h"
 #include "signhost.h"
 #include "usercontroldock.h"
 #include "userlistdock.h"
@@ -144,11 +145,11 @@ public:
     // Widgets and state the tests and the neighbouring windows reach.
     QTabWidget *tabWidget() const { return tabWidget_; }
     QLabel *videoWindow(int number) const;
-    QLabel *screenShareLabel() const { return screenLabels.value(0); }
-    QLabel *documentShareLabel() const { return fileLabels.value(0); }
+    QLabel *screenShareLabel() const { return shares_ ? shares_->screenLabel() : nullptr; }
+    QLabel *documentShareLabel() const { return shares_ ? shares_->documentLabel() : nullptr; }
     QLabel *localVideoLabel() const { return localVideoLabel_; }
-    QLineEdit *screenNameField() const { return screenNameField_; }
-    QLineEdit *documentNameField() const { return documentNameField_; }
+    // The screen and document tabs' labels, fields and pictures.
+    ShareTabs &shares() { return *shares_; }
     QLabel *statusLabel(int position) const; // 1 to 10, as laid out
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
@@ -682,12 +683,11 @@ private:
 
     // Event handlers.
     void applyInterfaceState(const CInterfaceState &state);
-    void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, WatchedShare &share);
-    void endWatchedStream(WatchedShare &share, QLineEdit *field);
+    ShareTabs::Hooks shareTabsHooks();
+    void endWatchedStream(WatchedShare &share);
     // The share's picture-in-picture window closes its video and hides.
     void closePictureInPicture(WatchedShare &share);
     void showDocumentPage(const ZEvent::DocumentPage &page);
-    bool showDocumentPicture(const QImage &picture);
     void togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal);
     void showImportantNotice(const QString &text);
 
@@ -713,17 +713,13 @@ private:
     QGridLayout *documentGrid_ = nullptr;
     // The video windows and the wall's layouts.
     std::unique_ptr<VideoWall> wall_;
-    QList<QLabel *> screenLabels;
-    QList<QLabel *> fileLabels;
+    std::unique_ptr<ShareTabs> shares_;
     WatchedShare screenShare_;
     WatchedShare documentShare_;
     SignInChoices signIn_;
     // Config "isTestVideo": a generated picture stands in for the camera.
     int isTestVideo = 0;
     QFont appFont;
-    QLineEdit *screenNameField_ = nullptr;
-    QLineEdit *documentNameField_ = nullptr;
-    QComboBox *screenModeBox_ = nullptr;
 
     QDockWidget *localVideoDock_ = nullptr;
     QDockWidget *userControlDock_ = nullptr;

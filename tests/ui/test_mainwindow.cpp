@@ -410,26 +410,26 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen, nullptr,
                   [](MainWindow *w) {
-                      EXPECT_EQ(w->screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
+                      EXPECT_EQ(w->shares().screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
                       EXPECT_EQ(w->watchedScreen().sharer(), QStringLiteral("王五"));
                   },
                   [] { return person(QStringLiteral("王五")); }},
         EventCase{"ScreenEndedClosesPictureInPicture", ZEvent::ScreenEnded,
                   [](MainWindow *w) {
                       w->watchedScreen().setSharer(QStringLiteral("王五"));
-                      w->screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
+                      w->shares().screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
                       w->watchedScreen().setPictureInPictureShown(true);
                       w->videoWindow(27)->show();
                   },
                   [](MainWindow *w) {
                       EXPECT_FALSE(w->watchedScreen().isPictureInPictureShown());
                       EXPECT_TRUE(w->videoWindow(27)->isHidden());
-                      EXPECT_TRUE(w->screenNameField()->text().isEmpty());
+                      EXPECT_TRUE(w->shares().screenNameField()->text().isEmpty());
                       EXPECT_TRUE(w->watchedScreen().sharer().isEmpty());
                   }},
         EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument, nullptr,
                   [](MainWindow *w) {
-                      EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
+                      EXPECT_EQ(w->shares().documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
                       EXPECT_EQ(w->watchedDocument().sharer(), QStringLiteral("赵六"));
                   },
                   [] { return person(QStringLiteral("赵六")); }},
