@@ -137,6 +137,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 
     hasCaptionModel_ = checkASRModelFile();
     recording_ = std::make_unique<LocalRecording>(recordingHooks());
+    screenBar_ = std::make_unique<ScreenShareBar>([this] { return screenShareBarCommands(); });
     captions_ = std::make_unique<LiveCaptions>(captionHooks());
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
@@ -1324,10 +1325,10 @@ bool MainWindow::event(QEvent *event)
         showMaximized();
         return true;
     case ZEvent::OwnScreenShared:
-        showScreenShareBar();
+        screenBar_->show();
         return true;
     case ZEvent::OwnScreenUnshared:
-        closeScreenShareBar();
+        screenBar_->close();
         return true;
     case ZEvent::FileOffered:
         QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);

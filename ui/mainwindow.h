@@ -22,6 +22,7 @@
 #include "sessionwindow.h"
 #include "livecaptions.h"
 #include "localrecording.h"
+#include "screensharebar.h"
 #include "sharetabs.h"
 #include "signhost.h"
 #include "usercontroldock.h"
@@ -49,7 +50,6 @@ class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;
 class QAction;
-class AutoHideWidget;
 class ToolbarWnd;
 class RecordBarDialog;
 class SpeechRecognizerWrapper;
@@ -481,10 +481,9 @@ public:
     void stopOwnScreenShare();
 
 private:
-    void showScreenShareBar();
-    void closeScreenShareBar();
+    AutoHideWidget::Commands screenShareBarCommands();
 
-    QPointer<AutoHideWidget> screenShareBar_;
+    std::unique_ptr<ScreenShareBar> screenBar_;
     // ---- end of screen-sharing bar ----
 
     // ---- cameras (mainwindow_camera.cpp) ----

@@ -125,7 +125,7 @@ void MainWindow::closeCameras()
 void MainWindow::closeBars()
 {
     // Each bar only when it was ever made.
-    closeScreenShareBar();
+    screenBar_->close();
     recording_->closeBar();
 }
 
@@ -133,7 +133,7 @@ void MainWindow::releaseFloatingWindows()
 {
     captions_->release();
     recording_->release();
-    delete screenShareBar_.data();
+    screenBar_->release();
     delete toolbarWnd_.data();
     // A window that goes before its splash ended takes the splash with it.
     delete splash_;
