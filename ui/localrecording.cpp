@@ -2,6 +2,9 @@
 #include "localrecording.h"
 
 #include "ffmpeglink.h"
+#include "mediachannels.h"
+#include "meetingstate.h"
+#include "roomstate.h"
 #include "recordbardialog.h"
 
 #include <QAction>
@@ -30,19 +33,12 @@ QString chooseRecordFile(const QString &suggested)
                                         QStringLiteral("WMV Files(*.wmv *.WMV)"));
 }
 
-bool isRecordingScreen(CFFmpgLink *channel)
-{
-    return channel && channel->recordScreen;
-}
-
-bool isRecordingCamera(CFFmpgLink *channel)
-{
-    return channel && channel->recordVideo;
-}
-
 } // namespace
 
-LocalRecording::LocalRecording(Hooks hooks) : hooks_(std::move(hooks)) {}
+LocalRecording::LocalRecording(MediaChannels &channels, const RoomState &room, const MeetingState &meeting, Hooks hooks)
+    : channels_(channels), room_(room), meeting_(meeting), hooks_(std::move(hooks))
+{
+}
 
 LocalRecording::~LocalRecording()
 {
@@ -60,13 +56,13 @@ void LocalRecording::addMenuEntries(QMenu &screenMenu, QMenu &cameraMenu)
         QObject::connect(entry, &QAction::triggered, &screenMenu, [this] { switchScreenRecording(); });
     for (QAction *entry : {startCamera_, stopCamera_})
         QObject::connect(entry, &QAction::triggered, &cameraMenu, [this] { switchCameraRecording(); });
-    showEntries(true, isRecordingScreen(hooks_.screenChannel()));
-    showEntries(false, isRecordingCamera(hooks_.cameraChannel()));
+    showEntries(true, channels_.screenLink().recordScreen);
+    showEntries(false, channels_.videoLink().recordVideo);
 }
 
 bool LocalRecording::refuseWithoutPermission()
 {
-    if (hooks_.isPermitted())
+    if (room_.recordingPermission)
         return false;
     hooks_.inform(QStringLiteral("会议室设置不能进行录像"));
     return true;
@@ -86,7 +82,7 @@ void LocalRecording::switchScreenRecording()
 {
     // Stopping comes first: a recording that runs can always be stopped,
     // whatever has been withdrawn since it started.
-    if (hooks_.screenChannel()->recordScreen) {
+    if (channels_.screenLink().recordScreen) {
         askToStop(true);
         return;
     }
@@ -97,7 +93,7 @@ void LocalRecording::switchScreenRecording()
 
 void LocalRecording::switchCameraRecording()
 {
-    if (hooks_.cameraChannel()->recordVideo) {
+    if (channels_.videoLink().recordVideo) {
         askToStop(false);
         return;
     }
@@ -107,7 +103,7 @@ void LocalRecording::switchCameraRecording()
         hooks_.inform(QStringLiteral("监控摄像机不能进行本地视频录制，请在监控摄像机里面进行录制或者选择全屏录制音视频"));
         return;
     }
-    if (!hooks_.isCameraOpen()) {
+    if (!meeting_.isVideoOpen) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                                     QStringLiteral("没有本地摄像头，无法录制本地音视频"), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -127,7 +123,7 @@ void LocalRecording::askToStop(bool screen)
         return;
     showEntries(screen, false);
     // The stream's gate goes back to what it was before the recording.
-    (screen ? hooks_.screenChannel() : hooks_.cameraChannel())->CloseRecord();
+    channels_.recordingLink(screen).CloseRecord();
     if (bar_)
         bar_->closeRecordBar();
 }
@@ -140,13 +136,13 @@ void LocalRecording::askToStart(bool screen)
     if (!confirmed)
         return;
     showEntries(screen, true);
-    start(*(screen ? hooks_.screenChannel() : hooks_.cameraChannel()), screen);
+    start(channels_.recordingLink(screen), screen);
 }
 
 void LocalRecording::start(CFFmpgLink &channel, bool screen)
 {
     // No recording ran: the bar's clock starts with this one.
-    const bool firstRunning = !hooks_.screenChannel()->recordScreen && !hooks_.cameraChannel()->recordVideo;
+    const bool firstRunning = !channels_.screenLink().recordScreen && !channels_.videoLink().recordVideo;
     const auto chooser = fileChooser_ ? fileChooser_ : chooseRecordFile;
     QString message;
     const bool started = screen ? channel.RecordLocalScreen(hooks_.roomName(), chooser, &message)
@@ -168,8 +164,8 @@ void LocalRecording::showBar()
 {
     if (!bar_) {
         RecordBarDialog::Recordings recordings;
-        recordings.isRecordingVideo = [this] { return isRecordingCamera(hooks_.cameraChannel()); };
-        recordings.isRecordingScreen = [this] { return isRecordingScreen(hooks_.screenChannel()); };
+        recordings.isRecordingVideo = [this] { return channels_.videoLink().recordVideo.load(); };
+        recordings.isRecordingScreen = [this] { return channels_.screenLink().recordScreen.load(); };
         recordings.stopVideo = [this] { switchCameraRecording(); };
         recordings.stopScreen = [this] { switchScreenRecording(); };
         bar_ = new RecordBarDialog(std::move(recordings));

@@ -6,9 +6,12 @@
 #include <functional>
 
 class CFFmpgLink;
+class MediaChannels;
 class QAction;
 class QMenu;
 class RecordBarDialog;
+struct MeetingState;
+struct RoomState;
 
 // The meeting window's local recordings: the whole screen (the screen
 // channel) and the local camera (the camera channel), each with the room's
@@ -17,21 +20,15 @@ class RecordBarDialog;
 // entries that offer either the start or the stop, and the recording bar
 // with its clock. The recording itself is the channel's.
 //
-// Threads: GUI thread only. The window owns it; the bar is a parentless
+// Threads: GUI thread only (the parts it is given are shared as their
+// headers say). The window owns it; the bar is a parentless
 // window of its own, freed by release().
 class LocalRecording
 {
 public:
     // What the recordings ask of the session and the window.
     struct Hooks {
-        // The screen channel (1) and the camera channel (0); nullptr
-        // before the session made them.
-        std::function<CFFmpgLink *()> screenChannel;
-        std::function<CFFmpgLink *()> cameraChannel;
-        // Whether the room lets its members record.
-        std::function<bool()> isPermitted;
         std::function<bool()> isNetworkCameraOpen;
-        std::function<bool()> isCameraOpen;
         std::function<QString()> roomName;
         // Tells the user why a recording does not start.
         std::function<void(const QString &)> inform;
@@ -39,7 +36,10 @@ public:
         std::function<int()> barTop;
     };
 
-    explicit LocalRecording(Hooks hooks);
+    // channels: the screen channel (1) and the camera channel (0) record;
+    // room: whether the room lets its members record; meeting: whether the
+    // camera is open.
+    LocalRecording(MediaChannels &channels, const RoomState &room, const MeetingState &meeting, Hooks hooks);
     // The bar, if the window did not release it.
     ~LocalRecording();
     LocalRecording(const LocalRecording &) = delete;
@@ -67,6 +67,9 @@ private:
     void askToStart(bool screen);
     void start(CFFmpgLink &channel, bool screen);
 
+    MediaChannels &channels_;
+    const RoomState &room_;
+    const MeetingState &meeting_;
     const Hooks hooks_;
     QAction *startScreen_ = nullptr;
     QAction *stopScreen_ = nullptr;

@@ -323,7 +323,6 @@ public slots:
     void onListMenuRequested(const QPoint &point);
 
 private:
-    UserControlDock::Hooks userControlHooks();
     // The dock's command buttons do what the menu entry of the same command does.
     void connectControlButtons();
     UserListDock::Hooks userListHooks();
@@ -682,7 +681,6 @@ private:
 
     // Event handlers.
     void applyInterfaceState(const CInterfaceState &state);
-    ShareTabs::Hooks shareTabsHooks();
     void endWatchedStream(WatchedShare &share);
     // The share's picture-in-picture window closes its video and hides.
     void closePictureInPicture(WatchedShare &share);

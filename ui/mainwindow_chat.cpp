@@ -13,7 +13,7 @@ ChatPanel::Session MainWindow::chatSession()
     ChatPanel::Session road;
     road.ownName = [&session = session_] { return session.ownNameUnicode(); };
     road.send = [&session = session_](const char *recipient, const QByteArray &gbkText, int lengthField) {
-        session.SendMsgData(recipient, gbkText.constData(), lengthField, session.ownName().data(), session.roomId);
+        session.SendMsgData(recipient, gbkText.constData(), lengthField, session.ownName().data(), session.roomState().roomId);
     };
     road.echo = [&session = session_](const QString &echo) { session.addOwnChatLine(echo); };
     return road;

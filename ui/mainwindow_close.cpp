@@ -180,13 +180,13 @@ ReconnectionController::Session MainWindow::reconnectionSession()
     road.connected = [&session = session_] { return session.connected(); };
     road.ending = [&session = session_] { return session.running() && !session.connected(); };
     road.logInAgain = [&session = session_] {
-        const QString role = session.chairman ? QStringLiteral("1") : QStringLiteral("0");
+        const QString role = session.roomState().chairman ? QStringLiteral("1") : QStringLiteral("0");
         session.clearUserList();
-        session.reconnecting = 1;
+        session.roomState().reconnecting = 1;
         // The password is the session's current one: a change made in the
         // meeting has replaced the one typed at login.
         session.interfaceSetEnv(session.serverAddress(), session.serverPort(), session.ownNameUnicode(),
-                                session.loginPassword, role);
+                                session.loginPassword(), role);
     };
     road.restoreStreams = [&session = session_] {
         session.postToMainWindow(ZEvent::UserListChanged);

@@ -223,7 +223,7 @@ void MainWindow::OpenFPScreen()
 void MainWindow::AutoOpenFPScreen()
 {
     // Switched on by hand meanwhile: nothing more to do.
-    if (!session_.chairman || session_.meeting.isFPScreen)
+    if (!session_.roomState().chairman || session_.meeting.isFPScreen)
         return;
     session_.meeting.isFPScreen = true;
     switchSplitScreenOn(false);
@@ -236,12 +236,11 @@ void MainWindow::switchSplitScreenOn(bool storeSetting)
     const char everybody[Wire::kNameSize] = {};
     session_.CloseAllVideo();
     screenGrabber_->setWholeDesktop(false);
-    if (session_.screenLink)
-        session_.screenLink->sendScreen = 1;
+    session_.mediaChannels().screenLink().sendScreen = 1;
     session_.AddScreenPlay(own.data());
     session_.newSelectPlay(Wire::KindScreen);
     session_.SendChairmanFPInterfaceSel(everybody, 1);
-    if (session_.chairman)
+    if (session_.roomState().chairman)
         session_.SendChairmanSelUserData(own.data(), 4, 1, Wire::kNoWindow);
     // Set by hand, the setting is stored and the room told to close its
     // videos first; at start-up the mode message goes first.
@@ -265,10 +264,9 @@ void MainWindow::switchSplitScreenOff()
     session_.unSelectPlayer(own.data(), Wire::KindScreen);
     session_.newSelectPlay(Wire::KindScreen);
     session_.SendChairmanFPInterfaceSel(everybody, 0);
-    if (session_.chairman)
+    if (session_.roomState().chairman)
         session_.SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
-    if (session_.screenLink)
-        session_.screenLink->sendScreen = 0;
+    session_.mediaChannels().screenLink().sendScreen = 0;
     screenShareLabel()->clear();
     Config().Set(QStringLiteral("isFPSend"), 0);
     session_.SendFPScreenMode(false);

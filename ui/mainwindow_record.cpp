@@ -13,11 +13,7 @@
 LocalRecording::Hooks MainWindow::recordingHooks()
 {
     LocalRecording::Hooks hooks;
-    hooks.screenChannel = [&session = session_] { return session.screenLink; };
-    hooks.cameraChannel = [&session = session_] { return session.videoLink; };
-    hooks.isPermitted = [&session = session_] { return session.recordingPermission != 0; };
     hooks.isNetworkCameraOpen = [this] { return cameras_.isNetworkCameraOpen && cameras_.isNetworkCameraOpen(); };
-    hooks.isCameraOpen = [&session = session_] { return session.meeting.isVideoOpen.load(); };
     hooks.roomName = [&session = session_] { return session.roomName(); };
     hooks.inform = [this](const QString &text) { showInformation(text); };
     hooks.barTop = [this] { return statusBar()->mapToGlobal(QPoint(0, 0)).y(); };
@@ -28,7 +24,7 @@ LiveCaptions::Hooks MainWindow::captionHooks()
 {
     LiveCaptions::Hooks hooks;
     hooks.notice = [&session = session_](const QString &notice) { session.ShowMessage(notice); };
-    hooks.feedClient = [&session = session_](SpeechRecognizerWrapper *client) { session.setCaptionClient(client); };
+    hooks.feedClient = [&session = session_](SpeechRecognizerWrapper *client) { session.audioRoom().setCaptionClient(client); };
     return hooks;
 }
 

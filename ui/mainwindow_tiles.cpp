@@ -165,8 +165,7 @@ void MainWindow::updateWindowsSeen()
                 bound->second->setWindowSeen(seen(window));
         }
     }
-    if (session_.videoLink)
-        session_.videoLink->setWindowSeen(seen(localVideoLabel_));
+    session_.mediaChannels().videoLink().setWindowSeen(seen(localVideoLabel_));
 }
 
 void MainWindow::rescaleDocumentPage()
@@ -254,7 +253,7 @@ void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
         char name[Wire::kNameSize];
         GbkText::writeFieldBytes(name, Wire::kNameSize, user);
         session_.deliverVideoSetting(name, index);
-        if (session_.chairman && !session_.meeting.isFPScreen)
+        if (session_.roomState().chairman && !session_.meeting.isFPScreen)
             session_.SendChairmanSelUserData(name, Wire::KindVideo, 1, index);
     };
     place(targetUser, sourceIndex);
@@ -292,12 +291,12 @@ void MainWindow::close_video(int window)
         return;
     char name[Wire::kNameSize];
     GbkText::writeFieldBytes(name, Wire::kNameSize, user);
-    if (session_.chairman)
+    if (session_.roomState().chairman)
         session_.SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
     // His video keeps coming while another window still shows it.
     if (!session_.isHasVideoPlay(name)) {
         session_.stopUserVideo(name);
-        if (session_.chairman)
+        if (session_.roomState().chairman)
             session_.SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
     }
 }
@@ -321,7 +320,7 @@ void MainWindow::OpenUserVideo()
     char name[Wire::kNameSize];
     GbkText::writeField(name, Wire::kNameSize, entry->data().toString());
     session_.OpenVideoPlayer(name, window);
-    if (session_.chairman && !session_.meeting.isFPScreen)
+    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
         session_.SendChairmanSelUserData(name, Wire::KindVideo, 1, window);
 }
 
@@ -358,7 +357,7 @@ void MainWindow::EnterVideoMenu(QLabel *tile)
     QAction *caption = menu->addAction(QStringLiteral("显示字幕"), this, &MainWindow::sel_textline);
     caption->setCheckable(true);
     caption->setChecked(ReturnSelTextLine());
-    if (session_.chairman) {
+    if (session_.roomState().chairman) {
         QAction *splitScreen = menu->addAction(QStringLiteral("分屏屏幕同步"), this, &MainWindow::OpenFPScreen);
         splitScreen->setCheckable(true);
         splitScreen->setChecked(session_.meeting.isFPScreen);
@@ -375,7 +374,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
 {
     QMenu *menu = preparedMenu(&screenMenu_);
     menu->addAction(QStringLiteral("屏幕全屏模式"), this, &MainWindow::FullScreen_Screen);
-    const int pictureMode = session_.screenLink ? session_.screenLink->screenPictureMode() : 0;
+    const int pictureMode = session_.mediaChannels().screenLink().screenPictureMode();
     QAction *quality = menu->addAction(QStringLiteral("屏幕质量优先"), this, &MainWindow::SetScreenRGB);
     quality->setCheckable(true);
     quality->setChecked(pictureMode == 0);
@@ -440,6 +439,6 @@ void MainWindow::SendTextLine()
 void MainWindow::sel_textline()
 {
     SetTextLine();
-    if (session_.chairman)
+    if (session_.roomState().chairman)
         SendTextLine();
 }

@@ -71,7 +71,6 @@ UserListDock::Hooks MainWindow::userListHooks()
     UserListDock::Hooks hooks;
     hooks.ownName = [&session = session_] { return session.ownNameUnicode(); };
     hooks.isVideoWatched = [&session = session_](const char *name) { return session.isHasVideoPlay(name); };
-    hooks.maySwitchStreams = [&session = session_] { return !session.roomMode || session.chairman; };
     hooks.switchStream = [this](const QString &kind, const char *name, bool played) {
         if (kind == QLatin1String("video"))
             toggleVideo(name, played);
@@ -90,18 +89,18 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 {
     if (watched) {
         session_.unSelectPlayer(name, Wire::KindVideo);
-        if (session_.chairman)
+        if (session_.roomState().chairman)
             session_.SendChairmanSelUserData(name, kChairmanVideo, 0, Wire::kNoWindow);
         return;
     }
     // Always one of the wall's tiles, also while the split-screen state
     // makes the tile count 100.
     const int tiles = session_.meeting.wallTilesShown();
-    const int tile = session_.SearchWindowID(session_.ownWindowIndex, tiles);
-    session_.ownWindowIndex = tile;
+    const int tile = session_.SearchWindowID(session_.roomState().ownWindowIndex, tiles);
+    session_.roomState().ownWindowIndex = tile;
     session_.OpenVideoPlayer(name, tile);
-    session_.ownWindowIndex = (tile + 1) % tiles;
-    if (session_.chairman && !session_.meeting.isFPScreen)
+    session_.roomState().ownWindowIndex = (tile + 1) % tiles;
+    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
         session_.SendChairmanSelUserData(name, kChairmanVideo, 1, tile);
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
@@ -110,16 +109,14 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 void MainWindow::toggleShare(const QString &kind, const char *name, bool watched)
 {
     const bool document = kind == QLatin1String("file");
-    CFFmpgLink *channel = document ? session_.fileLink : session_.screenLink;
+    CFFmpgLink &channel = session_.mediaChannels().shareLink(document);
     if (watched) {
         session_.SendUserListData(name, kind, 0);
-        if (channel)
-            channel->showEnabled = 0;
+        channel.showEnabled = 0;
         (document ? documentShareLabel() : screenShareLabel())->setPixmap(QPixmap());
         return;
     }
-    if (channel)
-        channel->showEnabled = 1;
+    channel.showEnabled = 1;
     session_.SendUserListData(name, kind, 1);
     // A screen's page comes forward when the screen arrives (the session's event).
     if (!document)

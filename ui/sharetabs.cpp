@@ -3,6 +3,7 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "mediachannels.h"
 #include "watchedshare.h"
 
 #include <QComboBox>
@@ -41,8 +42,8 @@ QLineEdit *makeNameField(QToolBar &bar, const QFont &font)
 
 } // namespace
 
-ShareTabs::ShareTabs(WatchedShare &screen, WatchedShare &document, Hooks hooks)
-    : hooks_(std::move(hooks)), screen_(screen), document_(document)
+ShareTabs::ShareTabs(MediaChannels &channels, WatchedShare &screen, WatchedShare &document)
+    : channels_(channels), screen_(screen), document_(document)
 {
 }
 
@@ -79,7 +80,7 @@ void ShareTabs::addDocumentField(QToolBar &bar, const QFont &font)
 
 void ShareTabs::setScreenPictureMode(int mode)
 {
-    hooks_.screenChannel()->SetScreenPictureMode(mode != 0 ? 1 : 0);
+    channels_.screenLink().SetScreenPictureMode(mode != 0 ? 1 : 0);
     if (mode != 0)
         screenLabel_->clear();
 }
@@ -88,16 +89,15 @@ void ShareTabs::showScreenPicture(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    CFFmpgLink *channel = hooks_.screenChannel();
-    if (!channel || !channel->showEnabled || channel->screenPictureMode() != 0)
+    const CFFmpgLink &channel = channels_.screenLink();
+    if (!channel.showEnabled || channel.screenPictureMode() != 0)
         return;
     screenLabel_->setPixmap(QPixmap::fromImage(picture));
 }
 
 bool ShareTabs::showDocumentPicture(const QImage &picture)
 {
-    CFFmpgLink *channel = hooks_.documentChannel();
-    if (!channel || !channel->showEnabled)
+    if (!channels_.fileLink().showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
     if (!picture.isNull())

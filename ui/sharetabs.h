@@ -1,8 +1,6 @@
 #pragma once
 
-#include <functional>
-
-class CFFmpgLink;
+class MediaChannels;
 class QByteArray;
 class QComboBox;
 class QFont;
@@ -29,14 +27,9 @@ class WatchedShare;
 class ShareTabs
 {
 public:
-    struct Hooks {
-        // The screen channel (1) and the document channel (2); nullptr
-        // before the session made them.
-        std::function<CFFmpgLink *()> screenChannel;
-        std::function<CFFmpgLink *()> documentChannel;
-    };
-
-    ShareTabs(WatchedShare &screen, WatchedShare &document, Hooks hooks);
+    // channels: the screen (1) and document (2) channels, whose show
+    // switches and picture mode the tabs follow.
+    ShareTabs(MediaChannels &channels, WatchedShare &screen, WatchedShare &document);
 
     // The page's label (the screen's, or the document's), whose events
     // labelEvents (the window) sees; then its place: the whole grid.
@@ -70,7 +63,7 @@ public:
     QLineEdit *documentNameField() const { return documentNameField_; }
 
 private:
-    const Hooks hooks_;
+    MediaChannels &channels_;
     WatchedShare &screen_;
     WatchedShare &document_;
     QLabel *screenLabel_ = nullptr;

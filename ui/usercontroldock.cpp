@@ -1,7 +1,10 @@
 // The meeting window's user control dock (see the header).
 #include "usercontroldock.h"
 
+#include "audioroom.h"
 #include "levelbar.h"
+#include "meetingstate.h"
+#include "streamsettings.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -68,7 +71,9 @@ QPushButton *makeIconButton(QWidget *parent, const QString &picture)
 
 } // namespace
 
-UserControlDock::UserControlDock(QWidget &contents, QMenu &layoutMenu, Hooks hooks) : hooks_(std::move(hooks))
+UserControlDock::UserControlDock(QWidget &contents, QMenu &layoutMenu, StreamSettings &settings, MeetingState &meeting,
+                                 AudioRoom &audio, std::function<void(const QString &)> notice)
+    : settings_(settings), meeting_(meeting), audio_(audio), notice_(std::move(notice))
 {
     const struct {
         const char *name;
@@ -107,24 +112,25 @@ UserControlDock::UserControlDock(QWidget &contents, QMenu &layoutMenu, Hooks hoo
 
 void UserControlDock::switchMicrophone()
 {
-    const bool on = !hooks_.isSending();
-    hooks_.setSending(on);
+    const bool on = settings_.sendAudio == 0;
+    settings_.sendAudio = on ? 1 : 0;
+    meeting_.stopSendingMicrophone = on ? 0 : 1;
     if (on) {
         setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
         microphoneSlider_->setValue(100);
-        hooks_.notice(QStringLiteral("提示：已经打开本地麦克风的采集 "));
+        notice_(QStringLiteral("提示：已经打开本地麦克风的采集 "));
         return;
     }
     setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
     microphoneLevelBar_->setValue(0);
     microphoneSlider_->setValue(0);
-    hooks_.notice(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
+    notice_(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
     // A frame captured just before stays out of the bar; switched on again
     // meanwhile, the bar and the slider are left as they are.
     QTimer::singleShot(kCleanUpDelayMs, microphoneButton_, [this] {
-        if (hooks_.isSending())
+        if (settings_.sendAudio)
             return;
-        hooks_.silenceMicrophoneLevel();
+        audio_.clearMicrophoneLevel();
         microphoneLevelBar_->setValue(0);
         microphoneSlider_->setValue(0);
         microphoneLevelBar_->reset();
@@ -133,22 +139,22 @@ void UserControlDock::switchMicrophone()
 
 void UserControlDock::switchPlayback()
 {
-    const bool on = !hooks_.isReceiving();
-    hooks_.setReceiving(on);
+    const bool on = settings_.receiveAudio == 0;
+    settings_.receiveAudio = on ? 1 : 0;
     if (on) {
         setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
         playbackSlider_->setValue(100);
-        hooks_.notice(QStringLiteral("提示：已经打开本地声音的播放 "));
+        notice_(QStringLiteral("提示：已经打开本地声音的播放 "));
         return;
     }
     setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
     playbackSlider_->setValue(0);
     speakerLevelBar_->setValue(0);
-    hooks_.notice(QStringLiteral("提示：已经关闭本地声音的播放 "));
+    notice_(QStringLiteral("提示：已经关闭本地声音的播放 "));
     QTimer::singleShot(kCleanUpDelayMs, playbackButton_, [this] {
-        if (hooks_.isReceiving())
+        if (settings_.receiveAudio)
             return;
-        hooks_.silenceSpeakerLevel();
+        audio_.clearSpeakerLevel();
         playbackSlider_->setValue(0);
         speakerLevelBar_->setValue(0);
         speakerLevelBar_->reset();
@@ -158,6 +164,6 @@ void UserControlDock::switchPlayback()
 void UserControlDock::showLevels()
 {
     // A loud voice fills a bar, silence empties it.
-    showPeakLevel(microphoneLevelBar_, hooks_.microphonePeak());
-    showPeakLevel(speakerLevelBar_, hooks_.speakerPeak());
+    showPeakLevel(microphoneLevelBar_, audio_.microphoneLevel());
+    showPeakLevel(speakerLevelBar_, audio_.speakerLevel());
 }

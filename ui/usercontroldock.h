@@ -4,12 +4,15 @@
 
 #include <functional>
 
+class AudioRoom;
 class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSlider;
 class QString;
 class QWidget;
+struct MeetingState;
+struct StreamSettings;
 
 // The meeting window's user control dock: the six command buttons
 // ("pbutton1" to "pbutton6"; the window gives each the command of its menu
@@ -17,31 +20,19 @@ class QWidget;
 // slider that shows whether it is on and a bar of its current level
 // (refreshed by the window's 300 ms timer).
 //
-// Threads: GUI thread only. The window owns it; its widgets are children
-// of the dock's contents.
+// Threads: GUI thread only (the parts it is given are read by other
+// threads as their headers say). The window owns it; its widgets are
+// children of the dock's contents.
 class UserControlDock
 {
 public:
-    // What the dock asks of the session.
-    struct Hooks {
-        // Whether the microphone's sound and the room's sound are on.
-        std::function<bool()> isSending;
-        std::function<void(bool on)> setSending;
-        std::function<bool()> isReceiving;
-        std::function<void(bool on)> setReceiving;
-        // A line in the meeting's notices.
-        std::function<void(const QString &)> notice;
-        // Sample peaks of the microphone's and the speech output's last
-        // period (0 without the device), and their reset to silence.
-        std::function<int()> microphonePeak;
-        std::function<int()> speakerPeak;
-        std::function<void()> silenceMicrophoneLevel;
-        std::function<void()> silenceSpeakerLevel;
-    };
-
     // The widgets are laid out in the contents' grid; the layout button
     // ("pbutton3") opens layoutMenu.
-    UserControlDock(QWidget &contents, QMenu &layoutMenu, Hooks hooks);
+    // settings: whether the own sound goes out and others' is played;
+    // meeting: the stop-sending flag of the microphone; audio: the meters;
+    // notice: a line in the meeting's notices.
+    UserControlDock(QWidget &contents, QMenu &layoutMenu, StreamSettings &settings, MeetingState &meeting,
+                    AudioRoom &audio, std::function<void(const QString &)> notice);
 
     // The microphone's capture and the playback of the room's sound, each
     // switched off when on and on when off, with a notice.
@@ -60,7 +51,10 @@ public:
     QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
 private:
-    const Hooks hooks_;
+    StreamSettings &settings_;
+    MeetingState &meeting_;
+    AudioRoom &audio_;
+    const std::function<void(const QString &)> notice_;
     QList<QPushButton *> buttons_;
     QPushButton *microphoneButton_ = nullptr;
     QPushButton *playbackButton_ = nullptr;

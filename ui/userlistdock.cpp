@@ -4,6 +4,7 @@
 #include "clickedlabel.h"
 #include "gbktext.h"
 #include "playlists.h"
+#include "roomstate.h"
 #include "roomuserlists.h"
 
 #include <QDockWidget>
@@ -52,8 +53,13 @@ const StreamIcon *streamIcon(const QString &kind)
 } // namespace
 
 UserListDock::UserListDock(QDockWidget &dock, QWidget &dialogParent, const RoomUserLists &users,
-                           const PlayLists &playLists, Hooks hooks)
-    : dock_(dock), dialogParent_(dialogParent), users_(users), playLists_(playLists), hooks_(std::move(hooks))
+                           const PlayLists &playLists, const RoomState &room, Hooks hooks)
+    : dock_(dock),
+      dialogParent_(dialogParent),
+      users_(users),
+      playLists_(playLists),
+      room_(room),
+      hooks_(std::move(hooks))
 {
     list_ = new QListWidget(&dock_);
     list_->setMaximumWidth(250);
@@ -144,7 +150,7 @@ void UserListDock::onStreamIconClicked(ClickedLabel *icon)
     // A stream the user does not offer: no refusal either.
     if (!stream || playLists_.contains(stream->hasNo, gbkName))
         return;
-    if (!hooks_.maySwitchStreams()) {
+    if (room_.roomMode && !room_.chairman) {
         hooks_.refuse(QString::fromUtf8(stream->refusal));
         return;
     }

@@ -14,6 +14,7 @@ class QListWidget;
 class QPoint;
 class QWidget;
 class RoomUserLists;
+struct RoomState;
 
 // The meeting window's user list dock: one row per participant of the room
 // with a chairman mark, the name and four stream icons (microphone, camera,
@@ -34,9 +35,6 @@ public:
         std::function<QString()> ownName;
         // Whether the user's video is shown in a window here.
         std::function<bool(const char *name)> isVideoWatched;
-        // Whether this user may switch others' streams (not while chairman
-        // control holds for a member).
-        std::function<bool()> maySwitchStreams;
         // Starts (played false) or stops playing the user's stream; kind is
         // "audio", "video", "file" or "screen".
         std::function<void(const QString &kind, const char *name, bool played)> switchStream;
@@ -45,9 +43,11 @@ public:
     };
 
     // The list is made in the dock; the menus and the find box open over
-    // dialogParent (the window).
+    // dialogParent (the window). users: the rows; playLists: who is
+    // chairman, who offers and who is played what; room: whether chairman
+    // control keeps a member from switching.
     UserListDock(QDockWidget &dock, QWidget &dialogParent, const RoomUserLists &users, const PlayLists &playLists,
-                 Hooks hooks);
+                 const RoomState &room, Hooks hooks);
 
     // The rows anew from the session's user list, and the dock's title with
     // their count. Returns the participants but this user, in list order.
@@ -66,6 +66,7 @@ private:
     QWidget &dialogParent_;
     const RoomUserLists &users_;
     const PlayLists &playLists_;
+    const RoomState &room_;
     const Hooks hooks_;
     QListWidget *list_ = nullptr;
 };
