@@ -2,11 +2,23 @@
 
 // The meeting window: the video wall, the screen and document tabs, the four
 // docks, menus, tool bars, status bar, splash and the periodic timers. Parts
-// with state of their own are controllers it owns, one header each:
-// VideoWall (the video windows and the layouts), ReconnectionController
-// (a lost connection), WatchedShare (a share page's sharer and picture in
-// picture) and SignInChoices (the sign-in's choices and count). Other
-// windows reach the window's state only through functions.
+// with state of their own are controllers it owns, one header each, given
+// the session's parts they use:
+// - VideoWall (videowall.h): the video windows and the layouts;
+// - ShareTabs (sharetabs.h): the screen and document tabs' labels, names
+//   and pictures; WatchedShare (watchedshare.h): a share's sharer and its
+//   picture in picture;
+// - UserListDock (userlistdock.h): the participants' rows and stream icons;
+// - UserControlDock (usercontroldock.h): the command buttons, microphone
+//   and playback;
+// - ChatPanel (chatpanel.h): the notices and sending chat;
+// - ReconnectionController (reconnectioncontroller.h): a lost connection;
+// - LocalRecording (localrecording.h) and LiveCaptions (livecaptions.h);
+// - ScreenShareBar (screensharebar.h): the bar while the own screen is shared;
+// - SignInChoices (signhost.h): the sign-in's choices and count.
+// The window's Parts' functions delegate to them; what a controller asks of
+// the session the window hands it. Other windows reach the window's state
+// only through functions, the controllers' among them.
 //
 // Threads: the window lives on the GUI thread. Worker threads reach it only
 // through the session's road to it (EventTarget): custom events carrying
@@ -51,24 +63,17 @@ class MessageSound;
 class MoreMsgDialog;
 class QAction;
 class ToolbarWnd;
-class RecordBarDialog;
-class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
-class QComboBox;
 class QDialog;
 class QDockWidget;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
-class QProgressBar;
 class QPushButton;
-class QSlider;
 class QSplashScreen;
 class QTabWidget;
-class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
@@ -300,7 +305,8 @@ private:
     // ---- end of tiles, full screen and split-screen sync ----
 
     // ---- user list, control dock, chat, microphone and sound ----
-    // (mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
+    // (UserListDock, UserControlDock, ChatPanel; the window's side in
+    // mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
 public:
     QDockWidget *userListDock() const { return userListDock_; }
     // The participants' list in that dock.
@@ -451,7 +457,7 @@ private:
     CameraHooks cameras_;
     // ---- end of connection and closing ----
 
-    // ---- Recording and captions (LocalRecording, LiveCaptions) ----
+    // ---- Recording and captions (LocalRecording, LiveCaptions; mainwindow_record.cpp) ----
 public:
     LocalRecording &recording() { return *recording_; }
     LiveCaptions &captions() { return *captions_; }
@@ -472,7 +478,7 @@ private:
     std::unique_ptr<LiveCaptions> captions_;
     // ---- end of recording and captions ----
 
-    // ---- Screen-sharing bar ----
+    // ---- Screen-sharing bar (ScreenShareBar; mainwindow_bars.cpp) ----
 public:
     AutoHideWidget *screenShareBar() const;
     // "关闭共享" on the bar: the own screen leaves the play list, the room
