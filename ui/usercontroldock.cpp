@@ -110,55 +110,62 @@ UserControlDock::UserControlDock(QWidget &contents, QMenu &layoutMenu, StreamSet
     grid->addWidget(speakerLevelBar_, 5, 2, 1, 4);
 }
 
+struct DeviceSwitchTexts {
+    const char *onPicture;
+    const char *offPicture;
+    const char *onNotice;
+    const char *offNotice;
+};
+
+namespace {
+
+const DeviceSwitchTexts kMicrophoneTexts{":/mic.bmp", ":/micmute.bmp", "提示：已经打开本地麦克风的采集 ",
+                                   "提示：已经关闭本地麦克风的采集 "};
+const DeviceSwitchTexts kPlaybackTexts{":/volume.bmp", ":/volumemute.bmp", "提示：已经打开本地声音的播放 ",
+                                 "提示：已经关闭本地声音的播放 "};
+
+} // namespace
+
+void UserControlDock::showSwitched(const DeviceRow &row, const DeviceSwitchTexts &texts, bool on,
+                                   std::function<bool()> isOn, std::function<void()> clearLevel)
+{
+    if (on) {
+        setButtonPicture(row.button, QString::fromUtf8(texts.onPicture));
+        row.slider->setValue(100);
+        notice_(QString::fromUtf8(texts.onNotice));
+        return;
+    }
+    setButtonPicture(row.button, QString::fromUtf8(texts.offPicture));
+    row.bar->setValue(0);
+    row.slider->setValue(0);
+    notice_(QString::fromUtf8(texts.offNotice));
+    // A frame captured or played just before stays out of the bar; switched
+    // on again meanwhile, the bar and the slider are left as they are.
+    QTimer::singleShot(kCleanUpDelayMs, row.button, [row, isOn = std::move(isOn), clearLevel = std::move(clearLevel)] {
+        if (isOn())
+            return;
+        clearLevel();
+        row.bar->setValue(0);
+        row.slider->setValue(0);
+        row.bar->reset();
+    });
+}
+
 void UserControlDock::switchMicrophone()
 {
     const bool on = settings_.sendAudio == 0;
     settings_.sendAudio = on ? 1 : 0;
     meeting_.stopSendingMicrophone = on ? 0 : 1;
-    if (on) {
-        setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
-        microphoneSlider_->setValue(100);
-        notice_(QStringLiteral("提示：已经打开本地麦克风的采集 "));
-        return;
-    }
-    setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
-    microphoneLevelBar_->setValue(0);
-    microphoneSlider_->setValue(0);
-    notice_(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
-    // A frame captured just before stays out of the bar; switched on again
-    // meanwhile, the bar and the slider are left as they are.
-    QTimer::singleShot(kCleanUpDelayMs, microphoneButton_, [this] {
-        if (settings_.sendAudio)
-            return;
-        audio_.clearMicrophoneLevel();
-        microphoneLevelBar_->setValue(0);
-        microphoneSlider_->setValue(0);
-        microphoneLevelBar_->reset();
-    });
+    showSwitched({microphoneButton_, microphoneSlider_, microphoneLevelBar_}, kMicrophoneTexts, on,
+                 [this] { return settings_.sendAudio != 0; }, [this] { audio_.clearMicrophoneLevel(); });
 }
 
 void UserControlDock::switchPlayback()
 {
     const bool on = settings_.receiveAudio == 0;
     settings_.receiveAudio = on ? 1 : 0;
-    if (on) {
-        setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
-        playbackSlider_->setValue(100);
-        notice_(QStringLiteral("提示：已经打开本地声音的播放 "));
-        return;
-    }
-    setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
-    playbackSlider_->setValue(0);
-    speakerLevelBar_->setValue(0);
-    notice_(QStringLiteral("提示：已经关闭本地声音的播放 "));
-    QTimer::singleShot(kCleanUpDelayMs, playbackButton_, [this] {
-        if (settings_.receiveAudio)
-            return;
-        audio_.clearSpeakerLevel();
-        playbackSlider_->setValue(0);
-        speakerLevelBar_->setValue(0);
-        speakerLevelBar_->reset();
-    });
+    showSwitched({playbackButton_, playbackSlider_, speakerLevelBar_}, kPlaybackTexts, on,
+                 [this] { return settings_.receiveAudio != 0; }, [this] { audio_.clearSpeakerLevel(); });
 }
 
 void UserControlDock::showLevels()

@@ -13,6 +13,8 @@ class QString;
 class QWidget;
 struct MeetingState;
 struct StreamSettings;
+// What a device's switch shows when turned on and off (usercontroldock.cpp).
+struct DeviceSwitchTexts;
 
 // The meeting window's user control dock: the six command buttons
 // ("pbutton1" to "pbutton6"; the window gives each the command of its menu
@@ -51,6 +53,15 @@ public:
     QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
 private:
+    // One device's row: its switch, its on/off slider and its level bar.
+    struct DeviceRow {
+        QPushButton *button;
+        QSlider *slider;
+        QProgressBar *bar;
+    };
+    void showSwitched(const DeviceRow &row, const DeviceSwitchTexts &texts, bool on, std::function<bool()> isOn,
+                      std::function<void()> clearLevel);
+
     StreamSettings &settings_;
     MeetingState &meeting_;
     AudioRoom &audio_;
