@@ -37,7 +37,6 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QMenu>
@@ -49,7 +48,6 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
