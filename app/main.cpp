@@ -58,11 +58,11 @@ int runProgram(int argc, char *argv[])
     // before it, after every window and thread it serves.
     std::optional<Zembrica> session;
     session.emplace();
-    session->isInput = isInput;
+    session->streamSettings().isInput = isInput;
     // The meeting window, made when a room is entered; ending the meeting
     // there ends the event loop.
     std::optional<MeetingWindowOwner> meetingWindow;
-    meetingWindow.emplace([] { QCoreApplication::exit(0); });
+    meetingWindow.emplace(*session, [] { QCoreApplication::exit(0); });
 
     // A stop asked from outside (logout, kill, service stop, terminal) ends
     // the meeting as closing the window does, without its question, then

@@ -17,22 +17,22 @@ CFFmpgLink &SessionCameraHost::cameraChannel()
 
 std::atomic<int> &SessionCameraHost::cameraFrameRate()
 {
-    return session_.cameraFrameRate;
+    return session_.streamSettings().cameraFrameRate;
 }
 
 int SessionCameraHost::cameraBitrateLimitKbps() const
 {
-    return session_.cameraBitrateLimitKbps;
+    return session_.streamSettings().cameraBitrateLimitKbps;
 }
 
 std::int64_t SessionCameraHost::cameraBytesThisSecond() const
 {
-    return session_.transfer.videoSendBytes;
+    return session_.statistics().transfer.videoSendBytes;
 }
 
 bool SessionCameraHost::mjpegSetting() const
 {
-    return session_.mjpegSetting != 0;
+    return session_.streamSettings().mjpegSetting != 0;
 }
 
 void SessionCameraHost::writeLog(const QString &line)

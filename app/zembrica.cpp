@@ -41,7 +41,6 @@ Zembrica::Zembrica()
     , receiveBuffer_(Wire::kMaxFrameSize)
 {
     movieReceiver->setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
-    pictureBuffer.reserve(Wire::kMaxFrameSize);
     // Codec channels of the local user's streams: 0 camera and microphone,
     // 1 screen, 2 document area; 0 and 1 can record.
     videoLink = new CFFmpgLink(&mediaSink_);
@@ -149,9 +148,9 @@ Connection::Hooks Zembrica::connectionHooks()
     hooks.videoDropped = [this](std::uint8_t) {
         // A picture of ours the network could not take: shown with the
         // frames lost in the client's own processing.
-        ++sentVideoDropped;
-        ++lostInProcessing;
-        ++statusLostFrames;
+        ++statistics_.sentVideoDropped;
+        ++statistics_.lostInProcessing;
+        ++statistics_.statusLostFrames;
     };
     return hooks;
 }
@@ -277,10 +276,10 @@ int Zembrica::ConectToServer()
             UDT::close(socket);
         // Nothing is said when the login was given up meanwhile.
         if (connection_.connectFailed()) {
-            if (hasMainWindow() && reconnecting)
+            if (hasMainWindow() && roomState_.reconnecting)
                 postToMainWindow(ZEvent::ConnectionLost);
             else
-                loginDialog.post(ZEvent::ConnectTimedOut);
+                postToLoginDialog(ZEvent::ConnectTimedOut);
         }
         return 0;
     }
@@ -297,7 +296,7 @@ int Zembrica::ConectToServer()
     const CUserNameData record = loginRecord();
     if (!connection_.connected(socket, Wire::buildFrame(Wire::Login, &record, sizeof(record))))
         return 0;
-    if (reconnecting && mainWindowReady && hasMainWindow()) {
+    if (roomState_.reconnecting && roomState_.mainWindowReady && hasMainWindow()) {
         postToMainWindow(ZEvent::Reconnected);
         ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
                     + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
@@ -545,18 +544,18 @@ void Zembrica::publishMainWindow(QObject *window)
     // Under the notice lock: the lines kept back go first, before any line
     // added from now on.
     std::lock_guard<std::mutex> lock(noticeMutex_);
-    mainWindowEvents.set(window);
+    mainWindowEvents_.set(window);
     if (!window)
         return;
     for (const QString &line : noticeBacklog_)
-        mainWindowEvents.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
+        mainWindowEvents_.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
     noticeBacklog_.clear();
     askWaitingMovieOffer();
 }
 
 void Zembrica::withdrawMainWindow(QObject *window)
 {
-    if (!mainWindowEvents.clear(window))
+    if (!mainWindowEvents_.clear(window))
         return;
     // Its native windows go with it.
     meeting.forgetWindows();
@@ -588,7 +587,7 @@ void Zembrica::setTitleText(const QString &text)
 
 bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
 {
-    return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
+    return mainWindowEvents_.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
 void Zembrica::clearUserList()
@@ -637,6 +636,18 @@ void Zembrica::setOwnName(const QString &name)
     std::lock_guard<std::mutex> lock(loginMutex_);
     std::memset(userNameData.userName, 0, sizeof(userNameData.userName));
     GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
+}
+
+QString Zembrica::loginPassword() const
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    return loginPassword_;
+}
+
+void Zembrica::setLoginPassword(const QString &password)
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    loginPassword_ = password;
 }
 
 QString Zembrica::ownNameUnicode() const

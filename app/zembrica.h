@@ -9,9 +9,12 @@
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
 // the dispatcher), the audio mixing thread and the codec channels' threads all
 // reach the global `zembrica`; the microphone's audio thread reaches it only
-// through SessionAudio. Single-value flags are atomics written by one
-// owner at a time; lists are guarded by their own mutexes; the two decoder
-// maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
+// through SessionAudio. Its parts say in their own headers what they own and
+// which threads call them: the room state (roomstate.h), the stream settings
+// (streamsettings.h), the media statistics (mediastatistics.h), the file
+// store list (filestorelist.h), the meeting records, the play lists, the
+// room and user lists; the two decoder maps are guarded by
+// `decoderMapLock`, the video layout by `layoutLock`. Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 
@@ -24,9 +27,13 @@
 #include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "filestorelist.h"
 #include "layoutlock.h"
+#include "mediastatistics.h"
 #include "meetingrecords.h"
+#include "pictureassembly.h"
 #include "playlists.h"
+#include "roomstate.h"
 #include "roomuserlists.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
@@ -37,6 +44,7 @@
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
 #include "speakerrings.h"
+#include "streamsettings.h"
 #include "wire.h"
 
 #include <optional>
@@ -268,12 +276,12 @@ public:
     // window withdraws itself in its destructor.
     void publishMainWindow(QObject *window);
     void withdrawMainWindow(QObject *window);
-    bool hasMainWindow() const { return mainWindowEvents.exists(); }
-    bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
+    bool hasMainWindow() const { return mainWindowEvents_.exists(); }
+    bool postToMainWindow(int eventType) const { return mainWindowEvents_.post(eventType); }
     template <typename Payload>
     bool postToMainWindow(int eventType, Payload payload) const
     {
-        return mainWindowEvents.post(eventType, std::move(payload));
+        return mainWindowEvents_.post(eventType, std::move(payload));
     }
     // Runs fn on the GUI thread with the main window, if one exists then.
     bool queueToMainWindow(std::function<void(SessionWindow *)> fn) const;
@@ -362,30 +370,8 @@ public:
     std::multimap<std::string, CFFmpgLink *> nameToDecoder;
     std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
 
-    std::atomic<int> ownWindowIndex{0};
-    std::atomic<int> roomId{0};
-    std::atomic<int> ownUserId{-1};
-    // Row of the room list chosen in the room choice (-1 none).
-    std::atomic<int> selectedRoomRow{-1};
-
-    // Set by the meeting window before it logs in again after a loss,
-    // cleared when the room is entered again; read where the attempt ends.
-    std::atomic<int> reconnecting{0};
-    std::atomic<int> mainWindowReady{0};
-    std::atomic<int> cameraFrameRate{10};
-
     // Audio rings by user id (the own id's ring holds the microphone).
     SpeakerRings speakerRings;
-
-    // Type-31 picture assembly (receive thread only).
-    std::vector<char> pictureBuffer;
-
-    EventTarget loginDialog;
-    EventTarget mainWindowEvents;
-
-    std::atomic<int> userListComplete{0};
-    QString lastLine; // under the notice lock
-    std::atomic<int> chairman{0};
 
     // Audio members (media engine).
     // Mixing thread: InitPlayer starts it once; it ends at the end of the
@@ -477,41 +463,6 @@ public:
     // under it delivers resize events that hold it again.
     LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
-    std::atomic<int> roomMode{0};
-    std::atomic<int> recordingPermission{1};
-    std::atomic<int> chatSound{0};
-    std::atomic<int> sendAudio{1};
-    std::atomic<int> receiveAudio{1};
-    std::atomic<int> screenFrameRate{5};
-    std::atomic<int> screenQuality{2};
-
-    std::mutex fileListMutex;
-    std::vector<CFileProperty> fileList;
-
-    // Bytes sent and received per stream: added to by whichever thread moves
-    // them, taken and zeroed once a second by the status bar.
-    struct TransferCounters {
-        std::atomic<std::int64_t> videoSendBytes{0};
-        std::atomic<std::int64_t> videoReceiveBytes{0};
-        std::atomic<std::int64_t> audioSendBytes{0};
-        std::atomic<std::int64_t> audioReceiveBytes{0};
-        std::atomic<std::int64_t> screenSendBytes{0};
-        std::atomic<std::int64_t> screenReceiveBytes{0};
-    };
-    TransferCounters transfer;
-
-    // Receive statistics.
-    std::atomic<std::int64_t> receivedVideoFrames{0};
-    std::atomic<std::int64_t> lostInTransmission{0};
-    std::atomic<std::int64_t> lostInProcessing{0};
-    std::atomic<std::int64_t> audioPeriods{0};
-    std::atomic<std::int64_t> audioPlaybackFailures{0};
-    std::atomic<std::int64_t> statusReceivedFrames{0};
-    std::atomic<std::int64_t> statusLostFrames{0};
-    // Own pictures the stalled network could not take (also counted as
-    // lost in processing and in the status bar's lost frames).
-    std::atomic<std::int64_t> sentVideoDropped{0};
-
     // ---- movie stream ----
     // The member's side of a chairman's movie: made with the session, its
     // threads stopped by shutdown() once the receive thread has ended.
@@ -553,9 +504,8 @@ public:
     bool hasOfferedFile() const;
     // The names of the offered files that wait, oldest first.
     std::vector<QString> offeredFileNames() const;
-    // The file store list holds at most this many entries: a server that
-    // sends entries without end must not grow it without end.
-    static constexpr std::size_t kMaxStoredFiles = 10000;
+    // The file store's list as the server last sent it.
+    FileStoreList &fileStoreList() { return fileStoreList_; }
 
     // ---- meeting records ----
     // Chat history, sign-in, administration lists and notes: each guarded
@@ -563,10 +513,15 @@ public:
     MeetingRecords &records() { return records_; }
     // ---- end of meeting records ----
 
-    std::atomic<int> cameraBitrateLimitKbps{0};
-    std::atomic<int> isInput{0};
-    QString loginPassword;
-    std::atomic<int> mjpegSetting{0};
+    // The room and this client's place in it (single values, any thread).
+    RoomState &roomState() { return roomState_; }
+    const RoomState &roomState() const { return roomState_; }
+    // The own streams' settings (written on the GUI thread, read by any).
+    StreamSettings &streamSettings() { return streamSettings_; }
+    const StreamSettings &streamSettings() const { return streamSettings_; }
+    // What the media streams moved and lost (any thread).
+    MediaStatistics &statistics() { return statistics_; }
+    const MediaStatistics &statistics() const { return statistics_; }
 
     // ---- login record ----
     // Written by interfaceSetEnv on the GUI thread, read by the connect,
@@ -576,10 +531,23 @@ public:
     Wire::NameField ownName() const;
     // Sets the own name alone, for tools and tests that never log in.
     void setOwnName(const QString &name);
+    // The password of the last login (held in memory only): the window logs
+    // in again with it after a loss; the password dialog changes it.
+    QString loginPassword() const;
+    void setLoginPassword(const QString &password);
     // ---- end of login record ----
 
-    CUserLoginData userLoginData{};
-    CSelRoomData selRoomData{};
+    // The login dialog registers itself for the connection's answers and
+    // withdraws in its destructor (false when it was not the one registered).
+    void publishLoginDialog(QObject *dialog) { loginDialog_.set(dialog); }
+    bool withdrawLoginDialog(QObject *dialog) { return loginDialog_.clear(dialog); }
+    bool hasLoginDialog() const { return loginDialog_.exists(); }
+    bool postToLoginDialog(int eventType) const { return loginDialog_.post(eventType); }
+
+    // The type-31 picture under way (receive thread only).
+    PictureAssembly &pictureAssembly() { return pictureAssembly_; }
+    // The last notice or chat line shown (under the notice lock).
+    QString lastNoticeLine() const;
 
 private:
     void dealLoginRefusal(std::uint8_t type);
@@ -646,10 +614,24 @@ private:
     char server_ip[Wire::kNameSize + 1] = {};
     char server_port[Wire::kNameSize + 1] = {};
     CUserNameData userNameData{};
+    QString loginPassword_;
+    // The room chosen, as the selection and login records send it.
+    CUserLoginData userLoginData_{};
+    CSelRoomData selRoomData_{};
+
+    RoomState roomState_;
+    StreamSettings streamSettings_;
+    MediaStatistics statistics_;
+    FileStoreList fileStoreList_;
+    // The connection's answers to the login dialog, the rest to the
+    // meeting window.
+    EventTarget loginDialog_;
+    EventTarget mainWindowEvents_;
 
     // Orders the notice lines: each is posted (or kept back while there is
     // no main window) under it, and the last line is set under it.
-    std::mutex noticeMutex_;
+    mutable std::mutex noticeMutex_;
+    QString lastLine_;
     // Lines added while no main window exists, shown when one is published.
     std::deque<QString> noticeBacklog_;
     // Declared before the threads below: they have ended before the
@@ -678,9 +660,7 @@ private:
     std::vector<char> receiveBuffer_;
     // A server gone without closing shows as silence (receive thread only).
     ServerSilenceWatch serverSilence_;
-    // A picture that outgrew its buffer: its remaining chunks are skipped
-    // up to its last one (receive thread only).
-    bool pictureDropped_ = false;
+    PictureAssembly pictureAssembly_;
 
     // Last: its threads run the dispatcher over everything above. The
     // session's shutdown has joined them before any member goes.

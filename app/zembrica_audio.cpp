@@ -37,7 +37,7 @@ public:
                 return;
             const qint64 written = output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
             if (written < AudioFormat::kFrameBytes)
-                ++session_.audioPlaybackFailures;
+                ++session_.statistics().audioPlaybackFailures;
             output.level = audiooutput::GetMaxWaveOut(frame);
         });
     }
@@ -96,16 +96,16 @@ void Zembrica::AudioBufferThread(void *session)
     auto *self = static_cast<Zembrica *>(session);
     SessionMixSinks sinks(*self);
     while (!self->exit) {
-        ++self->audioPeriods;
+        ++self->statistics_.audioPeriods;
         // A thread held up skips whole periods until it has caught up.
         while (self->audioPacer.Delay(60)) {
-            ++self->audioPeriods;
+            ++self->statistics_.audioPeriods;
             if (self->exit)
                 return;
         }
         if (self->exit)
             return;
-        mixAudioPeriod(self->speakerRings, self->ownUserId, self->mixBuffer, sinks);
+        mixAudioPeriod(self->speakerRings, self->roomState_.ownUserId, self->mixBuffer, sinks);
     }
 }
 
@@ -131,15 +131,15 @@ void Zembrica::releaseEchoCancellers()
 void Zembrica::dealAudioFrame(const char *payload, int length)
 {
     const int headSize = static_cast<int>(sizeof(CAudioHead));
-    if (!receiveAudio || !payload || length < headSize)
+    if (!streamSettings_.receiveAudio || !payload || length < headSize)
         return;
     CAudioHead head{};
     std::memcpy(&head, payload, sizeof(head));
-    if (head.userId == ownUserId)
+    if (head.userId == roomState_.ownUserId)
         return;
 
     CAudioBuffer *ring = speakerRings.ring(head.userId, kMaxSpeakerRings);
-    transfer.audioReceiveBytes += length;
+    statistics_.transfer.audioReceiveBytes += length;
     if (!ring)
         return;
 
@@ -156,12 +156,12 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
 
 bool SessionAudio::microphoneOn() const
 {
-    return session_.sendAudio != 0;
+    return session_.streamSettings().sendAudio != 0;
 }
 
 int SessionAudio::ownUserId() const
 {
-    return session_.ownUserId;
+    return session_.roomState().ownUserId;
 }
 
 EchoCancellers &SessionAudio::echoCancellers()
@@ -191,7 +191,7 @@ void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char 
     if (!videoLink)
         return;
     // The audio head carries channel 0's copy of the id the server gave us.
-    videoLink->localUserId = ownUserId.load();
+    videoLink->localUserId = roomState_.ownUserId.load();
     videoLink->EnCode(processed, scratch);
 }
 

@@ -20,13 +20,13 @@ void Zembrica::dealVideoFrame(const char *payload, int length)
         std::shared_lock<std::shared_mutex> lock(decoderMapLock);
         const auto range = nameToDecoder.equal_range(key);
         for (auto it = range.first; it != range.second; ++it) {
-            ++receivedVideoFrames;
-            ++statusReceivedFrames;
-            it->second->HandleVideoFrame(video.packet, video.packetSize, lostInTransmission, lostInProcessing,
-                                         video.head.sequence, video.head.key, video.head.codec, statusLostFrames);
+            ++statistics_.receivedVideoFrames;
+            ++statistics_.statusReceivedFrames;
+            it->second->HandleVideoFrame(video.packet, video.packetSize, statistics_.lostInTransmission, statistics_.lostInProcessing,
+                                         video.head.sequence, video.head.key, video.head.codec, statistics_.statusLostFrames);
         }
     }
-    transfer.videoReceiveBytes += length;
+    statistics_.transfer.videoReceiveBytes += length;
 }
 
 void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type)
@@ -41,5 +41,5 @@ void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type
     if (!channel)
         return;
     channel->HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
-    transfer.screenReceiveBytes += length;
+    statistics_.transfer.screenReceiveBytes += length;
 }

@@ -92,7 +92,7 @@ void Zembrica::askWaitingMovieOffer()
 void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName)
 {
     CShortRequest request{};
-    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
     request.answer = static_cast<std::uint8_t>(answer);
     GbkText::writeFieldBytes(request.userName, Wire::kNameSize, gbkName);
     SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), type);
@@ -101,7 +101,7 @@ void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray 
 void Zembrica::sendMovieSettings(const char *member, const std::array<char, MovieWire::kSettingsSize> &block)
 {
     CShortRequest request{};
-    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
     if (member)
         std::memcpy(request.userName, member, Wire::kNameSize);
     std::vector<char> payload(sizeof(request) + block.size());

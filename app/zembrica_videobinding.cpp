@@ -117,7 +117,7 @@ void Zembrica::closeMediaChannels()
 
 void Zembrica::requestUserVideo(const char *name)
 {
-    SendLoginUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+    SendLoginUserData(0, selectionRecord(roomState_.roomId, name, Wire::KindVideo));
 }
 
 void Zembrica::stopUserVideo(const char *name)
@@ -135,7 +135,7 @@ void Zembrica::stopUserVideo(const char *name)
         }
         nameToDecoder.erase(key);
     }
-    SendCloseUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+    SendCloseUserData(0, selectionRecord(roomState_.roomId, name, Wire::KindVideo));
 }
 
 void Zembrica::deliverVideoSetting(const char *name, int window)
@@ -203,7 +203,7 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
     }
     showBoundWindow(*this, window, awaiting);
     if (previousUnwatched)
-        SendCloseUserData(0, selectionRecord(roomId, previous.c_str(), Wire::KindVideo));
+        SendCloseUserData(0, selectionRecord(roomState_.roomId, previous.c_str(), Wire::KindVideo));
     requestUserVideo(name);
 }
 
@@ -260,7 +260,7 @@ void Zembrica::CloseAllVideo()
         if (!isHasVideoPlay(user.userName))
             continue;
         stopUserVideo(user.userName);
-        if (chairman)
+        if (roomState_.chairman)
             SendChairmanSelUserData(user.userName, Wire::KindVideo, 0, Wire::kNoWindow);
     }
 }

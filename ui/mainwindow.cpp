@@ -106,28 +106,28 @@ const LayoutEntry kLayoutEntries[] = {
 // ---------------------------------------------------------------------------
 // Construction
 
-MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), screenShare_(MeetingState::kScreenPipWindow), documentShare_(MeetingState::kDocumentPipWindow)
+MainWindow::MainWindow(Zembrica &session, QWidget *parent)
+    : QMainWindow(parent), session_(session), screenShare_(MeetingState::kScreenPipWindow), documentShare_(MeetingState::kDocumentPipWindow)
 {
     openers_ = std::make_unique<DialogOpeners>(this);
     registerDialogs();
-    keepAliveSender_ = [] { zembrica->SendKeepAlive(); };
+    keepAliveSender_ = [&session = session_] { session.SendKeepAlive(); };
     screenGrabber_ = new screenCap(
-        *zembrica->screenLink,
+        *session_.screenLink,
         [this]() -> std::optional<GrabPage> {
-            return GrabPage{videoPageWindowId(), videoPageSize(), zembrica->meeting.stopSendingScreen != 0};
+            return GrabPage{videoPageWindowId(), videoPageSize(), session_.meeting.stopSendingScreen != 0};
         },
         this);
     // The three tab pages share one place: the current page is grabbed at
     // the video page's size.
-    documentGrabber_ = std::make_unique<fileCap>(*zembrica->fileLink, [this]() -> std::optional<GrabPage> {
-        return GrabPage{screenPageWindowId(), videoPageSize(), zembrica->meeting.stopSendingDocument != 0};
+    documentGrabber_ = std::make_unique<fileCap>(*session_.fileLink, [this]() -> std::optional<GrabPage> {
+        return GrabPage{screenPageWindowId(), videoPageSize(), session_.meeting.stopSendingDocument != 0};
     });
 
     Config config;
-    zembrica->echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    session_.echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
     // The mixing thread may already use a canceller: one made earlier stays.
-    zembrica->echoCancellers.make();
+    session_.echoCancellers.make();
 
     hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -143,7 +143,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Full screen covers the meeting window's tiles but the one it shows.
     fullScreenDlg_->installEventFilter(this);
     leaveWallFullScreen_ = [this] {
-        if (zembrica->meeting.isFullVideo)
+        if (session_.meeting.isFullVideo)
             FP_FullScreen();
     };
 
@@ -155,14 +155,14 @@ MainWindow::MainWindow(QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
-    messageSound_ = new MessageSound(zembrica->audioDevices(), this);
+    messageSound_ = new MessageSound(session_.audioDevices(), this);
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    zembrica->meeting.isAudioOpen = zembrica->openAudioDevices();
-    zembrica->announceOwnStream(Wire::KindAudio);
+    session_.meeting.isAudioOpen = session_.openAudioDevices();
+    session_.announceOwnStream(Wire::KindAudio);
 
-    setWindowTitle(zembrica->titleText());
+    setWindowTitle(session_.titleText());
 
     buildTabs();
     buildDocks();
@@ -170,7 +170,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Asking for the ids makes the windows native, which the decoders draw into.
     const QList<QLabel *> &windows = wall_->windows();
     for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
-        zembrica->meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
+        session_.meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
     readMediaSettings();
 
@@ -178,7 +178,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     startFinishPlayerThread();
     isOneVideoMax = false;
-    zembrica->meeting.isFullVideo = false;
+    session_.meeting.isFullVideo = false;
     isHideDock = false;
     // After the participants: the box ends with "全部" until the list is
     // rebuilt (which puts "全部" first).
@@ -192,7 +192,7 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowState(Qt::WindowMaximized);
     connect(tabWidget_, &QTabWidget::currentChanged, this, &MainWindow::onTabCurrentChanged);
 
-    zembrica->records().chatWriter().selectUser(zembrica->ownNameUnicode().toUtf8().toStdString());
+    session_.records().chatWriter().selectUser(session_.ownNameUnicode().toUtf8().toStdString());
 
     readBannerSettings();
 
@@ -207,10 +207,10 @@ MainWindow::~MainWindow()
     fullScreenDlg_->moveNormal();
     fullScreenDlg_->moveNormalTwoMonitor();
     // Nothing may post to or queue calls on this window any more.
-    zembrica->withdrawMainWindow(this);
+    session_.withdrawMainWindow(this);
     releaseFloatingWindows();
     // Display threads draw only while the window is shown.
-    zembrica->mainWindowReady = 0;
+    session_.roomState().mainWindowReady = 0;
     if (!isShutDown_) {
         // Freed without the program's shutdown (a test, or a window the next
         // room's replaces): the window's own part of the steps, in their
@@ -220,7 +220,7 @@ MainWindow::~MainWindow()
         const WindowShutdown steps = shutdownHooks();
         steps.stopTimers();
         steps.stopCapture();
-        zembrica->closeMediaChannels();
+        session_.closeMediaChannels();
         releaseAudioDevices();
     }
     stopThreads();
@@ -234,7 +234,7 @@ void MainWindow::readTitle()
 {
     Config config;
     const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
-    zembrica->setTitleText(QString::fromUtf8(kTitlePrefix) + version);
+    session_.setTitleText(QString::fromUtf8(kTitlePrefix) + version);
 }
 
 void MainWindow::buildTabs()
@@ -428,14 +428,14 @@ void MainWindow::buildDocks()
 
 void MainWindow::readBannerSettings()
 {
-    if (!zembrica->videoLink)
+    if (!session_.videoLink)
         return;
     Config config;
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    zembrica->videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    zembrica->videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+    session_.videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    session_.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                   config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
                                   config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
                                   config.Get(QStringLiteral("bannerText")).toString());
@@ -444,23 +444,23 @@ void MainWindow::readBannerSettings()
 void MainWindow::readMediaSettings()
 {
     Config config;
-    zembrica->mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    session_.streamSettings().mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
 
     const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
     if (limitStep >= 0 && limitStep <= 9)
-        zembrica->cameraBitrateLimitKbps = limitStep * 200;
+        session_.streamSettings().cameraBitrateLimitKbps = limitStep * 200;
 
     cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
     cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
     cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
-    zembrica->cameraFrameRate = cameraFrameRate_;
+    session_.streamSettings().cameraFrameRate = cameraFrameRate_;
     const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
     cameraWidth_ = cameraSize.width();
     cameraHeight_ = cameraSize.height();
 
     const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    zembrica->screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    zembrica->screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
+    session_.streamSettings().screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -571,7 +571,7 @@ void MainWindow::CreateMenu()
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, &MainWindow::OpenModelSetting);
     }
-    setModeActions(zembrica->roomMode != 0);
+    setModeActions(session_.roomState().roomMode != 0);
 
     addLayoutEntries(addMenu(bar, QStringLiteral("会议布局"), 150));
 
@@ -616,8 +616,8 @@ void MainWindow::CreateMenu()
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
     startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
     stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
-    const bool screenRecording = zembrica->screenLink && zembrica->screenLink->recordScreen;
-    const bool videoRecording = zembrica->videoLink && zembrica->videoLink->recordVideo;
+    const bool screenRecording = session_.screenLink && session_.screenLink->recordScreen;
+    const bool videoRecording = session_.videoLink && session_.videoLink->recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
     stopScreenRecordAction_->setVisible(screenRecording);
     startVideoRecordAction_->setVisible(!videoRecording);
@@ -627,7 +627,7 @@ void MainWindow::CreateMenu()
     helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
-    inputMethodAction_->setChecked(zembrica->isInput != 0);
+    inputMethodAction_->setChecked(session_.streamSettings().isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
     addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
@@ -709,9 +709,9 @@ QLabel *MainWindow::statusLabel(int position) const
 
 void MainWindow::SetUserStatus()
 {
-    const QString role = zembrica->chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
-    statusLabel(1)->setText(QStringLiteral("用户：") + zembrica->ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(roomModeText(zembrica->roomMode != 0));
+    const QString role = session_.roomState().chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
+    statusLabel(1)->setText(QStringLiteral("用户：") + session_.ownNameUnicode() + QStringLiteral("(") + role);
+    statusLabel(2)->setText(roomModeText(session_.roomState().roomMode != 0));
 }
 
 QString MainWindow::roomModeText(bool chairmanControl)
@@ -742,14 +742,15 @@ void MainWindow::Fbs()
 {
     // Each counter is taken and zeroed in one step: bytes added meanwhile
     // count in the next second.
+    auto &transfer = session_.statistics().transfer;
     const struct {
         std::atomic<std::int64_t> *counter;
         const char *prefix;
         int label;
     } rates[] = {
-        {&zembrica->transfer.audioSendBytes, "音频发送：", 4},  {&zembrica->transfer.videoSendBytes, "视频发送：", 6},
-        {&zembrica->transfer.screenSendBytes, "屏幕发送：", 8}, {&zembrica->transfer.audioReceiveBytes, "音频接收：", 5},
-        {&zembrica->transfer.videoReceiveBytes, "视频接收：", 7}, {&zembrica->transfer.screenReceiveBytes, "屏幕接收：", 9},
+        {&transfer.audioSendBytes, "音频发送：", 4},  {&transfer.videoSendBytes, "视频发送：", 6},
+        {&transfer.screenSendBytes, "屏幕发送：", 8}, {&transfer.audioReceiveBytes, "音频接收：", 5},
+        {&transfer.videoReceiveBytes, "视频接收：", 7}, {&transfer.screenReceiveBytes, "屏幕接收：", 9},
     };
     for (const auto &rate : rates)
         statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
@@ -757,8 +758,8 @@ void MainWindow::Fbs()
 
 void MainWindow::RealLost()
 {
-    const std::int64_t received = zembrica->statusReceivedFrames.exchange(0);
-    const std::int64_t lost = zembrica->statusLostFrames.exchange(0);
+    const std::int64_t received = session_.statistics().statusReceivedFrames.exchange(0);
+    const std::int64_t lost = session_.statistics().statusLostFrames.exchange(0);
     statusLabel(10)->setText(lossText(received, lost));
 }
 
@@ -775,8 +776,9 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 
 void MainWindow::IncomingSplash()
 {
-    for (auto *counter : {&zembrica->transfer.audioSendBytes, &zembrica->transfer.videoSendBytes, &zembrica->transfer.screenSendBytes, &zembrica->transfer.audioReceiveBytes,
-                          &zembrica->transfer.videoReceiveBytes, &zembrica->transfer.screenReceiveBytes})
+    auto &transfer = session_.statistics().transfer;
+    for (auto *counter : {&transfer.audioSendBytes, &transfer.videoSendBytes, &transfer.screenSendBytes,
+                          &transfer.audioReceiveBytes, &transfer.videoReceiveBytes, &transfer.screenReceiveBytes})
         counter->store(0);
 
     splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));
@@ -813,8 +815,8 @@ void MainWindow::FinishSplash()
         splash_->close();
         splash_ = nullptr;
     }
-    setWindowTitle(zembrica->titleText() + QStringLiteral("(") + zembrica->roomName() + QStringLiteral(")"));
-    zembrica->mainWindowReady = 1;
+    setWindowTitle(session_.titleText() + QStringLiteral("(") + session_.roomName() + QStringLiteral(")"));
+    session_.roomState().mainWindowReady = 1;
 
     StartCapScreen();
     StartCapFile();
@@ -844,8 +846,8 @@ void MainWindow::StartCapScreen()
     // thread only tells them where. The rate is taken once: a later change
     // applies at the next start. The grabber itself decides whether sharing
     // is on.
-    const int rate = zembrica->screenFrameRate;
-    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, zembrica->screenQuality);
+    const int rate = session_.streamSettings().screenFrameRate;
+    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, session_.streamSettings().screenQuality);
 }
 
 void MainWindow::StartCapFile()
@@ -871,22 +873,22 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    zembrica->echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    session_.echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    zembrica->echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
-    if (!zembrica->meeting.isAudioOpen)
-        zembrica->ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
+    session_.echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
+    if (!session_.meeting.isAudioOpen)
+        session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    if (zembrica->videoLink)
-        zembrica->videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    if (session_.videoLink)
+        session_.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
-    if (zembrica->screenLink)
-        zembrica->screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
+    if (session_.screenLink)
+        session_.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
-    localVideoLabel_->setUpdatesEnabled(!zembrica->meeting.isVideoOpen);
-    if (zembrica->chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
-        zembrica->ShowMessage(QStringLiteral(
+    localVideoLabel_->setUpdatesEnabled(!session_.meeting.isVideoOpen);
+    if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+        session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
         splitScreenTimer_ = new QTimer(this);
         splitScreenTimer_->setSingleShot(true);
@@ -894,7 +896,7 @@ void MainWindow::FinishMainWindows()
         splitScreenTimer_->start(5000);
     }
     // Files offered before the window was there.
-    if (zembrica->hasOfferedFile())
+    if (session_.hasOfferedFile())
         BeginDownloadFile();
 }
 
@@ -906,9 +908,9 @@ void MainWindow::OnLinePing()
 
 void MainWindow::onTabCurrentChanged(int index)
 {
-    zembrica->meeting.currentTabIndex = index;
+    session_.meeting.currentTabIndex = index;
     const char noName[Wire::kNameSize] = {};
-    zembrica->SendChairmanInterfaceSelUserData(noName);
+    session_.SendChairmanInterfaceSelUserData(noName);
 }
 
 // ---------------------------------------------------------------------------
@@ -929,15 +931,15 @@ void MainWindow::isFinishPlayer()
 {
     // The user list may be complete before the window exists; the event is
     // posted once, after both the list and the published window are there.
-    while (!zembrica->userListComplete) {
+    while (!session_.roomState().userListComplete) {
         if (!sleepUnlessStopping(std::chrono::seconds(1)))
             return;
     }
-    while (!zembrica->hasMainWindow()) {
+    while (!session_.hasMainWindow()) {
         if (!sleepUnlessStopping(std::chrono::milliseconds(100)))
             return;
     }
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    session_.postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::startTestVideoThread()
@@ -957,12 +959,12 @@ void MainWindow::testThread()
     frame[9] = 3;  // media head marker
     frame[10] = 1; // stream kind
     frame[11] = 1; // H.264
-    std::memcpy(frame.data() + 17, zembrica->ownName().data(), Wire::kNameSize);
+    std::memcpy(frame.data() + 17, session_.ownName().data(), Wire::kNameSize);
     std::memset(frame.data() + 49, 1, 2000);
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
-        if (zembrica->connected() && zembrica->hasMainWindow())
-            zembrica->transfer.videoSendBytes += kFrameSize;
+        if (session_.connected() && session_.hasMainWindow())
+            session_.statistics().transfer.videoSendBytes += kFrameSize;
     }
 }
 
@@ -1001,7 +1003,7 @@ WindowShutdown MainWindow::shutdownHooks()
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {
         // A running sign-in is uploaded as it stands; it is not ended.
-        if (zembrica->records().sign().state == 1)
+        if (session_.records().sign().state == 1)
             UpdateSignData();
     };
     steps.closeConnection = socketCloser_;
@@ -1013,7 +1015,7 @@ void MainWindow::shutdown()
     if (isShutDown_)
         return;
     ShutdownSequence sequence;
-    zembrica->addShutdownSteps(sequence, shutdownHooks());
+    session_.addShutdownSteps(sequence, shutdownHooks());
     sequence.run();
 }
 
@@ -1022,7 +1024,7 @@ void MainWindow::releaseAudioDevices()
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
     messageSound_->close();
-    zembrica->closeAudioDevices();
+    session_.closeAudioDevices();
 }
 
 // ---------------------------------------------------------------------------
@@ -1055,7 +1057,7 @@ void MainWindow::placeTiles(int count)
     };
     if (tabWidget_)
         tabWidget_->setTabText(0, tabTexts.value(count));
-    zembrica->meeting.curVideoNum = count;
+    session_.meeting.curVideoNum = count;
 }
 
 void MainWindow::SetOneVideo()
@@ -1119,7 +1121,7 @@ void MainWindow::openLayout(PlaceFunction place)
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
         // resize handler takes the same lock: the guard makes that nesting safe.
-        const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
+        const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
         for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
             dock->show();
         menuBar()->show();
@@ -1129,7 +1131,7 @@ void MainWindow::openLayout(PlaceFunction place)
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
     const char noName[Wire::kNameSize] = {};
-    zembrica->SendChairmanInterfaceSelUserData(noName);
+    session_.SendChairmanInterfaceSelUserData(noName);
 }
 
 void MainWindow::OpenOneVideo() { openLayout(&MainWindow::SetOneVideo); }
@@ -1203,19 +1205,19 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!zembrica->screenLink || !zembrica->screenLink->showEnabled || zembrica->screenLink->screenPictureMode() != 0)
+    if (!session_.screenLink || !session_.screenLink->showEnabled || session_.screenLink->screenPictureMode() != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    zembrica->screenLink->SetScreenPictureMode(0);
+    session_.screenLink->SetScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    zembrica->screenLink->SetScreenPictureMode(1);
+    session_.screenLink->SetScreenPictureMode(1);
     screenShareLabel()->clear();
 }
 
@@ -1240,11 +1242,11 @@ void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const
         closePictureInPicture(share);
     } else {
         window->show();
-        zembrica->OpenVideoPlayer(name, share.pipWindow());
+        session_.OpenVideoPlayer(name, share.pipWindow());
         window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
         share.setPictureInPictureShown(true);
     }
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    session_.postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::SetScreenVideo()
@@ -1290,21 +1292,21 @@ void MainWindow::setModeActions(bool chairmanControl)
 
 void MainWindow::OpenModelSetting()
 {
-    zembrica->SetRoomModel(*this);
+    session_.SetRoomModel(*this);
 }
 
 void MainWindow::OpenInputModelSetting()
 {
     Config config;
-    if (zembrica->isInput) {
-        zembrica->isInput = 0;
+    if (session_.streamSettings().isInput) {
+        session_.streamSettings().isInput = 0;
         config.Set(QStringLiteral("isInput"), 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
-        zembrica->isInput = 1;
+        session_.streamSettings().isInput = 1;
         config.Set(QStringLiteral("isInput"), 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
@@ -1331,7 +1333,7 @@ bool MainWindow::event(QEvent *event)
         applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
     case ZEvent::RoomModeChanged:
-        setModeActions(zembrica->roomMode != 0);
+        setModeActions(session_.roomState().roomMode != 0);
         return true;
     case ZEvent::SpeakRequest:
         answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
@@ -1366,8 +1368,8 @@ bool MainWindow::event(QEvent *event)
         reconnection_->reconnected();
         return true;
     case ZEvent::CloseAllVideo:
-        zembrica->CloseAllVideo();
-        zembrica->postToMainWindow(ZEvent::UserListChanged);
+        session_.CloseAllVideo();
+        session_.postToMainWindow(ZEvent::UserListChanged);
         return true;
     case ZEvent::MovieOverBitrate:
         showImportantNotice(QStringLiteral(
@@ -1446,14 +1448,14 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
         if (count == 100) {
             OpenScreenRGBYUV(1);
             if (fullScreen) {
-                zembrica->meeting.curVideoNum = count;
+                session_.meeting.curVideoNum = count;
                 FP_FullScreen();
             }
             return;
         }
     }
     if (fullScreen) {
-        zembrica->meeting.curVideoNum = count;
+        session_.meeting.curVideoNum = count;
         FP_FullScreen();
         return;
     }
@@ -1473,7 +1475,7 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
 
 void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 {
-    if (!zembrica->roomMode) {
+    if (!session_.roomState().roomMode) {
         SendReturnAskTalk(true, gbkRequester);
         return;
     }
@@ -1494,7 +1496,7 @@ void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 
 void MainWindow::SendReturnAskTalk(bool granted, const QByteArray &gbkName)
 {
-    zembrica->sendShortRequest(Wire::SpeakAnswer, granted ? 1 : 0, gbkName);
+    session_.sendShortRequest(Wire::SpeakAnswer, granted ? 1 : 0, gbkName);
 }
 
 void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
@@ -1505,7 +1507,7 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
         return;
     char name[Wire::kNameSize];
     GbkText::writeFieldBytes(name, Wire::kNameSize, order.gbkName);
-    zembrica->OpenVideoPlayer(name, order.windowIndex);
+    session_.OpenVideoPlayer(name, order.windowIndex);
 }
 
 void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
@@ -1535,7 +1537,7 @@ void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 
 bool MainWindow::showDocumentPicture(const QImage &picture)
 {
-    CFFmpgLink *channel = zembrica->fileLink;
+    CFFmpgLink *channel = session_.fileLink;
     if (!channel || !channel->showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.

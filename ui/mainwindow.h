@@ -69,6 +69,7 @@ class QToolBar;
 class MovieDialog;
 class WPSControl;
 class VideoWall;
+class Zembrica;
 struct OwnStreamControls;
 class CPlayMovieDialog;
 struct WindowShutdown;
@@ -77,10 +78,15 @@ class MainWindow : public QMainWindow, public SessionWindow
 {
     Q_OBJECT
 
+    // The session this window shows; it outlives the window. Declared first:
+    // the members below may be made with it.
+    Zembrica &session_;
+
 public:
     // Built without parent by the login dialog or the room choice, which
-    // publish it to the session once this constructor has returned.
-    explicit MainWindow(QWidget *parent = nullptr);
+    // publish it to the session once this constructor has returned. The
+    // session outlives the window.
+    explicit MainWindow(Zembrica &session, QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // ---- SessionWindow ----

@@ -27,7 +27,7 @@ void MainWindow::OpenDrawScreen()
     }
     if (!toolbarWnd_) {
         // The screenshot selector's notices join the meeting's.
-        toolbarWnd_ = new ToolbarWnd([](const QString &text) { zembrica->ShowMessage(text); });
+        toolbarWnd_ = new ToolbarWnd([&session = session_](const QString &text) { session.ShowMessage(text); });
         // Closing the bar ends this annotation; the next command makes a
         // new bar with an empty canvas.
         ToolbarWnd *bar = toolbarWnd_;

@@ -39,16 +39,16 @@ void MainWindow::closeScreenShareBar()
 
 void MainWindow::stopOwnScreenShare()
 {
-    const Wire::NameField own = zembrica->ownName();
-    zembrica->DeleteScreenPlay(own.data());
-    zembrica->unSelectPlayer(own.data(), Wire::KindScreen);
-    zembrica->newSelectPlay(Wire::KindScreen);
+    const Wire::NameField own = session_.ownName();
+    session_.DeleteScreenPlay(own.data());
+    session_.unSelectPlayer(own.data(), Wire::KindScreen);
+    session_.newSelectPlay(Wire::KindScreen);
     // Kind 4 is the screen in the chairman's numbering; 255: no window.
-    zembrica->SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
+    session_.SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
     // The grabber stops at once, before the server's answer closes the bar.
-    zembrica->screenLink->sendScreen = 0;
+    session_.screenLink->sendScreen = 0;
     screenShareLabel()->setPixmap(QPixmap());
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    session_.postToMainWindow(ZEvent::UserListChanged);
 }
 
 AutoHideWidget *MainWindow::screenShareBar() const

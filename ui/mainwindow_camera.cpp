@@ -17,38 +17,38 @@ void MainWindow::startCamera()
     // What the rest of the window asks of the cameras; closing the meeting
     // closes them before the connection.
     CameraHooks hooks;
-    hooks.isNetworkCameraOpen = [] { return zembrica->networkCamera().isOpen(); };
-    hooks.closeNetworkCamera = [] { zembrica->networkCamera().exit(); };
-    hooks.closeCamera = [] { zembrica->CloseV4L2Device(); };
+    hooks.isNetworkCameraOpen = [&session = session_] { return session.networkCamera().isOpen(); };
+    hooks.closeNetworkCamera = [&session = session_] { session.networkCamera().exit(); };
+    hooks.closeCamera = [&session = session_] { session.CloseV4L2Device(); };
     setCameraHooks(std::move(hooks));
     const auto previewWindow = static_cast<std::uint64_t>(localVideoLabel_->winId());
-    zembrica->localPreviewWindowId = previewWindow;
+    session_.localPreviewWindowId = previewWindow;
     if (isTestVideo) {
-        zembrica->meeting.isVideoOpen = true;
+        session_.meeting.isVideoOpen = true;
         startTestVideoThread();
     } else {
-        zembrica->videoLink->SetWindowID(previewWindow);
-        zembrica->meeting.isVideoOpen =
-            zembrica->openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
+        session_.videoLink->SetWindowID(previewWindow);
+        session_.meeting.isVideoOpen =
+            session_.openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
     }
-    zembrica->announceOwnStream(Wire::KindVideo);
+    session_.announceOwnStream(Wire::KindVideo);
 }
 
 void MainWindow::onNetworkCameraOpened()
 {
     // The capture stopped as the network camera opened; its device stays
     // open until it is released. The preview is the network camera's now.
-    zembrica->stopCameraCapture();
-    zembrica->videoLink->SetWindowID(0);
+    session_.stopCameraCapture();
+    session_.videoLink->SetWindowID(0);
     localVideoLabel_->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
     localVideoLabel_->setScaledContents(true);    // The room may select it now, whether or not a local camera ran.
-    zembrica->announceOwnStream(Wire::KindVideo);
+    session_.announceOwnStream(Wire::KindVideo);
 }
 
 void MainWindow::onNetworkCameraEnded()
 {
     // The local camera may be back in its place, or nothing is.
-    zembrica->announceOwnStream(Wire::KindVideo);
+    session_.announceOwnStream(Wire::KindVideo);
 }
 
 void MainWindow::startNetworkCameraFromSettings()
@@ -57,14 +57,14 @@ void MainWindow::startNetworkCameraFromSettings()
     if (config.GetInt(QStringLiteral("onvifRun"), 0) == 0)
         return;
     const QString address = RtspSetting::addressToOpen(config, RtspSetting::storedAddress(config));
-    zembrica->networkCamera().open(address.toLatin1());
+    session_.networkCamera().open(address.toLatin1());
 }
 
 void MainWindow::stopCameras()
 {
     closeCameras();
     // The label's native window goes with the window.
-    zembrica->localPreviewWindowId = 0;
+    session_.localPreviewWindowId = 0;
 }
 
 QDialog *MainWindow::makeVideoSettingDialog(QWidget *parent)
@@ -84,8 +84,8 @@ bool MainWindow::reopenLocalCamera(int index, int width, int height, int fps, in
         return true;
     // The network camera keeps the preview and brings the camera back with
     // the stored settings when it closes.
-    if (zembrica->networkCamera().isOpen())
+    if (session_.networkCamera().isOpen())
         return true;
-    zembrica->videoLink->SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
-    return zembrica->openCamera(index, width, height, fps, quality) == 1;
+    session_.videoLink->SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
+    return session_.openCamera(index, width, height, fps, quality) == 1;
 }

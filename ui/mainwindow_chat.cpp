@@ -33,8 +33,8 @@ int lengthField(const QString &text)
 
 void MainWindow::echoChatLine(const QString &echo, const std::string &historyLine)
 {
-    zembrica->addOwnChatLine(echo);
-    zembrica->records().chatWriter().add(historyLine);
+    session_.addOwnChatLine(echo);
+    session_.records().chatWriter().add(historyLine);
 }
 
 void MainWindow::onClickSend()
@@ -50,12 +50,12 @@ void MainWindow::onClickSend()
     else if (recipientBox_->currentIndex() == 0)
         GbkText::writeField(recipient, Wire::kNameSize, QString::fromUtf8(kEverybody));
 
-    const QString ownName = zembrica->ownNameUnicode();
+    const QString ownName = session_.ownNameUnicode();
     echoChatLine(QLatin1Char('(') + timeNow() + QStringLiteral(") ") + ownName + QLatin1Char('\n') + text,
                  (ownName + QStringLiteral("\n ") + text).toStdString());
     const QByteArray gbkText = GbkText::fromUnicode(text);
-    zembrica->SendMsgData(recipient, gbkText.constData(), lengthField(text), zembrica->ownName().data(),
-                          zembrica->roomId);
+    session_.SendMsgData(recipient, gbkText.constData(), lengthField(text), session_.ownName().data(),
+                          session_.roomState().roomId);
     chatInput_->clear();
 }
 
@@ -63,12 +63,12 @@ void MainWindow::SendAllUserMSG(const QString &text)
 {
     char recipient[Wire::kNameSize] = {};
     GbkText::writeField(recipient, Wire::kNameSize, QString::fromUtf8(kEverybody));
-    const QString echo = QLatin1Char('(') + timeNow() + QLatin1Char(')') + zembrica->ownNameUnicode()
+    const QString echo = QLatin1Char('(') + timeNow() + QLatin1Char(')') + session_.ownNameUnicode()
                          + QLatin1Char('\n') + text;
     echoChatLine(echo, echo.toStdString());
     const QByteArray gbkText = GbkText::fromUnicode(text);
-    zembrica->SendMsgData(recipient, gbkText.constData(), lengthField(text), zembrica->ownName().data(),
-                          zembrica->roomId);
+    session_.SendMsgData(recipient, gbkText.constData(), lengthField(text), session_.ownName().data(),
+                          session_.roomState().roomId);
 }
 
 MoreMsgDialog *MainWindow::moreMsgDialog() const

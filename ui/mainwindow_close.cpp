@@ -40,7 +40,7 @@ void MainWindow::SetTray()
 
 void MainWindow::OpenMainWindows()
 {
-    zembrica->postToMainWindow(ZEvent::BringForward);
+    session_.postToMainWindow(ZEvent::BringForward);
 }
 
 void MainWindow::CloseMainWindows()
@@ -53,7 +53,7 @@ void MainWindow::CloseMainWindows()
 void MainWindow::on_activatedSysTrayIcon(QSystemTrayIcon::ActivationReason reason)
 {
     if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
-        zembrica->postToMainWindow(ZEvent::BringForward);
+        session_.postToMainWindow(ZEvent::BringForward);
 }
 
 bool MainWindow::askToClose()

@@ -38,12 +38,12 @@ void MainWindow::registerDialogs()
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
-        return new BannerDialog(*zembrica->videoLink, cameras_.isNetworkCameraOpen, parent);
+        return new BannerDialog(*session_.videoLink, cameras_.isNetworkCameraOpen, parent);
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
-    openers_->provide(Opener::MoreMsg, [](QWidget *parent) -> QDialog * {
-        return new MoreMsgDialog(zembrica->records().chatHistory(), zembrica->records().chatWriter(), parent);
+    openers_->provide(Opener::MoreMsg, [&session = session_](QWidget *parent) -> QDialog * {
+        return new MoreMsgDialog(session.records().chatHistory(), session.records().chatWriter(), parent);
     });
     openers_->provide(
         Opener::MoviePlayer, [this](QWidget *parent) -> QDialog * { return makeMovieDialog(parent); }, {},
@@ -76,7 +76,7 @@ bool MainWindow::canOpen(Opener opener) const
 
 QDialog *MainWindow::openDialog(Opener opener)
 {
-    return openers_->open(opener, zembrica->chairman != 0);
+    return openers_->open(opener, session_.roomState().chairman != 0);
 }
 
 void MainWindow::OpenVideoSetting() { openDialog(Opener::VideoSetting); }
@@ -102,7 +102,7 @@ void MainWindow::OpenTurnVideoSetting()
 {
     // The rotation is set up on the normal wall, never under the full-screen
     // view: the full-screen window takes the wall back before the dialog.
-    if (zembrica->meeting.isFullVideo && leaveWallFullScreen_)
+    if (session_.meeting.isFullVideo && leaveWallFullScreen_)
         leaveWallFullScreen_();
     openDialog(Opener::TurnVideoSetting);
 }
@@ -110,8 +110,8 @@ void MainWindow::OpenTurnVideoSetting()
 void MainWindow::OpenOnvifSetting()
 {
     // With the on-screen keyboard the keyboard must stay usable beside it.
-    openers_->open(Opener::OnvifSetting, zembrica->chairman != 0,
-                   zembrica->isInput ? Qt::WindowModal : Qt::ApplicationModal);
+    openers_->open(Opener::OnvifSetting, session_.roomState().chairman != 0,
+                   session_.streamSettings().isInput ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
 void MainWindow::OpenConfSetting()
@@ -119,14 +119,14 @@ void MainWindow::OpenConfSetting()
     if (!openDialog(Opener::ConfSetting))
         return;
     // The departments, then the room's settings, which answer into the dialog.
-    zembrica->SendDataType(nullptr, 0, Wire::DepartmentList);
+    session_.SendDataType(nullptr, 0, Wire::DepartmentList);
     char roomName[Wire::kNameSize];
-    GbkText::writeField(roomName, Wire::kNameSize, zembrica->roomName());
+    GbkText::writeField(roomName, Wire::kNameSize, session_.roomName());
     CConfContent request;
     request.AddConfContentInfo(GbkText::readField(roomName, Wire::kNameSize).toStdString(), std::string());
     request.FininshAdd();
     const std::string text = request.GetDoc();
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::ConferenceContent);
+    session_.SendDataType(text.data(), static_cast<int>(text.size()), Wire::ConferenceContent);
 }
 
 void MainWindow::OpenWeb()
@@ -160,11 +160,11 @@ void MainWindow::BeginDownloadFile()
         return;
     // One download at a time: an offer waits until the running one ends
     // (the session offers it again then).
-    if (zembrica->fileDownload.isDownloading())
+    if (session_.fileDownload.isDownloading())
         return;
     // The oldest offer leaves the list with this question, accepted or not:
     // a declined one never holds the later ones back.
-    const std::optional<Zembrica::OfferedFile> waiting = zembrica->takeOfferedFile();
+    const std::optional<Zembrica::OfferedFile> waiting = session_.takeOfferedFile();
     if (!waiting)
         return;
     const Zembrica::OfferedFile &offered = *waiting;
@@ -181,7 +181,7 @@ void MainWindow::BeginDownloadFile()
         return;
     // Declined, or no place chosen: the next offer's turn.
     if (box.clickedButton() != yes) {
-        zembrica->offerWaitingDownload();
+        session_.offerWaitingDownload();
         return;
     }
 
@@ -191,29 +191,29 @@ void MainWindow::BeginDownloadFile()
                                ? downloadFileChooser_(proposed)
                                : QFileDialog::getSaveFileName(nullptr, QStringLiteral("保存文件"), proposed);
     if (target.isEmpty()) {
-        zembrica->offerWaitingDownload();
+        session_.offerWaitingDownload();
         return;
     }
     // The name goes back in the bytes it came in.
     CFileShareDataPacketHead head;
     GbkText::writeFieldBytes(head.fileName, sizeof(head.fileName) - 1, offered.gbkName);
-    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, zembrica->roomName());
+    GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, session_.roomName());
     head.status = 0;
     // The server's data name the file in the bytes the request names it.
-    if (!zembrica->fileDownload.start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
+    if (!session_.fileDownload.start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
         showInformation(QStringLiteral("无法写入文件 ") + target);
-        zembrica->offerWaitingDownload();
+        session_.offerWaitingDownload();
         return;
     }
 
     // The current file store dialog takes the data: the newest one, unless
     // it was closed; then a new one.
     QDialog *store = openers_->dialog(Opener::FileShare);
-    if (!store || !zembrica->dialogs.fileShareDialog.exists())
+    if (!store || !session_.dialogs.fileShareDialog.exists())
         store = openDialog(Opener::FileShare);
     if (store && showDownloadName_)
         showDownloadName_(*store, offered.name);
-    zembrica->SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileDownload);
+    session_.SendDataType(reinterpret_cast<const char *>(&head), sizeof(head), Wire::FileDownload);
     if (store) {
         store->setModal(true);
         store->show();

@@ -38,19 +38,19 @@ void MainWindow::FP_FullScreen()
 {
     if (isTwoMonitor)
         return;
-    if (zembrica->meeting.isFullVideo) {
+    if (session_.meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
-        zembrica->meeting.isFullVideo = false;
+        session_.meeting.isFullVideo = false;
         return;
     }
     // The flag follows what happened: a page the host could not take stays.
     if (!fullScreenDlg_->moveFullScreen(videoPage_))
         return;
-    zembrica->meeting.isFullVideo = true;
+    session_.meeting.isFullVideo = true;
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
     const char everybody[Wire::kNameSize] = {};
-    zembrica->SendChairmanInterfaceSelUserData(everybody);
+    session_.SendChairmanInterfaceSelUserData(everybody);
 }
 
 void MainWindow::EnterOneVideoMax(QWidget *widget)
@@ -61,23 +61,23 @@ void MainWindow::EnterOneVideoMax(QWidget *widget)
 
 void MainWindow::toggleMovieFullScreen(QWidget *picture)
 {
-    if (zembrica->meeting.isFullVideo) {
+    if (session_.meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
-        zembrica->meeting.isFullVideo = false;
+        session_.meeting.isFullVideo = false;
         return;
     }
     if (fullScreenDlg_->moveFullScreen(picture))
-        zembrica->meeting.isFullVideo = true;
+        session_.meeting.isFullVideo = true;
 }
 
 bool MainWindow::isMovieFullScreen() const
 {
-    return zembrica->meeting.isFullVideo;
+    return session_.meeting.isFullVideo;
 }
 
 void MainWindow::fullScreen_video()
 {
-    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    const int window = session_.meeting.windowIndexOf(selVideoWinId);
     if (window >= 0)
         EnterOneVideoMax(videoWindow(window));
 }
@@ -103,7 +103,7 @@ void MainWindow::OpenFullScreen_Screen()
 void MainWindow::ReturnToNoMax()
 {
     // No display thread draws while the docks come back and the pages shrink.
-    const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
+    const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
     menuBar()->show();
     for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
         dock->show();
@@ -116,9 +116,9 @@ void MainWindow::ReturnToNoMax()
 
 void MainWindow::EnterkeyEscape()
 {
-    if (zembrica->meeting.isFullVideo) {
+    if (session_.meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
-        zembrica->meeting.isFullVideo = false;
+        session_.meeting.isFullVideo = false;
     } else if (isOneVideoMax) {
         fullScreenDlg_->moveNormal();
         isOneVideoMax = false;
@@ -152,9 +152,9 @@ void MainWindow::onHostEscape()
 
 void MainWindow::leaveFullScreen()
 {
-    if (zembrica->meeting.isFullVideo) {
+    if (session_.meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
-        zembrica->meeting.isFullVideo = false;
+        session_.meeting.isFullVideo = false;
     }
     if (isOneVideoMax) {
         fullScreenDlg_->moveNormal();
@@ -204,8 +204,8 @@ void MainWindow::OpenTwoMonitorShow()
 
 void MainWindow::OpenFPScreen()
 {
-    if (zembrica->meeting.isFPScreen) {
-        zembrica->meeting.isFPScreen = false;
+    if (session_.meeting.isFPScreen) {
+        session_.meeting.isFPScreen = false;
         switchSplitScreenOff();
     } else {
         if (!askQuestion(this, QStringLiteral("提示"),
@@ -214,64 +214,64 @@ void MainWindow::OpenFPScreen()
                                         "步方式"),
                          QStringLiteral("确定"), QStringLiteral("取消")))
             return;
-        zembrica->meeting.isFPScreen = true;
+        session_.meeting.isFPScreen = true;
         switchSplitScreenOn(true);
     }
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    session_.postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::AutoOpenFPScreen()
 {
     // Switched on by hand meanwhile: nothing more to do.
-    if (!zembrica->chairman || zembrica->meeting.isFPScreen)
+    if (!session_.roomState().chairman || session_.meeting.isFPScreen)
         return;
-    zembrica->meeting.isFPScreen = true;
+    session_.meeting.isFPScreen = true;
     switchSplitScreenOn(false);
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
+    session_.postToMainWindow(ZEvent::UserListChanged);
 }
 
 void MainWindow::switchSplitScreenOn(bool storeSetting)
 {
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_.ownName();
     const char everybody[Wire::kNameSize] = {};
-    zembrica->CloseAllVideo();
+    session_.CloseAllVideo();
     screenGrabber_->setWholeDesktop(false);
-    if (zembrica->screenLink)
-        zembrica->screenLink->sendScreen = 1;
-    zembrica->AddScreenPlay(own.data());
-    zembrica->newSelectPlay(Wire::KindScreen);
-    zembrica->SendChairmanFPInterfaceSel(everybody, 1);
-    if (zembrica->chairman)
-        zembrica->SendChairmanSelUserData(own.data(), 4, 1, Wire::kNoWindow);
+    if (session_.screenLink)
+        session_.screenLink->sendScreen = 1;
+    session_.AddScreenPlay(own.data());
+    session_.newSelectPlay(Wire::KindScreen);
+    session_.SendChairmanFPInterfaceSel(everybody, 1);
+    if (session_.roomState().chairman)
+        session_.SendChairmanSelUserData(own.data(), 4, 1, Wire::kNoWindow);
     // Set by hand, the setting is stored and the room told to close its
     // videos first; at start-up the mode message goes first.
     if (storeSetting) {
-        zembrica->SendDeleteAllVideo(0, own.data());
+        session_.SendDeleteAllVideo(0, own.data());
         Config().Set(QStringLiteral("isFPSend"), 1);
-        zembrica->SendFPScreenMode(true);
+        session_.SendFPScreenMode(true);
     } else {
-        zembrica->SendFPScreenMode(true);
-        zembrica->SendDeleteAllVideo(0, own.data());
+        session_.SendFPScreenMode(true);
+        session_.SendDeleteAllVideo(0, own.data());
     }
-    zembrica->ShowMessage(QString::fromUtf8(kSplitScreenOnNotice));
+    session_.ShowMessage(QString::fromUtf8(kSplitScreenOnNotice));
 }
 
 void MainWindow::switchSplitScreenOff()
 {
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_.ownName();
     const char everybody[Wire::kNameSize] = {};
-    zembrica->CloseAllVideo();
-    zembrica->DeleteScreenPlay(own.data());
-    zembrica->unSelectPlayer(own.data(), Wire::KindScreen);
-    zembrica->newSelectPlay(Wire::KindScreen);
-    zembrica->SendChairmanFPInterfaceSel(everybody, 0);
-    if (zembrica->chairman)
-        zembrica->SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
-    if (zembrica->screenLink)
-        zembrica->screenLink->sendScreen = 0;
+    session_.CloseAllVideo();
+    session_.DeleteScreenPlay(own.data());
+    session_.unSelectPlayer(own.data(), Wire::KindScreen);
+    session_.newSelectPlay(Wire::KindScreen);
+    session_.SendChairmanFPInterfaceSel(everybody, 0);
+    if (session_.roomState().chairman)
+        session_.SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
+    if (session_.screenLink)
+        session_.screenLink->sendScreen = 0;
     screenShareLabel()->clear();
     Config().Set(QStringLiteral("isFPSend"), 0);
-    zembrica->SendFPScreenMode(false);
+    session_.SendFPScreenMode(false);
     screenGrabber_->setWholeDesktop(true);
-    zembrica->ShowMessage(QStringLiteral("提示：已关闭分屏屏幕共享方式,并同时关闭所有切换的视频"));
+    session_.ShowMessage(QStringLiteral("提示：已关闭分屏屏幕共享方式,并同时关闭所有切换的视频"));
 }

@@ -35,19 +35,19 @@ CPlayMovieDialog *MainWindow::playMovieDialog() const
 void MainWindow::OpenMovie()
 {
     // One player at a time: while it exists the command does nothing.
-    if (zembrica->chairman && movieDialog_)
+    if (session_.roomState().chairman && movieDialog_)
         return;
     openDialog(Opener::MoviePlayer);
 }
 
 MovieDialog *MainWindow::makeMovieDialog(QWidget *parent)
 {
-    movieDialog_ = new MovieDialog(*zembrica->movieSink(), parent);
+    movieDialog_ = new MovieDialog(*session_.movieSink(), parent);
     movieDialog_->setFullScreenHost(movieFullScreenToggle(), movieFullScreenShown());
-    zembrica->meeting.hasMoviePlayer = true;
+    session_.meeting.hasMoviePlayer = true;
     connect(movieDialog_, &MovieDialog::closed, this, [this] {
         movieDialog_ = nullptr;
-        zembrica->meeting.hasMoviePlayer = false;
+        session_.meeting.hasMoviePlayer = false;
     });
     return movieDialog_;
 }
@@ -73,7 +73,7 @@ void MainWindow::SendReturnMovieSetting(const char *gbkName)
     // A member accepted while the player was being closed: no answer.
     if (!movieDialog_ || !gbkName)
         return;
-    zembrica->sendMovieSettings(gbkName, movieDialog_->decoder()->settingsBlock());
+    session_.sendMovieSettings(gbkName, movieDialog_->decoder()->settingsBlock());
 }
 
 // ---------------------------------------------------------------------------
@@ -82,19 +82,19 @@ void MainWindow::SendReturnMovieSetting(const char *gbkName)
 void MainWindow::SendReturnAskMovie(bool answer, const QByteArray &gbkName)
 {
     // From now on this chairman's stream is taken (settings and packets).
-    zembrica->movieReceiver->acceptFrom(gbkName);
-    zembrica->sendShortRequest(Wire::MovieAnswer, answer ? 1 : 0, gbkName);
+    session_.movieReceiver->acceptFrom(gbkName);
+    session_.sendShortRequest(Wire::MovieAnswer, answer ? 1 : 0, gbkName);
 }
 
 void MainWindow::SendCloseMovie(const QByteArray &gbkName)
 {
-    zembrica->movieReceiver->acceptNothing();
-    zembrica->sendShortRequest(Wire::MovieClose, 0, gbkName);
+    session_.movieReceiver->acceptNothing();
+    session_.sendShortRequest(Wire::MovieClose, 0, gbkName);
 }
 
 void MainWindow::ASKMovie()
 {
-    zembrica->postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{zembrica->movieRequester()});
+    session_.postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{session_.movieRequester()});
 }
 
 void MainWindow::askMovieConsent(const QByteArray &gbkRequester)
@@ -131,23 +131,23 @@ void MainWindow::createPlayMovieDialog()
     playMovieDialog_->setWindowFlags(playMovieDialog_->windowFlags() & ~Qt::WindowMaximizeButtonHint);
     connect(playMovieDialog_, &CPlayMovieDialog::closed, this, [this] {
         playMovieDialog_ = nullptr;
-        SendCloseMovie(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize));
+        SendCloseMovie(GbkText::readField(session_.ownName().data(), Wire::kNameSize));
     });
     playMovieDialog_->setModal(false);
     playMovieDialog_->show();
-    playMovieDialog_->SetInitMovieDisplay(zembrica->movieReceiver->display());
+    playMovieDialog_->SetInitMovieDisplay(session_.movieReceiver->display());
 }
 
 void MainWindow::showReceivedMovie()
 {
-    zembrica->openMovieOutput(zembrica->movieSampleRate);
+    session_.openMovieOutput(session_.movieSampleRate);
     if (!playMovieDialog_)
         createPlayMovieDialog();
 }
 
 void MainWindow::ReOpenMovie()
 {
-    const QByteArray chairman = zembrica->movieRequester();
+    const QByteArray chairman = session_.movieRequester();
     if (!chairman.isEmpty()) {
         if (!playMovieDialog_)
             createPlayMovieDialog();
@@ -176,7 +176,7 @@ void MainWindow::setSpeakButton(QPushButton *button)
 {
     speakButton_ = button;
     if (button)
-        button->setText(zembrica->meeting.isSpeaking ? QStringLiteral("取消发言") : QStringLiteral("申请发言"));
+        button->setText(session_.meeting.isSpeaking ? QStringLiteral("取消发言") : QStringLiteral("申请发言"));
 }
 
 void MainWindow::setSpeakButtonText(const QString &text)
@@ -187,7 +187,7 @@ void MainWindow::setSpeakButtonText(const QString &text)
 
 void MainWindow::OpenAskTalk()
 {
-    if (!zembrica->meeting.isSpeaking) {
+    if (!session_.meeting.isSpeaking) {
         openDialog(Opener::SpeakRequest);
         return;
     }
@@ -198,14 +198,14 @@ void MainWindow::OpenAskTalk()
     box.exec();
     if (box.clickedButton() != yes)
         return;
-    const Wire::NameField own = zembrica->ownName();
+    const Wire::NameField own = session_.ownName();
     for (const char *kind : {"video", "audio", "file", "screen"})
-        zembrica->SendUserListData(own.data(), QString::fromLatin1(kind), 0);
+        session_.SendUserListData(own.data(), QString::fromLatin1(kind), 0);
     // Audio, video, screen and document off for everybody.
     for (int stream : {1, 0, 4, 3})
-        zembrica->SendChairmanSelUserData(own.data(), stream, 0, Wire::kNoWindow);
-    zembrica->meeting.isSpeaking = false;
+        session_.SendChairmanSelUserData(own.data(), stream, 0, Wire::kNoWindow);
+    session_.meeting.isSpeaking = false;
     setSpeakButtonText(QStringLiteral("申请发言"));
-    zembrica->ShowMessage(QStringLiteral("您取消了自己的发言"));
+    session_.ShowMessage(QStringLiteral("您取消了自己的发言"));
     SetTableData();
 }

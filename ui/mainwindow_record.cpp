@@ -49,7 +49,7 @@ void MainWindow::setRecordFileChooser(std::function<QString(const QString &)> ch
 
 bool MainWindow::refuseRecordingWithoutPermission()
 {
-    if (zembrica->recordingPermission)
+    if (session_.roomState().recordingPermission)
         return false;
     showInformation(QStringLiteral("会议室设置不能进行录像"));
     return true;
@@ -65,7 +65,7 @@ void MainWindow::OpenRecordScreen()
 {
     // Stopping comes first: a recording that runs can always be stopped,
     // whatever has been withdrawn since it started.
-    if (zembrica->screenLink->recordScreen) {
+    if (session_.screenLink->recordScreen) {
         askToStopRecording(true);
         return;
     }
@@ -76,7 +76,7 @@ void MainWindow::OpenRecordScreen()
 
 void MainWindow::OpenRecordVideo()
 {
-    if (zembrica->videoLink->recordVideo) {
+    if (session_.videoLink->recordVideo) {
         askToStopRecording(false);
         return;
     }
@@ -86,7 +86,7 @@ void MainWindow::OpenRecordVideo()
         showInformation(QStringLiteral("监控摄像机不能进行本地视频录制，请在监控摄像机里面进行录制或者选择全屏录制音视频"));
         return;
     }
-    if (!zembrica->meeting.isVideoOpen) {
+    if (!session_.meeting.isVideoOpen) {
         auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"),
                                     QStringLiteral("没有本地摄像头，无法录制本地音视频"), QMessageBox::Ok);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -107,7 +107,7 @@ void MainWindow::askToStopRecording(bool screen)
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
     // The stream's gate goes back to what it was before the recording.
-    (screen ? zembrica->screenLink : zembrica->videoLink)->CloseRecord();
+    (screen ? session_.screenLink : session_.videoLink)->CloseRecord();
     if (recordBar_)
         recordBar_->closeRecordBar();
 }
@@ -121,17 +121,17 @@ void MainWindow::askToStartRecording(bool screen)
         return;
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, true);
-    startRecording(screen ? *zembrica->screenLink : *zembrica->videoLink, screen);
+    startRecording(screen ? *session_.screenLink : *session_.videoLink, screen);
 }
 
 void MainWindow::startRecording(CFFmpgLink &channel, bool screen)
 {
     // No recording ran: the bar's clock starts with this one.
-    const bool firstRunning = !zembrica->screenLink->recordScreen && !zembrica->videoLink->recordVideo;
+    const bool firstRunning = !session_.screenLink->recordScreen && !session_.videoLink->recordVideo;
     const auto chooser = recordFileChooser_ ? recordFileChooser_ : chooseRecordFile;
     QString message;
-    const bool started = screen ? channel.RecordLocalScreen(zembrica->roomName(), chooser, &message)
-                                : channel.RecordLocalVideo(zembrica->roomName(), chooser, &message);
+    const bool started = screen ? channel.RecordLocalScreen(session_.roomName(), chooser, &message)
+                                : channel.RecordLocalVideo(session_.roomName(), chooser, &message);
     if (!started) {
         showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                           screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
@@ -150,8 +150,8 @@ void MainWindow::OpenRecordBar()
 {
     if (!recordBar_) {
         RecordBarDialog::Recordings recordings;
-        recordings.isRecordingVideo = [] { return zembrica->videoLink->recordVideo.load(); };
-        recordings.isRecordingScreen = [] { return zembrica->screenLink->recordScreen.load(); };
+        recordings.isRecordingVideo = [&session = session_] { return session.videoLink->recordVideo.load(); };
+        recordings.isRecordingScreen = [&session = session_] { return session.screenLink->recordScreen.load(); };
         recordings.stopVideo = [this] { OpenRecordVideo(); };
         recordings.stopScreen = [this] { OpenRecordScreen(); };
         recordBar_ = new RecordBarDialog(std::move(recordings));
@@ -185,7 +185,7 @@ void MainWindow::OpenASR()
     if (captionsOn_) {
         if (captionClient_) {
             captionClient_->setPaused(false);
-            zembrica->ShowMessage(QStringLiteral("【实时语音识别文字】: 开始语音转文字"));
+            session_.ShowMessage(QStringLiteral("【实时语音识别文字】: 开始语音转文字"));
         } else {
             setupSpeechRecognizer();
             qDebug() << "开启实时语音转文字";
@@ -194,7 +194,7 @@ void MainWindow::OpenASR()
     }
     if (!captionClient_)
         return;
-    zembrica->ShowMessage(QStringLiteral("【实时语音识别文字】: 关闭实时语音转文字"));
+    session_.ShowMessage(QStringLiteral("【实时语音识别文字】: 关闭实时语音转文字"));
     captionClient_->setPaused(true);
     qDebug() << "关闭实时语音转文字";
 }
@@ -204,22 +204,22 @@ void MainWindow::setupSpeechRecognizer()
     captionClient_ = new SpeechRecognizerWrapper(this);
     // Its loading notices come from its loading thread; the session's
     // notice road takes them to the notice area and the history.
-    captionClient_->setNoticeSink([](const QString &notice) { zembrica->ShowMessage(notice); });
+    captionClient_->setNoticeSink([&session = session_](const QString &notice) { session.ShowMessage(notice); });
     connect(captionClient_, &SpeechRecognizerWrapper::recognitionResultReady, this, &MainWindow::onRecognitionResult,
             Qt::QueuedConnection);
     const bool loaded = captionClient_->Initialize(QStringLiteral("./libtarvelin.so"));
-    zembrica->ShowMessage(loaded ? QStringLiteral("【实时语音识别文字】: 语音引擎加载成功")
+    session_.ShowMessage(loaded ? QStringLiteral("【实时语音识别文字】: 语音引擎加载成功")
                                  : QStringLiteral("语音识别引擎加载失败"));
     // Does nothing when the library was not loaded.
     captionClient_->StartProcessingThread(nullptr, nullptr);
     // From now on the mixing thread hands it the room's sound.
-    zembrica->setCaptionClient(captionClient_);
+    session_.setCaptionClient(captionClient_);
 }
 
 void MainWindow::onRecognitionResult(const QString &text)
 {
     qDebug() << "识别结果:" << text;
-    zembrica->ShowMessage(QStringLiteral("【实时语音识别文字】: ") + text);
+    session_.ShowMessage(QStringLiteral("【实时语音识别文字】: ") + text);
 }
 
 void MainWindow::releaseCaptions()
@@ -227,7 +227,7 @@ void MainWindow::releaseCaptions()
     if (!captionClient_)
         return;
     // The mixing thread lets go of it first; then its threads end.
-    zembrica->setCaptionClient(nullptr);
+    session_.setCaptionClient(nullptr);
     delete captionClient_;
     captionClient_ = nullptr;
 }

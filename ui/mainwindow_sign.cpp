@@ -20,16 +20,16 @@ void MainWindow::showAudioErrors()
     // Why the microphone or a speech output cannot be used, once per reason
     // (both speech outputs use the same device).
     QStringList reasons;
-    if (zembrica->microphoneInput)
-        reasons << zembrica->microphoneInput->errorText();
+    if (session_.microphoneInput)
+        reasons << session_.microphoneInput->errorText();
     for (int i = 0; i < 2; ++i) {
-        if (zembrica->audioOutput[i])
-            reasons << zembrica->audioOutput[i]->errorText();
+        if (session_.audioOutput[i])
+            reasons << session_.audioOutput[i]->errorText();
     }
     reasons.removeAll(QString());
     reasons.removeDuplicates();
     for (const QString &reason : reasons)
-        zembrica->ShowMessage(QStringLiteral("提示：") + reason + QLatin1Char(' '));
+        session_.ShowMessage(QStringLiteral("提示：") + reason + QLatin1Char(' '));
 }
 
 // ---------------------------------------------------------------------------
@@ -37,15 +37,15 @@ void MainWindow::showAudioErrors()
 
 void MainWindow::StartSign()
 {
-    CSignData &record = zembrica->records().sign().record();
+    CSignData &record = session_.records().sign().record();
     record.Clear();
     record.BeginSign();
-    record.AddUser(GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString(), 1);
-    record.setRoomID(zembrica->roomId);
+    record.AddUser(GbkText::readField(session_.ownName().data(), Wire::kNameSize).toStdString(), 1);
+    record.setRoomID(session_.roomState().roomId);
     if (!signIn_.isAutomatic())
         return;
-    const QString own = zembrica->ownNameUnicode();
-    for (const CPlayerData &user : zembrica->userListSnapshot()) {
+    const QString own = session_.ownNameUnicode();
+    for (const CPlayerData &user : session_.userListSnapshot()) {
         if (GbkText::readFieldUnicode(user.userName, Wire::kNameSize) == own)
             continue;
         record.AddUser(GbkText::readField(user.userName, Wire::kNameSize).toStdString(), 0);
@@ -78,8 +78,8 @@ void MainWindow::CloseSignTimer()
         signTimer_ = nullptr;
     }
     // Nobody is added once it is over.
-    zembrica->records().sign().state = -1;
-    zembrica->records().sign().record().FinishSign();
+    session_.records().sign().state = -1;
+    session_.records().sign().record().FinishSign();
     signIn_.restoreDefaults();
     signIn_.resetCount();
     UpdateSignData();
@@ -111,6 +111,6 @@ void MainWindow::CloseSignTimer()
 
 void MainWindow::UpdateSignData()
 {
-    const std::string text = CSignDataMessage::UploadDocument(zembrica->records().sign().record());
-    zembrica->SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
+    const std::string text = CSignDataMessage::UploadDocument(session_.records().sign().record());
+    session_.SendDataType(text.data(), static_cast<int>(text.size()), Wire::SignUpload);
 }

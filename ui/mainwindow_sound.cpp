@@ -30,26 +30,26 @@ void setButtonPicture(QPushButton *button, const QString &picture)
 
 void MainWindow::OpenCloseMIC()
 {
-    zembrica->sendAudio = zembrica->sendAudio ? 0 : 1;
-    if (zembrica->sendAudio) {
+    session_.streamSettings().sendAudio = session_.streamSettings().sendAudio ? 0 : 1;
+    if (session_.streamSettings().sendAudio) {
         setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
         microphoneSlider_->setValue(100);
-        zembrica->meeting.stopSendingMicrophone = 0;
-        zembrica->ShowMessage(QStringLiteral("提示：已经打开本地麦克风的采集 "));
+        session_.meeting.stopSendingMicrophone = 0;
+        session_.ShowMessage(QStringLiteral("提示：已经打开本地麦克风的采集 "));
         return;
     }
     setButtonPicture(microphoneButton_, QStringLiteral(":/micmute.bmp"));
     microphoneLevelBar_->setValue(0);
     microphoneSlider_->setValue(0);
-    zembrica->meeting.stopSendingMicrophone = 1;
-    zembrica->ShowMessage(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
+    session_.meeting.stopSendingMicrophone = 1;
+    session_.ShowMessage(QStringLiteral("提示：已经关闭本地麦克风的采集 "));
     // A frame captured just before stays out of the bar; switched on again
     // meanwhile, the bar and the slider are left as they are.
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (zembrica->sendAudio)
+        if (session_.streamSettings().sendAudio)
             return;
-        if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-            zembrica->microphoneInput->audioInfo()->level = 0;
+        if (session_.microphoneInput && session_.microphoneInput->audioInfo())
+            session_.microphoneInput->audioInfo()->level = 0;
         microphoneLevelBar_->setValue(0);
         microphoneSlider_->setValue(0);
         microphoneLevelBar_->reset();
@@ -58,22 +58,22 @@ void MainWindow::OpenCloseMIC()
 
 void MainWindow::OpenCloseVol()
 {
-    zembrica->receiveAudio = zembrica->receiveAudio ? 0 : 1;
-    if (zembrica->receiveAudio) {
+    session_.streamSettings().receiveAudio = session_.streamSettings().receiveAudio ? 0 : 1;
+    if (session_.streamSettings().receiveAudio) {
         setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
         playbackSlider_->setValue(100);
-        zembrica->ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
+        session_.ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
         return;
     }
     setButtonPicture(playbackButton_, QStringLiteral(":/volumemute.bmp"));
     playbackSlider_->setValue(0);
     speakerLevelBar_->setValue(0);
-    zembrica->ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
+    session_.ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (zembrica->receiveAudio)
+        if (session_.streamSettings().receiveAudio)
             return;
-        if (zembrica->audioOutput[0])
-            zembrica->audioOutput[0]->level = 0;
+        if (session_.audioOutput[0])
+            session_.audioOutput[0]->level = 0;
         playbackSlider_->setValue(0);
         speakerLevelBar_->setValue(0);
         speakerLevelBar_->reset();
@@ -84,12 +84,12 @@ void MainWindow::OnSoundValue()
 {
     // A loud voice fills a bar, silence empties it.
     int microphonePeak = 0;
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        microphonePeak = zembrica->microphoneInput->audioInfo()->level.load();
+    if (session_.microphoneInput && session_.microphoneInput->audioInfo())
+        microphonePeak = session_.microphoneInput->audioInfo()->level.load();
     showPeakLevel(microphoneLevelBar_, microphonePeak);
     int speakerPeak = 0;
-    if (zembrica->audioOutput[0])
-        speakerPeak = zembrica->audioOutput[0]->level.load();
+    if (session_.audioOutput[0])
+        speakerPeak = session_.audioOutput[0]->level.load();
     showPeakLevel(speakerLevelBar_, speakerPeak);
 }
 

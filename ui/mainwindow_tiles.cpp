@@ -78,14 +78,14 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize: {
         const QSize size = static_cast<QResizeEvent *>(event)->size();
         if (watched == screenShareLabel()) {
-            zembrica->meeting.screenPictureWidth = std::max(0, size.width() - 5);
-            zembrica->meeting.screenPictureHeight = std::max(0, size.height() - 5);
+            session_.meeting.screenPictureWidth = std::max(0, size.width() - 5);
+            session_.meeting.screenPictureHeight = std::max(0, size.height() - 5);
             placePictureInPicture(videoWindow(kScreenPipWindow), size);
             return true;
         }
         if (watched == documentShareLabel()) {
-            zembrica->meeting.documentPictureWidth = std::max(0, size.width() - 5);
-            zembrica->meeting.documentPictureHeight = std::max(0, size.height() - 5);
+            session_.meeting.documentPictureWidth = std::max(0, size.width() - 5);
+            session_.meeting.documentPictureHeight = std::max(0, size.height() - 5);
             rescaleDocumentPage();
             placePictureInPicture(videoWindow(kDocumentPipWindow), size);
         }
@@ -131,10 +131,10 @@ void MainWindow::resizeTileDrawing(QLabel *tile)
     // The decoder's drawing window follows the tile; no display thread may
     // draw meanwhile. This runs inside openLayout's write lock as well as on
     // its own (a window resize), hence the nesting-safe guard.
-    const LayoutWriteLocker layout = zembrica->holdVideoLayoutForChange();
-    std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
-    const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
-    if (bound == zembrica->windowToDecoder.end() || !bound->second)
+    const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
+    std::shared_lock<std::shared_mutex> maps(session_.decoderMapLock);
+    const auto bound = session_.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
+    if (bound == session_.windowToDecoder.end() || !bound->second)
         return;
     bound->second->ResizeDrawing(tile->width(), tile->height());
 }
@@ -158,15 +158,15 @@ void MainWindow::updateWindowsSeen()
         return window->isVisible() && !top->isMinimized() && (!hostCovers || top == fullScreenDlg_);
     };
     {
-        std::shared_lock<std::shared_mutex> maps(zembrica->decoderMapLock);
+        std::shared_lock<std::shared_mutex> maps(session_.decoderMapLock);
         for (QLabel *window : wall_->windows()) {
-            const auto bound = zembrica->windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
-            if (bound != zembrica->windowToDecoder.end() && bound->second)
+            const auto bound = session_.windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
+            if (bound != session_.windowToDecoder.end() && bound->second)
                 bound->second->setWindowSeen(seen(window));
         }
     }
-    if (zembrica->videoLink)
-        zembrica->videoLink->setWindowSeen(seen(localVideoLabel_));
+    if (session_.videoLink)
+        session_.videoLink->setWindowSeen(seen(localVideoLabel_));
 }
 
 void MainWindow::rescaleDocumentPage()
@@ -190,9 +190,9 @@ void MainWindow::onDoubleClick(QWidget *widget)
             ReturnToNoMax();
         else
             FullScreen_Screen();
-    } else if (zembrica->meeting.isFullVideo) {
+    } else if (session_.meeting.isFullVideo) {
         fullScreenDlg_->moveNormal();
-        zembrica->meeting.isFullVideo = false;
+        session_.meeting.isFullVideo = false;
     } else if (isOneVideoMax) {
         fullScreenDlg_->moveNormal();
         isOneVideoMax = false;
@@ -221,23 +221,23 @@ void MainWindow::mouseReleaseEvent(QMouseEvent *event)
 
 bool MainWindow::isIncludeWidget(const QWidget *label, bool) const
 {
-    return label && zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(label->internalWinId())) >= 0;
+    return label && session_.meeting.windowIndexOf(static_cast<std::uint64_t>(label->internalWinId())) >= 0;
 }
 
 void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
 {
     if (!source || !target || source == target || !isIncludeWidget(source) || !isIncludeWidget(target))
         return;
-    const int sourceIndex = zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(source->internalWinId()));
-    const int targetIndex = zembrica->meeting.windowIndexOf(static_cast<std::uint64_t>(target->internalWinId()));
+    const int sourceIndex = session_.meeting.windowIndexOf(static_cast<std::uint64_t>(source->internalWinId()));
+    const int targetIndex = session_.meeting.windowIndexOf(static_cast<std::uint64_t>(target->internalWinId()));
     QByteArray sourceUser;
     QByteArray targetUser;
     {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        auto userOf = [](int index) {
-            const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(index));
-            return found == zembrica->windowToDecoder.end() ? QByteArray()
-                                                            : boundUser(zembrica->nameToDecoder, found->second);
+        std::shared_lock<std::shared_mutex> lock(session_.decoderMapLock);
+        auto userOf = [this](int index) {
+            const auto found = session_.windowToDecoder.find(session_.meeting.windowIdOf(index));
+            return found == session_.windowToDecoder.end() ? QByteArray()
+                                                            : boundUser(session_.nameToDecoder, found->second);
         };
         sourceUser = userOf(sourceIndex);
         targetUser = userOf(targetIndex);
@@ -253,9 +253,9 @@ void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
         }
         char name[Wire::kNameSize];
         GbkText::writeFieldBytes(name, Wire::kNameSize, user);
-        zembrica->deliverVideoSetting(name, index);
-        if (zembrica->chairman && !zembrica->meeting.isFPScreen)
-            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 1, index);
+        session_.deliverVideoSetting(name, index);
+        if (session_.roomState().chairman && !session_.meeting.isFPScreen)
+            session_.SendChairmanSelUserData(name, Wire::KindVideo, 1, index);
     };
     place(targetUser, sourceIndex);
     place(sourceUser, targetIndex);
@@ -266,16 +266,16 @@ void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
 
 QByteArray MainWindow::unbindWindow(int window)
 {
-    const std::uint64_t id = zembrica->meeting.windowIdOf(window);
-    std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-    const auto found = zembrica->windowToDecoder.find(id);
-    if (!id || found == zembrica->windowToDecoder.end())
+    const std::uint64_t id = session_.meeting.windowIdOf(window);
+    std::unique_lock<std::shared_mutex> lock(session_.decoderMapLock);
+    const auto found = session_.windowToDecoder.find(id);
+    if (!id || found == session_.windowToDecoder.end())
         return QByteArray();
     CFFmpgLink *decoder = found->second;
-    const QByteArray user = boundUser(zembrica->nameToDecoder, decoder);
-    for (auto it = zembrica->nameToDecoder.begin(); it != zembrica->nameToDecoder.end();) {
+    const QByteArray user = boundUser(session_.nameToDecoder, decoder);
+    for (auto it = session_.nameToDecoder.begin(); it != session_.nameToDecoder.end();) {
         if (it->second == decoder)
-            it = zembrica->nameToDecoder.erase(it);
+            it = session_.nameToDecoder.erase(it);
         else
             ++it;
     }
@@ -292,19 +292,19 @@ void MainWindow::close_video(int window)
         return;
     char name[Wire::kNameSize];
     GbkText::writeFieldBytes(name, Wire::kNameSize, user);
-    if (zembrica->chairman)
-        zembrica->SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
+    if (session_.roomState().chairman)
+        session_.SendChairmanCloseSelUserData(name, Wire::KindVideo, 0, window);
     // His video keeps coming while another window still shows it.
-    if (!zembrica->isHasVideoPlay(name)) {
-        zembrica->stopUserVideo(name);
-        if (zembrica->chairman)
-            zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
+    if (!session_.isHasVideoPlay(name)) {
+        session_.stopUserVideo(name);
+        if (session_.roomState().chairman)
+            session_.SendChairmanSelUserData(name, Wire::KindVideo, 0, Wire::kNoWindow);
     }
 }
 
 void MainWindow::close_video()
 {
-    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    const int window = session_.meeting.windowIndexOf(selVideoWinId);
     if (window < 0)
         return;
     showNoVideoPicture(window);
@@ -315,14 +315,14 @@ void MainWindow::close_video()
 void MainWindow::OpenUserVideo()
 {
     const auto *entry = qobject_cast<QAction *>(sender());
-    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    const int window = session_.meeting.windowIndexOf(selVideoWinId);
     if (!entry || window < 0)
         return;
     char name[Wire::kNameSize];
     GbkText::writeField(name, Wire::kNameSize, entry->data().toString());
-    zembrica->OpenVideoPlayer(name, window);
-    if (zembrica->chairman && !zembrica->meeting.isFPScreen)
-        zembrica->SendChairmanSelUserData(name, Wire::KindVideo, 1, window);
+    session_.OpenVideoPlayer(name, window);
+    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
+        session_.SendChairmanSelUserData(name, Wire::KindVideo, 1, window);
 }
 
 // ---------------------------------------------------------------------------
@@ -346,8 +346,8 @@ void MainWindow::EnterVideoMenu(QLabel *tile)
     QMenu *menu = preparedMenu(&tileMenu_);
     selVideoWinId = static_cast<std::uint64_t>(tile->internalWinId());
     // Any video being received can be shown here as well.
-    for (const CPlayerData &user : zembrica->userListSnapshot()) {
-        if (!zembrica->isHasVideoPlay(user.userName))
+    for (const CPlayerData &user : session_.userListSnapshot()) {
+        if (!session_.isHasVideoPlay(user.userName))
             continue;
         const QString name = GbkText::readFieldUnicode(user.userName, Wire::kNameSize);
         QAction *entry = menu->addAction(entryText(name), this, &MainWindow::OpenUserVideo);
@@ -358,12 +358,12 @@ void MainWindow::EnterVideoMenu(QLabel *tile)
     QAction *caption = menu->addAction(QStringLiteral("显示字幕"), this, &MainWindow::sel_textline);
     caption->setCheckable(true);
     caption->setChecked(ReturnSelTextLine());
-    if (zembrica->chairman) {
+    if (session_.roomState().chairman) {
         QAction *splitScreen = menu->addAction(QStringLiteral("分屏屏幕同步"), this, &MainWindow::OpenFPScreen);
         splitScreen->setCheckable(true);
-        splitScreen->setChecked(zembrica->meeting.isFPScreen);
+        splitScreen->setChecked(session_.meeting.isFPScreen);
     }
-    if (!zembrica->meeting.isFullVideo && !isOneVideoMax) {
+    if (!session_.meeting.isFullVideo && !isOneVideoMax) {
         menu->addAction(QStringLiteral("单路视频全屏"), this, &MainWindow::fullScreen_video);
         menu->addAction(QStringLiteral("分屏视频全屏"), this, &MainWindow::FP_FullScreen);
     }
@@ -375,7 +375,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
 {
     QMenu *menu = preparedMenu(&screenMenu_);
     menu->addAction(QStringLiteral("屏幕全屏模式"), this, &MainWindow::FullScreen_Screen);
-    const int pictureMode = zembrica->screenLink ? zembrica->screenLink->screenPictureMode() : 0;
+    const int pictureMode = session_.screenLink ? session_.screenLink->screenPictureMode() : 0;
     QAction *quality = menu->addAction(QStringLiteral("屏幕质量优先"), this, &MainWindow::SetScreenRGB);
     quality->setCheckable(true);
     quality->setChecked(pictureMode == 0);
@@ -404,15 +404,15 @@ void MainWindow::EnterFileMenu(QLabel *)
 
 CFFmpgLink *MainWindow::selectedTileDecoder() const
 {
-    const int window = zembrica->meeting.windowIndexOf(selVideoWinId);
+    const int window = session_.meeting.windowIndexOf(selVideoWinId);
     if (window < 0)
         return nullptr;
-    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-    const auto found = zembrica->windowToDecoder.find(selVideoWinId);
-    if (found == zembrica->windowToDecoder.end())
+    std::shared_lock<std::shared_mutex> lock(session_.decoderMapLock);
+    const auto found = session_.windowToDecoder.find(selVideoWinId);
+    if (found == session_.windowToDecoder.end())
         return nullptr;
     // Decoders live as long as their window: the pointer stays good.
-    return boundUser(zembrica->nameToDecoder, found->second).isEmpty() ? nullptr : found->second;
+    return boundUser(session_.nameToDecoder, found->second).isEmpty() ? nullptr : found->second;
 }
 
 bool MainWindow::ReturnSelTextLine()
@@ -434,12 +434,12 @@ void MainWindow::SendTextLine()
         return;
     // No name: every participant switches the line of the same window.
     const char everybody[Wire::kNameSize] = {};
-    zembrica->SendTextLine(zembrica->meeting.windowIndexOf(selVideoWinId), decoder->textLineOn ? 1 : 0, everybody);
+    session_.SendTextLine(session_.meeting.windowIndexOf(selVideoWinId), decoder->textLineOn ? 1 : 0, everybody);
 }
 
 void MainWindow::sel_textline()
 {
     SetTextLine();
-    if (zembrica->chairman)
+    if (session_.roomState().chairman)
         SendTextLine();
 }

@@ -108,15 +108,15 @@ const StreamIcon *streamIcon(const QString &kind)
 }
 
 // Whether the stream is played here now (the play lists; video: a tile).
-bool isPlayed(const QString &kind, const char *name)
+bool isPlayed(const Zembrica &session, const QString &kind, const char *name)
 {
     if (kind == QLatin1String("audio"))
-        return zembrica->isHasAudioPlay(name);
+        return session.isHasAudioPlay(name);
     if (kind == QLatin1String("video"))
-        return zembrica->isHasVideoPlay(name);
+        return session.isHasVideoPlay(name);
     if (kind == QLatin1String("file"))
-        return zembrica->isHasFilePlay(name);
-    return zembrica->isHasScreenPlay(name);
+        return session.isHasFilePlay(name);
+    return session.isHasScreenPlay(name);
 }
 
 } // namespace
@@ -153,7 +153,7 @@ void MainWindow::InitUserControl()
     connect(microphoneButton_, &QPushButton::clicked, this, [this] {
         OpenCloseMIC();
         // The permission dialog tells the room itself; the dock's button does it here.
-        zembrica->announceOwnStream(Wire::KindAudio);
+        session_.announceOwnStream(Wire::KindAudio);
     });
     playbackButton_ = makeIconButton(userControlWidget_, QStringLiteral(":/volume.bmp"));
     connect(playbackButton_, &QPushButton::clicked, this, &MainWindow::OpenCloseVol);
@@ -220,10 +220,10 @@ void MainWindow::SetTableData()
     recipientBox_->clear();
     recipientBox_->addItem(QStringLiteral("全部"));
 
-    const std::vector<CPlayerData> users = zembrica->userListSnapshot();
+    const std::vector<CPlayerData> users = session_.userListSnapshot();
     userListDock_->setWindowTitle(QStringLiteral("用户信息(") + QString::number(users.size()) + QStringLiteral("人)"));
     userList_->clear();
-    const QString ownName = zembrica->ownNameUnicode();
+    const QString ownName = session_.ownNameUnicode();
     for (int row = 0; row < static_cast<int>(users.size()); ++row) {
         const QString name = GbkText::readFieldUnicode(users[row].userName, Wire::kNameSize);
         auto *item = new QListWidgetItem(userList_);
@@ -251,7 +251,7 @@ QWidget *MainWindow::makeUserRow(const CPlayerData &user, int row)
 
     auto *chairmanMark = new QLabel(rowWidget);
     chairmanMark->setMaximumWidth(25);
-    chairmanMark->setPixmap(QPixmap(zembrica->isHasChairManPlay(user.userName) ? QStringLiteral(":/chairman.bmp")
+    chairmanMark->setPixmap(QPixmap(session_.isHasChairManPlay(user.userName) ? QStringLiteral(":/chairman.bmp")
                                                                              : QStringLiteral(":/chairmanno.bmp")));
     box->addWidget(chairmanMark);
 
@@ -266,8 +266,8 @@ QWidget *MainWindow::makeUserRow(const CPlayerData &user, int row)
         icon->setProperty("Index", QString::number(row));
         icon->setProperty("property", QString::fromUtf8(stream.kind));
         icon->userName = gbkName;
-        if (!(zembrica->*stream.hasNo)(user.userName)) {
-            const bool played = isPlayed(QString::fromUtf8(stream.kind), user.userName);
+        if (!(session_.*stream.hasNo)(user.userName)) {
+            const bool played = isPlayed(session_, QString::fromUtf8(stream.kind), user.userName);
             icon->setPixmap(QPixmap(QString::fromUtf8(played ? stream.playing : stream.notPlaying)));
         }
         connect(icon, &ClickedLabel::released, this, &MainWindow::onStreamIconClicked);
@@ -285,7 +285,7 @@ void MainWindow::onStreamIconClicked(ClickedLabel *icon)
 {
     bool isNumber = false;
     const int row = icon->property("Index").toString().toInt(&isNumber);
-    const QByteArray gbkName = isNumber ? zembrica->returnPlayerName(row) : QByteArray();
+    const QByteArray gbkName = isNumber ? session_.returnPlayerName(row) : QByteArray();
     // The list changed since the row was made (a join sorted in, a leave):
     // the click names nobody, or somebody else.
     if (gbkName.isEmpty() || gbkName != icon->userName)
@@ -295,20 +295,20 @@ void MainWindow::onStreamIconClicked(ClickedLabel *icon)
     char name[Wire::kNameSize];
     GbkText::writeFieldBytes(name, Wire::kNameSize, gbkName);
     // A stream the user does not offer: no refusal either.
-    if (!stream || (zembrica->*stream->hasNo)(name))
+    if (!stream || (session_.*stream->hasNo)(name))
         return;
-    if (zembrica->roomMode && !zembrica->chairman) {
+    if (session_.roomState().roomMode && !session_.roomState().chairman) {
         refuseInControlMode(QString::fromUtf8(stream->refusal));
         return;
     }
-    const bool played = isPlayed(kind, name);
+    const bool played = isPlayed(session_, kind, name);
     icon->setPixmap(QPixmap(QString::fromUtf8(played ? stream->notPlaying : stream->playing)));
     if (kind == QLatin1String("video"))
         toggleVideo(name, played);
     else if (kind == QLatin1String("audio"))
         // The session's switch keeps the list, the server and, from the
         // chairman, the room in step (announced as kind 1, window 255).
-        zembrica->SendUserListData(name, kind, played ? 0 : 1);
+        session_.SendUserListData(name, kind, played ? 0 : 1);
     else
         toggleShare(kind, name, played);
 }
@@ -316,20 +316,20 @@ void MainWindow::onStreamIconClicked(ClickedLabel *icon)
 void MainWindow::toggleVideo(const char *name, bool watched)
 {
     if (watched) {
-        zembrica->unSelectPlayer(name, Wire::KindVideo);
-        if (zembrica->chairman)
-            zembrica->SendChairmanSelUserData(name, kChairmanVideo, 0, Wire::kNoWindow);
+        session_.unSelectPlayer(name, Wire::KindVideo);
+        if (session_.roomState().chairman)
+            session_.SendChairmanSelUserData(name, kChairmanVideo, 0, Wire::kNoWindow);
         return;
     }
     // Always one of the wall's tiles, also while the split-screen state
     // makes the tile count 100.
-    const int tiles = zembrica->meeting.wallTilesShown();
-    const int tile = zembrica->SearchWindowID(zembrica->ownWindowIndex, tiles);
-    zembrica->ownWindowIndex = tile;
-    zembrica->OpenVideoPlayer(name, tile);
-    zembrica->ownWindowIndex = (tile + 1) % tiles;
-    if (zembrica->chairman && !zembrica->meeting.isFPScreen)
-        zembrica->SendChairmanSelUserData(name, kChairmanVideo, 1, tile);
+    const int tiles = session_.meeting.wallTilesShown();
+    const int tile = session_.SearchWindowID(session_.roomState().ownWindowIndex, tiles);
+    session_.roomState().ownWindowIndex = tile;
+    session_.OpenVideoPlayer(name, tile);
+    session_.roomState().ownWindowIndex = (tile + 1) % tiles;
+    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
+        session_.SendChairmanSelUserData(name, kChairmanVideo, 1, tile);
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
 }
@@ -337,9 +337,9 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 void MainWindow::toggleShare(const QString &kind, const char *name, bool watched)
 {
     const bool document = kind == QLatin1String("file");
-    CFFmpgLink *channel = document ? zembrica->fileLink : zembrica->screenLink;
+    CFFmpgLink *channel = document ? session_.fileLink : session_.screenLink;
     if (watched) {
-        zembrica->SendUserListData(name, kind, 0);
+        session_.SendUserListData(name, kind, 0);
         if (channel)
             channel->showEnabled = 0;
         (document ? documentShareLabel() : screenShareLabel())->setPixmap(QPixmap());
@@ -347,14 +347,14 @@ void MainWindow::toggleShare(const QString &kind, const char *name, bool watched
     }
     if (channel)
         channel->showEnabled = 1;
-    zembrica->SendUserListData(name, kind, 1);
+    session_.SendUserListData(name, kind, 1);
     // A screen's page comes forward when the screen arrives (the session's event).
     if (!document)
         return;
     if (tabWidget_->currentIndex() != kDocumentPage)
         tabWidget_->setCurrentIndex(kDocumentPage);
     // The remote document shows instead of an embedded office window.
-    if (GbkText::readFieldUnicode(name, Wire::kNameSize) != zembrica->ownNameUnicode())
+    if (GbkText::readFieldUnicode(name, Wire::kNameSize) != session_.ownNameUnicode())
         SetWPSVisable(0);
 }
 

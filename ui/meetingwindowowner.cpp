@@ -7,13 +7,13 @@
 #include <QApplication>
 #include <QPointer>
 
-MeetingWindowOwner::MeetingWindowOwner(std::function<void()> onMeetingEnded)
-    : onMeetingEnded_(std::move(onMeetingEnded))
+MeetingWindowOwner::MeetingWindowOwner(Zembrica &session, std::function<void()> onMeetingEnded)
+    : session_(session), onMeetingEnded_(std::move(onMeetingEnded))
 {
     MeetingEntry::setWindowFactory([this]() -> QWidget * {
         // One meeting window: a later room entry gets a new one.
         window_.reset();
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(session_);
         window_->setAttribute(Qt::WA_DeleteOnClose, false);
         if (onMeetingEnded_)
             QObject::connect(window_.get(), &MainWindow::meetingEnded, window_.get(), onMeetingEnded_);

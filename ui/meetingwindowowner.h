@@ -5,6 +5,7 @@
 
 class MainWindow;
 class QWidget;
+class Zembrica;
 struct WindowShutdown;
 
 // Makes the meeting window for the login dialog and the room choice, and
@@ -16,8 +17,9 @@ class MeetingWindowOwner
 public:
     // Installs the factory the dialogs make the window with. onMeetingEnded
     // runs when the user (or a signal) ends the meeting in the window: the
-    // program ends its event loop there.
-    explicit MeetingWindowOwner(std::function<void()> onMeetingEnded = nullptr);
+    // program ends its event loop there. The windows show that session,
+    // which outlives the owner.
+    explicit MeetingWindowOwner(Zembrica &session, std::function<void()> onMeetingEnded = nullptr);
     // Removes the factory and deletes the window, if one was made.
     ~MeetingWindowOwner();
     MeetingWindowOwner(const MeetingWindowOwner &) = delete;
@@ -30,6 +32,7 @@ public:
     WindowShutdown shutdownHooks();
 
 private:
+    Zembrica &session_;
     std::function<void()> onMeetingEnded_;
     std::unique_ptr<MainWindow> window_;
 };

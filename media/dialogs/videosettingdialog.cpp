@@ -53,7 +53,7 @@ videoSettingDialog::~videoSettingDialog() = default;
 void videoSettingDialog::fillLists()
 {
     ui->isMirrorVideoCheckBox->setChecked(zembrica->videoLink->isMirrorVideo != 0);
-    ui->MJPEG_checkBox->setChecked(zembrica->mjpegSetting != 0);
+    ui->MJPEG_checkBox->setChecked(zembrica->streamSettings().mjpegSetting != 0);
 
     const int cameras = VideoDevice::LPF_GetDeviceCount();
     std::printf("camer count=%d\n", cameras);
@@ -105,7 +105,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     Config config;
     const int bandwidthStep = ui->bps_cb->currentIndex();
     config.Set(QStringLiteral("limit_bps"), QString::number(bandwidthStep));
-    zembrica->cameraBitrateLimitKbps = 200 * bandwidthStep;
+    zembrica->streamSettings().cameraBitrateLimitKbps = 200 * bandwidthStep;
     if (ui->videoID_cb->count() == 0) {
         close();
         return;
@@ -121,7 +121,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     zembrica->videoLink->isMirrorVideo = mirror ? 1 : 0;
     config.Set(QStringLiteral("isMirrorVideo"), mirror ? QStringLiteral("1") : QStringLiteral("0"));
     const bool mjpeg = ui->MJPEG_checkBox->isChecked();
-    zembrica->mjpegSetting = mjpeg ? 1 : 0;
+    zembrica->streamSettings().mjpegSetting = mjpeg ? 1 : 0;
     config.Set(QStringLiteral("isMJPEGVideo"), mjpeg ? QStringLiteral("1") : QStringLiteral("0"));
     // The names were listed from the cameras' bytes as Latin-1: the same bytes again.
     const int cameraIndex = VideoDevice::GetCameraIndex(ui->videoID_cb->currentText().toLatin1());

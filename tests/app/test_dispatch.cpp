@@ -221,7 +221,7 @@ const Row kRows[] = {
      }},
     {"ScreenOnReplacesPrevious", 29, [] { return selection(4, "bob", 1); },
      [](DispatchFixture &) {
-         zembrica->chairman = 1;
+         zembrica->roomState().chairman = 1;
          addTo(NameList::Screen, "alice");
      },
      {"main:1116", "main:1101", "main:1115", "main:1115"},
@@ -241,12 +241,12 @@ const Row kRows[] = {
      [](DispatchFixture &) { EXPECT_EQ(list(NameList::Chairman), names({"boss"})); }},
     {"SecondChairmanMakesUsAudience", 29, [] { return selection(5, "boss", 0); },
      [](DispatchFixture &) {
-         zembrica->chairman = 1;
+         zembrica->roomState().chairman = 1;
          zembrica->AddChairManPlay(zembrica->ownName().data());
      },
      {"main:1103", "main:1101"}, {"29 me k6 on0 w255"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(zembrica->chairman, 0);
+         EXPECT_EQ(zembrica->roomState().chairman, 0);
          EXPECT_EQ(list(NameList::Chairman), names({"boss"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SetUserStatus"}));
          ASSERT_EQ(f.notices().size(), 1u);
@@ -297,7 +297,7 @@ const Row kRows[] = {
          EXPECT_EQ(state.page, 2);
      }},
     {"SpeakRequestToChairman", 44, [] { return shortRequest(0, "alice"); },
-     [](DispatchFixture &) { zembrica->chairman = 1; }, {"main:1111"}, {},
+     [](DispatchFixture &) { zembrica->roomState().chairman = 1; }, {"main:1111"}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1111").gbkName, QByteArray("alice")); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
@@ -306,7 +306,7 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          zembrica->meeting.askCamera = true;
          zembrica->meeting.curVideoNum = 4;
-         zembrica->ownWindowIndex = 6;
+         zembrica->roomState().ownWindowIndex = 6;
      },
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
@@ -327,18 +327,19 @@ const Row kRows[] = {
 
     // ---- file store ----
     {"FileListClear", 50, [] { return fileShare("", 0, 0); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileStoreList().size(), 0u); }},
     {"FileListEntry", 50, [] { return fileShare("plan.doc", 12345, 1); }, nullptr, {}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica->fileList.size(), 1u);
-         EXPECT_EQ(zembrica->fileList[0].fileName, QStringLiteral("plan.doc"));
-         EXPECT_EQ(zembrica->fileList[0].fileSize, QStringLiteral("12.345KB"));
-         EXPECT_EQ(zembrica->fileList[0].text1, QStringLiteral("t1"));
-         EXPECT_EQ(zembrica->fileList[0].text2, QStringLiteral("t2"));
+         const ZEvent::FileList list = zembrica->fileStoreList().snapshot();
+         ASSERT_EQ(list.size(), 1u);
+         EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
+         EXPECT_EQ(list[0].fileSize, QStringLiteral("12.345KB"));
+         EXPECT_EQ(list[0].text1, QStringLiteral("t1"));
+         EXPECT_EQ(list[0].text2, QStringLiteral("t2"));
      }},
     {"FileListEnd", 50, [] { return fileShare("", 0, 2); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
      {"fileShareDialog:1123"}, {},
      [](DispatchFixture &f) {
          const auto list = f.received.payload<ZEvent::FileList>("fileShareDialog:1123");
@@ -346,8 +347,8 @@ const Row kRows[] = {
          EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
      }},
     {"FileListShortIsIgnored", 50, [] { return truncated(fileShare("x", 0, 0), 100); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileList.size(), 1u); }},
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileStoreList().size(), 1u); }},
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
@@ -633,7 +634,7 @@ TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
     // Label less 9 pixels each way, aspect ratio kept.
     EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").picture.size(), QSize(41, 20));
     EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").source.size(), QSize(100, 50));
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
 }
 
 TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
@@ -642,9 +643,9 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     const QByteArray big(300000, 'x');
     f.dispatch(31, pictureChunk(false, big));
     f.dispatch(31, pictureChunk(false, big)); // 600000 bytes: over the bound
-    EXPECT_LE(zembrica->pictureBuffer.size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
+    EXPECT_LE(zembrica->pictureAssembly().size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
     f.dispatch(31, pictureChunk(true, QByteArray(10, 'y')));
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
     EXPECT_EQ(f.events, Log{});
 
     // The next picture starts clean.
@@ -665,7 +666,7 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     f.dispatch(31, {1});
     f.dispatch(31, pictureChunk(true, QByteArray("not a picture")));
     EXPECT_EQ(f.events, Log{});
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
 }
 
 // ---- file store: a new download starts from an empty file ----

@@ -30,9 +30,9 @@ protected:
     void SetUp() override
     {
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
     }
-    void TearDown() override { zembrica->loginDialog.clear(&loginDialog); }
+    void TearDown() override { zembrica->withdrawLoginDialog(&loginDialog); }
 
     void enterRoom(const QString &role, const QString &extraConfig = QString())
     {
@@ -43,7 +43,7 @@ protected:
                                  QStringLiteral("secret"), role);
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
         zembrica->sendSelRoomID(1);
-        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+        ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
     }
 
     std::vector<McuSimProcess::Frame> waitForDelivered(int type)

@@ -76,7 +76,7 @@ int main(int argc, char **argv)
         std::size_t rings = 0;
         {
             zembrica->speakerRings.forEach(
-                [&rings](int userId, CAudioBuffer *) { rings += userId != zembrica->ownUserId ? 1 : 0; });
+                [&rings](int userId, CAudioBuffer *) { rings += userId != zembrica->roomState().ownUserId ? 1 : 0; });
         }
         std::printf("heard %d %zu\n", maxHeard, rings);
         std::fflush(stdout);

@@ -37,7 +37,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     // This client: alice.
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("a"), QStringLiteral("0"));
@@ -107,7 +107,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     peer.terminate();
     peer.waitForFinished(3000);
     zembrica->CloseSocket();
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
 }
 
 TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
@@ -119,8 +119,8 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
         GTEST_SKIP() << "no audio devices";
     zembrica->echoCancellers.aecModel = 0;
     zembrica->echoCancellers.isAEC = 0;
-    zembrica->sendAudio = 1;
-    zembrica->ownUserId = 1;
+    zembrica->streamSettings().sendAudio = 1;
+    zembrica->roomState().ownUserId = 1;
     AudioDevices &system = *devices;
     zembrica->setAudioDevices(std::move(devices));
     zembrica->openAudioOutputs();

@@ -32,8 +32,8 @@ class IncomingAudio : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->ownUserId = 10;
-        zembrica->receiveAudio = 1;
+        zembrica->roomState().ownUserId = 10;
+        zembrica->streamSettings().receiveAudio = 1;
         encoder.init();
     }
     std::vector<char> payloadFrom(int userId)
@@ -73,7 +73,7 @@ class IgnoredAudio : public IncomingAudio, public ::testing::WithParamInterface<
 TEST_P(IgnoredAudio, NothingIsQueued)
 {
     const IgnoredCase &c = GetParam();
-    zembrica->receiveAudio = c.receiveAudio;
+    zembrica->streamSettings().receiveAudio = c.receiveAudio;
     std::vector<char> payload = payloadFrom(c.senderId);
     if (c.truncateTo >= 0)
         payload.resize(static_cast<std::size_t>(c.truncateTo));
@@ -103,9 +103,9 @@ class MicrophoneSender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->sendAudio = 1;
+        zembrica->streamSettings().sendAudio = 1;
         zembrica->echoCancellers.isAEC = 0;
-        zembrica->ownUserId = 7;
+        zembrica->roomState().ownUserId = 7;
         link = zembrica->videoLink;
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->hasOpusEncoder());
@@ -174,12 +174,12 @@ TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
     zembrica->echoCancellers.isAEC = 1;
     zembrica->echoCancellers.make();
     zembrica->InitPlayer();
-    const auto start = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 3; }));
+    const auto start = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= start + 3; }));
     zembrica->CloseSocket();
     EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
-    const auto after = zembrica->audioPeriods.load();
-    EXPECT_FALSE(waitFor([&] { return zembrica->audioPeriods > after; }, std::chrono::milliseconds(200)));
+    const auto after = zembrica->statistics().audioPeriods.load();
+    EXPECT_FALSE(waitFor([&] { return zembrica->statistics().audioPeriods > after; }, std::chrono::milliseconds(200)));
 }
 
 TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
@@ -191,15 +191,15 @@ TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
     zembrica->echoCancellers.isAEC = 1;
     zembrica->echoCancellers.make();
     zembrica->InitPlayer();
-    const auto start = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 2; }));
+    const auto start = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= start + 2; }));
     for (int i = 0; i < 5; ++i) {
         zembrica->releaseEchoCancellers();
         EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
         zembrica->echoCancellers.make();
     }
-    const auto later = zembrica->audioPeriods.load();
-    EXPECT_TRUE(waitFor([&] { return zembrica->audioPeriods >= later + 2; }));
+    const auto later = zembrica->statistics().audioPeriods.load();
+    EXPECT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= later + 2; }));
     zembrica->CloseSocket();
     EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
 }
@@ -210,14 +210,14 @@ TEST(MixingThread, FeedsTheCaptionClientUntilItIsWithdrawn)
     SpeechRecognizerWrapper wrapper;
     ASSERT_TRUE(wrapper.Initialize());
     ASSERT_TRUE(waitFor([&] { return wrapper.isCaptionsActive(); }));
-    zembrica->ownUserId = 1;
+    zembrica->roomState().ownUserId = 1;
     zembrica->setCaptionClient(&wrapper);
     zembrica->InitPlayer();
     EXPECT_TRUE(waitFor([&] { return wrapper.queuedBlocks() >= 3; }));
     zembrica->setCaptionClient(nullptr);
     const int queued = wrapper.queuedBlocks();
-    const auto periods = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= periods + 3; }));
+    const auto periods = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= periods + 3; }));
     EXPECT_EQ(wrapper.queuedBlocks(), queued);
     zembrica->CloseSocket();
 }
@@ -258,8 +258,8 @@ TEST_F(SessionDevices, SpeechOutputClosedWhileTheMixingThreadPlays)
     // Played by the audio thread, not by the mixing thread that mixed it.
     EXPECT_EQ(log->writesOffOpeningThread, 0);
     // The thread plays on into nothing, and never into the closed output.
-    const auto periods = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([periods] { return zembrica->audioPeriods >= periods + 3; }));
+    const auto periods = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([periods] { return zembrica->statistics().audioPeriods >= periods + 3; }));
     EXPECT_EQ(log->writesAfterClose, 0);
     zembrica->CloseSocket();
 }

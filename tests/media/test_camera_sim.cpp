@@ -55,7 +55,7 @@ TEST_P(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
     camera.sizes = {{640, 480}};
     camera.frames = {frameFile(QStringLiteral("640x480"), kind)};
     scope_.camera.addNode(0, camera);
-    zembrica->mjpegSetting = kind == QLatin1String("mjpeg") ? 1 : 0;
+    zembrica->streamSettings().mjpegSetting = kind == QLatin1String("mjpeg") ? 1 : 0;
     ASSERT_TRUE(enterRoomWithBob(server_, bob_));
 
     zembrica->videoLink->sendVideo = 1;

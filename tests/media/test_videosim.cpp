@@ -48,7 +48,7 @@ protected:
 
         zembrica->meeting.videoWinIds[0] = tile_.window();
         zembrica->publishMainWindow(&window_);
-        zembrica->mainWindowReady = 1;
+        zembrica->roomState().mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
     }
 
@@ -96,7 +96,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         },
         std::chrono::milliseconds(10000)))
         << "bob's camera is not shown in alice's tile";
-    EXPECT_GT(zembrica->receivedVideoFrames.load(), 0);
+    EXPECT_GT(zembrica->statistics().receivedVideoFrames.load(), 0);
 
     // Bob's screen and document area, shown upright in alice's share pages.
     zembrica->prepareShareDecoder(zembrica->screenLink, false);
@@ -160,7 +160,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         zembrica->meeting.videoWinIds[3] = tile_.window();
         zembrica->publishMainWindow(&window_);
-        zembrica->mainWindowReady = 1;
+        zembrica->roomState().mainWindowReady = 1;
     }
 
     void TearDown() override

@@ -11,7 +11,7 @@
 
 inline std::unique_ptr<MainWindow> makePublishedWindow()
 {
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->setSocketCloser([] {});
     return window;

@@ -37,17 +37,17 @@ int main(int argc, char **argv)
     Zembrica session;
     Zembrica::setSingleInstancePort(std::atoi(argv[5]));
     const QString role = QString::fromLocal8Bit(argv[4]);
-    zembrica->chairman = role == QStringLiteral("1") ? 1 : 0;
-    zembrica->loginPassword = QString::fromLocal8Bit(argv[3]);
+    zembrica->roomState().chairman = role == QStringLiteral("1") ? 1 : 0;
+    zembrica->setLoginPassword(QString::fromLocal8Bit(argv[3]));
     zembrica->echoCancellers.isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
-                             QString::fromLocal8Bit(argv[2]), zembrica->loginPassword, role);
+                             QString::fromLocal8Bit(argv[2]), zembrica->loginPassword(), role);
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<AudioInfo> microphone;
     PeerRoomEntry entry([&] {
-        zembrica->roomId = 1;
-        window = std::make_unique<MainWindow>();
+        zembrica->roomState().roomId = 1;
+        window = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window.get());
         // As the meeting entry does: the mixing thread plays the room.
         zembrica->InitPlayer();

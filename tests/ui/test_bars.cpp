@@ -205,8 +205,8 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->roomId = 3;
-        zembrica->chairman = 1;
+        zembrica->roomState().roomId = 3;
+        zembrica->roomState().chairman = 1;
         window_ = makePublishedWindow();
     }
 

@@ -77,7 +77,7 @@ protected:
     // Builds the window as the room choice does: constructed, then published.
     MainWindow *open()
     {
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         return window_.get();
     }
@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(第一会议室)"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(zembrica->mainWindowReady.load(), 1);
+    EXPECT_EQ(zembrica->roomState().mainWindowReady.load(), 1);
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
 }
 
@@ -403,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return interfaceState(0, 16, 0); }},
         EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) { EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
-        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomMode = 1; },
+        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomState().roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());
                       EXPECT_FALSE(w->freeModeAction()->isChecked());
@@ -560,7 +560,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
         setName(user.userName, QStringLiteral("孙八"));
         zembrica->roomUserLists().appendUser(user);
     }
-    zembrica->userListComplete = 1; // the list arrived before the window existed
+    zembrica->roomState().userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
     EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
 }
@@ -634,7 +634,7 @@ TEST_F(MainWindowTest, StoredScreenRateBelowOneTakesTheDefault)
 {
     writeSetting(QStringLiteral("fps_screen"), 0);
     open();
-    EXPECT_EQ(zembrica->screenFrameRate.load(), 5);
+    EXPECT_EQ(zembrica->streamSettings().screenFrameRate.load(), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -688,12 +688,12 @@ INSTANTIATE_TEST_SUITE_P(Loss, LossText,
 TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
 {
     MainWindow *window = open();
-    zembrica->transfer.audioSendBytes = 1000;
-    zembrica->transfer.audioReceiveBytes = 2000;
-    zembrica->transfer.videoSendBytes = 12345;
-    zembrica->transfer.videoReceiveBytes = 4000;
-    zembrica->transfer.screenSendBytes = 5000;
-    zembrica->transfer.screenReceiveBytes = 6000;
+    zembrica->statistics().transfer.audioSendBytes = 1000;
+    zembrica->statistics().transfer.audioReceiveBytes = 2000;
+    zembrica->statistics().transfer.videoSendBytes = 12345;
+    zembrica->statistics().transfer.videoReceiveBytes = 4000;
+    zembrica->statistics().transfer.screenSendBytes = 5000;
+    zembrica->statistics().transfer.screenReceiveBytes = 6000;
     window->Fbs();
     EXPECT_EQ(window->statusLabel(4)->text(), QStringLiteral("音频发送：8kb/s"));
     EXPECT_EQ(window->statusLabel(5)->text(), QStringLiteral("音频接收：16kb/s"));
@@ -701,21 +701,21 @@ TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
     EXPECT_EQ(window->statusLabel(7)->text(), QStringLiteral("视频接收：32kb/s"));
     EXPECT_EQ(window->statusLabel(8)->text(), QStringLiteral("屏幕发送：40kb/s"));
     EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
-    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 0);
 
-    zembrica->statusReceivedFrames = 200;
-    zembrica->statusLostFrames = 3;
+    zembrica->statistics().statusReceivedFrames = 200;
+    zembrica->statistics().statusLostFrames = 3;
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral("视频丢包率：1.0%"));
-    EXPECT_EQ(zembrica->statusReceivedFrames.load(), 0);
+    EXPECT_EQ(zembrica->statistics().statusReceivedFrames.load(), 0);
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral(" "));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
 {
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     MainWindow *window = open();
     EXPECT_EQ(window->statusLabel(1)->text(), QStringLiteral("用户：张三(主席)"));
     EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
@@ -852,7 +852,7 @@ TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
 
 TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
 {
-    zembrica->isInput = 0;
+    zembrica->streamSettings().isInput = 0;
     MainWindow *window = open();
     QAction *keyboard = nullptr;
     for (QAction *top : window->menuBar()->actions()) {
@@ -867,6 +867,6 @@ TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
     EXPECT_EQ(watcher.texts(),
               QStringList{QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备")});
     EXPECT_FALSE(keyboard->isChecked());
-    EXPECT_EQ(zembrica->isInput.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().isInput.load(), 0);
     EXPECT_FALSE(Config().Get(QStringLiteral("isInput")).isValid());
 }

@@ -29,7 +29,7 @@ protected:
     void useCountingDevices() { zembrica->setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
     std::unique_ptr<MainWindow> open()
     {
-        auto window = std::make_unique<MainWindow>();
+        auto window = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window.get());
         return window;
     }

@@ -67,7 +67,7 @@ protected:
         AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->setOwnName(QStringLiteral("200bob"));
-        zembrica->roomId = 0x0105;
+        zembrica->roomState().roomId = 0x0105;
         zembrica->frameSender = [this](const char *data, int size) {
             sent_.emplace_back(data, data + size);
             return size;
@@ -80,7 +80,7 @@ protected:
     }
     MainWindow *openShown()
     {
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->FinishSplash();
         return window_.get();
@@ -119,7 +119,7 @@ TEST_F(MovieCommands, OnlyTheChairmanOpensThePlayerAndOnlyOnce)
         EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
         EXPECT_EQ(window->movieDialog(), nullptr);
     }
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->OpenMovie();
     MovieDialog *player = window->movieDialog();
     ASSERT_NE(player, nullptr);
@@ -159,7 +159,7 @@ TEST_F(MovieCommands, AMovieOfferIsAskedAndOnlyAYesAnswers)
 
 TEST_F(MovieCommands, AnOfferDuringTheSplashIsAskedWhenTheWindowIsReady)
 {
-    window_ = std::make_unique<MainWindow>();
+    window_ = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window_.get());
     ModalWatcher watcher(QStringLiteral("是"));
     offerMovie("100boss");
@@ -226,7 +226,7 @@ TEST_F(MovieCommands, ReopeningWithoutAnOfferSaysSo)
 TEST_F(MovieCommands, AMemberWhoAcceptsGetsThePlayersSettings)
 {
     MainWindow *window = openShown();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     CShortRequest accepted{};
     GbkText::writeField(accepted.userName, Wire::kNameSize, QStringLiteral("300carol"));
     // No player yet: no answer.
@@ -257,7 +257,7 @@ TEST_F(MovieCommands, TheMoviesRequestToTheRoomNamesItsAddressee)
     // Without a player nothing is offered.
     zembrica->SendMovieASKData(0, zembrica->ownName().data());
     EXPECT_TRUE(sent(Wire::MovieRequest).empty());
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->OpenMovie();
     zembrica->SendMovieASKData(0, zembrica->ownName().data());
     ASSERT_EQ(sent(Wire::MovieRequest).size(), 1u);
@@ -267,12 +267,12 @@ TEST_F(MovieCommands, TheMoviesRequestToTheRoomNamesItsAddressee)
 TEST_F(MovieCommands, TheSpeakAnswerGoesToItsRequester)
 {
     openShown();
-    zembrica->roomMode = 0;
+    zembrica->roomState().roomMode = 0;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("300carol")});
     ASSERT_TRUE(waitFor([&] { return !sent(Wire::SpeakAnswer).empty(); }, 2s));
     EXPECT_EQ(sent(Wire::SpeakAnswer).front(), shortRecord(45, 0x05, 1, "300carol"));
     ModalWatcher watcher(QStringLiteral("否"));
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("300carol")});
     ASSERT_TRUE(waitFor([&] { return sent(Wire::SpeakAnswer).size() == 2; }, 2s));
     EXPECT_EQ(sent(Wire::SpeakAnswer).back(), shortRecord(45, 0x05, 0, "300carol"));
@@ -281,7 +281,7 @@ TEST_F(MovieCommands, TheSpeakAnswerGoesToItsRequester)
 TEST_F(MovieCommands, GivingTheFloorBackSwitchesTheOwnStreamsOffForEverybody)
 {
     MainWindow *window = openShown();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->meeting.isSpeaking = true;
     {
         ModalWatcher watcher(QStringLiteral("否"));

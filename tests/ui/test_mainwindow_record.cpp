@@ -114,7 +114,7 @@ TEST_P(RecordRefusals, ComeInTheirOrderAndANoChangesNothing)
 {
     const RecordCase &c = GetParam();
     MainWindow *window = open();
-    zembrica->recordingPermission = c.permission ? 1 : 0;
+    zembrica->roomState().recordingPermission = c.permission ? 1 : 0;
     zembrica->meeting.isVideoOpen = c.cameraOpen;
     MainWindow::CameraHooks cameras;
     cameras.isNetworkCameraOpen = [&c] { return c.networkCamera; };

@@ -62,8 +62,8 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
-        zembrica->roomId = 7;
-        zembrica->chairman = 1;
+        zembrica->roomState().roomId = 7;
+        zembrica->roomState().chairman = 1;
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomUserLists().setUsers(
             {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")), user(3, QStringLiteral("王五"))});
@@ -72,7 +72,7 @@ protected:
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
             return size;
         };
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([] {});
     }

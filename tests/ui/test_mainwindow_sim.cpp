@@ -57,7 +57,7 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
         // The server's own keep-alives are off: every 72 it records is ours.
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
                                                  "room 1 大厅\nkeepalive 0\nonline 100bob 1\n")))
@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
         // Boxes without a parent ("签到结束 ") would outlive the test.
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (qobject_cast<QMessageBox *>(widget))
@@ -84,7 +84,7 @@ protected:
             return nullptr;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         return window_.get();
     }
@@ -93,16 +93,16 @@ protected:
     // list complete.
     MainWindow *enterRoom(bool chairman)
     {
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), chairman ? QStringLiteral("1") : QStringLiteral("0"));
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return nullptr;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
-        if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->userListComplete == 1; }))
+        if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->roomState().userListComplete == 1; }))
             return nullptr;
-        window_ = std::make_unique<MainWindow>();
+        window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->FinishSplash();
         return window_.get();
@@ -158,7 +158,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->roomMode = 0;
+    zembrica->roomState().roomMode = 0;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("100bob")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
@@ -205,7 +205,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     ModalWatcher watcher(QStringLiteral("否"));
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("<b>100bob</b>")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
@@ -222,8 +222,8 @@ TEST_F(MeetingOnSimulatedServer, TwoSpeakRequestsInARowAreBothAskedAndAnswered)
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     // Both requests arrive before the chairman answers the first.
     for (const char *requester : {"100bob", "200carol"}) {
         CShortRequest request{};
@@ -287,12 +287,12 @@ TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanContr
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
 
     // An audience member's changes stay local.
-    zembrica->chairman = 0;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 0;
+    zembrica->roomState().roomMode = 1;
     window->OpenFourVideo();
     window->tabWidget()->setCurrentIndex(1);
 
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->tabWidget()->setCurrentIndex(2);
     window->OpenSixteenVideo(); // brings the wall forward: a tab change, then the layout
     ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, 5s));
@@ -428,7 +428,7 @@ TEST_F(MeetingOnSimulatedServer, SplitScreenSyncReachesTheMembers)
 {
     MainWindow *window = enterRoom(true);
     ASSERT_NE(window, nullptr);
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     {
         ModalWatcher watcher(QStringLiteral("确定"));
         window->OpenFPScreen();
@@ -510,7 +510,7 @@ TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
     window->setKeepAliveSender([] {}); // every 72 the server gets is an answer
-    zembrica->chatSound = 1;
+    zembrica->roomState().chatSound = 1;
     const std::size_t answeredBefore = server_.frames(Wire::KeepAlive).size();
     server_.command(QStringLiteral("chat 100bob 你好"));
     ASSERT_TRUE(waitFor([window] { return window->messageSound()->isPlaying(); }, 5s));
@@ -624,7 +624,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     CRoomModeData mode{};
     mode.recordingPermission = 0;
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
-    ASSERT_TRUE(waitFor([] { return zembrica->recordingPermission == 0; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().recordingPermission == 0; }, 5s));
 
     window->OpenRecordScreen();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));

@@ -106,16 +106,16 @@ int distinctLevels(QWidget *widget)
 std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
 {
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
                              QStringLiteral("a"), QStringLiteral("0"));
     const bool listed = loginDialog.waitForEvent(ZEvent::RoomListComplete);
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
     if (!listed)
         return nullptr;
     zembrica->setRoomName(QStringLiteral("大厅"));
     zembrica->sendSelRoomID(1);
-    auto window = std::make_unique<MainWindow>();
+    auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
     window->FinishSplash();
     return window;

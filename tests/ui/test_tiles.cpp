@@ -82,7 +82,7 @@ class TileSwap : public Tiles, public ::testing::WithParamInterface<SwapCase>
 TEST_P(TileSwap, EachTileTakesTheOthersVideo)
 {
     const SwapCase &row = GetParam();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (*row.sourceUser)
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, PressAndReleaseOnOneTileChangesNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     openShown();
     show(QStringLiteral("李四"), 0);
     drag(0, 0);
@@ -120,7 +120,7 @@ TEST_F(Tiles, PressAndReleaseOnOneTileChangesNothing)
 
 TEST_F(Tiles, ReleaseOfAnUnrelatedPressSwapsNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     show(QStringLiteral("李四"), 0);
@@ -162,7 +162,7 @@ class TileClose : public Tiles, public ::testing::WithParamInterface<CloseCase>
 TEST_P(TileClose, StopsTheVideoOnlyWhenNoTileShowsIt)
 {
     const CloseCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (row.bound)
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, ClosingAWindowWhoseDecoderLostItsUserSendsNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     show(QStringLiteral("李四"), 0);
     const Wire::NameField lisi = field(QStringLiteral("李四"));
@@ -220,7 +220,7 @@ const QStringList kFullScreenEntries = {QStringLiteral("单路视频全屏"), QS
 TEST_P(TileMenu, OffersTheEntriesOfRoleAndState)
 {
     const MenuCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")});
     MainWindow *window = openShown();
     window->OpenFourVideo();
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, UserEntryPutsThatVideoIntoTheTile)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     addUsers({QStringLiteral("李四")});
     MainWindow *window = openShown();
     window->OpenFourVideo();
@@ -298,7 +298,7 @@ class CaptionLine : public Tiles, public ::testing::WithParamInterface<CaptionCa
 TEST_P(CaptionLine, MenuEntrySwitchesTheTilesLine)
 {
     const CaptionCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (row.bound)
@@ -460,8 +460,8 @@ TEST_F(FullScreen, LayoutChangeBringsAFullScreenTileBack)
 
 TEST_F(FullScreen, ChairmanAnnouncesTheWholePageInControlMode)
 {
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     MainWindow *window = openShown();
     window->FP_FullScreen();
     EXPECT_EQ(sentText(), (Sent{"41 n9 f1 p0"}));
@@ -509,7 +509,7 @@ TEST_F(FullScreen, ReceivedMovieGoesFullScreenAndComesBackBeforeItsWindowCloses)
 
 TEST_F(FullScreen, PlayerOffersFullScreenOnlyWhilePlayingAndSharesThePagesFlag)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenMovie();
     MovieDialog *player = window->movieDialog();
@@ -615,8 +615,8 @@ protected:
     void SetUp() override
     {
         Tiles::SetUp();
-        zembrica->chairman = 1;
-        zembrica->roomMode = 1;
+        zembrica->roomState().chairman = 1;
+        zembrica->roomState().roomMode = 1;
     }
     static int storedSetting() { return Config().GetInt(QStringLiteral("isFPSend"), -1); }
 };
@@ -695,7 +695,7 @@ class SplitScreenAtStartUp : public Tiles, public ::testing::WithParamInterface<
 TEST_P(SplitScreenAtStartUp, FollowsTheStoredSettingForTheChairmanOnly)
 {
     const StartUpCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     Config().Set(QStringLiteral("isFPSend"), row.stored);
     MainWindow *window = openShown();
     window->FinishMainWindows();

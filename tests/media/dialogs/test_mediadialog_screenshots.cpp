@@ -82,7 +82,7 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         for (const char *name : {"张三", "01李四", "02王五", "03赵六", "04孙七"}) {
             CPlayerData user{};
             GbkText::writeField(user.userName, sizeof(user.userName), QString::fromUtf8(name));
@@ -145,10 +145,10 @@ TEST_F(MediaDialogScreenshots, PeerToPeerLink)
 TEST_F(MediaDialogScreenshots, LossStatisticsAfterARefresh)
 {
     LostPacketDialog dialog;
-    zembrica->receivedVideoFrames = 1530;
-    zembrica->lostInTransmission = 12;
-    zembrica->lostInProcessing = 3;
-    zembrica->audioPeriods = 500;
+    zembrica->statistics().receivedVideoFrames = 1530;
+    zembrica->statistics().lostInTransmission = 12;
+    zembrica->statistics().lostInProcessing = 3;
+    zembrica->statistics().audioPeriods = 500;
     for (int second = 0; second < 31; ++second)
         dialog.onOneSecond();
     for (int second = 0; second < 12; ++second)

@@ -115,7 +115,7 @@ TEST_F(VideoSettingTest, ListsEachCameraNameOnceAndShowsTheStoredChoices)
         config.Set(QStringLiteral("limit_bps"), 3);
         config.Set(QStringLiteral("videoID"), 2);
     }
-    zembrica->mjpegSetting = 1;
+    zembrica->streamSettings().mjpegSetting = 1;
     open();
     ASSERT_EQ(form().videoID_cb->count(), 2);
     EXPECT_EQ(form().videoID_cb->itemText(0), QStringLiteral("Front"));
@@ -158,7 +158,7 @@ TEST_F(VideoSettingTest, OkStoresEveryChoiceAndReopensTheCameraWithThem)
     press(form().OK_pb);
 
     EXPECT_EQ(setting("limit_bps"), QStringLiteral("9"));
-    EXPECT_EQ(zembrica->cameraBitrateLimitKbps.load(), 1800);
+    EXPECT_EQ(zembrica->streamSettings().cameraBitrateLimitKbps.load(), 1800);
     EXPECT_EQ(setting("fs"), QStringLiteral("15"));
     EXPECT_EQ(setting("quality"), QStringLiteral("低质量"));
     EXPECT_EQ(setting("isMirrorVideo"), QStringLiteral("1"));
@@ -171,19 +171,19 @@ TEST_F(VideoSettingTest, OkStoresEveryChoiceAndReopensTheCameraWithThem)
     EXPECT_EQ(zembrica->cameraDevice->cameraIndex(), 2);
     EXPECT_EQ(zembrica->cameraDevice->width(), 1280);
     EXPECT_EQ(zembrica->cameraDevice->quality(), 5);
-    EXPECT_EQ(zembrica->cameraFrameRate.load(), 15);
+    EXPECT_EQ(zembrica->streamSettings().cameraFrameRate.load(), 15);
     EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
     EXPECT_FALSE(dialog_->isVisible());
 }
 
 TEST_F(VideoSettingTest, UnlimitedBandwidthStoresZero)
 {
-    zembrica->cameraBitrateLimitKbps = 600;
+    zembrica->streamSettings().cameraBitrateLimitKbps = 600;
     open();
     form().bps_cb->setCurrentIndex(0);
     press(form().OK_pb);
     EXPECT_EQ(setting("limit_bps"), QStringLiteral("0"));
-    EXPECT_EQ(zembrica->cameraBitrateLimitKbps.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().cameraBitrateLimitKbps.load(), 0);
 }
 
 TEST_F(VideoSettingTest, CancelStoresNothing)
