@@ -186,6 +186,9 @@ AVCodecContext *VideoReceiver::openDecoder(int n)
         // One thread per channel and no frame reordering delay: a tile
         // shows each picture as soon as its packet arrives.
         context->thread_count = 1;
+        // Frame threading is never asked for (the library would warn on
+        // every open about the picture allocation below).
+        context->thread_type = FF_THREAD_SLICE;
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         context->opaque = this;
         context->get_buffer2 = &VideoReceiver::allocatePicture;
