@@ -37,29 +37,18 @@ int UDTSendData(const char *data, int size)
 }
 
 Zembrica::Zembrica()
-    : movieReceiver(std::make_unique<CReceiveMovieData>())
-    , receiveBuffer_(Wire::kMaxFrameSize)
+    : receiveBuffer_(Wire::kMaxFrameSize)
 {
-    movieReceiver->setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
-    // Codec channels of the local user's streams: 0 camera and microphone,
-    // 1 screen, 2 document area; 0 and 1 can record.
-    videoLink = new CFFmpgLink(&mediaSink_);
-    screenLink = new CFFmpgLink(&mediaSink_);
-    fileLink = new CFFmpgLink(&mediaSink_);
-    videoLink->InitOpusAudio();
-    videoLink->encode_init_audio();
-    screenLink->encode_init_audio();
+    movie_.receiver().setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
     Q_ASSERT(!zembrica);
     zembrica = this;
 }
 
 Zembrica::~Zembrica()
 {
+    // The local streams' channels go with their part, once no thread
+    // that used them runs.
     shutdown();
-    // The local streams' channels, once no thread that used them runs.
-    delete fileLink;
-    delete screenLink;
-    delete videoLink;
     if (zembrica == this)
         zembrica = nullptr;
 }
@@ -82,24 +71,23 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
     // Nothing produces anything to send any more.
     sequence.add("capture and captions", [this, window, call] {
         call(window.stopCapture);
-        closeCameras();
-        closeMicrophone();
+        cameras_.closeCameras();
+        audioRoom_.closeMicrophone();
     });
     // The mixing thread ends with its current period (the echo cancellers
     // go after it); the decoders' display threads stop while the tiles
     // they draw into still exist.
     sequence.add("mixing and display threads", [this] {
-        exit = 1;
+        audioRoom_.requestMixingStop();
         releaseEchoCancellers();
-        movieReceiver->stop();
+        movie_.receiver().stop();
         closeMediaChannels();
     });
     // Every stream closes on the audio thread, which then ends.
     sequence.add("audio devices", [this, window, call] {
         call(window.closeAudio);
-        closeAudioDevices();
-        if (audioDevices_)
-            audioDevices_->audioThread().stop();
+        audioRoom_.closeAudioDevices();
+        audioRoom_.stopDevicesThread();
     });
     // What is said at the end goes out before the connection closes (a
     // running upload into the file store tells the server it is called off,
@@ -110,7 +98,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
-        else if (exit == 0 || connection_.state() != Connection::State::Idle)
+        else if (!audioRoom_.mixingStopRequested() || connection_.state() != Connection::State::Idle)
             CloseSocket(); // unless an earlier run closed it and nothing opened it again
         while (!connection_.waitUntilIdle(std::chrono::hours(1))) {
         }
@@ -128,12 +116,6 @@ void Zembrica::shutdown()
     ShutdownSequence sequence;
     addShutdownSteps(sequence, WindowShutdown());
     sequence.run();
-}
-
-void Zembrica::closeMicrophone()
-{
-    // Its audio thread encodes and sends; it is joined here.
-    delete std::exchange(microphoneInput, nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -415,11 +397,10 @@ std::size_t Zembrica::sendBacklogBytes() const
 
 int Zembrica::CloseSocket()
 {
-    if (screenLink)
-        screenLink->CloseRecord();
+    mediaChannels_.screenLink().CloseRecord();
     // The mixing thread ends at the end of its period; the reader ends
     // quietly once the socket closes.
-    exit = 1;
+    audioRoom_.requestMixingStop();
     connection_.close();
     releaseEchoCancellers();
     qDebug("close socket ");

@@ -17,20 +17,25 @@
 // `decoderMapLock`, the video layout by `layoutLock`. Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
+//
+// The parts each say in their own header what they own and which threads
+// call them: records(), playLists(), roomUserLists(), audioRoom(),
+// mediaChannels(), cameras(), movie().
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
-#include "audiodevices.h"
+#include "audioroom.h"
 #include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
-#include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
 #include "filestorelist.h"
 #include "layoutlock.h"
+#include "mediachannels.h"
 #include "mediastatistics.h"
 #include "meetingrecords.h"
+#include "moviestream.h"
 #include "pictureassembly.h"
 #include "playlists.h"
 #include "roomstate.h"
@@ -39,11 +44,11 @@
 #include "meetingstate.h"
 #include "sessionaudio.h"
 #include "sessioncamerahost.h"
+#include "sessioncameras.h"
 #include "sessionmediasink.h"
 #include "sessionmoviesink.h"
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
-#include "speakerrings.h"
 #include "streamsettings.h"
 #include "wire.h"
 
@@ -69,12 +74,6 @@
 
 class QPixmap;
 class CFFmpgLink;
-class CAudioBuffer;
-class SpeechRecognizerWrapper;
-class audiooutput;
-class auidoinput;
-class VideoDevice;
-class CReceiveMovieData;
 
 // The socket and send path shared by every sender in the program.
 int UDTSendData(const char *data, int size);
@@ -141,8 +140,6 @@ public:
     void addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown &window);
     // The same steps without a window (the destructor runs them too).
     void shutdown();
-    // The microphone's capture stopped and its thread joined.
-    void closeMicrophone();
     // The server address and port of the last login, as they were given
     // (the window logs in again with them after a loss).
     QString serverAddress() const;
@@ -318,11 +315,11 @@ public:
     // What every channel of the session sends, counts and shows goes
     // through this sink; it lives as long as the session.
     MediaSink *mediaSink() { return &mediaSink_; }
-    CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
-    CFFmpgLink *screenLink = nullptr; // channel 1: screen share
-    CFFmpgLink *fileLink = nullptr;   // channel 2: document area
-    // Stops and frees every codec channel (the three above and the decoders
-    // of the video windows); at the end of the program.
+    // The session's own three channels (camera and microphone, screen,
+    // document area), alive as long as the session.
+    MediaChannels &mediaChannels() { return mediaChannels_; }
+    // Closes the own channels and stops and frees the decoders of the
+    // video windows; at the end of the program.
     void closeMediaChannels();
 
     // Video frames from the dispatcher (types 12, 32, 38).
@@ -353,10 +350,6 @@ public:
     void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
-    // Set by CloseSocket and the shutdown's mixing step: the mixing thread
-    // ends at the end of its period.
-    std::atomic<int> exit{0};
-
     // The room and user lists behind the snapshots below (guarded inside;
     // tests and tools fill them here).
     RoomUserLists &roomUserLists() { return roomUserLists_; }
@@ -370,13 +363,14 @@ public:
     std::multimap<std::string, CFFmpgLink *> nameToDecoder;
     std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
 
-    // Audio rings by user id (the own id's ring holds the microphone).
-    SpeakerRings speakerRings;
-
-    // Audio members (media engine).
+    // ---- audio room ----
+    // The mixing thread, the speaker rings, the echo canceller, the caption
+    // client and the audio devices (see AudioRoom for who calls what).
+    AudioRoom &audioRoom() { return audioRoom_; }
     // Mixing thread: InitPlayer starts it once; it ends at the end of the
-    // period in which `exit` is set, and the echo cancellers are released
-    // only after it has been joined (releaseEchoCancellers).
+    // period in which CloseSocket or the shutdown asked it to stop, and the
+    // echo cancellers are released only after it has been joined
+    // (releaseEchoCancellers).
     void InitPlayer();
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
@@ -392,66 +386,16 @@ public:
     void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
     // What the microphone's audio thread reaches of the session.
     AudioSession &audioSession() { return audioSession_; }
-
-    std::int16_t mixBuffer[960] = {};
-
-    // Audio devices. They come from the system (Qt Multimedia) unless a
-    // test chooses others before it opens them (setAudioDevices). The
-    // session owns what is open: the microphone and the speech (0), monitor
-    // (1) and movie (2) outputs. They are opened and closed on the GUI
-    // thread, which alone reads these pointers without a lock; the mixing
-    // and microphone threads reach an output only under the devices' lock
-    // (withAudioOutput), so an output never goes while one of them writes.
-    void setAudioDevices(std::unique_ptr<AudioDevices> devices);
-    AudioDevices &audioDevices();
-    // The speech and monitor outputs (for the current echo canceller model).
-    void openAudioOutputs();
-    // The outputs, then the microphone (its thread may use the monitor from
-    // its first frame). True when the microphone captures.
-    bool openAudioDevices();
-    // The microphone first (its audio thread is joined), then the outputs.
-    // The destructor does it too: nothing is left to the sound system's
-    // teardown at exit.
-    void closeAudioDevices();
-    // Runs fn with output `index` under the devices' lock; false when that
-    // output is not open.
-    bool withAudioOutput(int index, const std::function<void(audiooutput &)> &fn);
-    audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
-    auidoinput *microphoneInput = nullptr;
-    // The session owns the canceller; the main window makes it.
-    EchoCancellers echoCancellers;
-    CAudioDelay audioPacer;
-    // The main window's caption client, fed by the mixing thread. The window
-    // sets it, and clears it (setCaptionClient(nullptr)) before deleting it:
-    // the call waits until the mixing thread is no longer handing it audio.
-    void setCaptionClient(SpeechRecognizerWrapper *client);
-    std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
-    std::mutex captionClientMutex;
-    // ---- end of audio members ----
+    // ---- end of audio room ----
 
     // ---- cameras ----
-    // The local camera (V4L2 or MIPI), at most one, made, opened and
-    // released on the GUI thread; its capture thread feeds channel 0.
-    VideoDevice *cameraDevice = nullptr;
-    // Releases the local camera (capture thread stopped and joined, buffers
-    // unmapped, node closed) and forgets it; nothing when there is none.
+    // The local camera and the network camera, and where their preview
+    // draws (see SessionCameras).
+    SessionCameras &cameras() { return cameras_; }
+    // Releases the local camera; nothing when there is none.
     void CloseV4L2Device();
-    // Releases the local camera and opens a new one with these settings:
-    // 1 when it captures, 0 when not. While the network camera is open it
-    // takes the local camera's place: nothing is opened and -1 comes back
-    // (the local camera returns from the settings when it closes).
-    int openCamera(int cameraIndex, int width, int height, int fps, int quality);
-    // Ends the local camera's capture; the device stays open (event 1114).
-    void stopCameraCapture();
-    // The network camera, one for the session.
-    COnvif &networkCamera() { return networkCamera_; }
-    // The native window of the meeting window's local video label, where
-    // channel 0 and the network camera's preview draw; 0 without a window.
-    std::atomic<std::uint64_t> localPreviewWindowId{0};
     // Puts a name on the has-no-video list; false when it was there already.
     bool AddHasNoVideo(const char *name);
-    // Both cameras stopped: at shutdown, before the channels they feed close.
-    void closeCameras();
     // ---- end of cameras ----
 
     // Video layout lock: written while tiles are rearranged, read around every
@@ -464,10 +408,8 @@ public:
     LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
     // ---- movie stream ----
-    // The member's side of a chairman's movie: made with the session, its
-    // threads stopped by shutdown() once the receive thread has ended.
-    const std::unique_ptr<CReceiveMovieData> movieReceiver;
-    std::atomic<int> movieSampleRate{48000};
+    // The member's side of a chairman's movie: its receiver, rate and offer.
+    MovieStream &movie() { return movie_; }
     // What the chairman's movie player sends and asks through (any thread).
     MovieSink *movieSink() { return &movieSink_; }
     // Messages 63 to 67 from the dispatcher.
@@ -591,16 +533,14 @@ private:
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
+    // Right after the sink its channels use: they go after every thread
+    // and part declared below.
+    MediaChannels mediaChannels_{&mediaSink_};
     SessionMovieSink movieSink_{*this};
-    mutable std::mutex movieMutex_; // movieRequester_, movieOfferWaiting_
-    QByteArray movieRequester_;
-    // A movie offer came before the meeting window could take it: the
-    // window is asked once it is published.
-    bool movieOfferWaiting_ = false;
     // The cameras reach the session through their host; the network
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};
-    COnvif networkCamera_{cameraHost_};
+    SessionCameras cameras_{cameraHost_, cameraHost_};
     // The accepted management check (held in memory only, like the login
     // password), the one waiting for its answer, and whether the answer
     // awaited is the renewal's after a reconnection.
@@ -651,11 +591,10 @@ private:
     std::atomic<bool> listenerStopped_{false};
     std::atomic<bool> listenerEnded_{false};
 
-    std::mutex audioThreadMutex_;
-    std::thread audioThread_;
     SessionAudio audioSession_{*this};
-    std::unique_ptr<AudioDevices> audioDevices_;
-    std::mutex audioDevicesMutex_;
+    AudioRoom audioRoom_{audioSession_};
+    // After the audio room, so it goes first: its sound goes to output 2.
+    MovieStream movie_;
 
     std::vector<char> receiveBuffer_;
     // A server gone without closing shows as silence (receive thread only).

@@ -54,23 +54,19 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     // The server's send gates of the own streams.
     case Wire::CameraAllowed:
     case Wire::CameraStopped:
-        if (videoLink)
-            videoLink->sendVideo = messageType == Wire::CameraAllowed ? 1 : 0;
+        mediaChannels_.videoLink().sendVideo = messageType == Wire::CameraAllowed ? 1 : 0;
         break;
     case Wire::AudioAllowed:
     case Wire::AudioStopped:
-        if (videoLink)
-            videoLink->sendAudio = messageType == Wire::AudioAllowed ? 1 : 0;
+        mediaChannels_.videoLink().sendAudio = messageType == Wire::AudioAllowed ? 1 : 0;
         break;
     case Wire::DocumentAllowed:
     case Wire::DocumentStopped:
-        if (fileLink)
-            fileLink->sendDocument = messageType == Wire::DocumentAllowed ? 1 : 0;
+        mediaChannels_.fileLink().sendDocument = messageType == Wire::DocumentAllowed ? 1 : 0;
         break;
     case Wire::ScreenAllowed:
     case Wire::ScreenStopped:
-        if (screenLink)
-            screenLink->sendScreen = messageType == Wire::ScreenAllowed ? 1 : 0;
+        mediaChannels_.screenLink().sendScreen = messageType == Wire::ScreenAllowed ? 1 : 0;
         postToMainWindow(messageType == Wire::ScreenAllowed ? ZEvent::OwnScreenShared : ZEvent::OwnScreenUnshared);
         break;
 

@@ -68,15 +68,13 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         if (on) {
             playLists_.add(NameList::Document, GbkText::readField(name, Wire::kNameSize));
             if (!isOwnName) {
-                if (fileLink)
-                    fileLink->showEnabled = 1;
+                mediaChannels_.fileLink().showEnabled = 1;
                 queueToMainWindow([](SessionWindow *window) { window->SetWPSVisable(0); });
             }
         } else if (isHasFilePlay(name)) {
             unSelectPlayer(name, Wire::KindDocument);
             DeleteFilePlay(name); // also clears the document-share label
-            if (fileLink)
-                fileLink->showEnabled = 0;
+            mediaChannels_.fileLink().showEnabled = 0;
         }
         break;
     case ScreenKind:
@@ -96,13 +94,11 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
                     SendChairmanSelUserData(previousName, 4, 0, Wire::kNoWindow);
             }
             playLists_.add(NameList::Screen, GbkText::readField(name, Wire::kNameSize));
-            if (screenLink)
-                screenLink->showEnabled = 1;
+            mediaChannels_.screenLink().showEnabled = 1;
         } else if (isHasScreenPlay(name)) {
             unSelectPlayer(name, Wire::KindScreen);
             DeleteScreenPlay(name); // also clears the screen-share label
-            if (screenLink)
-                screenLink->showEnabled = 0;
+            mediaChannels_.screenLink().showEnabled = 0;
         }
         break;
     case ChairmanAnnounced:

@@ -37,9 +37,6 @@ void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type
     // Our own share relayed back to us is not shown.
     if (GbkText::readFieldUnicode(video.head.senderName, sizeof(video.head.senderName)) == ownNameUnicode())
         return;
-    CFFmpgLink *channel = type == Wire::Screen ? screenLink : fileLink;
-    if (!channel)
-        return;
-    channel->HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
+    mediaChannels_.shareLink(type != Wire::Screen).HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
     statistics_.transfer.screenReceiveBytes += length;
 }

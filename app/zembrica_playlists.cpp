@@ -99,12 +99,12 @@ void Zembrica::newSelectPlay(int kind)
 
 void Zembrica::deliverScreenSetting()
 {
-    prepareShareDecoder(screenLink, false);
+    prepareShareDecoder(&mediaChannels_.screenLink(), false);
 }
 
 void Zembrica::deliverFileSetting()
 {
-    prepareShareDecoder(fileLink, true);
+    prepareShareDecoder(&mediaChannels_.fileLink(), true);
 }
 
 void Zembrica::unSelectPlayer(const char *name, int kind)
@@ -368,7 +368,7 @@ void Zembrica::dealStreamAnnouncement(const char *payload, int length)
 std::array<bool, 4> Zembrica::ownStreams() const
 {
     // The camera's place may be taken by the network camera.
-    return {{meeting.isVideoOpen || networkCamera_.isOpen(), streamSettings_.sendAudio && meeting.isAudioOpen,
+    return {{meeting.isVideoOpen || cameras_.networkCameraOpen(), streamSettings_.sendAudio && meeting.isAudioOpen,
              !meeting.stopSendingScreen, !meeting.stopSendingDocument}};
 }
 

@@ -109,10 +109,7 @@ void Zembrica::closeMediaChannels()
     }
     // The session's own channels stay allocated: the audio mixing thread may
     // still hand them a frame, which a closed channel ignores.
-    for (CFFmpgLink *channel : {videoLink, screenLink, fileLink}) {
-        if (channel)
-            channel->Close();
-    }
+    mediaChannels_.closeAll();
 }
 
 void Zembrica::requestUserVideo(const char *name)

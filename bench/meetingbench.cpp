@@ -548,7 +548,7 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
     figures->seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     figures->cpuShare /= figures->seconds;
     figures->xServerShare /= figures->seconds;
-    figures->speakersHeard = zembrica->speakerRings.size();
+    figures->speakersHeard = zembrica->audioRoom().speakerRings().size();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::int64_t drawn = channels[i]->drawnPictures() - drawnAtStart[i];
         figures->drawn += drawn;
@@ -735,7 +735,7 @@ int runBenchmark(int argc, char *argv[], const Options &options)
         // part in them.
         Zembrica session;
         if (!audio.running())
-            session.setAudioDevices(std::make_unique<SilentAudioDevices>());
+            session.audioRoom().setAudioDevices(std::make_unique<SilentAudioDevices>());
         MeetingWindowOwner meetingWindow(*zembrica);
         ran = runMeeting(options, server, meetingWindow, xserver.pid(), &ours);
         ShutdownSequence shutdown;

@@ -113,21 +113,21 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     registerDialogs();
     keepAliveSender_ = [&session = session_] { session.SendKeepAlive(); };
     screenGrabber_ = new screenCap(
-        *session_.screenLink,
+        session_.mediaChannels().screenLink(),
         [this]() -> std::optional<GrabPage> {
             return GrabPage{videoPageWindowId(), videoPageSize(), session_.meeting.stopSendingScreen != 0};
         },
         this);
     // The three tab pages share one place: the current page is grabbed at
     // the video page's size.
-    documentGrabber_ = std::make_unique<fileCap>(*session_.fileLink, [this]() -> std::optional<GrabPage> {
+    documentGrabber_ = std::make_unique<fileCap>(session_.mediaChannels().fileLink(), [this]() -> std::optional<GrabPage> {
         return GrabPage{screenPageWindowId(), videoPageSize(), session_.meeting.stopSendingDocument != 0};
     });
 
     Config config;
-    session_.echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    session_.audioRoom().echoCancellers().aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
     // The mixing thread may already use a canceller: one made earlier stays.
-    session_.echoCancellers.make();
+    session_.audioRoom().echoCancellers().make();
 
     hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -155,11 +155,11 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
-    messageSound_ = new MessageSound(session_.audioDevices(), this);
+    messageSound_ = new MessageSound(session_.audioRoom().audioDevices(), this);
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    session_.meeting.isAudioOpen = session_.openAudioDevices();
+    session_.meeting.isAudioOpen = session_.audioRoom().openAudioDevices();
     session_.announceOwnStream(Wire::KindAudio);
 
     setWindowTitle(session_.titleText());
@@ -428,14 +428,12 @@ void MainWindow::buildDocks()
 
 void MainWindow::readBannerSettings()
 {
-    if (!session_.videoLink)
-        return;
     Config config;
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    session_.videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    session_.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+    session_.mediaChannels().videoLink().isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    session_.mediaChannels().videoLink().SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                   config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
                                   config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
                                   config.Get(QStringLiteral("bannerText")).toString());
@@ -616,8 +614,8 @@ void MainWindow::CreateMenu()
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
     startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
     stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
-    const bool screenRecording = session_.screenLink && session_.screenLink->recordScreen;
-    const bool videoRecording = session_.videoLink && session_.videoLink->recordVideo;
+    const bool screenRecording = session_.mediaChannels().screenLink().recordScreen;
+    const bool videoRecording = session_.mediaChannels().videoLink().recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
     stopScreenRecordAction_->setVisible(screenRecording);
     startVideoRecordAction_->setVisible(!videoRecording);
@@ -873,18 +871,16 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    session_.echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    session_.audioRoom().echoCancellers().isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    session_.echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
+    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : 100;
     if (!session_.meeting.isAudioOpen)
         session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    if (session_.videoLink)
-        session_.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    session_.mediaChannels().videoLink().SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
-    if (session_.screenLink)
-        session_.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
+    session_.mediaChannels().screenLink().SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!session_.meeting.isVideoOpen);
     if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
@@ -1024,7 +1020,7 @@ void MainWindow::releaseAudioDevices()
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
     messageSound_->close();
-    session_.closeAudioDevices();
+    session_.audioRoom().closeAudioDevices();
 }
 
 // ---------------------------------------------------------------------------
@@ -1205,19 +1201,19 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!session_.screenLink || !session_.screenLink->showEnabled || session_.screenLink->screenPictureMode() != 0)
+    if (!session_.mediaChannels().screenLink().showEnabled || session_.mediaChannels().screenLink().screenPictureMode() != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    session_.screenLink->SetScreenPictureMode(0);
+    session_.mediaChannels().screenLink().SetScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    session_.screenLink->SetScreenPictureMode(1);
+    session_.mediaChannels().screenLink().SetScreenPictureMode(1);
     screenShareLabel()->clear();
 }
 
@@ -1537,8 +1533,7 @@ void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 
 bool MainWindow::showDocumentPicture(const QImage &picture)
 {
-    CFFmpgLink *channel = session_.fileLink;
-    if (!channel || !channel->showEnabled)
+    if (!session_.mediaChannels().fileLink().showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
     if (!picture.isNull())

@@ -38,7 +38,7 @@ void MainWindow::registerDialogs()
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
-        return new BannerDialog(*session_.videoLink, cameras_.isNetworkCameraOpen, parent);
+        return new BannerDialog(session_.mediaChannels().videoLink(), cameras_.isNetworkCameraOpen, parent);
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);

@@ -236,8 +236,7 @@ void MainWindow::switchSplitScreenOn(bool storeSetting)
     const char everybody[Wire::kNameSize] = {};
     session_.CloseAllVideo();
     screenGrabber_->setWholeDesktop(false);
-    if (session_.screenLink)
-        session_.screenLink->sendScreen = 1;
+    session_.mediaChannels().screenLink().sendScreen = 1;
     session_.AddScreenPlay(own.data());
     session_.newSelectPlay(Wire::KindScreen);
     session_.SendChairmanFPInterfaceSel(everybody, 1);
@@ -267,8 +266,7 @@ void MainWindow::switchSplitScreenOff()
     session_.SendChairmanFPInterfaceSel(everybody, 0);
     if (session_.roomState().chairman)
         session_.SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
-    if (session_.screenLink)
-        session_.screenLink->sendScreen = 0;
+    session_.mediaChannels().screenLink().sendScreen = 0;
     screenShareLabel()->clear();
     Config().Set(QStringLiteral("isFPSend"), 0);
     session_.SendFPScreenMode(false);

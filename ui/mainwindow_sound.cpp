@@ -3,8 +3,6 @@
 #include "mainwindow.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
-#include "audiooutput.h"
 #include "levelbar.h"
 #include "messagesound.h"
 #include "zembrica.h"
@@ -48,8 +46,7 @@ void MainWindow::OpenCloseMIC()
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
         if (session_.streamSettings().sendAudio)
             return;
-        if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-            session_.microphoneInput->audioInfo()->level = 0;
+        session_.audioRoom().clearMicrophoneLevel();
         microphoneLevelBar_->setValue(0);
         microphoneSlider_->setValue(0);
         microphoneLevelBar_->reset();
@@ -72,8 +69,7 @@ void MainWindow::OpenCloseVol()
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
         if (session_.streamSettings().receiveAudio)
             return;
-        if (session_.audioOutput[0])
-            session_.audioOutput[0]->level = 0;
+        session_.audioRoom().clearSpeakerLevel();
         playbackSlider_->setValue(0);
         speakerLevelBar_->setValue(0);
         speakerLevelBar_->reset();
@@ -83,14 +79,8 @@ void MainWindow::OpenCloseVol()
 void MainWindow::OnSoundValue()
 {
     // A loud voice fills a bar, silence empties it.
-    int microphonePeak = 0;
-    if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-        microphonePeak = session_.microphoneInput->audioInfo()->level.load();
-    showPeakLevel(microphoneLevelBar_, microphonePeak);
-    int speakerPeak = 0;
-    if (session_.audioOutput[0])
-        speakerPeak = session_.audioOutput[0]->level.load();
-    showPeakLevel(speakerLevelBar_, speakerPeak);
+    showPeakLevel(microphoneLevelBar_, session_.audioRoom().microphoneLevel());
+    showPeakLevel(speakerLevelBar_, session_.audioRoom().speakerLevel());
 }
 
 void MainWindow::OnPlaySound()

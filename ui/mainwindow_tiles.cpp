@@ -165,8 +165,7 @@ void MainWindow::updateWindowsSeen()
                 bound->second->setWindowSeen(seen(window));
         }
     }
-    if (session_.videoLink)
-        session_.videoLink->setWindowSeen(seen(localVideoLabel_));
+    session_.mediaChannels().videoLink().setWindowSeen(seen(localVideoLabel_));
 }
 
 void MainWindow::rescaleDocumentPage()
@@ -375,7 +374,7 @@ void MainWindow::EnterScreenMenu(QLabel *)
 {
     QMenu *menu = preparedMenu(&screenMenu_);
     menu->addAction(QStringLiteral("屏幕全屏模式"), this, &MainWindow::FullScreen_Screen);
-    const int pictureMode = session_.screenLink ? session_.screenLink->screenPictureMode() : 0;
+    const int pictureMode = session_.mediaChannels().screenLink().screenPictureMode();
     QAction *quality = menu->addAction(QStringLiteral("屏幕质量优先"), this, &MainWindow::SetScreenRGB);
     quality->setCheckable(true);
     quality->setChecked(pictureMode == 0);

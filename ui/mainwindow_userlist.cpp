@@ -337,16 +337,14 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 void MainWindow::toggleShare(const QString &kind, const char *name, bool watched)
 {
     const bool document = kind == QLatin1String("file");
-    CFFmpgLink *channel = document ? session_.fileLink : session_.screenLink;
+    CFFmpgLink &channel = session_.mediaChannels().shareLink(document);
     if (watched) {
         session_.SendUserListData(name, kind, 0);
-        if (channel)
-            channel->showEnabled = 0;
+        channel.showEnabled = 0;
         (document ? documentShareLabel() : screenShareLabel())->setPixmap(QPixmap());
         return;
     }
-    if (channel)
-        channel->showEnabled = 1;
+    channel.showEnabled = 1;
     session_.SendUserListData(name, kind, 1);
     // A screen's page comes forward when the screen arrives (the session's event).
     if (!document)

@@ -117,22 +117,22 @@ QByteArray downloaded()
 const Row kRows[] = {
     // ---- the server's gates of the own streams ----
     {"CameraAllowed", 20, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 1); }},
-    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendVideo = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendVideo, 1); }},
+    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().videoLink().sendVideo = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendVideo, 0); }},
     {"AudioAllowed", 22, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 1); }},
-    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendAudio = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio, 1); }},
+    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().videoLink().sendAudio = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio, 0); }},
     {"DocumentAllowed", 34, [] { return std::vector<char>(3); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 1); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().fileLink().sendDocument, 1); }},
     {"DocumentStopped", 35, [] { return std::vector<char>(); },
-     [](DispatchFixture &) { zembrica->fileLink->sendDocument = 1; }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 0); }},
+     [](DispatchFixture &) { zembrica->mediaChannels().fileLink().sendDocument = 1; }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().fileLink().sendDocument, 0); }},
     {"ScreenAllowed", 36, [] { return std::vector<char>(); }, nullptr, {"main:1133"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 1); }},
-    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->screenLink->sendScreen = 1; },
-     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen, 1); }},
+    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().screenLink().sendScreen = 1; },
+     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen, 0); }},
 
     // ---- presence: a user who leaves is taken off every list ----
     {"PresenceLeftClearsLists", 24,
@@ -200,11 +200,11 @@ const Row kRows[] = {
     {"VideoOffStopsBindings", 29, [] { return selection(1, "alice", 0); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 1, 1001); }, {"main:1101"}, {"39 alice k0"},
      [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
-    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->fileLink->showEnabled = 0; },
+    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->mediaChannels().fileLink().showEnabled = 0; },
      {"main:1101", "main:1118", "main:1118"}, {"14 alice k2", "14 alice k2"},
      [](DispatchFixture &f) {
          EXPECT_EQ(list(NameList::Document), names({"alice"}));
-         EXPECT_EQ(zembrica->fileLink->showEnabled, 1);
+         EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"wps 0"}));
          EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1118").gbkName, QByteArray("alice"));
      }},
@@ -216,7 +216,7 @@ const Row kRows[] = {
      {"main:1119", "main:1119", "main:1101"}, {"26 alice k2"},
      [](DispatchFixture &f) {
          EXPECT_TRUE(list(NameList::Document).empty());
-         EXPECT_EQ(zembrica->fileLink->showEnabled, 0);
+         EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled, 0);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
      }},
     {"ScreenOnReplacesPrevious", 29, [] { return selection(4, "bob", 1); },
@@ -228,14 +228,14 @@ const Row kRows[] = {
      {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "14 bob k3"},
      [](DispatchFixture &f) {
          EXPECT_EQ(list(NameList::Screen), names({"bob"}));
-         EXPECT_EQ(zembrica->screenLink->showEnabled, 1);
+         EXPECT_EQ(zembrica->mediaChannels().screenLink().showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
     {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(NameList::Screen, "bob"); },
      {"main:1116", "main:1101"}, {"26 bob k3"},
      [](DispatchFixture &) {
          EXPECT_TRUE(list(NameList::Screen).empty());
-         EXPECT_EQ(zembrica->screenLink->showEnabled, 0);
+         EXPECT_EQ(zembrica->mediaChannels().screenLink().showEnabled, 0);
      }},
     {"ChairmanAnnounced", 29, [] { return selection(5, "boss", 1); }, nullptr, {"main:1101"}, {},
      [](DispatchFixture &) { EXPECT_EQ(list(NameList::Chairman), names({"boss"})); }},
@@ -556,8 +556,8 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 44100); }},
+     [](DispatchFixture &) { zembrica->movie().receiver().acceptFrom("boss"); }, {"main:1130"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 44100); }},
     {"MovieSettingsNotAskedFor", 65,
      [] {
          std::vector<char> payload(296, 0);
@@ -565,10 +565,10 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     nullptr, {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
+     nullptr, {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 48000); }},
     {"MovieSettingsShort", 65, [] { return std::vector<char>(40, 0); },
-     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
+     [](DispatchFixture &) { zembrica->movie().receiver().acceptFrom("boss"); }, {"main:1130"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 48000); }},
     {"MovieVideoDropped", 66, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"MovieAudioDropped", 67, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"KeepAlive", 72, [] { return std::vector<char>(1); }, nullptr, {}, {"72"},

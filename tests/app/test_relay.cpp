@@ -204,13 +204,13 @@ TEST_F(InRoom, ANewcomerIsToldTheAnnouncementsMadeBeforeItCame)
 TEST_F(InRoom, TheOwnStreamIsAllowedOnlyWhileSomebodyTakesIt)
 {
     enterRoom(QStringLiteral("1"));
-    EXPECT_EQ(zembrica->videoLink->sendAudio.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio.load(), 0);
     // The chairman lets everybody hear himself: the server asks for his audio (22)...
     zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 1, Wire::kNoWindow);
-    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 1; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->mediaChannels().videoLink().sendAudio.load() == 1; }));
     // ...and stops it (23) once nobody takes it.
     zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 0, Wire::kNoWindow);
-    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 0; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->mediaChannels().videoLink().sendAudio.load() == 0; }));
 }
 
 TEST_F(InRoom, TheChairmansSelectionOfAMemberIsToldAgainWhenHeComesBack)

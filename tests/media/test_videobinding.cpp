@@ -112,19 +112,19 @@ TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
     EXPECT_EQ(zembrica->statistics().receivedVideoFrames.load(), before);
     EXPECT_EQ(zembrica->statistics().transfer.videoReceiveBytes.load(), 0);
     zembrica->DealTCPData(payload.data(), 39, Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 0);
 }
 
 TEST_F(VideoWindows, SharedScreenOfOthersIsQueuedOwnIsNot)
 {
     auto own = videoPayload(gbk("本人"), 1, 1);
     zembrica->DealTCPData(own.data(), static_cast<int>(own.size()), Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 0);
     auto other = videoPayload(gbk("甲"), 1, 1);
     zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 1);
     zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
-    EXPECT_EQ(zembrica->fileLink->queuedFrames(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().queuedFrames(), 1);
     EXPECT_EQ(zembrica->statistics().transfer.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
 }
 
@@ -242,7 +242,7 @@ protected:
 TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
 {
     zembrica->setOwnName(QStringLiteral("本人"));
-    CFFmpgLink *channel = zembrica->screenLink;
+    CFFmpgLink *channel = &zembrica->mediaChannels().screenLink();
     channel->sendScreen = 1;
     ASSERT_EQ(channel->encode_init(320, 240, 5, 2), 1);
     const auto picture = whiteOverBlackBgra(320, 240);
@@ -297,8 +297,8 @@ TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
 {
     zembrica->meeting.documentPictureWidth = 160;
     zembrica->meeting.documentPictureHeight = 200;
-    zembrica->prepareShareDecoder(zembrica->screenLink, false);
-    zembrica->prepareShareDecoder(zembrica->fileLink, true);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().screenLink(), false);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().fileLink(), true);
     FakeMediaSink remote;
     remote.setSenderName(QStringLiteral("甲"));
     CFFmpgLink screen(&remote);

@@ -39,7 +39,7 @@ int main(int argc, char **argv)
     const QString role = QString::fromLocal8Bit(argv[4]);
     zembrica->roomState().chairman = role == QStringLiteral("1") ? 1 : 0;
     zembrica->setLoginPassword(QString::fromLocal8Bit(argv[3]));
-    zembrica->echoCancellers.isAEC = 0;
+    zembrica->audioRoom().echoCancellers().isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
                              QString::fromLocal8Bit(argv[2]), zembrica->loginPassword(), role);
 
@@ -52,7 +52,7 @@ int main(int argc, char **argv)
         // As the meeting entry does: the mixing thread plays the room.
         zembrica->InitPlayer();
         // The tone takes the device's place.
-        zembrica->closeMicrophone();
+        zembrica->audioRoom().closeMicrophone();
         microphone = std::make_unique<AudioInfo>(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
         microphone->start();
         std::printf("entered\n");
@@ -73,14 +73,14 @@ int main(int argc, char **argv)
 
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
-        std::printf("gate %d\n", zembrica->videoLink->sendAudio.load());
+        std::printf("gate %d\n", zembrica->mediaChannels().videoLink().sendAudio.load());
         std::fflush(stdout);
     });
     report.start(200);
 
     PeerInput input(app, [](const QByteArray &line) {
         if (line.startsWith("netcam "))
-            zembrica->networkCamera().open(line.mid(7));
+            zembrica->cameras().networkCamera().open(line.mid(7));
     });
     const int status = app.exec();
     microphone.reset();

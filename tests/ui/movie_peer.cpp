@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Zembrica::setSingleInstancePort(std::atoi(argv[4]));
-    zembrica->setAudioDevices(std::make_unique<SilentAudioDevices>());
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SilentAudioDevices>());
 
     Decoder decoder(*zembrica->movieSink());
     decoder.audio()->setDevice(

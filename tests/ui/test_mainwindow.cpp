@@ -383,7 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
-                      EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
+                      EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 1);
                       EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
                   },
                   [] { return interfaceState(1, 100, 0); }},
@@ -454,7 +454,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return QVariant::fromValue(ZEvent::DocumentPage{page, page});
                   }},
         EventCase{"DocumentPictureShownWhileWatched", ZEvent::DocumentPictureReady,
-                  [](MainWindow *) { zembrica->fileLink->showEnabled = 1; },
+                  [](MainWindow *) { zembrica->mediaChannels().fileLink().showEnabled = 1; },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(32, 24));
                   },
@@ -464,7 +464,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return QVariant::fromValue(picture);
                   }},
         EventCase{"DocumentPictureDroppedOnceNotWatched", ZEvent::DocumentPictureReady,
-                  [](MainWindow *) { zembrica->fileLink->showEnabled = 0; },
+                  [](MainWindow *) { zembrica->mediaChannels().fileLink().showEnabled = 0; },
                   [](MainWindow *w) { EXPECT_TRUE(w->documentShareLabel()->pixmap(Qt::ReturnByValue).isNull()); },
                   [] { return QVariant::fromValue(QImage(32, 24, QImage::Format_RGB888)); }},
         EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
@@ -766,7 +766,7 @@ QMenu *submenu(QMenuBar *bar, const QString &menuTitle, const QString &title)
 
 TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
 {
-    zembrica->screenLink->recordScreen = true;
+    zembrica->mediaChannels().screenLink().recordScreen = true;
     MainWindow *window = open();
     QMenu *screen = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("全屏录制"));
     QMenu *camera = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("本地视频录制"));
@@ -774,7 +774,7 @@ TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(visibleEntries(screen), QStringList{QStringLiteral("停止录制")});
     EXPECT_EQ(visibleEntries(camera), QStringList{QStringLiteral("开始录制")});
-    zembrica->screenLink->recordScreen = false;
+    zembrica->mediaChannels().screenLink().recordScreen = false;
 }
 
 TEST_F(MainWindowTest, DataMenuOffersCaptionsWhenTheSpeechModelIsThere)
@@ -816,10 +816,10 @@ TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
     picture.fill(Qt::blue);
     window->screenShareLabel()->setPixmap(picture);
     window->OpenScreenRGBYUV(1);
-    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 1);
     EXPECT_TRUE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     window->OpenScreenRGBYUV(0);
-    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 0);
 }
 
 TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)

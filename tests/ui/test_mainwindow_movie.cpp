@@ -147,14 +147,14 @@ TEST_F(MovieCommands, AMovieOfferIsAskedAndOnlyAYesAnswers)
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("流媒体播放")});
     QCoreApplication::processEvents();
     EXPECT_TRUE(sent(Wire::MovieAnswer).empty());
-    EXPECT_FALSE(zembrica->movieReceiver->isAccepting());
+    EXPECT_FALSE(zembrica->movie().receiver().isAccepting());
 
     watcher.setButtonText(QStringLiteral("是"));
     offerMovie("100主席");
     ASSERT_TRUE(waitFor([&] { return !sent(Wire::MovieAnswer).empty(); }, 2s));
     const QByteArray chairman = GbkText::fromUnicode(QStringLiteral("100主席"));
     EXPECT_EQ(sent(Wire::MovieAnswer).front(), shortRecord(64, 0x05, 1, chairman.constData()));
-    EXPECT_EQ(zembrica->movieReceiver->acceptedSender(), chairman);
+    EXPECT_EQ(zembrica->movie().receiver().acceptedSender(), chairman);
 }
 
 TEST_F(MovieCommands, AnOfferDuringTheSplashIsAskedWhenTheWindowIsReady)
@@ -186,9 +186,9 @@ TEST_F(MovieCommands, SettingsOpenTheReceivedMovieWhoseCloseTellsTheRoom)
     EXPECT_EQ(received->windowTitle(), QStringLiteral("远程接收流媒体(双击视频全屏）"));
     EXPECT_EQ(received->size(), QSize(596, 352));
     EXPECT_FALSE(received->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_NE(zembrica->audioOutput[2], nullptr);
-    EXPECT_EQ(zembrica->movieSampleRate, 44100);
-    EXPECT_TRUE(zembrica->movieReceiver->display().isSet());
+    EXPECT_NE(zembrica->audioRoom().output(2), nullptr);
+    EXPECT_EQ(zembrica->movie().sampleRate(), 44100);
+    EXPECT_TRUE(zembrica->movie().receiver().display().isSet());
 
     // A second offer while the window is open is answered at once.
     const std::size_t answers = sent(Wire::MovieAnswer).size();
@@ -200,8 +200,8 @@ TEST_F(MovieCommands, SettingsOpenTheReceivedMovieWhoseCloseTellsTheRoom)
     QPointer<CPlayMovieDialog> closing = received;
     received->close();
     EXPECT_EQ(window->playMovieDialog(), nullptr);
-    EXPECT_FALSE(zembrica->movieReceiver->display().isSet());
-    EXPECT_FALSE(zembrica->movieReceiver->isAccepting());
+    EXPECT_FALSE(zembrica->movie().receiver().display().isSet());
+    EXPECT_FALSE(zembrica->movie().receiver().isAccepting());
     ASSERT_EQ(sent(Wire::MovieClose).size(), 1u);
     EXPECT_EQ(sent(Wire::MovieClose).front(), shortRecord(68, 0x05, 0, "200bob"));
     EXPECT_TRUE(waitFor([&] { return deletedLater(closing); }, 2s));

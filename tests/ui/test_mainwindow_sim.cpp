@@ -402,8 +402,8 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     }
     EXPECT_TRUE(decoder->displayThreadStarted());
     // The own screen and document shared: their capture threads grab.
-    zembrica->screenLink->sendScreen = 1;
-    zembrica->fileLink->sendDocument = 1;
+    zembrica->mediaChannels().screenLink().sendScreen = 1;
+    zembrica->mediaChannels().fileLink().sendDocument = 1;
     ASSERT_TRUE(window->hasRunningThreads());
 
     const auto started = std::chrono::steady_clock::now();
@@ -581,7 +581,7 @@ class ChannelFeed
 public:
     explicit ChannelFeed(bool screen)
     {
-        CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
+        CFFmpgLink &channel = screen ? zembrica->mediaChannels().screenLink() : zembrica->mediaChannels().videoLink();
         const int width = screen ? 320 : 352;
         const int height = screen ? 240 : 288;
         channel.encode_init(width, height, 10, 4);
@@ -610,7 +610,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     ChannelFeed capture(true);
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
 
@@ -618,7 +618,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     window->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
-    ASSERT_TRUE(zembrica->screenLink->recordScreen);
+    ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
     ASSERT_TRUE(server_.waitForFrames(Wire::Screen, 3, 5s)) << "the recorded screen is not sent";
 
     CRoomModeData mode{};
@@ -628,7 +628,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
 
     window->OpenRecordScreen();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
-    EXPECT_FALSE(zembrica->screenLink->recordScreen);
+    EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_GT(QFile(file).size(), 0);
     const long long stoppedMs = lastFrameMs(server_);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
@@ -653,13 +653,13 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     window->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordVideo();
-    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, 3, 5s)) << "the recorded camera is not sent";
 
     networkCameraOpen = true;
     window->OpenRecordVideo();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止本地视频录制（包括音频）"));
-    EXPECT_FALSE(zembrica->videoLink->recordVideo);
+    EXPECT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     EXPECT_GT(QFile(file).size(), 0);
     const long long stoppedMs = lastFrameMs(server_);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Video, stoppedMs) > 0; }, 1s))
@@ -669,14 +669,14 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     window->OpenRecordVideo(); // refused: the network camera is open
     networkCameraOpen = false;
     window->OpenRecordVideo();
-    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
     server_.sendFrame(Wire::CameraAllowed, QByteArray(40, '\0'));
     // Messages are handled in order: once the chat line shows, so has the request.
     server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
     ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
                         5s));
     window->OpenRecordVideo();
-    ASSERT_FALSE(zembrica->videoLink->recordVideo);
+    ASSERT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     const int sent = static_cast<int>(server_.frames(Wire::Video).size());
     EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, 5s));
 }

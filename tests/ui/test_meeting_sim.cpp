@@ -156,7 +156,7 @@ protected:
     // Bob hears alice: the mixing thread played a loud remote voice lately.
     bool hearsAlice() const
     {
-        audiooutput *speaker = zembrica->audioOutput[0];
+        audiooutput *speaker = zembrica->audioRoom().output(0);
         return speaker && speaker->level.load() > 3000;
     }
 
@@ -177,7 +177,7 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
         GTEST_SKIP() << "no audio output device";
     ASSERT_TRUE(server_.start(QStringLiteral("keepalive 0\nuser alice a\nuser bob b\nroom 1 大厅\n")))
         << server_.errorText().toStdString();
-    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
     RtspCamProcess camera;
     ASSERT_TRUE(camera.start());
     ASSERT_TRUE(startPeer(QStringLiteral("alice"), QStringLiteral("a")));
@@ -204,7 +204,7 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     emit streamIcon(alice, "audio")->released(streamIcon(alice, "audio"));
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 15s))
         << "alice's gate open: " << peerAudioGate(1) << ", her audio messages: " << audioFramesFrom(connectionOf("alice"))
-        << ", loudest: " << zembrica->audioOutput[0]->level.load();
+        << ", loudest: " << zembrica->audioRoom().output(0)->level.load();
 
     // Chairman control: alice may not speak until she is given the floor.
     zembrica->SetRoomModel(1, 1, 0);

@@ -570,10 +570,10 @@ TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
     // The preview's dock closed: the camera's pictures are not drawn.
     window->localVideoLabel()->parentWidget()->hide();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(zembrica->videoLink->windowSeen());
+    EXPECT_FALSE(zembrica->mediaChannels().videoLink().windowSeen());
     window->localVideoLabel()->parentWidget()->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(zembrica->videoLink->windowSeen());
+    EXPECT_TRUE(zembrica->mediaChannels().videoLink().windowSeen());
 }
 
 // ---------------------------------------------------------------------------
@@ -642,7 +642,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
         window->OpenFPScreen();
     }
     EXPECT_TRUE(zembrica->meeting.isFPScreen);
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 1);
     EXPECT_EQ(storedSetting(), 1);
     EXPECT_EQ(sentText(), (Sent{"39 李四 k0", "29 李四 k0 on0 w255", "14 张三 k3", "41 n100 f0 p1",
                                 "29 张三 k4 on1 w255", "62 张三 b0 on0", "43 张三 b19 on1"}));
@@ -653,7 +653,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
     window->OpenFPScreen();
     EXPECT_TRUE(none.texts().isEmpty());
     EXPECT_FALSE(zembrica->meeting.isFPScreen);
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     EXPECT_EQ(storedSetting(), 0);
     EXPECT_EQ(sentText(), (Sent{"26 张三 k3", "41 n100 f0 p0", "29 张三 k4 on0 w255", "43 张三 b19 on0"}));
 }

@@ -242,13 +242,13 @@ TEST_F(UserList, DocumentOnShowsTheDocumentPage)
 {
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
-    zembrica->fileLink->showEnabled = 0;
+    zembrica->mediaChannels().fileLink().showEnabled = 0;
     rebuild();
     click(1, QStringLiteral("file"));
     EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
-    EXPECT_EQ(zembrica->fileLink->showEnabled.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled.load(), 1);
     click(1, QStringLiteral("file"));
-    EXPECT_EQ(zembrica->fileLink->showEnabled.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled.load(), 0);
 }
 
 TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
@@ -378,8 +378,8 @@ TEST_F(UserList, DockHoldsItsButtonsAndLayoutMenu)
 TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
 {
     MainWindow *window = openShown();
-    ASSERT_NE(zembrica->microphoneInput, nullptr);
-    AudioInfo *sink = zembrica->microphoneInput->audioInfo();
+    ASSERT_NE(zembrica->audioRoom().microphone(), nullptr);
+    AudioInfo *sink = zembrica->audioRoom().microphone()->audioInfo();
     ASSERT_NE(sink, nullptr);
     sink->level = 5000; // the user speaks
     window->OnSoundValue();

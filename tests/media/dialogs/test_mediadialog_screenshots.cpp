@@ -95,8 +95,8 @@ protected:
 
 TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
 {
-    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
-    if (!zembrica->audioDevices().hasOutput())
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
+    if (!zembrica->audioRoom().audioDevices().hasOutput())
         GTEST_SKIP() << "no audio output device";
     // A 440 Hz tone of three seconds at 8 kHz behind its header.
     QByteArray sound(44, '\0');
@@ -114,12 +114,12 @@ TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
     auto *level = dialog.findChild<QProgressBar *>(QStringLiteral("progressBarWaveOut"));
     ASSERT_TRUE(waitFor([level] { return level->value() > 10000; }, 5s));
     shoot(dialog, QStringLiteral("audio_settings.png"));
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
 }
 
 TEST_F(MediaDialogScreenshots, LocalScreenSettings)
 {
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     ScreenSettingDialog dialog(grabber, {});
     shoot(dialog, QStringLiteral("screen_settings.png"));
 }

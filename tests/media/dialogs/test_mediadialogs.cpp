@@ -82,7 +82,7 @@ TEST_P(ScreenSettings, StoreTheirKeysAndSwitchTheGrabber)
     const ScreenCase &c = GetParam();
     zembrica->streamSettings().screenFrameRate = c.sessionRate;
     zembrica->streamSettings().screenQuality = c.sessionQuality;
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
     ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("本地屏幕设置"));
@@ -128,7 +128,7 @@ TEST(ScreenSettingsCancel, ChangesNothing)
     TestFolders folders;
     zembrica->streamSettings().screenFrameRate = 5;
     zembrica->streamSettings().screenQuality = 2;
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
     ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
     child<QComboBox>(&dialog, "fpscomboBox")->setCurrentText(QStringLiteral("9"));
