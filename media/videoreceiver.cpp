@@ -343,7 +343,9 @@ void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &hand
                          const std::function<void()> &streamEnded)
 {
     using Clock = std::chrono::steady_clock;
-    // Looks at an empty queue at least this often, to notice a stream's end.
+    // While a stream runs, an empty queue is looked at at least this often,
+    // to notice the stream's end; without a stream the thread sleeps until
+    // a frame comes (a wall of idle tiles wakes nobody).
     const auto wait = std::min<std::chrono::milliseconds>(idle * 100, std::max(streamEndDelay_ / 4, idle));
     Clock::time_point lastItem = Clock::now();
     bool streaming = false;
@@ -351,7 +353,11 @@ void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &hand
         std::unique_ptr<CVideoData> item;
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
-            queueWake_.wait_for(lock, wait, [this] { return stopThread.load() || !frameQueue.empty(); });
+            const auto ready = [this] { return stopThread.load() || !frameQueue.empty(); };
+            if (streaming)
+                queueWake_.wait_for(lock, wait, ready);
+            else
+                queueWake_.wait(lock, ready);
             if (stopThread)
                 return;
             if (!frameQueue.empty()) {
