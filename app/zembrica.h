@@ -10,8 +10,8 @@
 // the dispatcher), the audio mixing thread and the codec channels' threads all
 // reach the global `zembrica`; the microphone's audio thread reaches it only
 // through SessionAudio. Single-value flags are atomics written by one
-// owner at a time; lists are guarded by their own mutexes; the two decoder
-// maps by `decoderMapLock`, the video layout by `layoutLock`. Windows are
+// owner at a time; lists are guarded by their own mutexes; the video
+// bindings and the layout lock are VideoBindings'. Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
 
@@ -36,6 +36,7 @@
 #include "sessionmoviesink.h"
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
+#include "videobindings.h"
 #include "speakerrings.h"
 #include "wire.h"
 
@@ -321,7 +322,7 @@ public:
     void dealVideoFrame(const char *payload, int length);
     void dealShareFrame(const char *payload, int length, std::uint8_t type);
 
-    // Video windows 0-28 bound to decoders (nameToDecoder, windowToDecoder).
+    // Video windows 0-28 bound to decoders (videoBindings()).
     void deliverVideoSetting(const char *name, int window);
     void OpenVideoPlayer(const char *name, int window);
     void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
@@ -357,10 +358,10 @@ public:
     // guarded inside; tests and tools read and fill them here).
     PlayLists &playLists() { return playLists_; }
 
-    // Remote video bindings (the decoder-map lock guards both maps).
-    mutable std::shared_mutex decoderMapLock;
-    std::multimap<std::string, CFFmpgLink *> nameToDecoder;
-    std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
+    // The remote video bound to the video windows, and the layout lock
+    // (guarded inside).
+    VideoBindings &videoBindings() { return videoBindings_; }
+    const VideoBindings &videoBindings() const { return videoBindings_; }
 
     std::atomic<int> ownWindowIndex{0};
     std::atomic<int> roomId{0};
@@ -467,15 +468,6 @@ public:
     // Both cameras stopped: at shutdown, before the channels they feed close.
     void closeCameras();
     // ---- end of cameras ----
-
-    // Video layout lock: written while tiles are rearranged, read around every
-    // draw (the media sink's drawWithLayoutHeld). Taken only through these
-    // two and the sink.
-    mutable std::shared_mutex layoutLock;
-    // Held by the meeting window while it moves or resizes tiles, so that no
-    // display thread draws meanwhile. Nests on one thread: showing tiles
-    // under it delivers resize events that hold it again.
-    LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
     std::atomic<int> roomMode{0};
     std::atomic<int> recordingPermission{1};
@@ -623,6 +615,7 @@ private:
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
+    VideoBindings videoBindings_{mediaSink_};
     SessionMovieSink movieSink_{*this};
     mutable std::mutex movieMutex_; // movieRequester_, movieOfferWaiting_
     QByteArray movieRequester_;

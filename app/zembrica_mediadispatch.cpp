@@ -16,16 +16,12 @@ void Zembrica::dealVideoFrame(const char *payload, int length)
         return; // shorter than its head
     const QByteArray sender = GbkText::readField(video.head.senderName, sizeof(video.head.senderName));
     const std::string key(sender.constData(), static_cast<std::size_t>(sender.size()));
-    {
-        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-        const auto range = nameToDecoder.equal_range(key);
-        for (auto it = range.first; it != range.second; ++it) {
-            ++receivedVideoFrames;
-            ++statusReceivedFrames;
-            it->second->HandleVideoFrame(video.packet, video.packetSize, lostInTransmission, lostInProcessing,
-                                         video.head.sequence, video.head.key, video.head.codec, statusLostFrames);
-        }
-    }
+    videoBindings_.forEachDecoderOf(key, [this, &video](CFFmpgLink &decoder) {
+        ++receivedVideoFrames;
+        ++statusReceivedFrames;
+        decoder.HandleVideoFrame(video.packet, video.packetSize, lostInTransmission, lostInProcessing,
+                                 video.head.sequence, video.head.key, video.head.codec, statusLostFrames);
+    });
     transfer.videoReceiveBytes += length;
 }
 

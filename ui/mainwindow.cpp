@@ -1119,7 +1119,7 @@ void MainWindow::openLayout(PlaceFunction place)
         // No display thread draws while the tiles move. Showing and laying
         // out the tiles delivers their resize events right here, and the
         // resize handler takes the same lock: the guard makes that nesting safe.
-        const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
+        const LayoutWriteLocker layout = session_.videoBindings().holdLayoutForChange();
         for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
             dock->show();
         menuBar()->show();

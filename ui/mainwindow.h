@@ -273,8 +273,8 @@ private:
     void onHostEscape();
     // The whole page or one tile (or a movie's picture) back from full screen.
     void leaveFullScreen();
-    // The decoder of the tile selVideoWinId when it is bound to a user.
-    CFFmpgLink *selectedTileDecoder() const;
+    // The tile selVideoWinId when it is a video window (0 when not).
+    std::uint64_t selectedBoundTile() const;
     // Removes the window's binding; the user it showed (GBK), empty for none.
     QByteArray unbindWindow(int window);
     void switchSplitScreenOn(bool storeSetting);

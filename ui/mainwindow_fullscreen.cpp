@@ -103,7 +103,7 @@ void MainWindow::OpenFullScreen_Screen()
 void MainWindow::ReturnToNoMax()
 {
     // No display thread draws while the docks come back and the pages shrink.
-    const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
+    const LayoutWriteLocker layout = session_.videoBindings().holdLayoutForChange();
     menuBar()->show();
     for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
         dock->show();

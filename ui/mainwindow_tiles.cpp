@@ -7,7 +7,6 @@
 #include "ffmpeglink.h"
 #include "fullscreendlg.h"
 #include "gbktext.h"
-#include "layoutlock.h"
 #include "videowall.h"
 #include "wire.h"
 #include "zembrica.h"
@@ -31,16 +30,6 @@ constexpr int kDocumentPipWindow = MeetingState::kDocumentPipWindow;
 constexpr int kPictureInPictureSide = 200;
 // The document page is shown this much smaller than its label each way.
 constexpr int kDocumentPageMargin = 10;
-
-// The user bound to a decoder (GBK), empty when none; under the maps' lock.
-QByteArray boundUser(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder)
-{
-    for (const auto &binding : bindings) {
-        if (binding.second == decoder)
-            return QByteArray(binding.first.data(), static_cast<int>(binding.first.size()));
-    }
-    return QByteArray();
-}
 
 void placePictureInPicture(QLabel *window, const QSize &host)
 {
@@ -128,15 +117,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::resizeTileDrawing(QLabel *tile)
 {
-    // The decoder's drawing window follows the tile; no display thread may
-    // draw meanwhile. This runs inside openLayout's write lock as well as on
-    // its own (a window resize), hence the nesting-safe guard.
-    const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
-    std::shared_lock<std::shared_mutex> maps(session_.decoderMapLock);
-    const auto bound = session_.windowToDecoder.find(static_cast<std::uint64_t>(tile->winId()));
-    if (bound == session_.windowToDecoder.end() || !bound->second)
-        return;
-    bound->second->ResizeDrawing(tile->width(), tile->height());
+    // The decoder's drawing window follows the tile.
+    session_.videoBindings().resizeDrawing(static_cast<std::uint64_t>(tile->winId()), tile->width(), tile->height());
 }
 
 void MainWindow::scheduleWindowsSeenUpdate()
@@ -157,14 +139,8 @@ void MainWindow::updateWindowsSeen()
         const QWidget *top = window->window();
         return window->isVisible() && !top->isMinimized() && (!hostCovers || top == fullScreenDlg_);
     };
-    {
-        std::shared_lock<std::shared_mutex> maps(session_.decoderMapLock);
-        for (QLabel *window : wall_->windows()) {
-            const auto bound = session_.windowToDecoder.find(static_cast<std::uint64_t>(window->internalWinId()));
-            if (bound != session_.windowToDecoder.end() && bound->second)
-                bound->second->setWindowSeen(seen(window));
-        }
-    }
+    for (QLabel *window : wall_->windows())
+        session_.videoBindings().setWindowSeen(static_cast<std::uint64_t>(window->internalWinId()), seen(window));
     if (session_.videoLink)
         session_.videoLink->setWindowSeen(seen(localVideoLabel_));
 }
@@ -230,18 +206,8 @@ void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
         return;
     const int sourceIndex = session_.meeting.windowIndexOf(static_cast<std::uint64_t>(source->internalWinId()));
     const int targetIndex = session_.meeting.windowIndexOf(static_cast<std::uint64_t>(target->internalWinId()));
-    QByteArray sourceUser;
-    QByteArray targetUser;
-    {
-        std::shared_lock<std::shared_mutex> lock(session_.decoderMapLock);
-        auto userOf = [this](int index) {
-            const auto found = session_.windowToDecoder.find(session_.meeting.windowIdOf(index));
-            return found == session_.windowToDecoder.end() ? QByteArray()
-                                                            : boundUser(session_.nameToDecoder, found->second);
-        };
-        sourceUser = userOf(sourceIndex);
-        targetUser = userOf(targetIndex);
-    }
+    const QByteArray sourceUser = session_.videoBindings().userShownIn(session_.meeting.windowIdOf(sourceIndex));
+    const QByteArray targetUser = session_.videoBindings().userShownIn(session_.meeting.windowIdOf(targetIndex));
     // Each window takes the other's user; a window left without one shows
     // the no-video picture. Binding moves a video already being received,
     // so nothing is asked of the server.
@@ -266,22 +232,11 @@ void MainWindow::ChangeVideoHWnd(QWidget *source, QWidget *target)
 
 QByteArray MainWindow::unbindWindow(int window)
 {
-    const std::uint64_t id = session_.meeting.windowIdOf(window);
-    std::unique_lock<std::shared_mutex> lock(session_.decoderMapLock);
-    const auto found = session_.windowToDecoder.find(id);
-    if (!id || found == session_.windowToDecoder.end())
-        return QByteArray();
-    CFFmpgLink *decoder = found->second;
-    const QByteArray user = boundUser(session_.nameToDecoder, decoder);
-    for (auto it = session_.nameToDecoder.begin(); it != session_.nameToDecoder.end();) {
-        if (it->second == decoder)
-            it = session_.nameToDecoder.erase(it);
-        else
-            ++it;
-    }
-    decoder->drawEnabled = false;
-    decoder->setSenderName(nullptr);
-    return user;
+    return session_.videoBindings().unbindWindow(session_.meeting.windowIdOf(window),
+                                                 [](CFFmpgLink &decoder, const QByteArray &) {
+                                                     decoder.drawEnabled = false;
+                                                     decoder.setSenderName(nullptr);
+                                                 });
 }
 
 void MainWindow::close_video(int window)
@@ -402,39 +357,30 @@ void MainWindow::EnterFileMenu(QLabel *)
 // ---------------------------------------------------------------------------
 // Caption line of a tile
 
-CFFmpgLink *MainWindow::selectedTileDecoder() const
-{
-    const int window = session_.meeting.windowIndexOf(selVideoWinId);
-    if (window < 0)
-        return nullptr;
-    std::shared_lock<std::shared_mutex> lock(session_.decoderMapLock);
-    const auto found = session_.windowToDecoder.find(selVideoWinId);
-    if (found == session_.windowToDecoder.end())
-        return nullptr;
-    // Decoders live as long as their window: the pointer stays good.
-    return boundUser(session_.nameToDecoder, found->second).isEmpty() ? nullptr : found->second;
-}
-
 bool MainWindow::ReturnSelTextLine()
 {
-    const CFFmpgLink *decoder = selectedTileDecoder();
-    return decoder && decoder->textLineOn;
+    return session_.videoBindings().captionLine(selectedBoundTile()).value_or(false);
 }
 
 void MainWindow::SetTextLine()
 {
-    if (CFFmpgLink *decoder = selectedTileDecoder())
-        decoder->textLineOn = !decoder->textLineOn;
+    session_.videoBindings().toggleCaptionLine(selectedBoundTile());
 }
 
 void MainWindow::SendTextLine()
 {
-    const CFFmpgLink *decoder = selectedTileDecoder();
-    if (!decoder)
+    const std::optional<bool> captionLine = session_.videoBindings().captionLine(selectedBoundTile());
+    if (!captionLine)
         return;
     // No name: every participant switches the line of the same window.
     const char everybody[Wire::kNameSize] = {};
-    session_.SendTextLine(session_.meeting.windowIndexOf(selVideoWinId), decoder->textLineOn ? 1 : 0, everybody);
+    session_.SendTextLine(session_.meeting.windowIndexOf(selVideoWinId), *captionLine ? 1 : 0, everybody);
+}
+
+std::uint64_t MainWindow::selectedBoundTile() const
+{
+    // Only the video windows' ids count.
+    return session_.meeting.windowIndexOf(selVideoWinId) < 0 ? 0 : selVideoWinId;
 }
 
 void MainWindow::sel_textline()

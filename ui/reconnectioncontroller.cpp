@@ -85,18 +85,10 @@ void ReconnectionController::restoreStreams()
     // Audio, then documents, then screens, as the play lists hold them.
     zembrica->selectPlayer();
     // Then the video of every user shown in a window; a user shown in two
-    // windows is asked for once. The selections go out after the lock.
-    std::vector<std::string> watched;
-    {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        for (const auto &binding : zembrica->nameToDecoder) {
-            if (watched.empty() || watched.back() != binding.first)
-                watched.push_back(binding.first);
-        }
-    }
-    for (const std::string &name : watched) {
+    // windows is asked for once.
+    for (const QByteArray &name : zembrica->videoBindings().watchedUsers()) {
         char field[Wire::kNameSize];
-        GbkText::writeFieldBytes(field, Wire::kNameSize, QByteArray::fromStdString(name));
+        GbkText::writeFieldBytes(field, Wire::kNameSize, name);
         zembrica->selectPlayer(field, Wire::KindVideo);
     }
 }

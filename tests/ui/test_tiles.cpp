@@ -539,9 +539,8 @@ TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
     show(QStringLiteral("王五"), 3);
     const auto seen = [](int index) {
         QCoreApplication::processEvents();
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(index));
-        return found != zembrica->windowToDecoder.end() && found->second->windowSeen();
+        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(zembrica->meeting.windowIdOf(index));
+        return decoder && decoder->windowSeen();
     };
     struct Step {
         const char *what;
