@@ -3,7 +3,8 @@
 // The meeting window: the video wall, the screen and document tabs, the four
 // docks, menus, tool bars, status bar, splash and the periodic timers. Parts
 // with state of their own are controllers it owns, one header each:
-// VideoWall (the video windows and the layouts), ReconnectionController
+// VideoWall (the video windows, layouts, tile menus, full screen, two
+// monitors, split-screen sync, picture in picture), ReconnectionController
 // (a lost connection), WatchedShare (a share page's sharer and picture in
 // picture) and SignInChoices (the sign-in's choices and count). Other
 // windows reach the window's state only through functions.
