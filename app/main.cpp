@@ -58,7 +58,7 @@ int runProgram(int argc, char *argv[])
     // before it, after every window and thread it serves.
     std::optional<Zembrica> session;
     session.emplace();
-    session->isInput = isInput;
+    session->streamSettings().isInput = isInput;
     // The meeting window, made when a room is entered; ending the meeting
     // there ends the event loop.
     std::optional<MeetingWindowOwner> meetingWindow;

@@ -12,27 +12,27 @@ SessionCameraHost::SessionCameraHost(Zembrica &session)
 
 CFFmpgLink &SessionCameraHost::cameraChannel()
 {
-    return *session_.videoLink;
+    return session_.mediaChannels().videoLink();
 }
 
 std::atomic<int> &SessionCameraHost::cameraFrameRate()
 {
-    return session_.cameraFrameRate;
+    return session_.streamSettings().cameraFrameRate;
 }
 
 int SessionCameraHost::cameraBitrateLimitKbps() const
 {
-    return session_.cameraBitrateLimitKbps;
+    return session_.streamSettings().cameraBitrateLimitKbps;
 }
 
 std::int64_t SessionCameraHost::cameraBytesThisSecond() const
 {
-    return session_.transfer.videoSendBytes;
+    return session_.statistics().transfer.videoSendBytes;
 }
 
 bool SessionCameraHost::mjpegSetting() const
 {
-    return session_.mjpegSetting != 0;
+    return session_.streamSettings().mjpegSetting != 0;
 }
 
 void SessionCameraHost::writeLog(const QString &line)
@@ -53,7 +53,7 @@ MediaSink &SessionCameraHost::mediaSink()
 
 std::uint64_t SessionCameraHost::localPreviewWindow()
 {
-    return session_.localPreviewWindowId;
+    return session_.cameras().localPreviewWindowId();
 }
 
 void SessionCameraHost::showNotice(const QString &notice)
@@ -65,7 +65,7 @@ void SessionCameraHost::networkCameraOpened()
 {
     // Stopped here, before the reader starts: two type-12 sequences must
     // never reach the room at once. The window's part follows on 1114.
-    session_.stopCameraCapture();
+    session_.cameras().stopCameraCapture();
     session_.postToMainWindow(ZEvent::NetworkCameraOpened);
 }
 
@@ -82,12 +82,12 @@ void SessionCameraHost::disableAutoStart()
 
 void SessionCameraHost::restoreLocalCamera()
 {
-    session_.videoLink->SetWindowID(session_.localPreviewWindowId);
+    session_.mediaChannels().videoLink().SetWindowID(session_.cameras().localPreviewWindowId());
     Config config;
     const QSize size = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
     // An empty "quality" reopens at level 1 here, unlike the other openers.
     const int opened =
-        session_.openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
+        session_.cameras().openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
                             config.GetInt(QStringLiteral("fs"), 20),
                             CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
     // What the room is told of the own camera next (event 1113) follows it.

@@ -27,14 +27,14 @@ void SessionMediaSink::countBytes(Counter counter, std::int64_t bytes)
     switch (counter) {
     case Counter::VideoSent:
         if (session_.connected())
-            session_.transfer.videoSendBytes += bytes;
+            session_.statistics().transfer.videoSendBytes += bytes;
         break;
     case Counter::AudioSent:
         if (session_.connected())
-            session_.transfer.audioSendBytes += bytes;
+            session_.statistics().transfer.audioSendBytes += bytes;
         break;
     case Counter::ShareSent:
-        session_.transfer.screenSendBytes += bytes;
+        session_.statistics().transfer.screenSendBytes += bytes;
         break;
     }
 }
@@ -46,7 +46,7 @@ MediaSink::NameField SessionMediaSink::senderName() const
 
 bool SessionMediaSink::drawingAllowed() const
 {
-    return session_.mainWindowReady && session_.hasMainWindow();
+    return session_.roomState().mainWindowReady && session_.hasMainWindow();
 }
 
 int SessionMediaSink::drawWithLayoutHeld(const std::function<int()> &draw)

@@ -37,30 +37,18 @@ int UDTSendData(const char *data, int size)
 }
 
 Zembrica::Zembrica()
-    : movieReceiver(std::make_unique<CReceiveMovieData>())
-    , receiveBuffer_(Wire::kMaxFrameSize)
+    : receiveBuffer_(Wire::kMaxFrameSize)
 {
-    movieReceiver->setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
-    pictureBuffer.reserve(Wire::kMaxFrameSize);
-    // Codec channels of the local user's streams: 0 camera and microphone,
-    // 1 screen, 2 document area; 0 and 1 can record.
-    videoLink = new CFFmpgLink(&mediaSink_);
-    screenLink = new CFFmpgLink(&mediaSink_);
-    fileLink = new CFFmpgLink(&mediaSink_);
-    videoLink->InitOpusAudio();
-    videoLink->encode_init_audio();
-    screenLink->encode_init_audio();
+    movie_.receiver().setSoundOutput([this](const char *pcm, int bytes) { return playMovieSound(pcm, bytes); });
     Q_ASSERT(!zembrica);
     zembrica = this;
 }
 
 Zembrica::~Zembrica()
 {
+    // The local streams' channels go with their part, once no thread
+    // that used them runs.
     shutdown();
-    // The local streams' channels, once no thread that used them runs.
-    delete fileLink;
-    delete screenLink;
-    delete videoLink;
     if (zembrica == this)
         zembrica = nullptr;
 }
@@ -83,24 +71,23 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
     // Nothing produces anything to send any more.
     sequence.add("capture and captions", [this, window, call] {
         call(window.stopCapture);
-        closeCameras();
-        closeMicrophone();
+        cameras_.closeCameras();
+        audioRoom_.closeMicrophone();
     });
     // The mixing thread ends with its current period (the echo cancellers
     // go after it); the decoders' display threads stop while the tiles
     // they draw into still exist.
     sequence.add("mixing and display threads", [this] {
-        exit = 1;
+        audioRoom_.requestMixingStop();
         releaseEchoCancellers();
-        movieReceiver->stop();
+        movie_.receiver().stop();
         closeMediaChannels();
     });
     // Every stream closes on the audio thread, which then ends.
     sequence.add("audio devices", [this, window, call] {
         call(window.closeAudio);
-        closeAudioDevices();
-        if (audioDevices_)
-            audioDevices_->audioThread().stop();
+        audioRoom_.closeAudioDevices();
+        audioRoom_.stopDevicesThread();
     });
     // What is said at the end goes out before the connection closes (a
     // running upload into the file store tells the server it is called off,
@@ -111,7 +98,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
-        else if (exit == 0 || connection_.state() != Connection::State::Idle)
+        else if (!audioRoom_.mixingStopRequested() || connection_.state() != Connection::State::Idle)
             CloseSocket(); // unless an earlier run closed it and nothing opened it again
         while (!connection_.waitUntilIdle(std::chrono::hours(1))) {
         }
@@ -131,12 +118,6 @@ void Zembrica::shutdown()
     sequence.run();
 }
 
-void Zembrica::closeMicrophone()
-{
-    // Its audio thread encodes and sends; it is joined here.
-    delete std::exchange(microphoneInput, nullptr);
-}
-
 // ---------------------------------------------------------------------------
 // Connection
 
@@ -149,9 +130,9 @@ Connection::Hooks Zembrica::connectionHooks()
     hooks.videoDropped = [this](std::uint8_t) {
         // A picture of ours the network could not take: shown with the
         // frames lost in the client's own processing.
-        ++sentVideoDropped;
-        ++lostInProcessing;
-        ++statusLostFrames;
+        ++statistics_.sentVideoDropped;
+        ++statistics_.lostInProcessing;
+        ++statistics_.statusLostFrames;
     };
     return hooks;
 }
@@ -277,10 +258,10 @@ int Zembrica::ConectToServer()
             UDT::close(socket);
         // Nothing is said when the login was given up meanwhile.
         if (connection_.connectFailed()) {
-            if (hasMainWindow() && reconnecting)
+            if (hasMainWindow() && roomState_.reconnecting)
                 postToMainWindow(ZEvent::ConnectionLost);
             else
-                loginDialog.post(ZEvent::ConnectTimedOut);
+                postToLoginDialog(ZEvent::ConnectTimedOut);
         }
         return 0;
     }
@@ -297,7 +278,7 @@ int Zembrica::ConectToServer()
     const CUserNameData record = loginRecord();
     if (!connection_.connected(socket, Wire::buildFrame(Wire::Login, &record, sizeof(record))))
         return 0;
-    if (reconnecting && mainWindowReady && hasMainWindow()) {
+    if (roomState_.reconnecting && roomState_.mainWindowReady && hasMainWindow()) {
         postToMainWindow(ZEvent::Reconnected);
         ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
                     + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
@@ -416,11 +397,10 @@ std::size_t Zembrica::sendBacklogBytes() const
 
 int Zembrica::CloseSocket()
 {
-    if (screenLink)
-        screenLink->CloseRecord();
+    mediaChannels_.screenLink().CloseRecord();
     // The mixing thread ends at the end of its period; the reader ends
     // quietly once the socket closes.
-    exit = 1;
+    audioRoom_.requestMixingStop();
     connection_.close();
     releaseEchoCancellers();
     qDebug("close socket ");
@@ -545,18 +525,18 @@ void Zembrica::publishMainWindow(QObject *window)
     // Under the notice lock: the lines kept back go first, before any line
     // added from now on.
     std::lock_guard<std::mutex> lock(noticeMutex_);
-    mainWindowEvents.set(window);
+    mainWindowEvents_.set(window);
     if (!window)
         return;
     for (const QString &line : noticeBacklog_)
-        mainWindowEvents.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
+        mainWindowEvents_.post(ZEvent::NoticeWaiting, ZEvent::NoticeLine{line});
     noticeBacklog_.clear();
     askWaitingMovieOffer();
 }
 
 void Zembrica::withdrawMainWindow(QObject *window)
 {
-    if (!mainWindowEvents.clear(window))
+    if (!mainWindowEvents_.clear(window))
         return;
     // Its native windows go with it.
     meeting.forgetWindows();
@@ -588,7 +568,7 @@ void Zembrica::setTitleText(const QString &text)
 
 bool Zembrica::queueToMainWindow(std::function<void(SessionWindow *)> fn) const
 {
-    return mainWindowEvents.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
+    return mainWindowEvents_.queue<SessionWindow>([fn = std::move(fn)](SessionWindow &window) { fn(&window); });
 }
 
 void Zembrica::clearUserList()
@@ -637,6 +617,18 @@ void Zembrica::setOwnName(const QString &name)
     std::lock_guard<std::mutex> lock(loginMutex_);
     std::memset(userNameData.userName, 0, sizeof(userNameData.userName));
     GbkText::writeField(userNameData.userName, Wire::kNameSize, name);
+}
+
+QString Zembrica::loginPassword() const
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    return loginPassword_;
+}
+
+void Zembrica::setLoginPassword(const QString &password)
+{
+    std::lock_guard<std::mutex> lock(loginMutex_);
+    loginPassword_ = password;
 }
 
 QString Zembrica::ownNameUnicode() const

@@ -9,35 +9,48 @@
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
 // the dispatcher), the audio mixing thread and the codec channels' threads all
 // reach the global `zembrica`; the microphone's audio thread reaches it only
-// through SessionAudio. Single-value flags are atomics written by one
-// owner at a time; lists are guarded by their own mutexes; the video
-// bindings and the layout lock are VideoBindings'. Windows are
+// through SessionAudio. Its parts say in their own headers what they own and
+// which threads call them: the room state (roomstate.h), the stream settings
+// (streamsettings.h), the media statistics (mediastatistics.h), the file
+// store list (filestorelist.h), the meeting records, the play lists, the
+// room and user lists, the video bindings and the layout lock
+// (videobindings.h). Windows are
 // reached only through posted events (EventTarget) and calls queued to the
 // GUI thread.
+//
+// The parts each say in their own header what they own and which threads
+// call them: records(), playLists(), roomUserLists(), audioRoom(),
+// mediaChannels(), cameras(), movie(), videoBindings().
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
-#include "audiodevices.h"
+#include "audioroom.h"
 #include "connection.h"
 #include "customevents.h"
 #include "dialogreceivers.h"
-#include "echocancellers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
+#include "filestorelist.h"
 #include "layoutlock.h"
+#include "mediachannels.h"
+#include "mediastatistics.h"
 #include "meetingrecords.h"
+#include "moviestream.h"
+#include "pictureassembly.h"
 #include "playlists.h"
+#include "roomstate.h"
 #include "roomuserlists.h"
 #include "fileuploader.h"
 #include "meetingstate.h"
 #include "sessionaudio.h"
 #include "sessioncamerahost.h"
+#include "sessioncameras.h"
 #include "sessionmediasink.h"
 #include "sessionmoviesink.h"
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
+#include "streamsettings.h"
 #include "videobindings.h"
-#include "speakerrings.h"
 #include "wire.h"
 
 #include <optional>
@@ -62,12 +75,6 @@
 
 class QPixmap;
 class CFFmpgLink;
-class CAudioBuffer;
-class SpeechRecognizerWrapper;
-class audiooutput;
-class auidoinput;
-class VideoDevice;
-class CReceiveMovieData;
 
 // The socket and send path shared by every sender in the program.
 int UDTSendData(const char *data, int size);
@@ -134,8 +141,6 @@ public:
     void addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown &window);
     // The same steps without a window (the destructor runs them too).
     void shutdown();
-    // The microphone's capture stopped and its thread joined.
-    void closeMicrophone();
     // The server address and port of the last login, as they were given
     // (the window logs in again with them after a loss).
     QString serverAddress() const;
@@ -269,12 +274,12 @@ public:
     // window withdraws itself in its destructor.
     void publishMainWindow(QObject *window);
     void withdrawMainWindow(QObject *window);
-    bool hasMainWindow() const { return mainWindowEvents.exists(); }
-    bool postToMainWindow(int eventType) const { return mainWindowEvents.post(eventType); }
+    bool hasMainWindow() const { return mainWindowEvents_.exists(); }
+    bool postToMainWindow(int eventType) const { return mainWindowEvents_.post(eventType); }
     template <typename Payload>
     bool postToMainWindow(int eventType, Payload payload) const
     {
-        return mainWindowEvents.post(eventType, std::move(payload));
+        return mainWindowEvents_.post(eventType, std::move(payload));
     }
     // Runs fn on the GUI thread with the main window, if one exists then.
     bool queueToMainWindow(std::function<void(SessionWindow *)> fn) const;
@@ -311,11 +316,11 @@ public:
     // What every channel of the session sends, counts and shows goes
     // through this sink; it lives as long as the session.
     MediaSink *mediaSink() { return &mediaSink_; }
-    CFFmpgLink *videoLink = nullptr;  // channel 0: camera and microphone
-    CFFmpgLink *screenLink = nullptr; // channel 1: screen share
-    CFFmpgLink *fileLink = nullptr;   // channel 2: document area
-    // Stops and frees every codec channel (the three above and the decoders
-    // of the video windows); at the end of the program.
+    // The session's own three channels (camera and microphone, screen,
+    // document area), alive as long as the session.
+    MediaChannels &mediaChannels() { return mediaChannels_; }
+    // Closes the own channels and stops and frees the decoders of the
+    // video windows; at the end of the program.
     void closeMediaChannels();
 
     // Video frames from the dispatcher (types 12, 32, 38).
@@ -346,10 +351,6 @@ public:
     void prepareShareDecoder(CFFmpgLink *channel, bool document);
     // ---- end of codec channels ----
 
-    // Set by CloseSocket and the shutdown's mixing step: the mixing thread
-    // ends at the end of its period.
-    std::atomic<int> exit{0};
-
     // The room and user lists behind the snapshots below (guarded inside;
     // tests and tools fill them here).
     RoomUserLists &roomUserLists() { return roomUserLists_; }
@@ -363,35 +364,14 @@ public:
     VideoBindings &videoBindings() { return videoBindings_; }
     const VideoBindings &videoBindings() const { return videoBindings_; }
 
-    std::atomic<int> ownWindowIndex{0};
-    std::atomic<int> roomId{0};
-    std::atomic<int> ownUserId{-1};
-    // Row of the room list chosen in the room choice (-1 none).
-    std::atomic<int> selectedRoomRow{-1};
-
-    // Set by the meeting window before it logs in again after a loss,
-    // cleared when the room is entered again; read where the attempt ends.
-    std::atomic<int> reconnecting{0};
-    std::atomic<int> mainWindowReady{0};
-    std::atomic<int> cameraFrameRate{10};
-
-    // Audio rings by user id (the own id's ring holds the microphone).
-    SpeakerRings speakerRings;
-
-    // Type-31 picture assembly (receive thread only).
-    std::vector<char> pictureBuffer;
-
-    EventTarget loginDialog;
-    EventTarget mainWindowEvents;
-
-    std::atomic<int> userListComplete{0};
-    QString lastLine; // under the notice lock
-    std::atomic<int> chairman{0};
-
-    // Audio members (media engine).
+    // ---- audio room ----
+    // The mixing thread, the speaker rings, the echo canceller, the caption
+    // client and the audio devices (see AudioRoom for who calls what).
+    AudioRoom &audioRoom() { return audioRoom_; }
     // Mixing thread: InitPlayer starts it once; it ends at the end of the
-    // period in which `exit` is set, and the echo cancellers are released
-    // only after it has been joined (releaseEchoCancellers).
+    // period in which CloseSocket or the shutdown asked it to stop, and the
+    // echo cancellers are released only after it has been joined
+    // (releaseEchoCancellers).
     void InitPlayer();
     void deliverAudioSetting(char *buffer);
     void CreateAudioBufferThread();
@@ -407,108 +387,22 @@ public:
     void sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch);
     // What the microphone's audio thread reaches of the session.
     AudioSession &audioSession() { return audioSession_; }
-
-    std::int16_t mixBuffer[960] = {};
-
-    // Audio devices. They come from the system (Qt Multimedia) unless a
-    // test chooses others before it opens them (setAudioDevices). The
-    // session owns what is open: the microphone and the speech (0), monitor
-    // (1) and movie (2) outputs. They are opened and closed on the GUI
-    // thread, which alone reads these pointers without a lock; the mixing
-    // and microphone threads reach an output only under the devices' lock
-    // (withAudioOutput), so an output never goes while one of them writes.
-    void setAudioDevices(std::unique_ptr<AudioDevices> devices);
-    AudioDevices &audioDevices();
-    // The speech and monitor outputs (for the current echo canceller model).
-    void openAudioOutputs();
-    // The outputs, then the microphone (its thread may use the monitor from
-    // its first frame). True when the microphone captures.
-    bool openAudioDevices();
-    // The microphone first (its audio thread is joined), then the outputs.
-    // The destructor does it too: nothing is left to the sound system's
-    // teardown at exit.
-    void closeAudioDevices();
-    // Runs fn with output `index` under the devices' lock; false when that
-    // output is not open.
-    bool withAudioOutput(int index, const std::function<void(audiooutput &)> &fn);
-    audiooutput *audioOutput[3] = {nullptr, nullptr, nullptr};
-    auidoinput *microphoneInput = nullptr;
-    // The session owns the canceller; the main window makes it.
-    EchoCancellers echoCancellers;
-    CAudioDelay audioPacer;
-    // The main window's caption client, fed by the mixing thread. The window
-    // sets it, and clears it (setCaptionClient(nullptr)) before deleting it:
-    // the call waits until the mixing thread is no longer handing it audio.
-    void setCaptionClient(SpeechRecognizerWrapper *client);
-    std::atomic<SpeechRecognizerWrapper *> captionClient{nullptr};
-    std::mutex captionClientMutex;
-    // ---- end of audio members ----
+    // ---- end of audio room ----
 
     // ---- cameras ----
-    // The local camera (V4L2 or MIPI), at most one, made, opened and
-    // released on the GUI thread; its capture thread feeds channel 0.
-    VideoDevice *cameraDevice = nullptr;
-    // Releases the local camera (capture thread stopped and joined, buffers
-    // unmapped, node closed) and forgets it; nothing when there is none.
+    // The local camera and the network camera, and where their preview
+    // draws (see SessionCameras).
+    SessionCameras &cameras() { return cameras_; }
+    // Releases the local camera; nothing when there is none.
     void CloseV4L2Device();
-    // Releases the local camera and opens a new one with these settings:
-    // 1 when it captures, 0 when not. While the network camera is open it
-    // takes the local camera's place: nothing is opened and -1 comes back
-    // (the local camera returns from the settings when it closes).
-    int openCamera(int cameraIndex, int width, int height, int fps, int quality);
-    // Ends the local camera's capture; the device stays open (event 1114).
-    void stopCameraCapture();
-    // The network camera, one for the session.
-    COnvif &networkCamera() { return networkCamera_; }
-    // The native window of the meeting window's local video label, where
-    // channel 0 and the network camera's preview draw; 0 without a window.
-    std::atomic<std::uint64_t> localPreviewWindowId{0};
     // Puts a name on the has-no-video list; false when it was there already.
     bool AddHasNoVideo(const char *name);
-    // Both cameras stopped: at shutdown, before the channels they feed close.
-    void closeCameras();
     // ---- end of cameras ----
 
-    std::atomic<int> roomMode{0};
-    std::atomic<int> recordingPermission{1};
-    std::atomic<int> chatSound{0};
-    std::atomic<int> sendAudio{1};
-    std::atomic<int> receiveAudio{1};
-    std::atomic<int> screenFrameRate{5};
-    std::atomic<int> screenQuality{2};
-
-    std::mutex fileListMutex;
-    std::vector<CFileProperty> fileList;
-
-    // Bytes sent and received per stream: added to by whichever thread moves
-    // them, taken and zeroed once a second by the status bar.
-    struct TransferCounters {
-        std::atomic<std::int64_t> videoSendBytes{0};
-        std::atomic<std::int64_t> videoReceiveBytes{0};
-        std::atomic<std::int64_t> audioSendBytes{0};
-        std::atomic<std::int64_t> audioReceiveBytes{0};
-        std::atomic<std::int64_t> screenSendBytes{0};
-        std::atomic<std::int64_t> screenReceiveBytes{0};
-    };
-    TransferCounters transfer;
-
-    // Receive statistics.
-    std::atomic<std::int64_t> receivedVideoFrames{0};
-    std::atomic<std::int64_t> lostInTransmission{0};
-    std::atomic<std::int64_t> lostInProcessing{0};
-    std::atomic<std::int64_t> audioPeriods{0};
-    std::atomic<std::int64_t> audioPlaybackFailures{0};
-    std::atomic<std::int64_t> statusReceivedFrames{0};
-    std::atomic<std::int64_t> statusLostFrames{0};
-    // Own pictures the stalled network could not take (also counted as
-    // lost in processing and in the status bar's lost frames).
-    std::atomic<std::int64_t> sentVideoDropped{0};
 
     // ---- movie stream ----
-    // The member's side of a chairman's movie: made with the session, its
-    // threads stopped by shutdown() once the receive thread has ended.
-    const std::unique_ptr<CReceiveMovieData> movieReceiver;
-    std::atomic<int> movieSampleRate{48000};
+    // The member's side of a chairman's movie: its receiver, rate and offer.
+    MovieStream &movie() { return movie_; }
     // What the chairman's movie player sends and asks through (any thread).
     MovieSink *movieSink() { return &movieSink_; }
     // Messages 63 to 67 from the dispatcher.
@@ -545,9 +439,8 @@ public:
     bool hasOfferedFile() const;
     // The names of the offered files that wait, oldest first.
     std::vector<QString> offeredFileNames() const;
-    // The file store list holds at most this many entries: a server that
-    // sends entries without end must not grow it without end.
-    static constexpr std::size_t kMaxStoredFiles = 10000;
+    // The file store's list as the server last sent it.
+    FileStoreList &fileStoreList() { return fileStoreList_; }
 
     // ---- meeting records ----
     // Chat history, sign-in, administration lists and notes: each guarded
@@ -555,10 +448,15 @@ public:
     MeetingRecords &records() { return records_; }
     // ---- end of meeting records ----
 
-    std::atomic<int> cameraBitrateLimitKbps{0};
-    std::atomic<int> isInput{0};
-    QString loginPassword;
-    std::atomic<int> mjpegSetting{0};
+    // The room and this client's place in it (single values, any thread).
+    RoomState &roomState() { return roomState_; }
+    const RoomState &roomState() const { return roomState_; }
+    // The own streams' settings (written on the GUI thread, read by any).
+    StreamSettings &streamSettings() { return streamSettings_; }
+    const StreamSettings &streamSettings() const { return streamSettings_; }
+    // What the media streams moved and lost (any thread).
+    MediaStatistics &statistics() { return statistics_; }
+    const MediaStatistics &statistics() const { return statistics_; }
 
     // ---- login record ----
     // Written by interfaceSetEnv on the GUI thread, read by the connect,
@@ -568,10 +466,23 @@ public:
     Wire::NameField ownName() const;
     // Sets the own name alone, for tools and tests that never log in.
     void setOwnName(const QString &name);
+    // The password of the last login (held in memory only): the window logs
+    // in again with it after a loss; the password dialog changes it.
+    QString loginPassword() const;
+    void setLoginPassword(const QString &password);
     // ---- end of login record ----
 
-    CUserLoginData userLoginData{};
-    CSelRoomData selRoomData{};
+    // The login dialog registers itself for the connection's answers and
+    // withdraws in its destructor (false when it was not the one registered).
+    void publishLoginDialog(QObject *dialog) { loginDialog_.set(dialog); }
+    bool withdrawLoginDialog(QObject *dialog) { return loginDialog_.clear(dialog); }
+    bool hasLoginDialog() const { return loginDialog_.exists(); }
+    bool postToLoginDialog(int eventType) const { return loginDialog_.post(eventType); }
+
+    // The type-31 picture under way (receive thread only).
+    PictureAssembly &pictureAssembly() { return pictureAssembly_; }
+    // The last notice or chat line shown (under the notice lock).
+    QString lastNoticeLine() const;
 
 private:
     void dealLoginRefusal(std::uint8_t type);
@@ -615,17 +526,15 @@ private:
     bool recvExactly(int socket, char *buffer, int length);
 
     SessionMediaSink mediaSink_{*this};
+    // Right after the sink its channels use: they go after every thread
+    // and part declared below.
+    MediaChannels mediaChannels_{&mediaSink_};
     VideoBindings videoBindings_{mediaSink_};
     SessionMovieSink movieSink_{*this};
-    mutable std::mutex movieMutex_; // movieRequester_, movieOfferWaiting_
-    QByteArray movieRequester_;
-    // A movie offer came before the meeting window could take it: the
-    // window is asked once it is published.
-    bool movieOfferWaiting_ = false;
     // The cameras reach the session through their host; the network
     // camera's reader is joined before the host goes (declared after it).
     SessionCameraHost cameraHost_{*this};
-    COnvif networkCamera_{cameraHost_};
+    SessionCameras cameras_{cameraHost_, cameraHost_};
     // The accepted management check (held in memory only, like the login
     // password), the one waiting for its answer, and whether the answer
     // awaited is the renewal's after a reconnection.
@@ -639,10 +548,24 @@ private:
     char server_ip[Wire::kNameSize + 1] = {};
     char server_port[Wire::kNameSize + 1] = {};
     CUserNameData userNameData{};
+    QString loginPassword_;
+    // The room chosen, as the selection and login records send it.
+    CUserLoginData userLoginData_{};
+    CSelRoomData selRoomData_{};
+
+    RoomState roomState_;
+    StreamSettings streamSettings_;
+    MediaStatistics statistics_;
+    FileStoreList fileStoreList_;
+    // The connection's answers to the login dialog, the rest to the
+    // meeting window.
+    EventTarget loginDialog_;
+    EventTarget mainWindowEvents_;
 
     // Orders the notice lines: each is posted (or kept back while there is
     // no main window) under it, and the last line is set under it.
-    std::mutex noticeMutex_;
+    mutable std::mutex noticeMutex_;
+    QString lastLine_;
     // Lines added while no main window exists, shown when one is published.
     std::deque<QString> noticeBacklog_;
     // Declared before the threads below: they have ended before the
@@ -662,18 +585,15 @@ private:
     std::atomic<bool> listenerStopped_{false};
     std::atomic<bool> listenerEnded_{false};
 
-    std::mutex audioThreadMutex_;
-    std::thread audioThread_;
     SessionAudio audioSession_{*this};
-    std::unique_ptr<AudioDevices> audioDevices_;
-    std::mutex audioDevicesMutex_;
+    AudioRoom audioRoom_{audioSession_};
+    // After the audio room, so it goes first: its sound goes to output 2.
+    MovieStream movie_;
 
     std::vector<char> receiveBuffer_;
     // A server gone without closing shows as silence (receive thread only).
     ServerSilenceWatch serverSilence_;
-    // A picture that outgrew its buffer: its remaining chunks are skipped
-    // up to its last one (receive thread only).
-    bool pictureDropped_ = false;
+    PictureAssembly pictureAssembly_;
 
     // Last: its threads run the dispatcher over everything above. The
     // session's shutdown has joined them before any member goes.

@@ -1,12 +1,9 @@
 // The room's audio on the session side: the mixing thread, incoming audio
-// (message type 13), the hand-over of microphone frames to channel 0, and
-// the audio devices the session owns.
+// (message type 13) and the hand-over of microphone frames to channel 0;
+// the state they use is the audio room's (audioroom.h).
 #include "zembrica.h"
 
-#include "SpeechRecognizerWrapper.h"
 #include "audiobuffer.h"
-#include "audiodevices.h"
-#include "audioinput.h"
 #include "audiomixer.h"
 #include "audiooutput.h"
 #include "ffmpeglink.h"
@@ -28,33 +25,28 @@ class SessionMixSinks : public AudioMixSinks
 public:
     explicit SessionMixSinks(Zembrica &session) : session_(session) {}
 
-    void echoReference(const std::int16_t *frame) override { session_.echoCancellers.playback(frame); }
+    void echoReference(const std::int16_t *frame) override { session_.audioRoom().echoCancellers().playback(frame); }
 
     void play(const std::int16_t *frame) override
     {
-        session_.withAudioOutput(0, [this, frame](audiooutput &output) {
+        session_.audioRoom().withOutput(0, [this, frame](audiooutput &output) {
             if (!output.isOpen())
                 return;
             const qint64 written = output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
             if (written < AudioFormat::kFrameBytes)
-                ++session_.audioPlaybackFailures;
+                ++session_.statistics().audioPlaybackFailures;
             output.level = audiooutput::GetMaxWaveOut(frame);
         });
     }
 
     void captions(const std::int16_t *frame) override
     {
-        std::lock_guard<std::mutex> lock(session_.captionClientMutex);
-        SpeechRecognizerWrapper *client = session_.captionClient;
-        if (client && client->isCaptionsActive())
-            client->AddAudioToQueue(frame, AudioFormat::kFrameSamples);
+        session_.audioRoom().feedCaptions(frame);
     }
 
     void record(int channel, const std::int16_t *frame) override
     {
-        CFFmpgLink *link = channel == 1 ? session_.screenLink : session_.videoLink;
-        if (link)
-            link->RecordAudio(frame, AudioFormat::kFrameSamples);
+        session_.mediaChannels().recordingLink(channel == 1).RecordAudio(frame, AudioFormat::kFrameSamples);
     }
 
 private:
@@ -65,81 +57,67 @@ private:
 
 void Zembrica::InitPlayer()
 {
-    std::memset(mixBuffer, 0, sizeof(mixBuffer));
-    deliverAudioSetting(reinterpret_cast<char *>(mixBuffer));
+    audioRoom_.clearMix();
+    deliverAudioSetting(reinterpret_cast<char *>(audioRoom_.mixBuffer()));
     CreateAudioBufferThread();
-}
-
-void Zembrica::setCaptionClient(SpeechRecognizerWrapper *client)
-{
-    std::lock_guard<std::mutex> lock(captionClientMutex);
-    captionClient = client;
 }
 
 void Zembrica::deliverAudioSetting(char *buffer)
 {
     // channel 0 reads the mix through this pointer while it records.
-    if (videoLink)
-        videoLink->audioFrame = reinterpret_cast<std::int16_t *>(buffer);
+    mediaChannels_.videoLink().audioFrame = reinterpret_cast<std::int16_t *>(buffer);
 }
 
 void Zembrica::CreateAudioBufferThread()
 {
-    std::lock_guard<std::mutex> lock(audioThreadMutex_);
-    if (audioThread_.joinable())
-        return;
-    audioThread_ = std::thread(&Zembrica::AudioBufferThread, this);
+    audioRoom_.startMixingThread([this] { AudioBufferThread(this); });
 }
 
 void Zembrica::AudioBufferThread(void *session)
 {
     auto *self = static_cast<Zembrica *>(session);
     SessionMixSinks sinks(*self);
-    while (!self->exit) {
-        ++self->audioPeriods;
+    AudioRoom &room = self->audioRoom_;
+    while (!room.mixingStopRequested()) {
+        ++self->statistics_.audioPeriods;
         // A thread held up skips whole periods until it has caught up.
-        while (self->audioPacer.Delay(60)) {
-            ++self->audioPeriods;
-            if (self->exit)
+        while (room.behindPeriod()) {
+            ++self->statistics_.audioPeriods;
+            if (room.mixingStopRequested())
                 return;
         }
-        if (self->exit)
+        if (room.mixingStopRequested())
             return;
-        mixAudioPeriod(self->speakerRings, self->ownUserId, self->mixBuffer, sinks);
+        room.mixPeriod(self->roomState_.ownUserId, sinks);
     }
 }
 
 bool Zembrica::isMixingThreadRunning()
 {
-    std::lock_guard<std::mutex> lock(audioThreadMutex_);
-    return audioThread_.joinable();
+    return audioRoom_.isMixingThreadRunning();
 }
 
 void Zembrica::releaseEchoCancellers()
 {
     // At shutdown the mixing thread ends at the end of its current period
     // (60 ms at most); only then is nobody left feeding the cancellers.
-    if (exit) {
-        std::lock_guard<std::mutex> lock(audioThreadMutex_);
-        if (audioThread_.joinable() && audioThread_.get_id() != std::this_thread::get_id())
-            audioThread_.join();
-    }
+    audioRoom_.joinStoppedMixingThread();
     // Otherwise the threads run on and the canceller is taken from under them.
-    echoCancellers.release();
+    audioRoom_.echoCancellers().release();
 }
 
 void Zembrica::dealAudioFrame(const char *payload, int length)
 {
     const int headSize = static_cast<int>(sizeof(CAudioHead));
-    if (!receiveAudio || !payload || length < headSize)
+    if (!streamSettings_.receiveAudio || !payload || length < headSize)
         return;
     CAudioHead head{};
     std::memcpy(&head, payload, sizeof(head));
-    if (head.userId == ownUserId)
+    if (head.userId == roomState_.ownUserId)
         return;
 
-    CAudioBuffer *ring = speakerRings.ring(head.userId, kMaxSpeakerRings);
-    transfer.audioReceiveBytes += length;
+    CAudioBuffer *ring = audioRoom_.speakerRings().ring(head.userId, kMaxSpeakerRings);
+    statistics_.transfer.audioReceiveBytes += length;
     if (!ring)
         return;
 
@@ -156,27 +134,27 @@ void Zembrica::dealAudioFrame(const char *payload, int length)
 
 bool SessionAudio::microphoneOn() const
 {
-    return session_.sendAudio != 0;
+    return session_.streamSettings().sendAudio != 0;
 }
 
 int SessionAudio::ownUserId() const
 {
-    return session_.ownUserId;
+    return session_.roomState().ownUserId;
 }
 
 EchoCancellers &SessionAudio::echoCancellers()
 {
-    return session_.echoCancellers;
+    return session_.audioRoom().echoCancellers();
 }
 
 SpeakerRings &SessionAudio::speakerRings()
 {
-    return session_.speakerRings;
+    return session_.audioRoom().speakerRings();
 }
 
 void SessionAudio::playMonitor(const std::int16_t *frame)
 {
-    session_.withAudioOutput(1, [frame](audiooutput &output) {
+    session_.audioRoom().withOutput(1, [frame](audiooutput &output) {
         output.writeFrame(reinterpret_cast<const char *>(frame), AudioFormat::kFrameBytes);
     });
 }
@@ -188,68 +166,8 @@ void SessionAudio::sendMicrophoneFrame(const std::int16_t *processed, unsigned c
 
 void Zembrica::sendMicrophoneFrame(const std::int16_t *processed, unsigned char *scratch)
 {
-    if (!videoLink)
-        return;
+    CFFmpgLink &channel = mediaChannels_.videoLink();
     // The audio head carries channel 0's copy of the id the server gave us.
-    videoLink->localUserId = ownUserId.load();
-    videoLink->EnCode(processed, scratch);
-}
-
-// ---------------------------------------------------------------------------
-// Audio devices
-
-void Zembrica::setAudioDevices(std::unique_ptr<AudioDevices> devices)
-{
-    audioDevices_ = std::move(devices);
-}
-
-AudioDevices &Zembrica::audioDevices()
-{
-    if (!audioDevices_)
-        audioDevices_ = std::make_unique<SystemAudioDevices>();
-    return *audioDevices_;
-}
-
-void Zembrica::openAudioOutputs()
-{
-    for (int i = 0; i < 2; ++i) {
-        auto output = std::make_unique<audiooutput>(audioDevices());
-        output->setEchoCancellerModel(echoCancellers.aecModel);
-        output->initializeAudio();
-        std::unique_ptr<audiooutput> replaced;
-        {
-            std::lock_guard<std::mutex> lock(audioDevicesMutex_);
-            replaced.reset(std::exchange(audioOutput[i], output.release()));
-        }
-    }
-}
-
-bool Zembrica::openAudioDevices()
-{
-    openAudioOutputs();
-    delete std::exchange(microphoneInput, nullptr);
-    microphoneInput = new auidoinput(audioDevices(), audioSession_);
-    return microphoneInput->initializeAudio() == 1;
-}
-
-void Zembrica::closeAudioDevices()
-{
-    // Capture first: the microphone's thread writes to the monitor output.
-    delete std::exchange(microphoneInput, nullptr);
-    std::unique_ptr<audiooutput> closing[3];
-    {
-        std::lock_guard<std::mutex> lock(audioDevicesMutex_);
-        for (int i = 0; i < 3; ++i)
-            closing[i].reset(std::exchange(audioOutput[i], nullptr));
-    }
-}
-
-bool Zembrica::withAudioOutput(int index, const std::function<void(audiooutput &)> &fn)
-{
-    std::lock_guard<std::mutex> lock(audioDevicesMutex_);
-    audiooutput *output = index >= 0 && index < 3 ? audioOutput[index] : nullptr;
-    if (!output)
-        return false;
-    fn(*output);
-    return true;
+    channel.localUserId = roomState_.ownUserId.load();
+    channel.EnCode(processed, scratch);
 }

@@ -54,23 +54,19 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
     // The server's send gates of the own streams.
     case Wire::CameraAllowed:
     case Wire::CameraStopped:
-        if (videoLink)
-            videoLink->sendVideo = messageType == Wire::CameraAllowed ? 1 : 0;
+        mediaChannels_.videoLink().sendVideo = messageType == Wire::CameraAllowed ? 1 : 0;
         break;
     case Wire::AudioAllowed:
     case Wire::AudioStopped:
-        if (videoLink)
-            videoLink->sendAudio = messageType == Wire::AudioAllowed ? 1 : 0;
+        mediaChannels_.videoLink().sendAudio = messageType == Wire::AudioAllowed ? 1 : 0;
         break;
     case Wire::DocumentAllowed:
     case Wire::DocumentStopped:
-        if (fileLink)
-            fileLink->sendDocument = messageType == Wire::DocumentAllowed ? 1 : 0;
+        mediaChannels_.fileLink().sendDocument = messageType == Wire::DocumentAllowed ? 1 : 0;
         break;
     case Wire::ScreenAllowed:
     case Wire::ScreenStopped:
-        if (screenLink)
-            screenLink->sendScreen = messageType == Wire::ScreenAllowed ? 1 : 0;
+        mediaChannels_.screenLink().sendScreen = messageType == Wire::ScreenAllowed ? 1 : 0;
         postToMainWindow(messageType == Wire::ScreenAllowed ? ZEvent::OwnScreenShared : ZEvent::OwnScreenUnshared);
         break;
 
@@ -89,7 +85,7 @@ int Zembrica::DealTCPData(char *payload, int length, char type)
         postToMainWindow(ZEvent::ApplyInterfaceState, Wire::readRecord<CInterfaceState>(payload, length));
         break;
     case Wire::SpeakRequest:
-        if (chairman) {
+        if (roomState_.chairman) {
             // Each request carries its requester: every one is answered.
             const CShortRequest request = Wire::readRecord<CShortRequest>(payload, length);
             postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{GbkText::readField(request.userName, Wire::kNameSize)});
@@ -186,16 +182,16 @@ void Zembrica::dealLoginRefusal(std::uint8_t type)
     // The meeting window logged in again after a loss (the server may still
     // hold the lost connection's login): the attempt failed, and the window
     // tries again later on this connection, which stays open.
-    if (reconnecting && hasMainWindow()) {
+    if (roomState_.reconnecting && hasMainWindow()) {
         postToMainWindow(ZEvent::ConnectionLost);
         return;
     }
     if (type == Wire::NameInUse)
-        loginDialog.post(ZEvent::NameInUse);
+        postToLoginDialog(ZEvent::NameInUse);
     else if (type == Wire::WrongPassword)
-        loginDialog.post(ZEvent::WrongPassword);
+        postToLoginDialog(ZEvent::WrongPassword);
     else
-        loginDialog.post(ZEvent::TooManyConnections);
+        postToLoginDialog(ZEvent::TooManyConnections);
 }
 
 void Zembrica::dealRoomRecord(const char *payload, int length)
@@ -205,10 +201,10 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
         roomUserLists_.addRoom(record);
         return;
     }
-    ownUserId = record.userCountOrUserId;
-    if (reconnecting) {
-        sendSelRoomID(roomId);
-        reconnecting = 0;
+    roomState_.ownUserId = record.userCountOrUserId;
+    if (roomState_.reconnecting) {
+        sendSelRoomID(roomState_.roomId);
+        roomState_.reconnecting = 0;
         // Back in the room: what the room knew of the own streams may be gone.
         if (hasMainWindow())
             announceOwnStreams();
@@ -218,10 +214,10 @@ void Zembrica::dealRoomRecord(const char *payload, int length)
         // the open connection, with no connect to tell the window: the
         // window restores the streams from here too (its one timer counts
         // from the later of the two).
-        if (mainWindowReady)
+        if (roomState_.mainWindowReady)
             postToMainWindow(ZEvent::Reconnected);
     } else {
-        loginDialog.post(ZEvent::RoomListComplete);
+        postToLoginDialog(ZEvent::RoomListComplete);
     }
 }
 
@@ -294,7 +290,7 @@ void Zembrica::announceMissingStreams(const char *addressee)
     const bool window = hasMainWindow();
     const std::array<bool, 4> has = ownStreams();
     for (int kind = 0; kind < 4; ++kind) {
-        const bool missing = kind == 1 ? !sendAudio || (window && !has[1]) : window && !has[static_cast<std::size_t>(kind)];
+        const bool missing = kind == 1 ? !streamSettings_.sendAudio || (window && !has[1]) : window && !has[static_cast<std::size_t>(kind)];
         if (missing)
             SendHasVideo(kind, 0, ownName().data(), addressee);
     }
@@ -304,14 +300,14 @@ void Zembrica::dealUserRecord(const char *payload, int length)
 {
     const CPlayerData record = Wire::readRecord<CPlayerData>(payload, length);
     if (record.flag != 0) {
-        userListComplete = 1;
+        roomState_.userListComplete = 1;
         return;
     }
     insertSortedUser(record);
     const bool isOwnRecord = GbkText::readFieldUnicode(record.userName, Wire::kNameSize) == ownNameUnicode();
     if (!isOwnRecord)
         SetMsg(record.userName, 1);
-    if (chairman)
+    if (roomState_.chairman)
         SendChairmanSelUserData(ownName().data(), 5, 1, Wire::kNoWindow);
     announceMissingStreams(record.userName);
 }
@@ -336,7 +332,7 @@ void Zembrica::dealPresence(const char *payload, int length)
     } else if (!found && record.flag == 1) {
         insertSortedUser(record);
         SetMsg(record.userName, 1);
-        if (chairman) {
+        if (roomState_.chairman) {
             SendChairmanLoginUserData(record.userName);
             SendChairmanSelUserData(ownName().data(), 5, 1, Wire::kNoWindow);
             SendChairmanInterfaceLoginSelUserData(record.userName);
@@ -361,11 +357,11 @@ void Zembrica::dealChatLine(const char *payload, int length)
 void Zembrica::dealRoomMode(const char *payload, int length)
 {
     const CRoomModeData mode = Wire::readRecord<CRoomModeData>(payload, length);
-    roomMode = mode.chairmanControl != 0 ? 1 : 0;
-    recordingPermission = mode.recordingPermission;
-    chatSound = mode.chatSound;
+    roomState_.roomMode = mode.chairmanControl != 0 ? 1 : 0;
+    roomState_.recordingPermission = mode.recordingPermission;
+    roomState_.chatSound = mode.chatSound;
     if (hasMainWindow()) {
-        const QString label = roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
+        const QString label = roomState_.roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
         queueToMainWindow([label](SessionWindow *window) { window->setRoomModeLabel(label); });
         postToMainWindow(ZEvent::RoomModeChanged);
     }
@@ -376,6 +372,6 @@ void Zembrica::dealRoomAssigned(const char *payload, int length)
     const CRoomAssigned record = Wire::readRecord<CRoomAssigned>(payload, length);
     sendSelRoomID(record.roomId);
     setRoomName(GbkText::readFieldUnicode(record.roomName, sizeof(record.roomName)));
-    ownUserId = record.userId;
-    loginDialog.post(ZEvent::RoomAssigned);
+    roomState_.ownUserId = record.userId;
+    postToLoginDialog(ZEvent::RoomAssigned);
 }

@@ -68,15 +68,13 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
         if (on) {
             playLists_.add(NameList::Document, GbkText::readField(name, Wire::kNameSize));
             if (!isOwnName) {
-                if (fileLink)
-                    fileLink->showEnabled = 1;
+                mediaChannels_.fileLink().showEnabled = 1;
                 queueToMainWindow([](SessionWindow *window) { window->SetWPSVisable(0); });
             }
         } else if (isHasFilePlay(name)) {
             unSelectPlayer(name, Wire::KindDocument);
             DeleteFilePlay(name); // also clears the document-share label
-            if (fileLink)
-                fileLink->showEnabled = 0;
+            mediaChannels_.fileLink().showEnabled = 0;
         }
         break;
     case ScreenKind:
@@ -92,25 +90,23 @@ void Zembrica::dealChairmanSelection(const char *payload, int length)
                 GbkText::writeFieldBytes(previousName, Wire::kNameSize, previous);
                 DeleteScreenPlay(previousName);
                 unSelectPlayer(previousName, Wire::KindScreen);
-                if (chairman)
+                if (roomState_.chairman)
                     SendChairmanSelUserData(previousName, 4, 0, Wire::kNoWindow);
             }
             playLists_.add(NameList::Screen, GbkText::readField(name, Wire::kNameSize));
-            if (screenLink)
-                screenLink->showEnabled = 1;
+            mediaChannels_.screenLink().showEnabled = 1;
         } else if (isHasScreenPlay(name)) {
             unSelectPlayer(name, Wire::KindScreen);
             DeleteScreenPlay(name); // also clears the screen-share label
-            if (screenLink)
-                screenLink->showEnabled = 0;
+            mediaChannels_.screenLink().showEnabled = 0;
         }
         break;
     case ChairmanAnnounced:
         AddChairManPlay(name);
-        if (!on && chairman) {
+        if (!on && roomState_.chairman) {
             // One chairman per room: the one announced before us stays.
             SendChairmanSelUserData(ownName().data(), 6, 0, Wire::kNoWindow);
-            chairman = 0;
+            roomState_.chairman = 0;
             DeleteChairManPlay(ownName().data());
             queueToMainWindow([](SessionWindow *window) { window->SetUserStatus(); });
             ShowMessage(QStringLiteral("一个会议室只能一个主席，您的权限已经改成观众"));
@@ -169,14 +165,14 @@ void Zembrica::dealSpeakAnswer(const char *payload, int length)
     const bool window = hasMainWindow();
     QString notice;
     if (!(window && meeting.isSpeaking)) {
-        notice = roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
+        notice = roomState_.roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
                           : QStringLiteral("自由模式下，您的发言申请主席自动同意，您取得发言权");
         SendUserListData(ownName().data(), QStringLiteral("audio"), 1);
         SendChairmanSelUserData(ownName().data(), 1, 1, Wire::kNoWindow);
         if (window && meeting.askCamera) {
             const int tiles = meeting.wallTilesShown();
-            ownWindowIndex = ownWindowIndex % tiles;
-            SendChairmanSelUserData(ownName().data(), 0, 1, ownWindowIndex);
+            roomState_.ownWindowIndex = roomState_.ownWindowIndex % tiles;
+            SendChairmanSelUserData(ownName().data(), 0, 1, roomState_.ownWindowIndex);
             SendUserListData(ownName().data(), QStringLiteral("video"), 1);
         }
         if (window && meeting.askScreen) {
@@ -207,25 +203,14 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
     if (!last)
         queueToMainWindow([](SessionWindow *window) { window->showShareTab(2); });
 
-    // The picture never grows past the buffer's bound: one that would is
-    // dropped whole, with the rest of its chunks.
-    if (!pictureDropped_) {
-        if (static_cast<int>(pictureBuffer.size()) + dataLength > Wire::kMaxFrameSize) {
-            pictureDropped_ = true;
-            pictureBuffer.clear();
-        } else {
-            pictureBuffer.insert(pictureBuffer.end(), data, data + dataLength);
-        }
-    }
+    pictureAssembly_.add(data, dataLength);
     if (!last)
         return;
 
-    const bool dropped = pictureDropped_;
-    pictureDropped_ = false;
+    const std::vector<char> picture = pictureAssembly_.finish();
     QImage image;
-    if (!dropped && !pictureBuffer.empty())
-        image.loadFromData(reinterpret_cast<const uchar *>(pictureBuffer.data()), static_cast<int>(pictureBuffer.size()));
-    pictureBuffer.clear();
+    if (!picture.empty())
+        image.loadFromData(reinterpret_cast<const uchar *>(picture.data()), static_cast<int>(picture.size()));
     if (image.isNull())
         return;
     ZEvent::DocumentPage page{image, image};
@@ -253,8 +238,7 @@ void Zembrica::dealFileList(const char *payload, int length)
         // On the one connection this answer follows every data message
         // the server sent before it took the list request.
         fileDownload.listBegun();
-        std::lock_guard<std::mutex> lock(fileListMutex);
-        fileList.clear();
+        fileStoreList_.clear();
         break;
     }
     case 1: {
@@ -264,17 +248,11 @@ void Zembrica::dealFileList(const char *payload, int length)
         entry.fileSize = QString::number(head.fileSize / 1000.0, 'g', 6) + QStringLiteral("KB");
         entry.text1 = GbkText::readFieldUnicode(head.text1, sizeof(head.text1));
         entry.text2 = GbkText::readFieldUnicode(head.text2, sizeof(head.text2));
-        std::lock_guard<std::mutex> lock(fileListMutex);
-        if (fileList.size() < kMaxStoredFiles)
-            fileList.push_back(entry);
+        fileStoreList_.add(entry);
         break;
     }
     case 2: {
-        ZEvent::FileList list;
-        {
-            std::lock_guard<std::mutex> lock(fileListMutex);
-            list = fileList;
-        }
+        ZEvent::FileList list = fileStoreList_.snapshot();
         postToDialog(&DialogReceivers::fileShareDialog, ZEvent::FileListComplete, std::move(list));
         break;
     }

@@ -17,12 +17,13 @@ void Zembrica::dealVideoFrame(const char *payload, int length)
     const QByteArray sender = GbkText::readField(video.head.senderName, sizeof(video.head.senderName));
     const std::string key(sender.constData(), static_cast<std::size_t>(sender.size()));
     videoBindings_.forEachDecoderOf(key, [this, &video](CFFmpgLink &decoder) {
-        ++receivedVideoFrames;
-        ++statusReceivedFrames;
-        decoder.HandleVideoFrame(video.packet, video.packetSize, lostInTransmission, lostInProcessing,
-                                 video.head.sequence, video.head.key, video.head.codec, statusLostFrames);
+        ++statistics_.receivedVideoFrames;
+        ++statistics_.statusReceivedFrames;
+        decoder.HandleVideoFrame(video.packet, video.packetSize, statistics_.lostInTransmission,
+                                 statistics_.lostInProcessing, video.head.sequence, video.head.key, video.head.codec,
+                                 statistics_.statusLostFrames);
     });
-    transfer.videoReceiveBytes += length;
+    statistics_.transfer.videoReceiveBytes += length;
 }
 
 void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type)
@@ -33,9 +34,6 @@ void Zembrica::dealShareFrame(const char *payload, int length, std::uint8_t type
     // Our own share relayed back to us is not shown.
     if (GbkText::readFieldUnicode(video.head.senderName, sizeof(video.head.senderName)) == ownNameUnicode())
         return;
-    CFFmpgLink *channel = type == Wire::Screen ? screenLink : fileLink;
-    if (!channel)
-        return;
-    channel->HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
-    transfer.screenReceiveBytes += length;
+    mediaChannels_.shareLink(type != Wire::Screen).HandleScreenFrame(video.packet, video.packetSize, video.head.sequence, video.head.key, video.head.codec);
+    statistics_.transfer.screenReceiveBytes += length;
 }

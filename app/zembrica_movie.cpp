@@ -24,10 +24,10 @@ void Zembrica::dealMovieMessage(std::uint8_t type, const char *payload, int leng
             if (!chairmanName.isEmpty())
                 requester = chairmanName;
         }
-        std::lock_guard<std::mutex> lock(movieMutex_);
-        movieRequester_ = requester;
         // A newcomer's window may not exist yet when the offer comes.
-        movieOfferWaiting_ = !postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{requester});
+        movie_.offer(requester, [this](const QByteArray &name) {
+            return postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{name});
+        });
         break;
     }
     case Wire::MovieAnswer: {
@@ -43,17 +43,17 @@ void Zembrica::dealMovieMessage(std::uint8_t type, const char *payload, int leng
         const int recordSize = static_cast<int>(sizeof(CShortRequest));
         const char *block = payload + std::min(length, recordSize);
         const int blockLength = std::max(0, length - recordSize);
-        if (!movieReceiver->applySettings(block, blockLength))
+        if (!movie_.receiver().applySettings(block, blockLength))
             break;
-        const int sampleRate = movieReceiver->sampleRate();
+        const int sampleRate = movie_.receiver().sampleRate();
         if (sampleRate > 0)
-            movieSampleRate = sampleRate;
+            movie_.setSampleRate(sampleRate);
         postToMainWindow(ZEvent::MovieSettings);
         break;
     }
     case Wire::MovieVideo:
     case Wire::MovieAudio:
-        movieReceiver->receivePacket(type, payload, length);
+        movie_.receiver().receivePacket(type, payload, length);
         break;
     default:
         break;
@@ -62,14 +62,12 @@ void Zembrica::dealMovieMessage(std::uint8_t type, const char *payload, int leng
 
 QByteArray Zembrica::movieRequester() const
 {
-    std::lock_guard<std::mutex> lock(movieMutex_);
-    return movieRequester_;
+    return movie_.requester();
 }
 
 void Zembrica::setMovieRequester(const QByteArray &gbkName)
 {
-    std::lock_guard<std::mutex> lock(movieMutex_);
-    movieRequester_ = gbkName;
+    movie_.setRequester(gbkName);
 }
 
 QByteArray Zembrica::roomChairman() const
@@ -84,15 +82,15 @@ QByteArray Zembrica::roomChairman() const
 
 void Zembrica::askWaitingMovieOffer()
 {
-    std::lock_guard<std::mutex> lock(movieMutex_);
-    if (movieOfferWaiting_ && postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{movieRequester_}))
-        movieOfferWaiting_ = false;
+    movie_.askWaitingOffer([this](const QByteArray &name) {
+        return postToMainWindow(ZEvent::MovieRequest, ZEvent::Person{name});
+    });
 }
 
 void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray &gbkName)
 {
     CShortRequest request{};
-    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
     request.answer = static_cast<std::uint8_t>(answer);
     GbkText::writeFieldBytes(request.userName, Wire::kNameSize, gbkName);
     SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), type);
@@ -101,7 +99,7 @@ void Zembrica::sendShortRequest(std::uint8_t type, int answer, const QByteArray 
 void Zembrica::sendMovieSettings(const char *member, const std::array<char, MovieWire::kSettingsSize> &block)
 {
     CShortRequest request{};
-    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
     if (member)
         std::memcpy(request.userName, member, Wire::kNameSize);
     std::vector<char> payload(sizeof(request) + block.size());
@@ -112,17 +110,13 @@ void Zembrica::sendMovieSettings(const char *member, const std::array<char, Movi
 
 void Zembrica::openMovieOutput(int sampleRate)
 {
-    // GUI thread. The movie audio thread writes only under the devices'
-    // lock, so the output is made (or made anew at another rate) under it.
+    // GUI thread.
     if (sampleRate <= 0)
-        sampleRate = movieSampleRate;
-    std::lock_guard<std::mutex> lock(audioDevicesMutex_);
-    if (!audioOutput[2])
-        audioOutput[2] = new audiooutput(audioDevices());
-    audioOutput[2]->initializeAudio(sampleRate, 2);
+        sampleRate = movie_.sampleRate();
+    audioRoom_.openMovieOutput(sampleRate);
 }
 
 bool Zembrica::playMovieSound(const char *pcm, int bytes)
 {
-    return withAudioOutput(2, [pcm, bytes](audiooutput &output) { output.writeFrame(pcm, bytes); });
+    return audioRoom_.withOutput(2, [pcm, bytes](audiooutput &output) { output.writeFrame(pcm, bytes); });
 }

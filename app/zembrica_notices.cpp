@@ -34,7 +34,7 @@ void Zembrica::ShowMessage(const QString &notice)
     const QString t = timeNow();
     {
         std::lock_guard<std::mutex> lock(noticeMutex_);
-        lastLine = notice + QStringLiteral("  ") + t + QLatin1Char('\n');
+        lastLine_ = notice + QStringLiteral("  ") + t + QLatin1Char('\n');
         postNotice(QLatin1Char('(') + t + QStringLiteral(") ") + notice + QLatin1Char('\n'));
     }
     records_.chatWriter().add(notice.toStdString());
@@ -66,18 +66,24 @@ void Zembrica::ReceiveRemoteMSG(const char *sender, const char *text, int length
     const QString m = GbkText::toUnicode(GbkText::readField(text, static_cast<std::size_t>(n)));
     {
         std::lock_guard<std::mutex> lock(noticeMutex_);
-        lastLine = QLatin1Char('(') + t + QStringLiteral(") ") + s + QLatin1Char('\n') + m;
-        postNotice(lastLine);
+        lastLine_ = QLatin1Char('(') + t + QStringLiteral(") ") + s + QLatin1Char('\n') + m;
+        postNotice(lastLine_);
     }
     records_.chatWriter().add((s + QStringLiteral("   \n") + m).toStdString());
-    if (chatSound)
+    if (roomState_.chatSound)
         queueToMainWindow([](SessionWindow *window) { window->OnPlaySound(); });
+}
+
+QString Zembrica::lastNoticeLine() const
+{
+    std::lock_guard<std::mutex> lock(noticeMutex_);
+    return lastLine_;
 }
 
 void Zembrica::addOwnChatLine(const QString &echo)
 {
     std::lock_guard<std::mutex> lock(noticeMutex_);
-    lastLine = echo;
+    lastLine_ = echo;
     postNotice(echo);
 }
 

@@ -55,7 +55,7 @@ void Zembrica::selectPlayer(const char *name, int kind)
         playLists_.setWatched(document, gbk);
         postToMainWindow(document ? ZEvent::WatchingDocument : ZEvent::WatchingScreen, ZEvent::Person{gbk});
     }
-    SendLoginUserData(0, selectionRecord(roomId, gbk, kind));
+    SendLoginUserData(0, selectionRecord(roomState_.roomId, gbk, kind));
 }
 
 void Zembrica::selectPlayer()
@@ -99,12 +99,12 @@ void Zembrica::newSelectPlay(int kind)
 
 void Zembrica::deliverScreenSetting()
 {
-    prepareShareDecoder(screenLink, false);
+    prepareShareDecoder(&mediaChannels_.screenLink(), false);
 }
 
 void Zembrica::deliverFileSetting()
 {
-    prepareShareDecoder(fileLink, true);
+    prepareShareDecoder(&mediaChannels_.fileLink(), true);
 }
 
 void Zembrica::unSelectPlayer(const char *name, int kind)
@@ -118,14 +118,14 @@ void Zembrica::unSelectPlayer(const char *name, int kind)
         stopUserVideo(NameField(gbk).bytes);
         break;
     case Wire::KindAudio:
-        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        SendUnSelectUserData(0, selectionRecord(roomState_.roomId, gbk, kind));
         break;
     case Wire::KindDocument:
-        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        SendUnSelectUserData(0, selectionRecord(roomState_.roomId, gbk, kind));
         postToMainWindow(ZEvent::DocumentEnded);
         break;
     case Wire::KindScreen:
-        SendUnSelectUserData(0, selectionRecord(roomId, gbk, kind));
+        SendUnSelectUserData(0, selectionRecord(roomState_.roomId, gbk, kind));
         postToMainWindow(ZEvent::ScreenEnded);
         break;
     default:
@@ -156,24 +156,24 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
             AddAudioPlay(field.bytes);
         }
         newSelectPlay(Wire::KindAudio);
-        if (chairman)
+        if (roomState_.chairman)
             SendChairmanSelUserData(field.bytes, kChairmanAudio, on ? 1 : 0, Wire::kNoWindow);
     } else if (kind == QLatin1String("video")) {
         if (isHasVideoPlay(field.bytes)) {
             if (on)
                 return;
             unSelectPlayer(field.bytes, Wire::KindVideo);
-            if (chairman)
+            if (roomState_.chairman)
                 SendChairmanSelUserData(field.bytes, kChairmanVideo, 0, Wire::kNoWindow);
         } else {
             if (!on)
                 return;
             // curVideoNum holds 100 in the split-screen state: use the tiles shown.
             const int tiles = hasMainWindow() ? meeting.wallTilesShown() : 1;
-            const int videoWindow = SearchWindowID(ownWindowIndex, tiles);
+            const int videoWindow = SearchWindowID(roomState_.ownWindowIndex, tiles);
             OpenVideoPlayer(field.bytes, videoWindow);
-            ownWindowIndex = (videoWindow + 1) % tiles;
-            if (chairman)
+            roomState_.ownWindowIndex = (videoWindow + 1) % tiles;
+            if (roomState_.chairman)
                 SendChairmanSelUserData(field.bytes, kChairmanVideo, 1, videoWindow);
         }
     } else if (kind == QLatin1String("file") || kind == QLatin1String("screen")) {
@@ -190,7 +190,7 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
                 DeleteScreenPlay(field.bytes);
             unSelectPlayer(field.bytes, selection);
             newSelectPlay(selection);
-            if (chairman)
+            if (roomState_.chairman)
                 SendChairmanSelUserData(field.bytes, chairmanKind, 0, Wire::kNoWindow);
             const int tab = document ? 2 : 1;
             queueToMainWindow([tab](SessionWindow *window) { window->clearSharePicture(tab); });
@@ -202,7 +202,7 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
             else
                 AddScreenPlay(field.bytes);
             newSelectPlay(selection);
-            if (chairman)
+            if (roomState_.chairman)
                 SendChairmanSelUserData(field.bytes, chairmanKind, 1, Wire::kNoWindow);
         }
     }
@@ -223,7 +223,7 @@ void Zembrica::AddChairManPlay(const char *name)
     const QByteArray gbk = nameOf(name);
     const auto lists = playLists_.hold();
     // The own name and one more while chairman, else only one.
-    const std::size_t limit = chairman ? 2 : 1;
+    const std::size_t limit = roomState_.chairman ? 2 : 1;
     if (gbk.isEmpty() || playLists_.size(NameList::Chairman) >= limit)
         return;
     playLists_.add(NameList::Chairman, gbk);
@@ -254,7 +254,7 @@ void Zembrica::addSharePlay(bool document, const char *name)
     const NameField previous(playLists_.names(list).front());
     deleteSharePlay(document, previous.bytes);
     unSelectPlayer(previous.bytes, document ? Wire::KindDocument : Wire::KindScreen);
-    if (chairman)
+    if (roomState_.chairman)
         SendChairmanSelUserData(previous.bytes, document ? kChairmanDocument : kChairmanScreen, 0, Wire::kNoWindow);
     playLists_.add(list, gbk);
     postToMainWindow(ZEvent::UserListChanged);
@@ -368,7 +368,7 @@ void Zembrica::dealStreamAnnouncement(const char *payload, int length)
 std::array<bool, 4> Zembrica::ownStreams() const
 {
     // The camera's place may be taken by the network camera.
-    return {{meeting.isVideoOpen || networkCamera_.isOpen(), sendAudio && meeting.isAudioOpen,
+    return {{meeting.isVideoOpen || cameras_.networkCameraOpen(), streamSettings_.sendAudio && meeting.isAudioOpen,
              !meeting.stopSendingScreen, !meeting.stopSendingDocument}};
 }
 

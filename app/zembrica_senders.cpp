@@ -53,10 +53,17 @@ int Zembrica::SendSelRoomID(int, const CSelRoomData &record)
 
 void Zembrica::sendSelRoomID(int id)
 {
-    roomId = id;
-    selRoomData.roomId = id;
-    userLoginData.roomId = id;
-    SendSelRoomID(0, selRoomData);
+    roomState_.roomId = id;
+    CSelRoomData record;
+    {
+        // The GUI thread enters a room, the receive thread enters it again
+        // after a reconnection.
+        std::lock_guard<std::mutex> lock(loginMutex_);
+        selRoomData_.roomId = id;
+        userLoginData_.roomId = id;
+        record = selRoomData_;
+    }
+    SendSelRoomID(0, record);
 }
 
 void Zembrica::sendControlMessage(std::uint8_t type, const CControlMessage &message)
@@ -70,7 +77,7 @@ void Zembrica::sendChairmanSelection(std::uint8_t type, const char *name, int ki
     message.byte1 = static_cast<std::uint8_t>(window);
     message.byte2 = static_cast<std::uint8_t>(kind);
     message.byte3 = static_cast<std::uint8_t>(on);
-    message.roomId = roomId;
+    message.roomId = roomState_.roomId;
     copyNameField(message.firstName, name);
     sendControlMessage(type, message);
 }
@@ -90,7 +97,7 @@ void Zembrica::SendHasVideo(int kind, int has, const char *ownName, const char *
     CControlMessage message{};
     message.byte1 = static_cast<std::uint8_t>(kind);
     message.byte3 = static_cast<std::uint8_t>(has);
-    message.roomId = roomId;
+    message.roomId = roomState_.roomId;
     copyNameField(message.firstName, addressee);
     copyNameField(message.secondName, ownName);
     sendControlMessage(Wire::StreamAnnouncement, message);
@@ -101,7 +108,7 @@ void Zembrica::SendTextLine(int window, int on, const char *addressee)
     CControlMessage message{};
     message.byte1 = static_cast<std::uint8_t>(window);
     message.byte3 = static_cast<std::uint8_t>(on);
-    message.roomId = roomId;
+    message.roomId = roomState_.roomId;
     copyNameField(message.firstName, addressee);
     sendControlMessage(Wire::CaptionLine, message);
 }
@@ -110,52 +117,52 @@ void Zembrica::SendDeleteAllVideo(int parameter, const char *name)
 {
     CControlMessage message{};
     message.byte1 = static_cast<std::uint8_t>(parameter);
-    message.roomId = roomId;
+    message.roomId = roomState_.roomId;
     copyNameField(message.firstName, name);
     sendControlMessage(Wire::CloseAllVideo, message);
 }
 
 void Zembrica::SetRoomModel(int mode, int recording, int sound)
 {
-    if (!chairman) {
+    if (!roomState_.chairman) {
         queueToMainWindow([](SessionWindow *window) { window->showInformation(QStringLiteral("主席才有此权限")); });
     } else {
-        roomMode = mode != 0 ? 1 : 0;
-        recordingPermission = recording;
-        chatSound = sound;
+        roomState_.roomMode = mode != 0 ? 1 : 0;
+        roomState_.recordingPermission = recording;
+        roomState_.chatSound = sound;
         CControlMessage message{};
         message.byte1 = static_cast<std::uint8_t>(sound);
-        message.byte3 = static_cast<std::uint8_t>(roomMode.load());
-        message.roomId = roomId;
+        message.byte3 = static_cast<std::uint8_t>(roomState_.roomMode.load());
+        message.roomId = roomState_.roomId;
         message.recordingPermission = static_cast<std::uint8_t>(recording);
         message.chatSound = static_cast<std::uint8_t>(sound);
         copyNameField(message.secondName, ownName().data());
         sendControlMessage(Wire::RoomModeChange, message);
     }
-    const bool chairmanControl = roomMode != 0;
+    const bool chairmanControl = roomState_.roomMode != 0;
     queueToMainWindow([chairmanControl](SessionWindow *window) { window->setModeActions(chairmanControl); });
 }
 
 void Zembrica::SetRoomModel(SessionWindow &window)
 {
-    if (!chairman) {
+    if (!roomState_.chairman) {
         window.showInformation(QStringLiteral("主席才有此权限"));
-        window.setModeActions(roomMode != 0);
+        window.setModeActions(roomState_.roomMode != 0);
         return;
     }
-    const QString question = roomMode ? QStringLiteral("是否改变成自由模式") : QStringLiteral("是否改变成主席控制模式");
+    const QString question = roomState_.roomMode ? QStringLiteral("是否改变成自由模式") : QStringLiteral("是否改变成主席控制模式");
     if (window.askYesNo(QStringLiteral("是否改变会议模式"), question)) {
-        roomMode = roomMode ? 0 : 1;
+        roomState_.roomMode = roomState_.roomMode ? 0 : 1;
         CControlMessage message{};
-        message.byte1 = static_cast<std::uint8_t>(chatSound.load());
-        message.byte3 = static_cast<std::uint8_t>(roomMode.load());
-        message.roomId = roomId;
-        message.recordingPermission = static_cast<std::uint8_t>(recordingPermission.load());
-        message.chatSound = static_cast<std::uint8_t>(chatSound.load());
+        message.byte1 = static_cast<std::uint8_t>(roomState_.chatSound.load());
+        message.byte3 = static_cast<std::uint8_t>(roomState_.roomMode.load());
+        message.roomId = roomState_.roomId;
+        message.recordingPermission = static_cast<std::uint8_t>(roomState_.recordingPermission.load());
+        message.chatSound = static_cast<std::uint8_t>(roomState_.chatSound.load());
         copyNameField(message.secondName, ownName().data());
         sendControlMessage(Wire::RoomModeChange, message);
     }
-    window.setModeActions(roomMode != 0);
+    window.setModeActions(roomState_.roomMode != 0);
 }
 
 void Zembrica::SendFPScreenMode(bool on)
@@ -172,7 +179,7 @@ void Zembrica::SendMovieASKData(int, const char *name)
     if (!hasMainWindow() || !meeting.hasMoviePlayer)
         return;
     CShortRequest request{};
-    request.roomIdLow = static_cast<std::uint8_t>(roomId & 0xFF);
+    request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
     copyNameField(request.userName, name);
     SendDataType(reinterpret_cast<const char *>(&request), sizeof(request), Wire::MovieRequest);
 }
@@ -193,7 +200,7 @@ void Zembrica::sendInterfaceState(const char *addressee, int tileCount, int full
     CInterfaceState state{};
     if (addressee)
         std::memcpy(state.addressee, addressee, Wire::kNameSize);
-    state.roomId = roomId;
+    state.roomId = roomState_.roomId;
     state.tileCount = tileCount;
     state.fullScreen = static_cast<std::uint8_t>(fullScreen);
     state.page = page;
@@ -202,21 +209,21 @@ void Zembrica::sendInterfaceState(const char *addressee, int tileCount, int full
 
 void Zembrica::SendChairmanInterfaceSelUserData(const char *addressee)
 {
-    if (!chairman || !hasMainWindow() || meeting.isFPScreen || !roomMode)
+    if (!roomState_.chairman || !hasMainWindow() || meeting.isFPScreen || !roomState_.roomMode)
         return;
     sendInterfaceState(addressee, meeting.curVideoNum, meeting.isFullVideo ? 1 : 0, meeting.currentTabIndex);
 }
 
 void Zembrica::SendChairmanFPInterfaceSel(const char *addressee, int page)
 {
-    if (!chairman)
+    if (!roomState_.chairman)
         return;
     sendInterfaceState(addressee, 100, 0, page);
 }
 
 void Zembrica::SendChairmanInterfaceLoginSelUserData(const char *newcomer)
 {
-    if (!chairman)
+    if (!roomState_.chairman)
         return;
     if (hasMainWindow() && meeting.isFPScreen)
         SendChairmanFPInterfaceSel(newcomer, 1);

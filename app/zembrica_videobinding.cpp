@@ -47,15 +47,12 @@ void Zembrica::closeMediaChannels()
     }
     // The session's own channels stay allocated: the audio mixing thread may
     // still hand them a frame, which a closed channel ignores.
-    for (CFFmpgLink *channel : {videoLink, screenLink, fileLink}) {
-        if (channel)
-            channel->Close();
-    }
+    mediaChannels_.closeAll();
 }
 
 void Zembrica::requestUserVideo(const char *name)
 {
-    SendLoginUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+    SendLoginUserData(0, selectionRecord(roomState_.roomId, name, Wire::KindVideo));
 }
 
 void Zembrica::stopUserVideo(const char *name)
@@ -66,7 +63,7 @@ void Zembrica::stopUserVideo(const char *name)
         DisplayNoVideo(&decoder);
         decoder.rotationBinding = false;
     });
-    SendCloseUserData(0, selectionRecord(roomId, name, Wire::KindVideo));
+    SendCloseUserData(0, selectionRecord(roomState_.roomId, name, Wire::KindVideo));
 }
 
 void Zembrica::deliverVideoSetting(const char *name, int window)
@@ -97,7 +94,7 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
     if (!bound.previousUnwatched.isEmpty()) {
         char previous[Wire::kNameSize];
         GbkText::writeFieldBytes(previous, Wire::kNameSize, bound.previousUnwatched);
-        SendCloseUserData(0, selectionRecord(roomId, previous, Wire::KindVideo));
+        SendCloseUserData(0, selectionRecord(roomState_.roomId, previous, Wire::KindVideo));
     }
     requestUserVideo(name);
 }
@@ -144,7 +141,7 @@ void Zembrica::CloseAllVideo()
         if (!isHasVideoPlay(user.userName))
             continue;
         stopUserVideo(user.userName);
-        if (chairman)
+        if (roomState_.chairman)
             SendChairmanSelUserData(user.userName, Wire::KindVideo, 0, Wire::kNoWindow);
     }
 }

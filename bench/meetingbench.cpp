@@ -458,13 +458,13 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
                 MeetingFigures *figures)
 {
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     // As the login dialog logs a chairman in.
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("主席"),
                              QStringLiteral("secret"), QStringLiteral("1"));
     const bool loggedIn = loginDialog.waitForEvent(ZEvent::RoomListComplete, 1, 20000);
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
     if (!loggedIn) {
         std::fprintf(stderr, "meetingbench: the chairman's login failed\n");
         return false;
@@ -475,7 +475,7 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
     zembrica->sendSelRoomID(1);
     zembrica->setRoomName(QStringLiteral("大会议室"));
     MeetingEntry::startMeeting(MeetingEntry::VisibleDuringSplash);
-    if (!waitFor([] { return zembrica->mainWindowReady == 1 && zembrica->userListComplete == 1; }, 30s)) {
+    if (!waitFor([] { return zembrica->roomState().mainWindowReady == 1 && zembrica->roomState().userListComplete == 1; }, 30s)) {
         std::fprintf(stderr, "meetingbench: the meeting window did not come up\n");
         return false;
     }
@@ -520,8 +520,8 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
     std::vector<std::int64_t> drawnAtStart;
     for (const CFFmpgLink *channel : channels)
         drawnAtStart.push_back(channel->drawnPictures());
-    const long long lostTransmissionAtStart = zembrica->lostInTransmission.load();
-    const long long lostProcessingAtStart = zembrica->lostInProcessing.load();
+    const long long lostTransmissionAtStart = zembrica->statistics().lostInTransmission.load();
+    const long long lostProcessingAtStart = zembrica->statistics().lostInProcessing.load();
     const QString xServerPid = QString::number(xServer);
     QElapsedTimer wall;
     wall.start();
@@ -547,7 +547,7 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
     figures->seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     figures->cpuShare /= figures->seconds;
     figures->xServerShare /= figures->seconds;
-    figures->speakersHeard = zembrica->speakerRings.size();
+    figures->speakersHeard = zembrica->audioRoom().speakerRings().size();
     for (std::size_t i = 0; i < channels.size(); ++i) {
         const std::int64_t drawn = channels[i]->drawnPictures() - drawnAtStart[i];
         figures->drawn += drawn;
@@ -555,8 +555,8 @@ bool runMeeting(const Options &options, McuSimProcess &server, const MeetingWind
         const std::vector<int> latencies = channels[i]->takeLatencies();
         figures->latencies.insert(figures->latencies.end(), latencies.begin(), latencies.end());
     }
-    figures->lostInTransmission = zembrica->lostInTransmission.load() - lostTransmissionAtStart;
-    figures->lostInProcessing = zembrica->lostInProcessing.load() - lostProcessingAtStart;
+    figures->lostInTransmission = zembrica->statistics().lostInTransmission.load() - lostTransmissionAtStart;
+    figures->lostInProcessing = zembrica->statistics().lostInProcessing.load() - lostProcessingAtStart;
     return true;
 }
 
@@ -734,7 +734,7 @@ int runBenchmark(int argc, char *argv[], const Options &options)
         // part in them.
         Zembrica session;
         if (!audio.running())
-            session.setAudioDevices(std::make_unique<SilentAudioDevices>());
+            session.audioRoom().setAudioDevices(std::make_unique<SilentAudioDevices>());
         MeetingWindowOwner meetingWindow(*zembrica);
         ran = runMeeting(options, server, meetingWindow, xserver.pid(), &ours);
         ShutdownSequence shutdown;

@@ -124,7 +124,7 @@ void ConfSettingDialog::fillDepartments(const std::string &roomDeptID)
 
 void ConfSettingDialog::on_alterPushButton_clicked()
 {
-    if (!zembrica->chairman) {
+    if (!zembrica->roomState().chairman) {
         QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("主席才具有修改权限"), QMessageBox::Ok);
         return;
     }

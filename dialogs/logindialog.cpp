@@ -86,12 +86,12 @@ LoginDialog::LoginDialog(QWidget *parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     ui->login->setFocus();
 
-    zembrica->loginDialog.set(this);
+    zembrica->publishLoginDialog(this);
 }
 
 LoginDialog::~LoginDialog()
 {
-    zembrica->loginDialog.clear(this);
+    zembrica->withdrawLoginDialog(this);
 }
 
 QString LoginDialog::toXOREncryptUncrypt(const QString &text, QChar key)
@@ -146,7 +146,7 @@ void LoginDialog::on_login_clicked()
         refuse(QStringLiteral("密码不能超过30个字符    "));
         return;
     }
-    zembrica->loginPassword = password;
+    zembrica->setLoginPassword(password);
     if (userName.isEmpty()) {
         refuse(QStringLiteral("用户名不能为空    "));
         return;
@@ -173,7 +173,7 @@ void LoginDialog::on_login_clicked()
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
     settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
     settings.sync();
-    zembrica->chairman = isChairman ? 1 : 0;
+    zembrica->roomState().chairman = isChairman ? 1 : 0;
 
     zembrica->interfaceSetEnv(serverAddress, serverPort(), userName, password,
                              isChairman ? QStringLiteral("1") : QStringLiteral("0"));
@@ -193,7 +193,7 @@ bool LoginDialog::event(QEvent *event)
         auto *rooms = new selRoomDialog();
         rooms->setAttribute(Qt::WA_DeleteOnClose, false);
         rooms->show();
-        zembrica->loginDialog.clear(this);
+        zembrica->withdrawLoginDialog(this);
         deleteLater();
         return true;
     }
@@ -211,7 +211,7 @@ bool LoginDialog::event(QEvent *event)
         return true;
     case ZEvent::RoomAssigned:
         hide();
-        zembrica->loginDialog.clear(this);
+        zembrica->withdrawLoginDialog(this);
         MeetingEntry::createMeetingWindow();
         MeetingEntry::startMeeting(MeetingEntry::HiddenUntilSplash);
         deleteLater();

@@ -56,7 +56,7 @@ bool LoginPWSettingDialog::event(QEvent *event)
     switch (static_cast<int>(event->type())) {
     case ZEvent::PasswordChanged: {
         // Reconnection logs in again with the stored password: keep it current.
-        zembrica->loginPassword = requestedPassword;
+        zembrica->setLoginPassword(requestedPassword);
         QMessageBox::information(this, QStringLiteral("提示"), QStringLiteral("修改密码成功 "), QMessageBox::Ok);
         const char zero = 0;
         zembrica->SendDataType(&zero, 1, Wire::AdminUserList);

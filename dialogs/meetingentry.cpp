@@ -43,7 +43,7 @@ void createMeetingWindow()
 void startMeeting(Visibility visibility)
 {
     zembrica->InitPlayer();
-    if (zembrica->chairman)
+    if (zembrica->roomState().chairman)
         zembrica->AddChairManPlay(zembrica->ownName().data());
     QWidget *window = meetingWindow();
     if (!window)

@@ -62,7 +62,7 @@ void NoteDialog::sendNote(int type, const std::string &content)
 {
     const Wire::NameField own = zembrica->ownName();
     CNote note;
-    note.AddNoteInfo(std::to_string(zembrica->roomId.load()),
+    note.AddNoteInfo(std::to_string(zembrica->roomState().roomId.load()),
                      GbkText::readField(own.data(), Wire::kNameSize).toStdString(), content);
     note.FininshAdd();
     const std::string text = note.GetDoc();

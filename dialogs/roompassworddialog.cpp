@@ -18,7 +18,7 @@ RoomPasswordDialog::~RoomPasswordDialog() = default;
 void RoomPasswordDialog::on_pushButton_clicked()
 {
     const std::vector<CRoomData> rooms = zembrica->roomListSnapshot();
-    const int row = zembrica->selectedRoomRow;
+    const int row = zembrica->roomState().selectedRoomRow;
     if (row >= 0 && row < static_cast<int>(rooms.size())) {
         const CRoomData &room = rooms[static_cast<std::size_t>(row)];
         if (ui->lineEdit->text() == GbkText::readFieldUnicode(room.password, sizeof(room.password))) {

@@ -11,9 +11,9 @@ roomSettingDialog::roomSettingDialog(QWidget *parent)
     ui->setupUi(this);
     setFixedSize(size());
     // Each pair excludes itself only: three groups, three choices.
-    (zembrica->roomMode != 0 ? ui->radioButton : ui->radioButton_2)->setChecked(true);
-    (zembrica->recordingPermission != 0 ? ui->radioButton_3 : ui->radioButton_4)->setChecked(true);
-    (zembrica->chatSound != 0 ? ui->radioButton_5 : ui->radioButton_6)->setChecked(true);
+    (zembrica->roomState().roomMode != 0 ? ui->radioButton : ui->radioButton_2)->setChecked(true);
+    (zembrica->roomState().recordingPermission != 0 ? ui->radioButton_3 : ui->radioButton_4)->setChecked(true);
+    (zembrica->roomState().chatSound != 0 ? ui->radioButton_5 : ui->radioButton_6)->setChecked(true);
 }
 
 roomSettingDialog::~roomSettingDialog() = default;

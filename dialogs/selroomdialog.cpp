@@ -66,7 +66,7 @@ selRoomDialog::~selRoomDialog() = default;
 void selRoomDialog::selectRow(int row)
 {
     selectedRow = row;
-    zembrica->selectedRoomRow = row;
+    zembrica->roomState().selectedRoomRow = row;
 }
 
 void selRoomDialog::on_tableWidget_clicked(const QModelIndex &index)

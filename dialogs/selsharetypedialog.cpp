@@ -43,7 +43,7 @@ void selShareTypeDialog::on_checkBox_4_stateChanged(int state)
 
 void selShareTypeDialog::on_pushButton_clicked()
 {
-    if (zembrica->chairman)
+    if (zembrica->roomState().chairman)
         takeFloor();
     else
         requestFloor();

@@ -63,7 +63,7 @@ SystemSettingDlg::~SystemSettingDlg() = default;
 void SystemSettingDlg::Reload()
 {
     MeetingState &meeting = zembrica->meeting;
-    meeting.stopSendingMicrophone = zembrica->sendAudio ? 0 : 1;
+    meeting.stopSendingMicrophone = zembrica->streamSettings().sendAudio ? 0 : 1;
     setQuietly(ui->systemCloseAudioComboBox, meeting.stopSendingMicrophone ? Forbidden : Allowed);
     setQuietly(ui->systemCloseVideoComboBox, meeting.stopSendingCamera ? Forbidden : Allowed);
     setQuietly(ui->systemCloseScreenComboBox, meeting.stopSendingScreen ? Forbidden : Allowed);
@@ -101,12 +101,12 @@ void SystemSettingDlg::on_systemCloseAudioComboBox_currentIndexChanged(int index
     if (index == Forbidden) {
         if (!confirmForbid(ui->systemCloseAudioComboBox, QStringLiteral("麦克风会被禁止，是否禁止麦克风？")))
             return;
-        if (zembrica->sendAudio && controls_.toggleMicrophone)
+        if (zembrica->streamSettings().sendAudio && controls_.toggleMicrophone)
             controls_.toggleMicrophone();
         announceTwice(Microphone, false);
         return;
     }
-    if (!zembrica->sendAudio && controls_.toggleMicrophone)
+    if (!zembrica->streamSettings().sendAudio && controls_.toggleMicrophone)
         controls_.toggleMicrophone();
     // Without a microphone there is nothing to offer.
     if (zembrica->meeting.isAudioOpen)

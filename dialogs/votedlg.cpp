@@ -101,7 +101,7 @@ void voteDlg::on_confirm_pushButton_clicked()
     const std::string isSinged = ui->checkBox_2->isChecked() ? "0" : "1";
     CVoteMessage document;
     document.Init();
-    document.AddVoteInfo(id, status, "8", std::to_string(zembrica->roomId.load()), toGbk(ui->textEdit->toPlainText()),
+    document.AddVoteInfo(id, status, "8", std::to_string(zembrica->roomState().roomId.load()), toGbk(ui->textEdit->toPlainText()),
                          isMulti, isSinged);
     for (int row = 0; row < model_->rowCount(); ++row)
         document.AddVoteVlaue("-1", id, toGbk(model_->item(row, 0)->text()), toGbk(model_->item(row, 1)->text()));

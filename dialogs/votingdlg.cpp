@@ -157,7 +157,7 @@ void VotingDlg::on_pushButton_clicked()
     const std::string voter = GbkText::readField(zembrica->ownName().data(), Wire::kNameSize).toStdString();
     CVoteMessage ballot;
     ballot.Init();
-    ballot.AddVoteCheckInfo(vote->id, vote->status, "8", std::to_string(zembrica->roomId.load()), vote->MSG,
+    ballot.AddVoteCheckInfo(vote->id, vote->status, "8", std::to_string(zembrica->roomState().roomId.load()), vote->MSG,
                             vote->isMulti, vote->isSinged, voter);
     for (std::size_t row : ticked)
         ballot.AddVoteVlaueCheck(vote->voteData[row].id, vote->id, voter);

@@ -8,16 +8,6 @@
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${BUILD_DIR:-$here/build}"
-asan_dir="$build_dir-asan"
-
-cmake -S "$here" -B "$asan_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZEMBRICA_ASAN=ON -DZEMBRICA_NPM_DIR="$build_dir/npm/node_modules" >/dev/null
-cmake --build "$asan_dir" --parallel "$(nproc)"
-
-source "$here/scripts/headless.sh"
-start_headless_audio "$asan_dir"
-
 suppressions="$here/tests/asan"
 # alloc_dealloc_mismatch is off: the Google pinyin library (not ours, not
 # built with the sanitizer) frees a new[] array with delete while it loads
@@ -32,9 +22,6 @@ export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.txt print_stacktrace=1 ha
 # then deadlocks on that lock inside malloc. softpipe draws the same without
 # compiling anything.
 export GALLIUM_DRIVER=softpipe
-cd "$asan_dir"
-# As in scripts/tsan.sh: the speech library opened by the sanitizer's dlopen
-# interceptor is found through the library path.
-export LD_LIBRARY_PATH="$asan_dir/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+
+source "$here/scripts/sanitizedsuite.sh"
+run_sanitized_suite asan ZEMBRICA_ASAN "$@"

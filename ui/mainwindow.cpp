@@ -112,21 +112,21 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     registerDialogs();
     keepAliveSender_ = [&session = session_] { session.SendKeepAlive(); };
     screenGrabber_ = new screenCap(
-        *session_.screenLink,
+        session_.mediaChannels().screenLink(),
         [this]() -> std::optional<GrabPage> {
             return GrabPage{videoPageWindowId(), videoPageSize(), session_.meeting.stopSendingScreen != 0};
         },
         this);
     // The three tab pages share one place: the current page is grabbed at
     // the video page's size.
-    documentGrabber_ = std::make_unique<fileCap>(*session_.fileLink, [this]() -> std::optional<GrabPage> {
+    documentGrabber_ = std::make_unique<fileCap>(session_.mediaChannels().fileLink(), [this]() -> std::optional<GrabPage> {
         return GrabPage{screenPageWindowId(), videoPageSize(), session_.meeting.stopSendingDocument != 0};
     });
 
     Config config;
-    session_.echoCancellers.aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    session_.audioRoom().echoCancellers().aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
     // The mixing thread may already use a canceller: one made earlier stays.
-    session_.echoCancellers.make();
+    session_.audioRoom().echoCancellers().make();
 
     hasCaptionModel_ = checkASRModelFile();
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
@@ -146,11 +146,11 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     setFont(appFont);
 
     IncomingSplash();
-    messageSound_ = new MessageSound(session_.audioDevices(), this);
+    messageSound_ = new MessageSound(session_.audioRoom().audioDevices(), this);
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    session_.meeting.isAudioOpen = session_.openAudioDevices();
+    session_.meeting.isAudioOpen = session_.audioRoom().openAudioDevices();
     session_.announceOwnStream(Wire::KindAudio);
 
     setWindowTitle(session_.titleText());
@@ -198,7 +198,7 @@ MainWindow::~MainWindow()
     session_.withdrawMainWindow(this);
     releaseFloatingWindows();
     // Display threads draw only while the window is shown.
-    session_.mainWindowReady = 0;
+    session_.roomState().mainWindowReady = 0;
     if (!isShutDown_) {
         // Freed without the program's shutdown (a test, or a window the next
         // room's replaces): the window's own part of the steps, in their
@@ -416,14 +416,12 @@ void MainWindow::buildDocks()
 
 void MainWindow::readBannerSettings()
 {
-    if (!session_.videoLink)
-        return;
     Config config;
     auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    session_.videoLink->isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    session_.videoLink->SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
+    session_.mediaChannels().videoLink().isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
+    session_.mediaChannels().videoLink().SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
                                   config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
                                   config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
                                   config.Get(QStringLiteral("bannerText")).toString());
@@ -432,23 +430,23 @@ void MainWindow::readBannerSettings()
 void MainWindow::readMediaSettings()
 {
     Config config;
-    session_.mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    session_.streamSettings().mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
 
     const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
     if (limitStep >= 0 && limitStep <= 9)
-        session_.cameraBitrateLimitKbps = limitStep * 200;
+        session_.streamSettings().cameraBitrateLimitKbps = limitStep * 200;
 
     cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
     cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
     cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
-    session_.cameraFrameRate = cameraFrameRate_;
+    session_.streamSettings().cameraFrameRate = cameraFrameRate_;
     const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
     cameraWidth_ = cameraSize.width();
     cameraHeight_ = cameraSize.height();
 
     const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    session_.screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    session_.screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
+    session_.streamSettings().screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -559,7 +557,7 @@ void MainWindow::CreateMenu()
         action->setCheckable(true);
         connect(action, &QAction::triggered, this, &MainWindow::OpenModelSetting);
     }
-    setModeActions(session_.roomMode != 0);
+    setModeActions(session_.roomState().roomMode != 0);
 
     addLayoutEntries(addMenu(bar, QStringLiteral("会议布局"), 150));
 
@@ -604,8 +602,8 @@ void MainWindow::CreateMenu()
     QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
     startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
     stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
-    const bool screenRecording = session_.screenLink && session_.screenLink->recordScreen;
-    const bool videoRecording = session_.videoLink && session_.videoLink->recordVideo;
+    const bool screenRecording = session_.mediaChannels().screenLink().recordScreen;
+    const bool videoRecording = session_.mediaChannels().videoLink().recordVideo;
     startScreenRecordAction_->setVisible(!screenRecording);
     stopScreenRecordAction_->setVisible(screenRecording);
     startVideoRecordAction_->setVisible(!videoRecording);
@@ -615,7 +613,7 @@ void MainWindow::CreateMenu()
     helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
     inputMethodAction_ = helpMenu->addAction(QStringLiteral("触摸屏中文输入法"));
     inputMethodAction_->setCheckable(true);
-    inputMethodAction_->setChecked(session_.isInput != 0);
+    inputMethodAction_->setChecked(session_.streamSettings().isInput != 0);
     connect(inputMethodAction_, &QAction::triggered, this, &MainWindow::OpenInputModelSetting);
     QMenu *toolsMenu = addMenu(helpMenu, QStringLiteral("实用工具"), 150);
     addOpenerAction(toolsMenu, QStringLiteral("数据传输率统计"), Opener::LostPacket, &MainWindow::OnLostPacket);
@@ -697,9 +695,9 @@ QLabel *MainWindow::statusLabel(int position) const
 
 void MainWindow::SetUserStatus()
 {
-    const QString role = session_.chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
+    const QString role = session_.roomState().chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
     statusLabel(1)->setText(QStringLiteral("用户：") + session_.ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(roomModeText(session_.roomMode != 0));
+    statusLabel(2)->setText(roomModeText(session_.roomState().roomMode != 0));
 }
 
 QString MainWindow::roomModeText(bool chairmanControl)
@@ -730,14 +728,15 @@ void MainWindow::Fbs()
 {
     // Each counter is taken and zeroed in one step: bytes added meanwhile
     // count in the next second.
+    auto &transfer = session_.statistics().transfer;
     const struct {
         std::atomic<std::int64_t> *counter;
         const char *prefix;
         int label;
     } rates[] = {
-        {&session_.transfer.audioSendBytes, "音频发送：", 4},  {&session_.transfer.videoSendBytes, "视频发送：", 6},
-        {&session_.transfer.screenSendBytes, "屏幕发送：", 8}, {&session_.transfer.audioReceiveBytes, "音频接收：", 5},
-        {&session_.transfer.videoReceiveBytes, "视频接收：", 7}, {&session_.transfer.screenReceiveBytes, "屏幕接收：", 9},
+        {&transfer.audioSendBytes, "音频发送：", 4},  {&transfer.videoSendBytes, "视频发送：", 6},
+        {&transfer.screenSendBytes, "屏幕发送：", 8}, {&transfer.audioReceiveBytes, "音频接收：", 5},
+        {&transfer.videoReceiveBytes, "视频接收：", 7}, {&transfer.screenReceiveBytes, "屏幕接收：", 9},
     };
     for (const auto &rate : rates)
         statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
@@ -745,8 +744,8 @@ void MainWindow::Fbs()
 
 void MainWindow::RealLost()
 {
-    const std::int64_t received = session_.statusReceivedFrames.exchange(0);
-    const std::int64_t lost = session_.statusLostFrames.exchange(0);
+    const std::int64_t received = session_.statistics().statusReceivedFrames.exchange(0);
+    const std::int64_t lost = session_.statistics().statusLostFrames.exchange(0);
     statusLabel(10)->setText(lossText(received, lost));
 }
 
@@ -763,8 +762,9 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 
 void MainWindow::IncomingSplash()
 {
-    for (auto *counter : {&session_.transfer.audioSendBytes, &session_.transfer.videoSendBytes, &session_.transfer.screenSendBytes, &session_.transfer.audioReceiveBytes,
-                          &session_.transfer.videoReceiveBytes, &session_.transfer.screenReceiveBytes})
+    auto &transfer = session_.statistics().transfer;
+    for (auto *counter : {&transfer.audioSendBytes, &transfer.videoSendBytes, &transfer.screenSendBytes,
+                          &transfer.audioReceiveBytes, &transfer.videoReceiveBytes, &transfer.screenReceiveBytes})
         counter->store(0);
 
     splash_ = new QSplashScreen(QPixmap(QStringLiteral(":/splash.bmp")));
@@ -802,7 +802,7 @@ void MainWindow::FinishSplash()
         splash_ = nullptr;
     }
     setWindowTitle(session_.titleText() + QStringLiteral("(") + session_.roomName() + QStringLiteral(")"));
-    session_.mainWindowReady = 1;
+    session_.roomState().mainWindowReady = 1;
 
     StartCapScreen();
     StartCapFile();
@@ -832,8 +832,8 @@ void MainWindow::StartCapScreen()
     // thread only tells them where. The rate is taken once: a later change
     // applies at the next start. The grabber itself decides whether sharing
     // is on.
-    const int rate = session_.screenFrameRate;
-    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, session_.screenQuality);
+    const int rate = session_.streamSettings().screenFrameRate;
+    screenGrabber_->start(std::chrono::milliseconds(screenCaptureIntervalMs(rate)), rate, session_.streamSettings().screenQuality);
 }
 
 void MainWindow::StartCapFile()
@@ -859,21 +859,19 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    session_.echoCancellers.isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
+    session_.audioRoom().echoCancellers().isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    session_.echoCancellers.aecLength = aecLength != 0 ? aecLength : 100;
+    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : 100;
     if (!session_.meeting.isAudioOpen)
         session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    if (session_.videoLink)
-        session_.videoLink->SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    session_.mediaChannels().videoLink().SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
     startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
-    if (session_.screenLink)
-        session_.screenLink->SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
+    session_.mediaChannels().screenLink().SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!session_.meeting.isVideoOpen);
-    if (session_.chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+    if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
         session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
         splitScreenTimer_ = new QTimer(this);
@@ -917,7 +915,7 @@ void MainWindow::isFinishPlayer()
 {
     // The user list may be complete before the window exists; the event is
     // posted once, after both the list and the published window are there.
-    while (!session_.userListComplete) {
+    while (!session_.roomState().userListComplete) {
         if (!sleepUnlessStopping(std::chrono::seconds(1)))
             return;
     }
@@ -950,7 +948,7 @@ void MainWindow::testThread()
     while (sleepUnlessStopping(std::chrono::milliseconds(30))) {
         UDTSendData(frame.data(), kFrameSize);
         if (session_.connected() && session_.hasMainWindow())
-            session_.transfer.videoSendBytes += kFrameSize;
+            session_.statistics().transfer.videoSendBytes += kFrameSize;
     }
 }
 
@@ -1010,7 +1008,7 @@ void MainWindow::releaseAudioDevices()
     // The devices are stopped here, on the GUI thread that made them, and not
     // left to the audio system's teardown at exit.
     messageSound_->close();
-    session_.closeAudioDevices();
+    session_.audioRoom().closeAudioDevices();
 }
 
 // ---------------------------------------------------------------------------
@@ -1145,19 +1143,19 @@ void MainWindow::handleSetPixmap(const QImage &picture)
 {
     // Pictures that arrive after the user stopped watching, or in efficiency
     // mode (the decoder draws itself), are dropped.
-    if (!session_.screenLink || !session_.screenLink->showEnabled || session_.screenLink->screenPictureMode() != 0)
+    if (!session_.mediaChannels().screenLink().showEnabled || session_.mediaChannels().screenLink().screenPictureMode() != 0)
         return;
     screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
 }
 
 void MainWindow::SetScreenRGB()
 {
-    session_.screenLink->SetScreenPictureMode(0);
+    session_.mediaChannels().screenLink().SetScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    session_.screenLink->SetScreenPictureMode(1);
+    session_.mediaChannels().screenLink().SetScreenPictureMode(1);
     screenShareLabel()->clear();
 }
 
@@ -1216,15 +1214,15 @@ void MainWindow::OpenModelSetting()
 void MainWindow::OpenInputModelSetting()
 {
     Config config;
-    if (session_.isInput) {
-        session_.isInput = 0;
+    if (session_.streamSettings().isInput) {
+        session_.streamSettings().isInput = 0;
         config.Set(QStringLiteral("isInput"), 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
-        session_.isInput = 1;
+        session_.streamSettings().isInput = 1;
         config.Set(QStringLiteral("isInput"), 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
@@ -1251,7 +1249,7 @@ bool MainWindow::event(QEvent *event)
         applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
     case ZEvent::RoomModeChanged:
-        setModeActions(session_.roomMode != 0);
+        setModeActions(session_.roomState().roomMode != 0);
         return true;
     case ZEvent::SpeakRequest:
         answerSpeakRequest(ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
@@ -1393,7 +1391,7 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
 
 void MainWindow::answerSpeakRequest(const QByteArray &gbkRequester)
 {
-    if (!session_.roomMode) {
+    if (!session_.roomState().roomMode) {
         SendReturnAskTalk(true, gbkRequester);
         return;
     }
@@ -1446,8 +1444,7 @@ void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
 
 bool MainWindow::showDocumentPicture(const QImage &picture)
 {
-    CFFmpgLink *channel = session_.fileLink;
-    if (!channel || !channel->showEnabled)
+    if (!session_.mediaChannels().fileLink().showEnabled)
         return false;
     // Made into a pixmap here: a QPixmap belongs to the GUI thread.
     if (!picture.isNull())

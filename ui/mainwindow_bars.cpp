@@ -46,7 +46,7 @@ void MainWindow::stopOwnScreenShare()
     // Kind 4 is the screen in the chairman's numbering; 255: no window.
     session_.SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
     // The grabber stops at once, before the server's answer closes the bar.
-    session_.screenLink->sendScreen = 0;
+    session_.mediaChannels().screenLink().sendScreen = 0;
     screenShareLabel()->setPixmap(QPixmap());
     session_.postToMainWindow(ZEvent::UserListChanged);
 }

@@ -17,19 +17,19 @@ void MainWindow::startCamera()
     // What the rest of the window asks of the cameras; closing the meeting
     // closes them before the connection.
     CameraHooks hooks;
-    hooks.isNetworkCameraOpen = [&session = session_] { return session.networkCamera().isOpen(); };
-    hooks.closeNetworkCamera = [&session = session_] { session.networkCamera().exit(); };
+    hooks.isNetworkCameraOpen = [&session = session_] { return session.cameras().networkCameraOpen(); };
+    hooks.closeNetworkCamera = [&session = session_] { session.cameras().networkCamera().exit(); };
     hooks.closeCamera = [&session = session_] { session.CloseV4L2Device(); };
     setCameraHooks(std::move(hooks));
     const auto previewWindow = static_cast<std::uint64_t>(localVideoLabel_->winId());
-    session_.localPreviewWindowId = previewWindow;
+    session_.cameras().setLocalPreviewWindowId(previewWindow);
     if (isTestVideo) {
         session_.meeting.isVideoOpen = true;
         startTestVideoThread();
     } else {
-        session_.videoLink->SetWindowID(previewWindow);
+        session_.mediaChannels().videoLink().SetWindowID(previewWindow);
         session_.meeting.isVideoOpen =
-            session_.openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
+            session_.cameras().openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
     }
     session_.announceOwnStream(Wire::KindVideo);
 }
@@ -38,8 +38,8 @@ void MainWindow::onNetworkCameraOpened()
 {
     // The capture stopped as the network camera opened; its device stays
     // open until it is released. The preview is the network camera's now.
-    session_.stopCameraCapture();
-    session_.videoLink->SetWindowID(0);
+    session_.cameras().stopCameraCapture();
+    session_.mediaChannels().videoLink().SetWindowID(0);
     localVideoLabel_->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
     localVideoLabel_->setScaledContents(true);    // The room may select it now, whether or not a local camera ran.
     session_.announceOwnStream(Wire::KindVideo);
@@ -57,14 +57,14 @@ void MainWindow::startNetworkCameraFromSettings()
     if (config.GetInt(QStringLiteral("onvifRun"), 0) == 0)
         return;
     const QString address = RtspSetting::addressToOpen(config, RtspSetting::storedAddress(config));
-    session_.networkCamera().open(address.toLatin1());
+    session_.cameras().networkCamera().open(address.toLatin1());
 }
 
 void MainWindow::stopCameras()
 {
     closeCameras();
     // The label's native window goes with the window.
-    session_.localPreviewWindowId = 0;
+    session_.cameras().setLocalPreviewWindowId(0);
 }
 
 QDialog *MainWindow::makeVideoSettingDialog(QWidget *parent)
@@ -84,8 +84,8 @@ bool MainWindow::reopenLocalCamera(int index, int width, int height, int fps, in
         return true;
     // The network camera keeps the preview and brings the camera back with
     // the stored settings when it closes.
-    if (session_.networkCamera().isOpen())
+    if (session_.cameras().networkCameraOpen())
         return true;
-    session_.videoLink->SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
-    return session_.openCamera(index, width, height, fps, quality) == 1;
+    session_.mediaChannels().videoLink().SetWindowID(static_cast<std::uint64_t>(localVideoLabel_->winId()));
+    return session_.cameras().openCamera(index, width, height, fps, quality) == 1;
 }

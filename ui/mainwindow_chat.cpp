@@ -55,7 +55,7 @@ void MainWindow::onClickSend()
                  (ownName + QStringLiteral("\n ") + text).toStdString());
     const QByteArray gbkText = GbkText::fromUnicode(text);
     session_.SendMsgData(recipient, gbkText.constData(), lengthField(text), session_.ownName().data(),
-                          session_.roomId);
+                          session_.roomState().roomId);
     chatInput_->clear();
 }
 
@@ -68,7 +68,7 @@ void MainWindow::SendAllUserMSG(const QString &text)
     echoChatLine(echo, echo.toStdString());
     const QByteArray gbkText = GbkText::fromUnicode(text);
     session_.SendMsgData(recipient, gbkText.constData(), lengthField(text), session_.ownName().data(),
-                          session_.roomId);
+                          session_.roomState().roomId);
 }
 
 MoreMsgDialog *MainWindow::moreMsgDialog() const

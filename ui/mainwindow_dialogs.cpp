@@ -38,7 +38,7 @@ void MainWindow::registerDialogs()
     openers_->provide<LoginPWSettingDialog>(Opener::AlterPassWord);
     openers_->provide<aboutDialog>(Opener::About);
     openers_->provide(Opener::BannerSetting, [this](QWidget *parent) -> QDialog * {
-        return new BannerDialog(*session_.videoLink, cameras_.isNetworkCameraOpen, parent);
+        return new BannerDialog(session_.mediaChannels().videoLink(), cameras_.isNetworkCameraOpen, parent);
     });
     openers_->provide(Opener::VideoSetting, [this](QWidget *parent) { return makeVideoSettingDialog(parent); });
     openers_->provide<ConvifDialog>(Opener::OnvifSetting);
@@ -76,7 +76,7 @@ bool MainWindow::canOpen(Opener opener) const
 
 QDialog *MainWindow::openDialog(Opener opener)
 {
-    return openers_->open(opener, session_.chairman != 0);
+    return openers_->open(opener, session_.roomState().chairman != 0);
 }
 
 void MainWindow::OpenVideoSetting() { openDialog(Opener::VideoSetting); }
@@ -110,8 +110,8 @@ void MainWindow::OpenTurnVideoSetting()
 void MainWindow::OpenOnvifSetting()
 {
     // With the on-screen keyboard the keyboard must stay usable beside it.
-    openers_->open(Opener::OnvifSetting, session_.chairman != 0,
-                   session_.isInput ? Qt::WindowModal : Qt::ApplicationModal);
+    openers_->open(Opener::OnvifSetting, session_.roomState().chairman != 0,
+                   session_.streamSettings().isInput ? Qt::WindowModal : Qt::ApplicationModal);
 }
 
 void MainWindow::OpenConfSetting()

@@ -36,7 +36,7 @@ CPlayMovieDialog *MainWindow::playMovieDialog() const
 void MainWindow::OpenMovie()
 {
     // One player at a time: while it exists the command does nothing.
-    if (session_.chairman && movieDialog_)
+    if (session_.roomState().chairman && movieDialog_)
         return;
     openDialog(Opener::MoviePlayer);
 }
@@ -83,13 +83,13 @@ void MainWindow::SendReturnMovieSetting(const char *gbkName)
 void MainWindow::SendReturnAskMovie(bool answer, const QByteArray &gbkName)
 {
     // From now on this chairman's stream is taken (settings and packets).
-    session_.movieReceiver->acceptFrom(gbkName);
+    session_.movie().receiver().acceptFrom(gbkName);
     session_.sendShortRequest(Wire::MovieAnswer, answer ? 1 : 0, gbkName);
 }
 
 void MainWindow::SendCloseMovie(const QByteArray &gbkName)
 {
-    session_.movieReceiver->acceptNothing();
+    session_.movie().receiver().acceptNothing();
     session_.sendShortRequest(Wire::MovieClose, 0, gbkName);
 }
 
@@ -136,12 +136,12 @@ void MainWindow::createPlayMovieDialog()
     });
     playMovieDialog_->setModal(false);
     playMovieDialog_->show();
-    playMovieDialog_->SetInitMovieDisplay(session_.movieReceiver->display());
+    playMovieDialog_->SetInitMovieDisplay(session_.movie().receiver().display());
 }
 
 void MainWindow::showReceivedMovie()
 {
-    session_.openMovieOutput(session_.movieSampleRate);
+    session_.openMovieOutput(session_.movie().sampleRate());
     if (!playMovieDialog_)
         createPlayMovieDialog();
 }

@@ -49,7 +49,7 @@ void MainWindow::setRecordFileChooser(std::function<QString(const QString &)> ch
 
 bool MainWindow::refuseRecordingWithoutPermission()
 {
-    if (session_.recordingPermission)
+    if (session_.roomState().recordingPermission)
         return false;
     showInformation(QStringLiteral("会议室设置不能进行录像"));
     return true;
@@ -65,7 +65,7 @@ void MainWindow::OpenRecordScreen()
 {
     // Stopping comes first: a recording that runs can always be stopped,
     // whatever has been withdrawn since it started.
-    if (session_.screenLink->recordScreen) {
+    if (session_.mediaChannels().screenLink().recordScreen) {
         askToStopRecording(true);
         return;
     }
@@ -76,7 +76,7 @@ void MainWindow::OpenRecordScreen()
 
 void MainWindow::OpenRecordVideo()
 {
-    if (session_.videoLink->recordVideo) {
+    if (session_.mediaChannels().videoLink().recordVideo) {
         askToStopRecording(false);
         return;
     }
@@ -107,7 +107,7 @@ void MainWindow::askToStopRecording(bool screen)
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, false);
     // The stream's gate goes back to what it was before the recording.
-    (screen ? session_.screenLink : session_.videoLink)->CloseRecord();
+    session_.mediaChannels().recordingLink(screen).CloseRecord();
     if (recordBar_)
         recordBar_->closeRecordBar();
 }
@@ -121,13 +121,13 @@ void MainWindow::askToStartRecording(bool screen)
         return;
     showRecordActions(screen ? startScreenRecordAction_ : startVideoRecordAction_,
                       screen ? stopScreenRecordAction_ : stopVideoRecordAction_, true);
-    startRecording(screen ? *session_.screenLink : *session_.videoLink, screen);
+    startRecording(session_.mediaChannels().recordingLink(screen), screen);
 }
 
 void MainWindow::startRecording(CFFmpgLink &channel, bool screen)
 {
     // No recording ran: the bar's clock starts with this one.
-    const bool firstRunning = !session_.screenLink->recordScreen && !session_.videoLink->recordVideo;
+    const bool firstRunning = !session_.mediaChannels().screenLink().recordScreen && !session_.mediaChannels().videoLink().recordVideo;
     const auto chooser = recordFileChooser_ ? recordFileChooser_ : chooseRecordFile;
     QString message;
     const bool started = screen ? channel.RecordLocalScreen(session_.roomName(), chooser, &message)
@@ -150,8 +150,8 @@ void MainWindow::OpenRecordBar()
 {
     if (!recordBar_) {
         RecordBarDialog::Recordings recordings;
-        recordings.isRecordingVideo = [&session = session_] { return session.videoLink->recordVideo.load(); };
-        recordings.isRecordingScreen = [&session = session_] { return session.screenLink->recordScreen.load(); };
+        recordings.isRecordingVideo = [&session = session_] { return session.mediaChannels().videoLink().recordVideo.load(); };
+        recordings.isRecordingScreen = [&session = session_] { return session.mediaChannels().screenLink().recordScreen.load(); };
         recordings.stopVideo = [this] { OpenRecordVideo(); };
         recordings.stopScreen = [this] { OpenRecordScreen(); };
         recordBar_ = new RecordBarDialog(std::move(recordings));
@@ -213,7 +213,7 @@ void MainWindow::setupSpeechRecognizer()
     // Does nothing when the library was not loaded.
     captionClient_->StartProcessingThread(nullptr, nullptr);
     // From now on the mixing thread hands it the room's sound.
-    session_.setCaptionClient(captionClient_);
+    session_.audioRoom().setCaptionClient(captionClient_);
 }
 
 void MainWindow::onRecognitionResult(const QString &text)
@@ -227,7 +227,7 @@ void MainWindow::releaseCaptions()
     if (!captionClient_)
         return;
     // The mixing thread lets go of it first; then its threads end.
-    session_.setCaptionClient(nullptr);
+    session_.audioRoom().setCaptionClient(nullptr);
     delete captionClient_;
     captionClient_ = nullptr;
 }

@@ -2,8 +2,6 @@
 // one-second count and its upload), and why an audio device is unusable.
 #include "mainwindow.h"
 
-#include "audioinput.h"
-#include "audiooutput.h"
 #include "gbktext.h"
 #include "sign.h"
 #include "wire.h"
@@ -19,13 +17,7 @@ void MainWindow::showAudioErrors()
 {
     // Why the microphone or a speech output cannot be used, once per reason
     // (both speech outputs use the same device).
-    QStringList reasons;
-    if (session_.microphoneInput)
-        reasons << session_.microphoneInput->errorText();
-    for (int i = 0; i < 2; ++i) {
-        if (session_.audioOutput[i])
-            reasons << session_.audioOutput[i]->errorText();
-    }
+    QStringList reasons = session_.audioRoom().deviceErrors();
     reasons.removeAll(QString());
     reasons.removeDuplicates();
     for (const QString &reason : reasons)
@@ -41,7 +33,7 @@ void MainWindow::StartSign()
     record.Clear();
     record.BeginSign();
     record.AddUser(GbkText::readField(session_.ownName().data(), Wire::kNameSize).toStdString(), 1);
-    record.setRoomID(session_.roomId);
+    record.setRoomID(session_.roomState().roomId);
     if (!signIn_.isAutomatic())
         return;
     const QString own = session_.ownNameUnicode();

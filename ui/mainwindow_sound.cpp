@@ -3,8 +3,6 @@
 #include "mainwindow.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
-#include "audiooutput.h"
 #include "levelbar.h"
 #include "messagesound.h"
 #include "zembrica.h"
@@ -30,8 +28,8 @@ void setButtonPicture(QPushButton *button, const QString &picture)
 
 void MainWindow::OpenCloseMIC()
 {
-    session_.sendAudio = session_.sendAudio ? 0 : 1;
-    if (session_.sendAudio) {
+    session_.streamSettings().sendAudio = session_.streamSettings().sendAudio ? 0 : 1;
+    if (session_.streamSettings().sendAudio) {
         setButtonPicture(microphoneButton_, QStringLiteral(":/mic.bmp"));
         microphoneSlider_->setValue(100);
         session_.meeting.stopSendingMicrophone = 0;
@@ -46,10 +44,9 @@ void MainWindow::OpenCloseMIC()
     // A frame captured just before stays out of the bar; switched on again
     // meanwhile, the bar and the slider are left as they are.
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.sendAudio)
+        if (session_.streamSettings().sendAudio)
             return;
-        if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-            session_.microphoneInput->audioInfo()->level = 0;
+        session_.audioRoom().clearMicrophoneLevel();
         microphoneLevelBar_->setValue(0);
         microphoneSlider_->setValue(0);
         microphoneLevelBar_->reset();
@@ -58,8 +55,8 @@ void MainWindow::OpenCloseMIC()
 
 void MainWindow::OpenCloseVol()
 {
-    session_.receiveAudio = session_.receiveAudio ? 0 : 1;
-    if (session_.receiveAudio) {
+    session_.streamSettings().receiveAudio = session_.streamSettings().receiveAudio ? 0 : 1;
+    if (session_.streamSettings().receiveAudio) {
         setButtonPicture(playbackButton_, QStringLiteral(":/volume.bmp"));
         playbackSlider_->setValue(100);
         session_.ShowMessage(QStringLiteral("提示：已经打开本地声音的播放 "));
@@ -70,10 +67,9 @@ void MainWindow::OpenCloseVol()
     speakerLevelBar_->setValue(0);
     session_.ShowMessage(QStringLiteral("提示：已经关闭本地声音的播放 "));
     QTimer::singleShot(kCleanUpDelayMs, this, [this] {
-        if (session_.receiveAudio)
+        if (session_.streamSettings().receiveAudio)
             return;
-        if (session_.audioOutput[0])
-            session_.audioOutput[0]->level = 0;
+        session_.audioRoom().clearSpeakerLevel();
         playbackSlider_->setValue(0);
         speakerLevelBar_->setValue(0);
         speakerLevelBar_->reset();
@@ -83,14 +79,8 @@ void MainWindow::OpenCloseVol()
 void MainWindow::OnSoundValue()
 {
     // A loud voice fills a bar, silence empties it.
-    int microphonePeak = 0;
-    if (session_.microphoneInput && session_.microphoneInput->audioInfo())
-        microphonePeak = session_.microphoneInput->audioInfo()->level.load();
-    showPeakLevel(microphoneLevelBar_, microphonePeak);
-    int speakerPeak = 0;
-    if (session_.audioOutput[0])
-        speakerPeak = session_.audioOutput[0]->level.load();
-    showPeakLevel(speakerLevelBar_, speakerPeak);
+    showPeakLevel(microphoneLevelBar_, session_.audioRoom().microphoneLevel());
+    showPeakLevel(speakerLevelBar_, session_.audioRoom().speakerLevel());
 }
 
 void MainWindow::OnPlaySound()

@@ -297,7 +297,7 @@ void MainWindow::onStreamIconClicked(ClickedLabel *icon)
     // A stream the user does not offer: no refusal either.
     if (!stream || (session_.*stream->hasNo)(name))
         return;
-    if (session_.roomMode && !session_.chairman) {
+    if (session_.roomState().roomMode && !session_.roomState().chairman) {
         refuseInControlMode(QString::fromUtf8(stream->refusal));
         return;
     }
@@ -317,18 +317,18 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 {
     if (watched) {
         session_.unSelectPlayer(name, Wire::KindVideo);
-        if (session_.chairman)
+        if (session_.roomState().chairman)
             session_.SendChairmanSelUserData(name, kChairmanVideo, 0, Wire::kNoWindow);
         return;
     }
     // Always one of the wall's tiles, also while the split-screen state
     // makes the tile count 100.
     const int tiles = session_.meeting.wallTilesShown();
-    const int tile = session_.SearchWindowID(session_.ownWindowIndex, tiles);
-    session_.ownWindowIndex = tile;
+    const int tile = session_.SearchWindowID(session_.roomState().ownWindowIndex, tiles);
+    session_.roomState().ownWindowIndex = tile;
     session_.OpenVideoPlayer(name, tile);
-    session_.ownWindowIndex = (tile + 1) % tiles;
-    if (session_.chairman && !session_.meeting.isFPScreen)
+    session_.roomState().ownWindowIndex = (tile + 1) % tiles;
+    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
         session_.SendChairmanSelUserData(name, kChairmanVideo, 1, tile);
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);
@@ -337,16 +337,14 @@ void MainWindow::toggleVideo(const char *name, bool watched)
 void MainWindow::toggleShare(const QString &kind, const char *name, bool watched)
 {
     const bool document = kind == QLatin1String("file");
-    CFFmpgLink *channel = document ? session_.fileLink : session_.screenLink;
+    CFFmpgLink &channel = session_.mediaChannels().shareLink(document);
     if (watched) {
         session_.SendUserListData(name, kind, 0);
-        if (channel)
-            channel->showEnabled = 0;
+        channel.showEnabled = 0;
         (document ? documentShareLabel() : screenShareLabel())->setPixmap(QPixmap());
         return;
     }
-    if (channel)
-        channel->showEnabled = 1;
+    channel.showEnabled = 1;
     session_.SendUserListData(name, kind, 1);
     // A screen's page comes forward when the screen arrives (the session's event).
     if (!document)

@@ -58,13 +58,13 @@ void ReconnectionController::startLogin()
         return;
     }
     schedule_.attemptStarted();
-    const QString role = zembrica->chairman ? QStringLiteral("1") : QStringLiteral("0");
+    const QString role = zembrica->roomState().chairman ? QStringLiteral("1") : QStringLiteral("0");
     zembrica->clearUserList();
-    zembrica->reconnecting = 1;
+    zembrica->roomState().reconnecting = 1;
     // The password is the session's current one: a change made in the
     // meeting has replaced the one typed at login.
     zembrica->interfaceSetEnv(zembrica->serverAddress(), zembrica->serverPort(), zembrica->ownNameUnicode(),
-                              zembrica->loginPassword, role);
+                              zembrica->loginPassword(), role);
 }
 
 void ReconnectionController::reconnected()

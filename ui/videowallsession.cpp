@@ -11,7 +11,7 @@ class MeetingVideoWall final : public VideoWallSession
 public:
     explicit MeetingVideoWall(Zembrica &session) : session_(session) {}
 
-    bool isChairman() const override { return session_.chairman.load() != 0; }
+    bool isChairman() const override { return session_.roomState().chairman.load() != 0; }
     std::vector<CPlayerData> users() const override { return session_.userListSnapshot(); }
     Wire::NameField ownName() const override { return session_.ownName(); }
     void showNotice(const QString &text) override { session_.ShowMessage(text); }
@@ -52,17 +52,15 @@ public:
     void newSelectPlay(int kind) override { session_.newSelectPlay(kind); }
     void setScreenSending(bool on) override
     {
-        if (session_.screenLink)
-            session_.screenLink->sendScreen = on ? 1 : 0;
+        session_.mediaChannels().screenLink().sendScreen = on ? 1 : 0;
     }
     int screenPictureMode() const override
     {
-        return session_.screenLink ? session_.screenLink->screenPictureMode() : 0;
+        return session_.mediaChannels().screenLink().screenPictureMode();
     }
     void setOwnPreviewSeen(bool seen) override
     {
-        if (session_.videoLink)
-            session_.videoLink->setWindowSeen(seen);
+        session_.mediaChannels().videoLink().setWindowSeen(seen);
     }
 
 private:

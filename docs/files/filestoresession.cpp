@@ -10,8 +10,8 @@ class MeetingFileStore final : public FileStoreSession
 public:
     void send(const char *payload, int length, int type) override { zembrica->SendDataType(payload, length, type); }
     QString roomName() const override { return zembrica->roomName(); }
-    int roomId() const override { return zembrica->roomId.load(); }
-    bool isChairman() const override { return zembrica->chairman.load() != 0; }
+    int roomId() const override { return zembrica->roomState().roomId.load(); }
+    bool isChairman() const override { return zembrica->roomState().chairman.load() != 0; }
     Wire::NameField ownName() const override { return zembrica->ownName(); }
     void showNotice(const QString &text) override { zembrica->ShowMessage(text); }
     FileUploader &upload() override { return zembrica->fileUpload; }

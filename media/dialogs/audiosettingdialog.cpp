@@ -1,7 +1,6 @@
 #include "audiosettingdialog.h"
 
 #include "apppaths.h"
-#include "audioinput.h"
 #include "config.h"
 #include "customevents.h"
 #include "ffmpeglink.h"
@@ -24,7 +23,7 @@ constexpr int kMicTestMs = 10000;
 
 void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
 {
-    for (const QAudioDeviceInfo &device : zembrica->audioDevices().availableDevices(mode))
+    for (const QAudioDeviceInfo &device : zembrica->audioRoom().audioDevices().availableDevices(mode))
         box->addItem(device.deviceName(), QVariant::fromValue(device));
     const int index = storedIndex.toString().isEmpty() ? 0 : storedIndex.toInt();
     if (index >= 0 && index < box->count())
@@ -36,7 +35,7 @@ void fillDevices(QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
 audioSettingDialog::audioSettingDialog(QWidget *parent)
     : QDialog(parent)
     , ui(std::make_unique<Ui::audioSettingDialog>())
-    , speakerSound_(zembrica->audioDevices())
+    , speakerSound_(zembrica->audioRoom().audioDevices())
 {
     ui->setupUi(this);
     setFixedSize(size());
@@ -87,8 +86,7 @@ void audioSettingDialog::on_agc_checkBox_clicked()
 {
     // Kept only: no part of the audio path applies a gain control.
     const bool on = ui->agc_checkBox->isChecked();
-    if (zembrica->videoLink)
-        zembrica->videoLink->SetAGC(on);
+    zembrica->mediaChannels().videoLink().SetAGC(on);
     Config().Set(QStringLiteral("isAGC"), on ? 1 : 0);
 }
 
@@ -96,14 +94,13 @@ void audioSettingDialog::on_aec_checkBox_clicked()
 {
     // The microphone path and the mixing thread obey it from their next frame.
     const bool on = ui->aec_checkBox->isChecked();
-    zembrica->echoCancellers.isAEC = on ? 1 : 0;
+    zembrica->audioRoom().echoCancellers().isAEC = on ? 1 : 0;
     Config().Set(QStringLiteral("isAEC"), on ? 1 : 0);
 }
 
 void audioSettingDialog::setMonitor(bool on)
 {
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        zembrica->microphoneInput->audioInfo()->monitor = on;
+    zembrica->audioRoom().setMicrophoneMonitor(on);
 }
 
 void audioSettingDialog::on_MicpushButton_clicked()
@@ -128,8 +125,7 @@ void audioSettingDialog::on_MicpushButton_clicked()
 
 void audioSettingDialog::progressTime()
 {
-    if (zembrica->microphoneInput && zembrica->microphoneInput->audioInfo())
-        showPeakLevel(ui->progressBarWaveIn, zembrica->microphoneInput->audioInfo()->level);
+    showPeakLevel(ui->progressBarWaveIn, zembrica->audioRoom().microphoneLevel());
 }
 
 void audioSettingDialog::TestMic()

@@ -28,12 +28,12 @@ void ConvifDialog::on_pushButton_clicked()
     const QString address = ui->comboBox->currentText();
     if (config.GetInt(QStringLiteral("isSaveRtsp"), 0) != 0 && !address.isEmpty())
         RtspSetting::store(config, address);
-    zembrica->networkCamera().open(RtspSetting::addressToOpen(config, address).toLatin1());
+    zembrica->cameras().networkCamera().open(RtspSetting::addressToOpen(config, address).toLatin1());
 }
 
 void ConvifDialog::on_pushButton_Close_clicked()
 {
-    zembrica->networkCamera().close();
+    zembrica->cameras().networkCamera().close();
 }
 
 void ConvifDialog::on_pushButton_OK_clicked()

@@ -18,11 +18,11 @@ struct Counts {
 Counts takeCounts()
 {
     Counts counts;
-    counts.received = zembrica->receivedVideoFrames.exchange(0);
-    counts.lostInTransmission = zembrica->lostInTransmission.exchange(0);
-    counts.lostInProcessing = zembrica->lostInProcessing.exchange(0);
-    counts.audioPeriods = zembrica->audioPeriods.exchange(0);
-    counts.audioFailures = zembrica->audioPlaybackFailures.exchange(0);
+    counts.received = zembrica->statistics().receivedVideoFrames.exchange(0);
+    counts.lostInTransmission = zembrica->statistics().lostInTransmission.exchange(0);
+    counts.lostInProcessing = zembrica->statistics().lostInProcessing.exchange(0);
+    counts.audioPeriods = zembrica->statistics().audioPeriods.exchange(0);
+    counts.audioFailures = zembrica->statistics().audioPlaybackFailures.exchange(0);
     return counts;
 }
 

@@ -43,14 +43,14 @@ void P2PConnectDialog::sendRequest(bool open, const QString &name)
 {
     CControlMessage message{};
     message.byte0 = open ? 1 : 0;
-    message.byte2 = static_cast<std::uint8_t>(zembrica->roomId.load() & 0xFF);
+    message.byte2 = static_cast<std::uint8_t>(zembrica->roomState().roomId.load() & 0xFF);
     GbkText::writeField(message.firstName, sizeof(message.firstName), name);
     zembrica->SendDataType(reinterpret_cast<const char *>(&message), sizeof(message), Wire::PeerLink);
 }
 
 void P2PConnectDialog::on_pushButton_clicked()
 {
-    if (zembrica->chairman == 0) {
+    if (zembrica->roomState().chairman == 0) {
         showInformationBox(nullptr, QStringLiteral("主席才具有打开点对点视频连线权限"));
         return;
     }

@@ -21,11 +21,11 @@ ScreenSettingDialog::ScreenSettingDialog(screenCap &grabber, std::function<void(
     for (int rate = 2; rate <= 10; ++rate)
         ui->fpscomboBox->addItem(QString::number(rate));
     // A rate outside the list (a hand-edited "fps_screen") leaves "2".
-    const int rateIndex = ui->fpscomboBox->findText(QString::number(zembrica->screenFrameRate.load()));
+    const int rateIndex = ui->fpscomboBox->findText(QString::number(zembrica->streamSettings().screenFrameRate.load()));
     ui->fpscomboBox->setCurrentIndex(rateIndex >= 0 ? rateIndex : 0);
 
     ui->qulitycomboBox->addItems({QStringLiteral("高质量"), QStringLiteral("中质量"), QStringLiteral("低质量")});
-    const int qualityIndex = zembrica->screenQuality - kLowestQuality;
+    const int qualityIndex = zembrica->streamSettings().screenQuality - kLowestQuality;
     // A level without an entry shows none, and "确定" then keeps it.
     const bool known = qualityIndex >= 0 && qualityIndex < ui->qulitycomboBox->count();
     ui->qulitycomboBox->setCurrentIndex(known ? qualityIndex : -1);
@@ -43,12 +43,12 @@ void ScreenSettingDialog::on_pushButton_clicked()
     {
         Config config;
         config.Set(QStringLiteral("fps_screen"), rateText);
-        zembrica->screenFrameRate = rateText.toInt();
+        zembrica->streamSettings().screenFrameRate = rateText.toInt();
         // An index that names no entry keeps the stored quality.
         if (qualityIndex >= 0) {
             const int quality = qualityIndex + kLowestQuality;
             config.Set(QStringLiteral("quality_screen"), QString::number(quality));
-            zembrica->screenQuality = quality;
+            zembrica->streamSettings().screenQuality = quality;
         }
     }
     grabber_.setWholeDesktop(ui->aroundcomboBox->currentIndex() == 0);

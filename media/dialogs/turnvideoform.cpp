@@ -49,7 +49,7 @@ QStringList checkedNames(QListWidget *list)
 
 bool isChairmanOrRefuse(QWidget *parent)
 {
-    if (zembrica->chairman != 0)
+    if (zembrica->roomState().chairman != 0)
         return true;
     showInformationBox(parent, QStringLiteral("主席才具有该权限"));
     return false;

@@ -52,8 +52,8 @@ videoSettingDialog::~videoSettingDialog() = default;
 
 void videoSettingDialog::fillLists()
 {
-    ui->isMirrorVideoCheckBox->setChecked(zembrica->videoLink->isMirrorVideo != 0);
-    ui->MJPEG_checkBox->setChecked(zembrica->mjpegSetting != 0);
+    ui->isMirrorVideoCheckBox->setChecked(zembrica->mediaChannels().videoLink().isMirrorVideo != 0);
+    ui->MJPEG_checkBox->setChecked(zembrica->streamSettings().mjpegSetting != 0);
 
     const int cameras = VideoDevice::LPF_GetDeviceCount();
     std::printf("camer count=%d\n", cameras);
@@ -105,7 +105,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     Config config;
     const int bandwidthStep = ui->bps_cb->currentIndex();
     config.Set(QStringLiteral("limit_bps"), QString::number(bandwidthStep));
-    zembrica->cameraBitrateLimitKbps = 200 * bandwidthStep;
+    zembrica->streamSettings().cameraBitrateLimitKbps = 200 * bandwidthStep;
     if (ui->videoID_cb->count() == 0) {
         close();
         return;
@@ -118,10 +118,10 @@ void videoSettingDialog::on_OK_pb_clicked()
     config.Set(QStringLiteral("quality"), qualityText);
     const bool mirror = ui->isMirrorVideoCheckBox->isChecked();
     // The outgoing filter graph is built anew, mirrored or not, at the next frame.
-    zembrica->videoLink->isMirrorVideo = mirror ? 1 : 0;
+    zembrica->mediaChannels().videoLink().isMirrorVideo = mirror ? 1 : 0;
     config.Set(QStringLiteral("isMirrorVideo"), mirror ? QStringLiteral("1") : QStringLiteral("0"));
     const bool mjpeg = ui->MJPEG_checkBox->isChecked();
-    zembrica->mjpegSetting = mjpeg ? 1 : 0;
+    zembrica->streamSettings().mjpegSetting = mjpeg ? 1 : 0;
     config.Set(QStringLiteral("isMJPEGVideo"), mjpeg ? QStringLiteral("1") : QStringLiteral("0"));
     // The names were listed from the cameras' bytes as Latin-1: the same bytes again.
     const int cameraIndex = VideoDevice::GetCameraIndex(ui->videoID_cb->currentText().toLatin1());
@@ -134,7 +134,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     // Written before the camera writes back the size it really settles on.
     config.sync();
 
-    const int answer = zembrica->openCamera(cameraIndex, size.width(), size.height(), frameRate, quality);
+    const int answer = zembrica->cameras().openCamera(cameraIndex, size.width(), size.height(), frameRate, quality);
     // -1: the network camera stands in for the camera; it comes back with
     // these settings when the network camera closes.
     if (answer >= 0)

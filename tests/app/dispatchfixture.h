@@ -189,8 +189,8 @@ public:
             return size;
         };
         zembrica->setOwnName(QStringLiteral("me"));
-        zembrica->roomId = 7;
-        zembrica->ownUserId = 5;
+        zembrica->roomState().roomId = 7;
+        zembrica->roomState().ownUserId = 5;
         for (const auto &[target, logger] : dialogLoggers())
             (zembrica->dialogs.*target).set(logger);
         zembrica->publishMainWindow(&window);

@@ -42,13 +42,13 @@ protected:
     {
         // The guard's fixed port belongs to the guard's own tests.
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
     }
 
     void TearDown() override
     {
         zembrica->withdrawMainWindow(&window);
-        zembrica->loginDialog.clear(&loginDialog);
+        zembrica->withdrawLoginDialog(&loginDialog);
     }
 
     void startServer(const QString &config = kBaseConfig, const QString &script = QString())
@@ -98,7 +98,7 @@ TEST_F(Connection, LoginIsAnsweredByTheRoomListAndTheAssignedUserId)
     EXPECT_EQ(GbkText::readField(rooms[0].passwordMarker, Wire::kNameSize), QByteArray("0"));
     EXPECT_EQ(GbkText::readField(rooms[2].passwordMarker, Wire::kNameSize), QByteArray("1"));
     EXPECT_EQ(GbkText::readField(rooms[2].password, Wire::kNameSize), QByteArray("8888"));
-    EXPECT_EQ(zembrica->ownUserId, 1001);
+    EXPECT_EQ(zembrica->roomState().ownUserId, 1001);
     EXPECT_TRUE(zembrica->connected());
 
     const auto logins = server.frames(Wire::Login);
@@ -165,12 +165,12 @@ TEST_F(Connection, RoomAssignedAtOnceEntersTheRoom)
     login();
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomAssigned));
     EXPECT_EQ(zembrica->roomName(), QStringLiteral("第二会议室"));
-    EXPECT_EQ(zembrica->ownUserId, 1001);
+    EXPECT_EQ(zembrica->roomState().ownUserId, 1001);
 
     ASSERT_TRUE(server.waitForFrames(Wire::EnterRoom));
     const auto entries = server.frames(Wire::EnterRoom);
     EXPECT_EQ(Wire::readRecord<CSelRoomData>(entries[0].payload.constData(), entries[0].payload.size()).roomId, 2);
-    EXPECT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+    EXPECT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
 }
 
 TEST_F(Connection, ChosenRoomSendsItsUserListAndPresenceChanges)
@@ -181,7 +181,7 @@ TEST_F(Connection, ChosenRoomSendsItsUserListAndPresenceChanges)
     EXPECT_EQ(zembrica->roomListSnapshot()[0].userCountOrUserId, 1); // bob is in room 1
 
     zembrica->sendSelRoomID(1);
-    ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
     std::vector<CPlayerData> users = zembrica->userListSnapshot();
     ASSERT_EQ(users.size(), 2u);
     // Sorted by the number the names start with: alice (0) before 100bob.
@@ -357,7 +357,7 @@ public:
     {
         sinceTick_.start();
         ticker_.start(20);
-        const bool dropped = waitFor([drops] { return zembrica->sentVideoDropped >= drops; }, 60s);
+        const bool dropped = waitFor([drops] { return zembrica->statistics().sentVideoDropped >= drops; }, 60s);
         ticker_.stop();
         return dropped;
     }
@@ -403,8 +403,8 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
     EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
     EXPECT_LT(sender.longestTickGapMs, 500) << "the event loop kept turning";
     EXPECT_TRUE(zembrica->connected());
-    EXPECT_EQ(zembrica->lostInProcessing.load(), zembrica->sentVideoDropped.load());
-    EXPECT_EQ(zembrica->statusLostFrames.load(), zembrica->sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statistics().lostInProcessing.load(), zembrica->statistics().sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statistics().statusLostFrames.load(), zembrica->statistics().sentVideoDropped.load());
     EXPECT_TRUE(zembrica->takeKeyFrameRequest(Wire::Video)) << "the camera's encoder is asked for a key frame";
 
     // The server reads again: everything said while it stalled arrives, the

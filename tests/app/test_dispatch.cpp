@@ -117,22 +117,22 @@ QByteArray downloaded()
 const Row kRows[] = {
     // ---- the server's gates of the own streams ----
     {"CameraAllowed", 20, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 1); }},
-    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendVideo = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendVideo, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendVideo, 1); }},
+    {"CameraStopped", 21, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().videoLink().sendVideo = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendVideo, 0); }},
     {"AudioAllowed", 22, [] { return std::vector<char>(); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 1); }},
-    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->videoLink->sendAudio = 1; },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->videoLink->sendAudio, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio, 1); }},
+    {"AudioStopped", 23, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().videoLink().sendAudio = 1; },
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio, 0); }},
     {"DocumentAllowed", 34, [] { return std::vector<char>(3); }, nullptr, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 1); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().fileLink().sendDocument, 1); }},
     {"DocumentStopped", 35, [] { return std::vector<char>(); },
-     [](DispatchFixture &) { zembrica->fileLink->sendDocument = 1; }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileLink->sendDocument, 0); }},
+     [](DispatchFixture &) { zembrica->mediaChannels().fileLink().sendDocument = 1; }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().fileLink().sendDocument, 0); }},
     {"ScreenAllowed", 36, [] { return std::vector<char>(); }, nullptr, {"main:1133"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 1); }},
-    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->screenLink->sendScreen = 1; },
-     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->screenLink->sendScreen, 0); }},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen, 1); }},
+    {"ScreenStopped", 37, [] { return std::vector<char>(); }, [](DispatchFixture &) { zembrica->mediaChannels().screenLink().sendScreen = 1; },
+     {"main:1134"}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen, 0); }},
 
     // ---- presence: a user who leaves is taken off every list ----
     {"PresenceLeftClearsLists", 24,
@@ -200,11 +200,11 @@ const Row kRows[] = {
     {"VideoOffStopsBindings", 29, [] { return selection(1, "alice", 0); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 1, 1001); }, {"main:1101"}, {"39 alice k0"},
      [](DispatchFixture &) { EXPECT_FALSE(zembrica->isHasVideoPlay("alice")); }},
-    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->fileLink->showEnabled = 0; },
+    {"DocumentOn", 29, [] { return selection(3, "alice", 1); }, [](DispatchFixture &) { zembrica->mediaChannels().fileLink().showEnabled = 0; },
      {"main:1101", "main:1118", "main:1118"}, {"14 alice k2", "14 alice k2"},
      [](DispatchFixture &f) {
          EXPECT_EQ(list(NameList::Document), names({"alice"}));
-         EXPECT_EQ(zembrica->fileLink->showEnabled, 1);
+         EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"wps 0"}));
          EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1118").gbkName, QByteArray("alice"));
      }},
@@ -216,37 +216,37 @@ const Row kRows[] = {
      {"main:1119", "main:1119", "main:1101"}, {"26 alice k2"},
      [](DispatchFixture &f) {
          EXPECT_TRUE(list(NameList::Document).empty());
-         EXPECT_EQ(zembrica->fileLink->showEnabled, 0);
+         EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled, 0);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 2"}));
      }},
     {"ScreenOnReplacesPrevious", 29, [] { return selection(4, "bob", 1); },
      [](DispatchFixture &) {
-         zembrica->chairman = 1;
+         zembrica->roomState().chairman = 1;
          addTo(NameList::Screen, "alice");
      },
      {"main:1116", "main:1101", "main:1115", "main:1115"},
      {"26 alice k3", "29 alice k4 on0 w255", "14 bob k3", "14 bob k3"},
      [](DispatchFixture &f) {
          EXPECT_EQ(list(NameList::Screen), names({"bob"}));
-         EXPECT_EQ(zembrica->screenLink->showEnabled, 1);
+         EXPECT_EQ(zembrica->mediaChannels().screenLink().showEnabled, 1);
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"clear 1"}));
      }},
     {"ScreenOff", 29, [] { return selection(4, "bob", 0); }, [](DispatchFixture &) { addTo(NameList::Screen, "bob"); },
      {"main:1116", "main:1101"}, {"26 bob k3"},
      [](DispatchFixture &) {
          EXPECT_TRUE(list(NameList::Screen).empty());
-         EXPECT_EQ(zembrica->screenLink->showEnabled, 0);
+         EXPECT_EQ(zembrica->mediaChannels().screenLink().showEnabled, 0);
      }},
     {"ChairmanAnnounced", 29, [] { return selection(5, "boss", 1); }, nullptr, {"main:1101"}, {},
      [](DispatchFixture &) { EXPECT_EQ(list(NameList::Chairman), names({"boss"})); }},
     {"SecondChairmanMakesUsAudience", 29, [] { return selection(5, "boss", 0); },
      [](DispatchFixture &) {
-         zembrica->chairman = 1;
+         zembrica->roomState().chairman = 1;
          zembrica->AddChairManPlay(zembrica->ownName().data());
      },
      {"main:1103", "main:1101"}, {"29 me k6 on0 w255"},
      [](DispatchFixture &f) {
-         EXPECT_EQ(zembrica->chairman, 0);
+         EXPECT_EQ(zembrica->roomState().chairman, 0);
          EXPECT_EQ(list(NameList::Chairman), names({"boss"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"SetUserStatus"}));
          ASSERT_EQ(f.notices().size(), 1u);
@@ -297,7 +297,7 @@ const Row kRows[] = {
          EXPECT_EQ(state.page, 2);
      }},
     {"SpeakRequestToChairman", 44, [] { return shortRequest(0, "alice"); },
-     [](DispatchFixture &) { zembrica->chairman = 1; }, {"main:1111"}, {},
+     [](DispatchFixture &) { zembrica->roomState().chairman = 1; }, {"main:1111"}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1111").gbkName, QByteArray("alice")); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
@@ -306,7 +306,7 @@ const Row kRows[] = {
      [](DispatchFixture &f) {
          zembrica->meeting.askCamera = true;
          zembrica->meeting.curVideoNum = 4;
-         zembrica->ownWindowIndex = 6;
+         zembrica->roomState().ownWindowIndex = 6;
      },
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
@@ -326,18 +326,19 @@ const Row kRows[] = {
 
     // ---- file store ----
     {"FileListClear", 50, [] { return fileShare("", 0, 0); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_TRUE(zembrica->fileList.empty()); }},
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileStoreList().size(), 0u); }},
     {"FileListEntry", 50, [] { return fileShare("plan.doc", 12345, 1); }, nullptr, {}, {},
      [](DispatchFixture &) {
-         ASSERT_EQ(zembrica->fileList.size(), 1u);
-         EXPECT_EQ(zembrica->fileList[0].fileName, QStringLiteral("plan.doc"));
-         EXPECT_EQ(zembrica->fileList[0].fileSize, QStringLiteral("12.345KB"));
-         EXPECT_EQ(zembrica->fileList[0].text1, QStringLiteral("t1"));
-         EXPECT_EQ(zembrica->fileList[0].text2, QStringLiteral("t2"));
+         const ZEvent::FileList list = zembrica->fileStoreList().snapshot();
+         ASSERT_EQ(list.size(), 1u);
+         EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
+         EXPECT_EQ(list[0].fileSize, QStringLiteral("12.345KB"));
+         EXPECT_EQ(list[0].text1, QStringLiteral("t1"));
+         EXPECT_EQ(list[0].text2, QStringLiteral("t2"));
      }},
     {"FileListEnd", 50, [] { return fileShare("", 0, 2); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{QStringLiteral("plan.doc"), {}, {}, {}, {}}); },
      {"fileShareDialog:1123"}, {},
      [](DispatchFixture &f) {
          const auto list = f.received.payload<ZEvent::FileList>("fileShareDialog:1123");
@@ -345,8 +346,8 @@ const Row kRows[] = {
          EXPECT_EQ(list[0].fileName, QStringLiteral("plan.doc"));
      }},
     {"FileListShortIsIgnored", 50, [] { return truncated(fileShare("x", 0, 0), 100); },
-     [](DispatchFixture &) { zembrica->fileList.push_back(CFileProperty{}); }, {}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileList.size(), 1u); }},
+     [](DispatchFixture &) { zembrica->fileStoreList().add(CFileProperty{}); }, {}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->fileStoreList().size(), 1u); }},
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
@@ -554,8 +555,8 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 44100); }},
+     [](DispatchFixture &) { zembrica->movie().receiver().acceptFrom("boss"); }, {"main:1130"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 44100); }},
     {"MovieSettingsNotAskedFor", 65,
      [] {
          std::vector<char> payload(296, 0);
@@ -563,10 +564,10 @@ const Row kRows[] = {
          std::memcpy(payload.data() + 48, &rate, 4);
          return payload;
      },
-     nullptr, {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
+     nullptr, {}, {}, [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 48000); }},
     {"MovieSettingsShort", 65, [] { return std::vector<char>(40, 0); },
-     [](DispatchFixture &) { zembrica->movieReceiver->acceptFrom("boss"); }, {"main:1130"}, {},
-     [](DispatchFixture &) { EXPECT_EQ(zembrica->movieSampleRate, 48000); }},
+     [](DispatchFixture &) { zembrica->movie().receiver().acceptFrom("boss"); }, {"main:1130"}, {},
+     [](DispatchFixture &) { EXPECT_EQ(zembrica->movie().sampleRate(), 48000); }},
     {"MovieVideoDropped", 66, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"MovieAudioDropped", 67, [] { return std::vector<char>(100, 1); }, nullptr, {}, {}, nullptr},
     {"KeepAlive", 72, [] { return std::vector<char>(1); }, nullptr, {}, {"72"},
@@ -632,7 +633,7 @@ TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
     // Label less 9 pixels each way, aspect ratio kept.
     EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").picture.size(), QSize(41, 20));
     EXPECT_EQ(f.received.payload<ZEvent::DocumentPage>("main:1120").source.size(), QSize(100, 50));
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
 }
 
 TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
@@ -641,9 +642,9 @@ TEST(DispatchPicture, PictureBeyondTheBufferIsDroppedWhole)
     const QByteArray big(300000, 'x');
     f.dispatch(31, pictureChunk(false, big));
     f.dispatch(31, pictureChunk(false, big)); // 600000 bytes: over the bound
-    EXPECT_LE(zembrica->pictureBuffer.size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
+    EXPECT_LE(zembrica->pictureAssembly().size(), static_cast<std::size_t>(Wire::kMaxFrameSize));
     f.dispatch(31, pictureChunk(true, QByteArray(10, 'y')));
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
     EXPECT_EQ(f.events, Log{});
 
     // The next picture starts clean.
@@ -664,7 +665,7 @@ TEST(DispatchPicture, EmptyAndBrokenChunksShowNothing)
     f.dispatch(31, {1});
     f.dispatch(31, pictureChunk(true, QByteArray("not a picture")));
     EXPECT_EQ(f.events, Log{});
-    EXPECT_TRUE(zembrica->pictureBuffer.empty());
+    EXPECT_TRUE(zembrica->pictureAssembly().empty());
 }
 
 // ---- file store: a new download starts from an empty file ----

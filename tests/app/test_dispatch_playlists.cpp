@@ -41,15 +41,15 @@ const SwitchRow kSwitchRows[] = {
      [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"bob"})); }},
     {"AudioOffUnknown", true, nullptr, "alice", "audio", 0, {}, nullptr},
     {"VideoOnPicksWindow", true, [](DispatchFixture &f) { zembrica->meeting.curVideoNum = 4; }, "alice", "video", 1,
-     {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 1); }},
+     {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 1); }},
     {"VideoOnInSplitScreenState", false,
      [](DispatchFixture &f) {
          zembrica->meeting.curVideoNum = 100;
-         zembrica->ownWindowIndex = 24;
+         zembrica->roomState().ownWindowIndex = 24;
      },
-     "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 1); }},
+     "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 1); }},
     {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { zembrica->meeting.curVideoNum = 0; }, "alice", "video", 1,
-     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->ownWindowIndex, 0); }},
+     {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 0); }},
     {"VideoOnAlreadyWatched", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video",
      1, {}, nullptr},
     {"VideoOffChairman", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video", 0,
@@ -91,7 +91,7 @@ TEST_P(SwitchRowTest, ListsAndMessages)
 {
     const SwitchRow &row = GetParam();
     DispatchFixture f;
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     if (row.setup)
         row.setup(f);
     f.sent.clear();
@@ -113,7 +113,7 @@ TEST(PlayLists, ChairmanListHoldsOneNameOrTwoForAChairman)
     zembrica->AddChairManPlay("a");
     zembrica->AddChairManPlay("b");
     EXPECT_EQ(list(NameList::Chairman), names({"a"}));
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->AddChairManPlay("b");
     zembrica->AddChairManPlay("c");
     EXPECT_EQ(list(NameList::Chairman), names({"a", "b"}));

@@ -85,20 +85,20 @@ protected:
     void SetUp() override
     {
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
         zembrica->publishMainWindow(&window);
         ASSERT_TRUE(server.start(kConfig)) << server.errorText().toStdString();
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), QStringLiteral("0"));
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
         zembrica->sendSelRoomID(1);
-        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+        ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
     }
 
     void TearDown() override
     {
         zembrica->withdrawMainWindow(&window);
-        zembrica->loginDialog.clear(&loginDialog);
+        zembrica->withdrawLoginDialog(&loginDialog);
     }
 
     // The frames of the given types the server received after the login.

@@ -148,14 +148,14 @@ protected:
     void SetUp() override
     {
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
         zembrica->publishMainWindow(&window);
     }
     void TearDown() override
     {
         stream.stop();
         zembrica->withdrawMainWindow(&window);
-        zembrica->loginDialog.clear(&loginDialog);
+        zembrica->withdrawLoginDialog(&loginDialog);
     }
 
     // The session in room 1 with bob, through the relay (the server sends its
@@ -176,14 +176,14 @@ protected:
                                  QStringLiteral("secret"), QStringLiteral("1"));
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete, 1, 30000));
         zembrica->sendSelRoomID(1);
-        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }, 30s));
+        ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }, 30s));
         // As chairman she puts her camera before the room: bob is sent it.
         zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 0, 1, 0);
         if (peerStreams) {
             char member[Wire::kNameSize] = {};
             GbkText::writeField(member, Wire::kNameSize, QStringLiteral("参会者01"));
             zembrica->SendChairmanSelUserData(member, Wire::KindVideo, 1, 3);
-            ASSERT_TRUE(waitFor([] { return zembrica->transfer.videoReceiveBytes > 20000; }, 30s));
+            ASSERT_TRUE(waitFor([] { return zembrica->statistics().transfer.videoReceiveBytes > 20000; }, 30s));
         }
     }
 
@@ -216,7 +216,7 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     enterRoomThrough(GetParam().impairment, GetParam().peerStreams);
     if (HasFatalFailure())
         return;
-    const std::int64_t receivedBefore = zembrica->transfer.videoReceiveBytes;
+    const std::int64_t receivedBefore = zembrica->statistics().transfer.videoReceiveBytes;
     stream.start(kStreamFrames);
 
     // What the server handed to bob, by the server's clock when it did. The
@@ -251,7 +251,7 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
     EXPECT_EQ(outOfOrder, 0) << "a reliable stream delivers each frame once, in order";
     EXPECT_LE(longestGapMs, kLongestFreezeMs) << "bob's picture stood still for " << longestGapMs << " ms";
     EXPECT_TRUE(zembrica->connected());
-    const std::int64_t receivedMeanwhile = zembrica->transfer.videoReceiveBytes - receivedBefore;
+    const std::int64_t receivedMeanwhile = zembrica->statistics().transfer.videoReceiveBytes - receivedBefore;
     // The participant's pictures (about 20 kB a second) get through to the
     // session as well: it repeats its reports of what it misses, which the
     // server's side never does.

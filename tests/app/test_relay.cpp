@@ -30,9 +30,9 @@ protected:
     void SetUp() override
     {
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
     }
-    void TearDown() override { zembrica->loginDialog.clear(&loginDialog); }
+    void TearDown() override { zembrica->withdrawLoginDialog(&loginDialog); }
 
     void enterRoom(const QString &role, const QString &extraConfig = QString())
     {
@@ -43,7 +43,7 @@ protected:
                                  QStringLiteral("secret"), role);
         ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
         zembrica->sendSelRoomID(1);
-        ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+        ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
     }
 
     std::vector<McuSimProcess::Frame> waitForDelivered(int type)
@@ -204,13 +204,13 @@ TEST_F(InRoom, ANewcomerIsToldTheAnnouncementsMadeBeforeItCame)
 TEST_F(InRoom, TheOwnStreamIsAllowedOnlyWhileSomebodyTakesIt)
 {
     enterRoom(QStringLiteral("1"));
-    EXPECT_EQ(zembrica->videoLink->sendAudio.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().sendAudio.load(), 0);
     // The chairman lets everybody hear himself: the server asks for his audio (22)...
     zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 1, Wire::kNoWindow);
-    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 1; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->mediaChannels().videoLink().sendAudio.load() == 1; }));
     // ...and stops it (23) once nobody takes it.
     zembrica->SendChairmanSelUserData(zembrica->ownName().data(), 1, 0, Wire::kNoWindow);
-    ASSERT_TRUE(waitFor([] { return zembrica->videoLink->sendAudio.load() == 0; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->mediaChannels().videoLink().sendAudio.load() == 0; }));
 }
 
 TEST_F(InRoom, TheChairmansSelectionOfAMemberIsToldAgainWhenHeComesBack)

@@ -86,7 +86,7 @@ protected:
         QApplication::setFont(font);
         AppPaths::setApplicationFolder(folder.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
         zembrica->publishMainWindow(&window);
         ASSERT_TRUE(server.start(kConfig)) << server.errorText().toStdString();
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("张三"),
@@ -97,7 +97,7 @@ protected:
     void TearDown() override
     {
         zembrica->withdrawMainWindow(&window);
-        zembrica->loginDialog.clear(&loginDialog);
+        zembrica->withdrawLoginDialog(&loginDialog);
     }
 
     QTemporaryDir folder;

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(folder.isValid());
         AppPaths::setApplicationFolder(folder.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog);
+        zembrica->publishLoginDialog(&loginDialog);
         zembrica->publishMainWindow(&window);
         ASSERT_TRUE(server.start(kConfig)) << server.errorText().toStdString();
         ASSERT_TRUE(login(QStringLiteral("boss"), QStringLiteral("bosspw")));
@@ -62,7 +62,7 @@ protected:
         delete tabs;
         delete entry;
         zembrica->withdrawMainWindow(&window);
-        zembrica->loginDialog.clear(&loginDialog);
+        zembrica->withdrawLoginDialog(&loginDialog);
     }
 
     // Logs in (again, on the same connection) and waits for the room list.

@@ -137,14 +137,14 @@ TEST_F(LoginRoad, RoomListFillsTheRoomChoiceAndTheLoginDialogGoes)
     dialog->findChild<QPushButton *>(QStringLiteral("login"))->click();
     ASSERT_TRUE(waitFor([] { return topLevel<selRoomDialog>() != nullptr; }));
     EXPECT_TRUE(waitFor([&] { return dialog.isNull(); }));
-    EXPECT_FALSE(zembrica->loginDialog.exists());
+    EXPECT_FALSE(zembrica->hasLoginDialog());
 
     auto *table = topLevel<selRoomDialog>()->findChild<QTableWidget *>(QStringLiteral("tableWidget"));
     ASSERT_EQ(table->rowCount(), 2);
     EXPECT_EQ(table->item(0, 1)->text(), QStringLiteral("第一会议室"));
     EXPECT_EQ(table->item(1, 1)->text(), QStringLiteral("保密会议室"));
     EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("2"));
-    EXPECT_NE(zembrica->ownUserId.load(), -1);
+    EXPECT_NE(zembrica->roomState().ownUserId.load(), -1);
     // The login record carried the name in GBK and the audience role.
     const auto logins = server.frames(Wire::Login);
     ASSERT_EQ(logins.size(), 1u);

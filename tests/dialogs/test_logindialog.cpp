@@ -130,7 +130,7 @@ TEST_P(LoginRefusals, ShowTheBoxAndEnableLoginAgain)
     makeDialog();
     child<QPushButton>("login")->setEnabled(false);
     ModalWatcher watcher;
-    ASSERT_TRUE(zembrica->loginDialog.post(GetParam().event));
+    ASSERT_TRUE(zembrica->postToLoginDialog(GetParam().event));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), GetParam().message);
     EXPECT_EQ(watcher.titles().value(0), QStringLiteral("提示"));

@@ -65,7 +65,7 @@ TEST_F(PasswordDialogTest, ConfirmationDifferingInCaseIsRefusedAndNothingSent)
 
 TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
 {
-    zembrica->loginPassword = QStringLiteral("旧密码");
+    zembrica->setLoginPassword(QStringLiteral("旧密码"));
     type(QStringLiteral("旧密码"), QStringLiteral("新密码"), QStringLiteral("新密码"));
     click("alterPushButton");
     ASSERT_EQ(sent.size(), 1u);
@@ -81,19 +81,19 @@ TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
     EXPECT_EQ(sent[1].type, Wire::AdminUserList);
     EXPECT_EQ(sent[1].payload, QByteArray(1, '\0'));
     // A reconnection logs in with the new password.
-    EXPECT_EQ(zembrica->loginPassword, QStringLiteral("新密码"));
+    EXPECT_EQ(zembrica->loginPassword(), QStringLiteral("新密码"));
 }
 
 TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
 {
-    zembrica->loginPassword = QStringLiteral("old");
+    zembrica->setLoginPassword(QStringLiteral("old"));
     type(QStringLiteral("wrong"), QStringLiteral("n"), QStringLiteral("n"));
     click("alterPushButton");
     ModalWatcher watcher;
     ASSERT_TRUE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordRefused));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码错误 "));
-    EXPECT_EQ(zembrica->loginPassword, QStringLiteral("old"));
+    EXPECT_EQ(zembrica->loginPassword(), QStringLiteral("old"));
 }
 
 TEST_F(PasswordDialogTest, AfterCancelALateAnswerIsNotDelivered)

@@ -83,7 +83,7 @@ TEST(RoomChoice, DoubleClickChoosesTheRoomAndEntersIt)
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
     EXPECT_TRUE(waitFor([&] { return prompted; }));
-    EXPECT_EQ(zembrica->selectedRoomRow.load(), 1);
+    EXPECT_EQ(zembrica->roomState().selectedRoomRow.load(), 1);
     EXPECT_TRUE(dialog.isVisible()) << "a cancelled password leaves the choice open";
 }
 
@@ -99,7 +99,7 @@ class RoomPassword : public ::testing::TestWithParam<PasswordCase> {};
 TEST_P(RoomPassword, AcceptsOnlyTheExactPassword)
 {
     setRooms({room(1, 0, QStringLiteral("a"), "1", GetParam().stored)});
-    zembrica->selectedRoomRow = 0;
+    zembrica->roomState().selectedRoomRow = 0;
     RoomPasswordDialog prompt;
     prompt.show();
     ModalWatcher watcher;

@@ -39,8 +39,8 @@ struct Participant {
             return size;
         };
         zembrica->setOwnName(QStringLiteral("200bob"));
-        zembrica->roomId = 0x1207;
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().roomId = 0x1207;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         if (chairmanPresent)
             zembrica->AddChairManPlay(GbkText::fromUnicode(QStringLiteral("100主席")).leftJustified(30, '\0').constData());
         if (screenShown)
@@ -244,7 +244,7 @@ TEST(SpeakAnswer, AGrantSwitchesOnWhatWasAskedForAndARefusalNothing)
         SCOPED_TRACE(row.name);
         zembrica->meeting.isSpeaking = false;
         Participant bob(false, true, false);
-        zembrica->roomMode = row.roomMode;
+        zembrica->roomState().roomMode = row.roomMode;
         selShareTypeDialog dialog;
         dialog.confirmRequest = [] { return true; };
         tick(dialog, row.asked);

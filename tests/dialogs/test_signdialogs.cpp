@@ -55,7 +55,7 @@ protected:
     void SetUp() override
     {
         zembrica->publishMainWindow(&window_);
-        zembrica->roomId = 7;
+        zembrica->roomState().roomId = 7;
     }
     void TearDown() override { zembrica->withdrawMainWindow(&window_); }
 

@@ -95,7 +95,7 @@ class VoteDialogs : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->roomId = 7;
+        zembrica->roomState().roomId = 7;
         zembrica->setOwnName(QStringLiteral("李四"));
     }
     SentFrames sent_;
@@ -206,7 +206,7 @@ TEST_F(VoteDialogs, EditorSendsANewVoteAndAChangedOne)
 
     // A change keeps the vote's id and status; a row added is sent too.
     sent_.clear();
-    zembrica->roomId = 9;
+    zembrica->roomState().roomId = 9;
     {
         voteDlg editor;
         editor.openModify(vote("12", "0", QStringLiteral("去哪里"), "1", "1", {"北京", "上海"}));

@@ -49,14 +49,11 @@ void resetSession()
     zembrica->playLists().clearAll();
     zembrica->roomUserLists().clearRooms();
     zembrica->roomUserLists().clearUsers();
-    {
-        std::lock_guard<std::mutex> lock(zembrica->fileListMutex);
-        zembrica->fileList.clear();
-    }
+    zembrica->fileStoreList().clear();
     while (zembrica->takeOfferedFile()) {
     }
-    zembrica->pictureBuffer.clear();
-    zembrica->ownWindowIndex = 0;
+    zembrica->pictureAssembly().clear();
+    zembrica->roomState().ownWindowIndex = 0;
 }
 
 // The stand-in window's native id of video window index.
@@ -78,8 +75,8 @@ void initialise()
     new Zembrica;
     zembrica->frameSender = [](const char *, int size) { return size; };
     zembrica->setOwnName(QStringLiteral("me"));
-    zembrica->roomId = 7;
-    zembrica->ownUserId = 5;
+    zembrica->roomState().roomId = 7;
+    zembrica->roomState().ownUserId = 5;
 
     window = new FuzzWindow;
     dialogs = new Sink;
@@ -90,7 +87,7 @@ void initialise()
           &receivers.adminRoomAccessPage, &receivers.adminPasswordPage, &receivers.signHistoryDialog,
           &receivers.noteDialog, &receivers.voteListDialog, &receivers.votingDialog, &receivers.voteResultDialog})
         target->set(dialogs);
-    zembrica->loginDialog.set(dialogs);
+    zembrica->publishLoginDialog(dialogs);
     // Every video window has its decoder already: binding only rebinds, and
     // no display thread or drawing surface is made.
     for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
@@ -112,8 +109,8 @@ void runInput(const std::uint8_t *data, std::size_t size)
     if (size == 0)
         return;
     const std::uint8_t state = data[0];
-    zembrica->chairman = state & 1;
-    zembrica->roomMode = (state >> 1) & 1;
+    zembrica->roomState().chairman = state & 1;
+    zembrica->roomState().roomMode = (state >> 1) & 1;
     if (state & 4) {
         zembrica->withdrawMainWindow(window);
     } else {

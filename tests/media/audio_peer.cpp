@@ -36,12 +36,12 @@ int main(int argc, char **argv)
     char listenTo[Wire::kNameSize] = {};
     std::snprintf(listenTo, sizeof(listenTo), "%s", argv[6]);
 
-    zembrica->echoCancellers.isAEC = 0;
+    zembrica->audioRoom().echoCancellers().isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), port, name, password, QStringLiteral("0"));
 
     // The session opens the system's devices; the microphone is the tone below.
-    zembrica->openAudioOutputs();
-    audiooutput &speaker = *zembrica->audioOutput[0];
+    zembrica->audioRoom().openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioRoom().output(0);
     AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
 
@@ -58,7 +58,7 @@ int main(int argc, char **argv)
             // The server sends only what was selected.
             zembrica->selectPlayer(listenTo, Wire::KindAudio);
             // The server's "start sending audio" request is not simulated.
-            zembrica->videoLink->sendAudio = 1;
+            zembrica->mediaChannels().videoLink().sendAudio = 1;
             zembrica->InitPlayer();
             entered = true;
             std::printf("entered\n");
@@ -75,8 +75,8 @@ int main(int argc, char **argv)
     QObject::connect(&report, &QTimer::timeout, [&] {
         std::size_t rings = 0;
         {
-            zembrica->speakerRings.forEach(
-                [&rings](int userId, CAudioBuffer *) { rings += userId != zembrica->ownUserId ? 1 : 0; });
+            zembrica->audioRoom().speakerRings().forEach(
+                [&rings](int userId, CAudioBuffer *) { rings += userId != zembrica->roomState().ownUserId ? 1 : 0; });
         }
         std::printf("heard %d %zu\n", maxHeard, rings);
         std::fflush(stdout);
@@ -85,6 +85,6 @@ int main(int argc, char **argv)
 
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { zembrica->CloseSocket(); });
     const int status = app.exec();
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
     return status;
 }

@@ -177,7 +177,7 @@ inline bool enterRoomWithBob(McuSimProcess &server, SecondClient &bob)
 {
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("pw"), QStringLiteral("0"));
-    if (!waitFor([] { return zembrica->ownUserId.load() != -1; }))
+    if (!waitFor([] { return zembrica->roomState().ownUserId.load() != -1; }))
         return false;
     zembrica->sendSelRoomID(1);
     if (!bob.connect(server.port()) || !bob.enterRoom(1) || !server.waitForFrames(Wire::EnterRoom, 2))

@@ -37,8 +37,8 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     // This client: alice.
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
-    zembrica->echoCancellers.isAEC = 0;
+    zembrica->publishLoginDialog(&loginDialog);
+    zembrica->audioRoom().echoCancellers().isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("a"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
@@ -48,10 +48,10 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     char bob[Wire::kNameSize] = "bob";
     zembrica->selectPlayer(bob, Wire::KindAudio);
     // The server's "start sending audio" request is not part of this test.
-    zembrica->videoLink->sendAudio = 1;
-    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
-    zembrica->openAudioOutputs();
-    audiooutput &speaker = *zembrica->audioOutput[0];
+    zembrica->mediaChannels().videoLink().sendAudio = 1;
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
+    zembrica->audioRoom().openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioRoom().output(0);
     zembrica->InitPlayer();
     AudioInfo microphone(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
     microphone.start();
@@ -107,7 +107,7 @@ TEST(AudioEndToEnd, TwoClientsThroughTheServerHearEachOther)
     peer.terminate();
     peer.waitForFinished(3000);
     zembrica->CloseSocket();
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
 }
 
 TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
@@ -117,20 +117,20 @@ TEST(MixingThread, RemoteSpeechReachesTheLoudspeaker)
     auto devices = std::make_unique<SystemAudioDevices>();
     if (!devices->hasOutput() || !devices->hasInput())
         GTEST_SKIP() << "no audio devices";
-    zembrica->echoCancellers.aecModel = 0;
-    zembrica->echoCancellers.isAEC = 0;
-    zembrica->sendAudio = 1;
-    zembrica->ownUserId = 1;
+    zembrica->audioRoom().echoCancellers().aecModel = 0;
+    zembrica->audioRoom().echoCancellers().isAEC = 0;
+    zembrica->streamSettings().sendAudio = 1;
+    zembrica->roomState().ownUserId = 1;
     AudioDevices &system = *devices;
-    zembrica->setAudioDevices(std::move(devices));
-    zembrica->openAudioOutputs();
-    audiooutput &speaker = *zembrica->audioOutput[0];
+    zembrica->audioRoom().setAudioDevices(std::move(devices));
+    zembrica->audioRoom().openAudioOutputs();
+    audiooutput &speaker = *zembrica->audioRoom().output(0);
     FakeAudioSession listener;
     auidoinput monitor(system, listener);
     ASSERT_EQ(monitor.initializeAudio(), 1);
     int loudestHeard = 0;
 
-    CAudioBuffer *ring = zembrica->speakerRings.ring(2);
+    CAudioBuffer *ring = zembrica->audioRoom().speakerRings().ring(2);
     zembrica->InitPlayer();
     std::vector<std::int16_t> tone(AudioFormat::kFrameSamples);
     for (int i = 0; i < AudioFormat::kFrameSamples; ++i)

@@ -32,8 +32,8 @@ class IncomingAudio : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->ownUserId = 10;
-        zembrica->receiveAudio = 1;
+        zembrica->roomState().ownUserId = 10;
+        zembrica->streamSettings().receiveAudio = 1;
         encoder.init();
     }
     std::vector<char> payloadFrom(int userId)
@@ -48,7 +48,7 @@ protected:
     }
     int queuedFor(int userId)
     {
-        CAudioBuffer *ring = zembrica->speakerRings.find(userId);
+        CAudioBuffer *ring = zembrica->audioRoom().speakerRings().find(userId);
         return ring ? ring->queuedBytes() : -1;
     }
     COpusEncoder encoder;
@@ -73,7 +73,7 @@ class IgnoredAudio : public IncomingAudio, public ::testing::WithParamInterface<
 TEST_P(IgnoredAudio, NothingIsQueued)
 {
     const IgnoredCase &c = GetParam();
-    zembrica->receiveAudio = c.receiveAudio;
+    zembrica->streamSettings().receiveAudio = c.receiveAudio;
     std::vector<char> payload = payloadFrom(c.senderId);
     if (c.truncateTo >= 0)
         payload.resize(static_cast<std::size_t>(c.truncateTo));
@@ -103,10 +103,10 @@ class MicrophoneSender : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->sendAudio = 1;
-        zembrica->echoCancellers.isAEC = 0;
-        zembrica->ownUserId = 7;
-        link = zembrica->videoLink;
+        zembrica->streamSettings().sendAudio = 1;
+        zembrica->audioRoom().echoCancellers().isAEC = 0;
+        zembrica->roomState().ownUserId = 7;
+        link = &zembrica->mediaChannels().videoLink();
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->hasOpusEncoder());
         zembrica->frameSender = [this](const char *data, int size) {
@@ -160,7 +160,7 @@ TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
     link->sendAudio = 0;
     speakOneFrame();
     EXPECT_TRUE(messages.empty());
-    CAudioBuffer *ring = zembrica->speakerRings.find(7);
+    CAudioBuffer *ring = zembrica->audioRoom().speakerRings().find(7);
     ASSERT_NE(ring, nullptr);
     EXPECT_EQ(ring->queuedBytes(), AudioFormat::kFrameBytes);
 }
@@ -170,16 +170,16 @@ TEST_F(MicrophoneSender, ClosedGateSendsNothingButKeepsTheOwnVoice)
 
 TEST(MixingThread, EndsWithinAPeriodAndThenTheCancellersAreReleased)
 {
-    zembrica->echoCancellers.aecModel = 0;
-    zembrica->echoCancellers.isAEC = 1;
-    zembrica->echoCancellers.make();
+    zembrica->audioRoom().echoCancellers().aecModel = 0;
+    zembrica->audioRoom().echoCancellers().isAEC = 1;
+    zembrica->audioRoom().echoCancellers().make();
     zembrica->InitPlayer();
-    const auto start = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 3; }));
+    const auto start = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= start + 3; }));
     zembrica->CloseSocket();
-    EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
-    const auto after = zembrica->audioPeriods.load();
-    EXPECT_FALSE(waitFor([&] { return zembrica->audioPeriods > after; }, std::chrono::milliseconds(200)));
+    EXPECT_FALSE(zembrica->audioRoom().echoCancellers().hasCanceller());
+    const auto after = zembrica->statistics().audioPeriods.load();
+    EXPECT_FALSE(waitFor([&] { return zembrica->statistics().audioPeriods > after; }, std::chrono::milliseconds(200)));
 }
 
 TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
@@ -187,21 +187,21 @@ TEST(MixingThread, CancellersReplacedWhileItRunsWithoutWaitingForIt)
     // The meeting window clears the cancellers before it makes its own; the
     // mixing thread may already run and must neither block that nor use a
     // freed canceller.
-    zembrica->echoCancellers.aecModel = 0;
-    zembrica->echoCancellers.isAEC = 1;
-    zembrica->echoCancellers.make();
+    zembrica->audioRoom().echoCancellers().aecModel = 0;
+    zembrica->audioRoom().echoCancellers().isAEC = 1;
+    zembrica->audioRoom().echoCancellers().make();
     zembrica->InitPlayer();
-    const auto start = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= start + 2; }));
+    const auto start = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= start + 2; }));
     for (int i = 0; i < 5; ++i) {
         zembrica->releaseEchoCancellers();
-        EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
-        zembrica->echoCancellers.make();
+        EXPECT_FALSE(zembrica->audioRoom().echoCancellers().hasCanceller());
+        zembrica->audioRoom().echoCancellers().make();
     }
-    const auto later = zembrica->audioPeriods.load();
-    EXPECT_TRUE(waitFor([&] { return zembrica->audioPeriods >= later + 2; }));
+    const auto later = zembrica->statistics().audioPeriods.load();
+    EXPECT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= later + 2; }));
     zembrica->CloseSocket();
-    EXPECT_FALSE(zembrica->echoCancellers.hasCanceller());
+    EXPECT_FALSE(zembrica->audioRoom().echoCancellers().hasCanceller());
 }
 
 TEST(MixingThread, FeedsTheCaptionClientUntilItIsWithdrawn)
@@ -210,14 +210,14 @@ TEST(MixingThread, FeedsTheCaptionClientUntilItIsWithdrawn)
     SpeechRecognizerWrapper wrapper;
     ASSERT_TRUE(wrapper.Initialize());
     ASSERT_TRUE(waitFor([&] { return wrapper.isCaptionsActive(); }));
-    zembrica->ownUserId = 1;
-    zembrica->setCaptionClient(&wrapper);
+    zembrica->roomState().ownUserId = 1;
+    zembrica->audioRoom().setCaptionClient(&wrapper);
     zembrica->InitPlayer();
     EXPECT_TRUE(waitFor([&] { return wrapper.queuedBlocks() >= 3; }));
-    zembrica->setCaptionClient(nullptr);
+    zembrica->audioRoom().setCaptionClient(nullptr);
     const int queued = wrapper.queuedBlocks();
-    const auto periods = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([&] { return zembrica->audioPeriods >= periods + 3; }));
+    const auto periods = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().audioPeriods >= periods + 3; }));
     EXPECT_EQ(wrapper.queuedBlocks(), queued);
     zembrica->CloseSocket();
 }
@@ -229,37 +229,37 @@ TEST(MixingThread, FeedsTheCaptionClientUntilItIsWithdrawn)
 class SessionDevices : public ::testing::Test
 {
 protected:
-    void SetUp() override { zembrica->setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
+    void SetUp() override { zembrica->audioRoom().setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
     std::shared_ptr<CountingAudioDevices::Log> log = std::make_shared<CountingAudioDevices::Log>();
 };
 
 TEST_F(SessionDevices, WhatIsOpenedIsClosedAgain)
 {
-    EXPECT_TRUE(zembrica->openAudioDevices());
+    EXPECT_TRUE(zembrica->audioRoom().openAudioDevices());
     EXPECT_EQ(log->openInputs, 1);
     EXPECT_EQ(log->openOutputs, 2);
     // Opening again replaces the devices rather than leaving the old ones open.
-    EXPECT_TRUE(zembrica->openAudioDevices());
+    EXPECT_TRUE(zembrica->audioRoom().openAudioDevices());
     EXPECT_EQ(log->openInputs, 1);
     EXPECT_EQ(log->openOutputs, 2);
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
     EXPECT_EQ(log->openInputs, 0);
     EXPECT_EQ(log->openOutputs, 0);
-    EXPECT_EQ(zembrica->microphoneInput, nullptr);
+    EXPECT_EQ(zembrica->audioRoom().microphone(), nullptr);
 }
 
 TEST_F(SessionDevices, SpeechOutputClosedWhileTheMixingThreadPlays)
 {
-    zembrica->openAudioDevices();
+    zembrica->audioRoom().openAudioDevices();
     zembrica->InitPlayer();
     ASSERT_TRUE(waitFor([this] { return log->framesPlayed >= 3; }));
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
     EXPECT_EQ(log->openOutputs, 0);
     // Played by the audio thread, not by the mixing thread that mixed it.
     EXPECT_EQ(log->writesOffOpeningThread, 0);
     // The thread plays on into nothing, and never into the closed output.
-    const auto periods = zembrica->audioPeriods.load();
-    ASSERT_TRUE(waitFor([periods] { return zembrica->audioPeriods >= periods + 3; }));
+    const auto periods = zembrica->statistics().audioPeriods.load();
+    ASSERT_TRUE(waitFor([periods] { return zembrica->statistics().audioPeriods >= periods + 3; }));
     EXPECT_EQ(log->writesAfterClose, 0);
     zembrica->CloseSocket();
 }
@@ -267,7 +267,7 @@ TEST_F(SessionDevices, SpeechOutputClosedWhileTheMixingThreadPlays)
 TEST_F(SessionDevices, MovieSoundIsPlayedByTheAudioThread)
 {
     zembrica->openMovieOutput(44100);
-    ASSERT_NE(zembrica->audioOutput[2], nullptr);
+    ASSERT_NE(zembrica->audioRoom().output(2), nullptr);
     // The movie's audio thread hands over decoded sound; the device is
     // written by the thread that opened it.
     const std::vector<char> pcm(4410 * 4, 1);
@@ -277,7 +277,7 @@ TEST_F(SessionDevices, MovieSoundIsPlayedByTheAudioThread)
     });
     movieAudio.join();
     EXPECT_TRUE(waitFor([this] { return log->framesPlayed >= 1; }));
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
     EXPECT_EQ(log->openOutputs, 0);
     EXPECT_EQ(log->writesOffOpeningThread, 0);
     EXPECT_FALSE(zembrica->playMovieSound(pcm.data(), static_cast<int>(pcm.size())));

@@ -47,7 +47,7 @@ TEST_F(CameraWindowTest, ScreenshotOfTheCameraInTheLocalVideoLabel)
     // colour bars, whose first bar is light grey.
     RtspCamProcess server;
     ASSERT_TRUE(server.start());
-    zembrica->networkCamera().open(server.url());
+    zembrica->cameras().networkCamera().open(server.url());
     ASSERT_TRUE(waitFor(
         [window] {
             const QImage label = QGuiApplication::primaryScreen()->grabWindow(window->localVideoLabel()->winId()).toImage();

@@ -55,11 +55,11 @@ TEST_P(CameraThroughTheServer, TheCamerasPictureReachesTheOtherParticipant)
     camera.sizes = {{640, 480}};
     camera.frames = {frameFile(QStringLiteral("640x480"), kind)};
     scope_.camera.addNode(0, camera);
-    zembrica->mjpegSetting = kind == QLatin1String("mjpeg") ? 1 : 0;
+    zembrica->streamSettings().mjpegSetting = kind == QLatin1String("mjpeg") ? 1 : 0;
     ASSERT_TRUE(enterRoomWithBob(server_, bob_));
 
-    zembrica->videoLink->sendVideo = 1;
-    ASSERT_EQ(zembrica->openCamera(0, 640, 480, 25, 3), 1);
+    zembrica->mediaChannels().videoLink().sendVideo = 1;
+    ASSERT_EQ(zembrica->cameras().openCamera(0, 640, 480, 25, 3), 1);
     ASSERT_TRUE(waitFor([&] { return bob_.videoPackets().size() >= 5; }, 15s)) << "bob got no camera video";
     zembrica->CloseV4L2Device();
 

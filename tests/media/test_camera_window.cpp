@@ -42,10 +42,10 @@ TEST_F(CameraWindowTest, TheCameraOpensAtStartDrawingIntoTheLocalVideoLabel)
 {
     MainWindow *window = open();
     EXPECT_TRUE(zembrica->meeting.isVideoOpen);
-    ASSERT_NE(zembrica->cameraDevice, nullptr);
-    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
-    EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
-    EXPECT_EQ(zembrica->localPreviewWindowId.load(), labelWindow());
+    ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
+    EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().windowID(), labelWindow());
+    EXPECT_EQ(zembrica->cameras().localPreviewWindowId(), labelWindow());
     // The camera settled on the size it offers and wrote it back.
     Config config;
     EXPECT_EQ(config.Get(QStringLiteral("fb")).toString(), QStringLiteral("640*480"));
@@ -71,20 +71,20 @@ TEST_F(CameraWindowTest, TestVideoModeOpensNoCamera)
     setting(QStringLiteral("isTestVideo"), 1);
     open();
     EXPECT_TRUE(zembrica->meeting.isVideoOpen);
-    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_EQ(scope_.camera.openDescriptors(), 0);
 }
 
 TEST_F(CameraWindowTest, NetworkCameraOpenedStopsTheCaptureAndTakesThePreview)
 {
     MainWindow *window = open();
-    ASSERT_TRUE(zembrica->cameraDevice && zembrica->cameraDevice->captureThreadRunning());
+    ASSERT_TRUE(zembrica->cameras().localCamera() && zembrica->cameras().localCamera()->captureThreadRunning());
     zembrica->postToMainWindow(ZEvent::NetworkCameraOpened);
     QCoreApplication::sendPostedEvents(window);
-    ASSERT_NE(zembrica->cameraDevice, nullptr);
-    EXPECT_FALSE(zembrica->cameraDevice->captureThreadRunning());
+    ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
+    EXPECT_FALSE(zembrica->cameras().localCamera()->captureThreadRunning());
     EXPECT_EQ(scope_.camera.openDescriptors(), 1) << "the device stays open until it is released";
-    EXPECT_EQ(zembrica->videoLink->windowID(), 0u);
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().windowID(), 0u);
     EXPECT_FALSE(window->localVideoLabel()->pixmap(Qt::ReturnByValue).isNull());
 }
 
@@ -99,9 +99,9 @@ TEST_F(CameraWindowTest, TheNetworkCameraOpensFromTheSettingsOnlyWhenAskedTo)
         MainWindow *window = open();
         window->FinishSplash();
         window->FinishMainWindows();
-        EXPECT_EQ(zembrica->networkCamera().isOpen(), run == 1);
+        EXPECT_EQ(zembrica->cameras().networkCamera().isOpen(), run == 1);
         // The local camera gave way at once: one stream of type 12 at a time.
-        EXPECT_EQ(zembrica->cameraDevice->captureThreadRunning(), run == 0);
+        EXPECT_EQ(zembrica->cameras().localCamera()->captureThreadRunning(), run == 0);
         window_.reset();
     }
 }
@@ -111,10 +111,10 @@ TEST_F(CameraWindowTest, ClosingStopsBothCamerasBeforeTheSocketCloses)
     RtspCamProcess server;
     ASSERT_TRUE(server.start());
     MainWindow *window = open();
-    zembrica->networkCamera().open(server.url());
+    zembrica->cameras().networkCamera().open(server.url());
     bool stoppedFirst = false;
     window->setSocketCloser([&stoppedFirst] {
-        stoppedFirst = zembrica->cameraDevice == nullptr && !zembrica->networkCamera().isOpen();
+        stoppedFirst = zembrica->cameras().localCamera() == nullptr && !zembrica->cameras().networkCamera().isOpen();
     });
     window->shutdown();
     EXPECT_TRUE(stoppedFirst);
@@ -165,15 +165,15 @@ TEST_F(CameraWindowTest, TheCameraSwitchReleasesTheCameraAndOpensItAgain)
     ModalWatcher boxes(QStringLiteral("是"));
 
     camera->setCurrentIndex(1); // "禁止"
-    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_EQ(scope_.camera.openDescriptors(), 0);
     EXPECT_FALSE(zembrica->meeting.isVideoOpen);
 
     camera->setCurrentIndex(0); // "打开": the settings the camera settled on at start
-    ASSERT_NE(zembrica->cameraDevice, nullptr);
-    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
+    EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
     EXPECT_TRUE(zembrica->meeting.isVideoOpen);
-    EXPECT_EQ(zembrica->videoLink->windowID(), labelWindow());
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().windowID(), labelWindow());
     EXPECT_EQ(scope_.camera.openDescriptors(), 1);
 }
 

@@ -89,36 +89,36 @@ TEST_F(VideoWindows, UserInTwoWindowsKeepsReceivingAfterOneIsRebound)
     zembrica->deliverVideoSetting(gbk("甲").constData(), 1);
     zembrica->deliverVideoSetting(gbk("乙").constData(), 1);
     EXPECT_TRUE(boundTo(0, gbk("甲")));
-    const auto before = zembrica->receivedVideoFrames.load();
+    const auto before = zembrica->statistics().receivedVideoFrames.load();
     auto payload = videoPayload(gbk("甲"), 1, 1);
     zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::Video);
-    EXPECT_EQ(zembrica->receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
-    EXPECT_EQ(zembrica->transfer.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(zembrica->statistics().receivedVideoFrames.load(), before + 1) << "routed to window 0 only";
+    EXPECT_EQ(zembrica->statistics().transfer.videoReceiveBytes.load(), static_cast<std::int64_t>(payload.size()));
 }
 
 TEST_F(VideoWindows, PayloadShorterThanItsHeadIsDropped)
 {
     zembrica->deliverVideoSetting(gbk("甲").constData(), 0);
     auto payload = videoPayload(gbk("甲"), 1, 1);
-    const auto before = zembrica->receivedVideoFrames.load();
+    const auto before = zembrica->statistics().receivedVideoFrames.load();
     zembrica->DealTCPData(payload.data(), 39, Wire::Video);
-    EXPECT_EQ(zembrica->receivedVideoFrames.load(), before);
-    EXPECT_EQ(zembrica->transfer.videoReceiveBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().receivedVideoFrames.load(), before);
+    EXPECT_EQ(zembrica->statistics().transfer.videoReceiveBytes.load(), 0);
     zembrica->DealTCPData(payload.data(), 39, Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 0);
 }
 
 TEST_F(VideoWindows, SharedScreenOfOthersIsQueuedOwnIsNot)
 {
     auto own = videoPayload(gbk("本人"), 1, 1);
     zembrica->DealTCPData(own.data(), static_cast<int>(own.size()), Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 0);
     auto other = videoPayload(gbk("甲"), 1, 1);
     zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Screen);
-    EXPECT_EQ(zembrica->screenLink->queuedFrames(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().queuedFrames(), 1);
     zembrica->DealTCPData(other.data(), static_cast<int>(other.size()), Wire::Document);
-    EXPECT_EQ(zembrica->fileLink->queuedFrames(), 1);
-    EXPECT_EQ(zembrica->transfer.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().queuedFrames(), 1);
+    EXPECT_EQ(zembrica->statistics().transfer.screenReceiveBytes.load(), static_cast<std::int64_t>(2 * other.size()));
 }
 
 TEST_F(VideoWindows, SearchWindowIdFindsTheLowestFreeWindow)
@@ -236,7 +236,7 @@ protected:
 TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
 {
     zembrica->setOwnName(QStringLiteral("本人"));
-    CFFmpgLink *channel = zembrica->screenLink;
+    CFFmpgLink *channel = &zembrica->mediaChannels().screenLink();
     channel->sendScreen = 1;
     ASSERT_EQ(channel->encode_init(320, 240, 5, 2), 1);
     const auto picture = whiteOverBlackBgra(320, 240);
@@ -246,7 +246,7 @@ TEST_F(SessionSink, OwnScreenGoesOutWithTheLoginNameAndIsCounted)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(static_cast<std::uint8_t>(sent[0][8]), Wire::Screen);
     EXPECT_EQ(GbkText::readFieldUnicode(sent[0].data() + Wire::kHeadSize + 8, Wire::kNameSize), QStringLiteral("本人"));
-    EXPECT_EQ(zembrica->transfer.screenSendBytes.load(), static_cast<std::int64_t>(sent[0].size()));
+    EXPECT_EQ(zembrica->statistics().transfer.screenSendBytes.load(), static_cast<std::int64_t>(sent[0].size()));
 }
 
 TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
@@ -257,14 +257,14 @@ TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 100);
     sink->countBytes(MediaSink::Counter::ShareSent, 7);
-    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
-    EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 0);
-    EXPECT_EQ(zembrica->transfer.screenSendBytes.load(), 7);
+    EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().transfer.audioSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().transfer.screenSendBytes.load(), 7);
     zembrica->frameSender = sender;
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 24);
-    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 100);
-    EXPECT_EQ(zembrica->transfer.audioSendBytes.load(), 24);
+    EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 100);
+    EXPECT_EQ(zembrica->statistics().transfer.audioSendBytes.load(), 24);
 }
 
 TEST_F(SessionSink, DrawRunsInsideTheLayoutReadLockAndReturnsTheDrawsResult)
@@ -290,8 +290,8 @@ TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
 {
     zembrica->meeting.documentPictureWidth = 160;
     zembrica->meeting.documentPictureHeight = 200;
-    zembrica->prepareShareDecoder(zembrica->screenLink, false);
-    zembrica->prepareShareDecoder(zembrica->fileLink, true);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().screenLink(), false);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().fileLink(), true);
     FakeMediaSink remote;
     remote.setSenderName(QStringLiteral("甲"));
     CFFmpgLink screen(&remote);

@@ -48,7 +48,7 @@ protected:
 
         zembrica->meeting.videoWinIds[0] = tile_.window();
         zembrica->publishMainWindow(&window_);
-        zembrica->mainWindowReady = 1;
+        zembrica->roomState().mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
     }
 
@@ -96,11 +96,11 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
         },
         std::chrono::milliseconds(10000)))
         << "bob's camera is not shown in alice's tile";
-    EXPECT_GT(zembrica->receivedVideoFrames.load(), 0);
+    EXPECT_GT(zembrica->statistics().receivedVideoFrames.load(), 0);
 
     // Bob's screen and document area, shown upright in alice's share pages.
-    zembrica->prepareShareDecoder(zembrica->screenLink, false);
-    zembrica->prepareShareDecoder(zembrica->fileLink, true);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().screenLink(), false);
+    zembrica->prepareShareDecoder(&zembrica->mediaChannels().fileLink(), true);
     CFFmpgLink bobScreen(&bobSink);
     CFFmpgLink bobDocument(&bobSink);
     for (CFFmpgLink *link : {&bobScreen, &bobDocument})
@@ -129,11 +129,11 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     bob_.camera.pictureObserver = [this](const AVFrame *) { ++bobShown_; };
     bob_.camera.decode_init_videoCodec();
     bob_.camera.CreateDisplayThread();
-    zembrica->videoLink->sendVideo = 1;
-    ASSERT_EQ(zembrica->videoLink->encode_init(352, 288, 25, 2), 1);
+    zembrica->mediaChannels().videoLink().sendVideo = 1;
+    ASSERT_EQ(zembrica->mediaChannels().videoLink().encode_init(352, 288, 25, 2), 1);
     EXPECT_TRUE(waitFor(
         [&] {
-            zembrica->videoLink->encode_video_v4l2(green.data());
+            zembrica->mediaChannels().videoLink().encode_video_v4l2(green.data());
             return bobShown_.load() >= 3;
         },
         std::chrono::milliseconds(10000)))
@@ -141,7 +141,7 @@ TEST_F(ThroughTheServer, CameraScreenAndDocumentReachTheOtherSideAndAreShown)
     const auto relayed = server_.frames(Wire::Video);
     ASSERT_FALSE(relayed.empty());
     EXPECT_EQ(GbkText::readFieldUnicode(relayed.front().payload.constData() + 8, Wire::kNameSize).isEmpty(), false);
-    zembrica->videoLink->sendVideo = 0;
+    zembrica->mediaChannels().videoLink().sendVideo = 0;
     bob_.camera.Close();
 }
 
@@ -160,7 +160,7 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
         zembrica->meeting.videoWinIds[3] = tile_.window();
         zembrica->publishMainWindow(&window_);
-        zembrica->mainWindowReady = 1;
+        zembrica->roomState().mainWindowReady = 1;
     }
 
     void TearDown() override

@@ -111,8 +111,8 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
     ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\n")))
         << server.errorText().toStdString();
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
-    zembrica->chairman = 1;
+    zembrica->publishLoginDialog(&loginDialog);
+    zembrica->roomState().chairman = 1;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("1"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
@@ -150,7 +150,7 @@ TEST(StopDuringMeeting, UploadsTheRunningSignInThenClosesTheConnectionWithoutAsk
         }
     }
     window.reset();
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
 }
 
 // ---- the built program ----

@@ -22,7 +22,7 @@ public:
     {
         session_ = std::make_unique<Zembrica>();
         // A test that does test audio devices chooses the system's itself.
-        session_->setAudioDevices(std::make_unique<SilentAudioDevices>());
+        session_->audioRoom().setAudioDevices(std::make_unique<SilentAudioDevices>());
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override

@@ -20,13 +20,13 @@
 inline std::unique_ptr<MainWindow> enterSimRoom(const McuSimProcess &server, EventRecorder &loginDialog,
                                                 const QString &name, const QString &password, const QString &role)
 {
-    zembrica->chairman = role == QStringLiteral("1") ? 1 : 0;
-    zembrica->loginPassword = password;
+    zembrica->roomState().chairman = role == QStringLiteral("1") ? 1 : 0;
+    zembrica->setLoginPassword(password);
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), name, password, role);
     if (!loginDialog.waitForEvent(ZEvent::RoomListComplete))
         return nullptr;
     zembrica->setRoomName(QStringLiteral("大厅"));
-    zembrica->roomId = 1;
+    zembrica->roomState().roomId = 1;
     zembrica->sendSelRoomID(1);
     auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());

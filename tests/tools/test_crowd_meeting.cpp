@@ -17,7 +17,7 @@ TEST(CrowdMeeting, MembersAreListedAndStreamOnceSelected)
 {
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     McuSimProcess server;
     server.setExtraArguments({QStringLiteral("--crowd"), QStringLiteral("3")});
     ASSERT_TRUE(server.start(QStringLiteral("keepalive 0\nlimit 1\nuser alice secret\nroom 1 大厅\n")))
@@ -27,7 +27,7 @@ TEST(CrowdMeeting, MembersAreListedAndStreamOnceSelected)
                              QStringLiteral("secret"), QStringLiteral("1"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
     zembrica->sendSelRoomID(1);
-    ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
 
     QStringList names;
     for (const CPlayerData &user : zembrica->userListSnapshot())
@@ -36,14 +36,14 @@ TEST(CrowdMeeting, MembersAreListedAndStreamOnceSelected)
         EXPECT_TRUE(names.contains(QString::fromUtf8(member))) << names.join(QLatin1Char(' ')).toStdString();
 
     // Nothing streams before a selection.
-    EXPECT_EQ(zembrica->transfer.videoReceiveBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().transfer.videoReceiveBytes.load(), 0);
     char member[Wire::kNameSize] = {};
     GbkText::writeField(member, Wire::kNameSize, QStringLiteral("参会者02"));
     zembrica->SendChairmanSelUserData(member, Wire::KindVideo, 1, 3);
     zembrica->SendChairmanSelUserData(member, Wire::KindAudio, 1, Wire::kNoWindow);
-    EXPECT_TRUE(waitFor([] { return zembrica->transfer.videoReceiveBytes > 20000; }));
-    EXPECT_TRUE(waitFor([] { return zembrica->transfer.audioReceiveBytes > 0; }));
-    zembrica->loginDialog.clear(&loginDialog);
+    EXPECT_TRUE(waitFor([] { return zembrica->statistics().transfer.videoReceiveBytes > 20000; }));
+    EXPECT_TRUE(waitFor([] { return zembrica->statistics().transfer.audioReceiveBytes > 0; }));
+    zembrica->withdrawLoginDialog(&loginDialog);
 }
 
 } // namespace

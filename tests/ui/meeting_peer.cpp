@@ -37,22 +37,22 @@ int main(int argc, char **argv)
     Zembrica session;
     Zembrica::setSingleInstancePort(std::atoi(argv[5]));
     const QString role = QString::fromLocal8Bit(argv[4]);
-    zembrica->chairman = role == QStringLiteral("1") ? 1 : 0;
-    zembrica->loginPassword = QString::fromLocal8Bit(argv[3]);
-    zembrica->echoCancellers.isAEC = 0;
+    zembrica->roomState().chairman = role == QStringLiteral("1") ? 1 : 0;
+    zembrica->setLoginPassword(QString::fromLocal8Bit(argv[3]));
+    zembrica->audioRoom().echoCancellers().isAEC = 0;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
-                             QString::fromLocal8Bit(argv[2]), zembrica->loginPassword, role);
+                             QString::fromLocal8Bit(argv[2]), zembrica->loginPassword(), role);
 
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<AudioInfo> microphone;
     PeerRoomEntry entry([&] {
-        zembrica->roomId = 1;
+        zembrica->roomState().roomId = 1;
         window = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window.get());
         // As the meeting entry does: the mixing thread plays the room.
         zembrica->InitPlayer();
         // The tone takes the device's place.
-        zembrica->closeMicrophone();
+        zembrica->audioRoom().closeMicrophone();
         microphone = std::make_unique<AudioInfo>(zembrica->audioSession(), PcmConverter::conferenceFormat(), nullptr);
         microphone->start();
         std::printf("entered\n");
@@ -73,14 +73,14 @@ int main(int argc, char **argv)
 
     QTimer report;
     QObject::connect(&report, &QTimer::timeout, [&] {
-        std::printf("gate %d\n", zembrica->videoLink->sendAudio.load());
+        std::printf("gate %d\n", zembrica->mediaChannels().videoLink().sendAudio.load());
         std::fflush(stdout);
     });
     report.start(200);
 
     PeerInput input(app, [](const QByteArray &line) {
         if (line.startsWith("netcam "))
-            zembrica->networkCamera().open(line.mid(7));
+            zembrica->cameras().networkCamera().open(line.mid(7));
     });
     const int status = app.exec();
     microphone.reset();

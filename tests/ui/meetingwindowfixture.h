@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->roomId = 7;
+        zembrica->roomState().roomId = 7;
     }
 
     void TearDown() override { window_.reset(); }

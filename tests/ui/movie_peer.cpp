@@ -60,7 +60,7 @@ int main(int argc, char **argv)
         return 2;
     }
     Zembrica::setSingleInstancePort(std::atoi(argv[4]));
-    zembrica->setAudioDevices(std::make_unique<SilentAudioDevices>());
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SilentAudioDevices>());
 
     Decoder decoder(*zembrica->movieSink());
     decoder.audio()->setDevice(
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
 
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), QString::fromLocal8Bit(argv[1]),
                              QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QStringLiteral("1"));
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     PeerRoomEntry entry([&] {
         zembrica->publishMainWindow(&window);
         zembrica->meeting.hasMoviePlayer = true;

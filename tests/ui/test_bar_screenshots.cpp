@@ -31,7 +31,7 @@ using BarScreenshots = ScreenWindowTest;
 
 TEST_F(BarScreenshots, BannerPreview)
 {
-    BannerDialog dialog(*zembrica->videoLink, [] { return false; });
+    BannerDialog dialog(zembrica->mediaChannels().videoLink(), [] { return false; });
     dialog.findChild<QCheckBox *>(QStringLiteral("isAddBanner"))->setChecked(true);
     dialog.findChild<QCheckBox *>(QStringLiteral("isBannerVisable"))->setChecked(false);
     dialog.findChild<QComboBox *>(QStringLiteral("boxSite"))->setCurrentIndex(1);
@@ -68,7 +68,7 @@ TEST_F(BarScreenshots, SharingBarOpenAndAsAStrip)
 
 TEST_F(BarScreenshots, RecordingBar)
 {
-    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     const QString file = folders_.filePath(QStringLiteral("screen.wmv"));
     window_->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));

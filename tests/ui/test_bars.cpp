@@ -41,7 +41,7 @@ protected:
 
     std::unique_ptr<BannerDialog> make(bool networkCamera = false)
     {
-        return std::make_unique<BannerDialog>(*zembrica->videoLink, [networkCamera] { return networkCamera; });
+        return std::make_unique<BannerDialog>(zembrica->mediaChannels().videoLink(), [networkCamera] { return networkCamera; });
     }
 
     template <typename T>
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(BannerTest, ShowsTheCameraChannelsBanner)
 {
-    zembrica->videoLink->SetBanner(true, 0, 1, 2, 3, 4, QStringLiteral("欢迎参会"));
+    zembrica->mediaChannels().videoLink().SetBanner(true, 0, 1, 2, 3, 4, QStringLiteral("欢迎参会"));
     auto dialog = make();
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("视频横幅设置"));
     EXPECT_EQ(dialog->size(), QSize(500, 358));
@@ -95,7 +95,7 @@ class BannerPreview : public BannerTest, public ::testing::WithParamInterface<Pr
 TEST_P(BannerPreview, DrawsTheBannerAsSetInTheControls)
 {
     const PreviewCase &c = GetParam();
-    zembrica->videoLink->SetBanner(false, 1, 0, 0, 0, 1, QString());
+    zembrica->mediaChannels().videoLink().SetBanner(false, 1, 0, 0, 0, 1, QString());
     auto dialog = make();
     const QImage bare = preview(dialog.get());
     child<QCheckBox>(dialog.get(), "isAddBanner")->setChecked(c.addBanner);
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BannerTest, ApplyHandsTheBannerToTheChannelAndStoresIt)
 {
-    zembrica->videoLink->SetBanner(true, 1, 0, 0, 0, 1, QStringLiteral("旧的"));
+    zembrica->mediaChannels().videoLink().SetBanner(true, 1, 0, 0, 0, 1, QStringLiteral("旧的"));
     auto dialog = make();
     child<QCheckBox>(dialog.get(), "isAddBanner")->setChecked(false);
     child<QCheckBox>(dialog.get(), "isBannerVisable")->setChecked(true);
@@ -156,7 +156,7 @@ TEST_F(BannerTest, ApplyHandsTheBannerToTheChannelAndStoresIt)
     child<QLineEdit>(dialog.get(), "bannerText")->setText(QStringLiteral("新的横幅"));
     child<QPushButton>(dialog.get(), "pushButton")->click();
 
-    const CFFmpgLink::BannerSettings banner = zembrica->videoLink->bannerSettings();
+    const CFFmpgLink::BannerSettings banner = zembrica->mediaChannels().videoLink().bannerSettings();
     EXPECT_FALSE(banner.show);
     EXPECT_EQ(banner.boxVisible, 0);
     EXPECT_EQ(banner.boxSite, 1);
@@ -176,11 +176,11 @@ TEST_F(BannerTest, ApplyHandsTheBannerToTheChannelAndStoresIt)
 
 TEST_F(BannerTest, CancelChangesNothing)
 {
-    zembrica->videoLink->SetBanner(true, 1, 0, 0, 0, 1, QStringLiteral("旧的"));
+    zembrica->mediaChannels().videoLink().SetBanner(true, 1, 0, 0, 0, 1, QStringLiteral("旧的"));
     auto dialog = make();
     child<QLineEdit>(dialog.get(), "bannerText")->setText(QStringLiteral("新的"));
     child<QPushButton>(dialog.get(), "pushButton_2")->click();
-    EXPECT_EQ(zembrica->videoLink->bannerSettings().text, QStringLiteral("旧的"));
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().bannerSettings().text, QStringLiteral("旧的"));
     EXPECT_FALSE(Config().Get(QStringLiteral("bannerText")).isValid());
 }
 
@@ -191,7 +191,7 @@ TEST_F(BannerTest, WithTheNetworkCameraOpenItExplainsAndStillApplies)
     ModalWatcher watcher;
     child<QPushButton>(dialog.get(), "pushButton")->click();
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("监控摄像机捕捉的视频，不支持横幅设置")});
-    EXPECT_EQ(zembrica->videoLink->bannerSettings().text, QStringLiteral("网络摄像机"));
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().bannerSettings().text, QStringLiteral("网络摄像机"));
     EXPECT_EQ(Config().Get(QStringLiteral("bannerText")).toString(), QStringLiteral("网络摄像机"));
 }
 
@@ -205,8 +205,8 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->roomId = 3;
-        zembrica->chairman = 1;
+        zembrica->roomState().roomId = 3;
+        zembrica->roomState().chairman = 1;
         window_ = makePublishedWindow();
     }
 
@@ -271,7 +271,7 @@ TEST_F(ShareBarTest, StopSharingAsksThenStopsTheGrabberAndTellsTheRoom)
 {
     AutoHideWidget *bar = shareScreen();
     ASSERT_NE(bar, nullptr);
-    zembrica->screenLink->sendScreen = 1;
+    zembrica->mediaChannels().screenLink().sendScreen = 1;
     char own[Wire::kNameSize];
     GbkText::writeField(own, Wire::kNameSize, QStringLiteral("张三"));
     zembrica->AddScreenPlay(own);
@@ -288,11 +288,11 @@ TEST_F(ShareBarTest, StopSharingAsksThenStopsTheGrabberAndTellsTheRoom)
         EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭自己的屏幕共享")});
     }
     EXPECT_TRUE(sent_.all().empty());
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 1);
 
     ModalWatcher watcher(QStringLiteral("是"));
     stop->click();
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     EXPECT_FALSE(zembrica->isHasScreenPlay(own));
     EXPECT_TRUE(window_->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     bool unselected = false, toldRoom = false;

@@ -89,13 +89,13 @@ protected:
         ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->roomId = 5;
+        zembrica->roomState().roomId = 5;
     }
     void TearDown() override { window_.reset(); }
 
     MainWindow *open(bool chairman)
     {
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         window_ = makePublishedWindow();
         // What the window told the room of its own streams as it started.
         sent_.clear();
@@ -153,9 +153,9 @@ class RoomModes : public InRoomTest, public ::testing::WithParamInterface<RoomMo
 TEST_P(RoomModes, AnswerAndRoleDecideMessage43AndTheMenuTicks)
 {
     const RoomModeCase &c = GetParam();
-    zembrica->roomMode = 0;
-    zembrica->recordingPermission = 1;
-    zembrica->chatSound = 0;
+    zembrica->roomState().roomMode = 0;
+    zembrica->roomState().recordingPermission = 1;
+    zembrica->roomState().chatSound = 0;
     open(c.chairman);
     trigger("会议参数设置");
     QPointer<QDialog> dialog = window_->dialogOpeners().dialog(Opener::RoomSetting);
@@ -187,7 +187,7 @@ TEST_P(RoomModes, AnswerAndRoleDecideMessage43AndTheMenuTicks)
         EXPECT_EQ(message.roomId, 5);
         EXPECT_EQ(GbkText::readField(message.secondName, Wire::kNameSize), gbk("张三"));
     }
-    EXPECT_EQ(zembrica->roomMode.load(), c.modeAfter);
+    EXPECT_EQ(zembrica->roomState().roomMode.load(), c.modeAfter);
     const bool chairmanControl = c.modeAfter != 0;
     EXPECT_TRUE(waitFor(
         [&] {
@@ -232,9 +232,9 @@ class MenuModes : public InRoomTest, public ::testing::WithParamInterface<MenuMo
 TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
 {
     const MenuModeCase &c = GetParam();
-    zembrica->roomMode = c.modeBefore;
-    zembrica->recordingPermission = 0;
-    zembrica->chatSound = 1;
+    zembrica->roomState().roomMode = c.modeBefore;
+    zembrica->roomState().recordingPermission = 0;
+    zembrica->roomState().chatSound = 1;
     open(c.chairman);
     ModalWatcher boxes(QString::fromUtf8(c.answer));
     trigger(c.entry);
@@ -251,7 +251,7 @@ TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
         EXPECT_EQ(message.chatSound, 1);
         EXPECT_EQ(message.roomId, 5);
     }
-    EXPECT_EQ(zembrica->roomMode.load(), c.modeAfter);
+    EXPECT_EQ(zembrica->roomState().roomMode.load(), c.modeAfter);
     // The ticks show the mode, whatever the click on the entry did to them.
     EXPECT_EQ(window_->chairmanModeAction()->isChecked(), c.modeAfter != 0);
     EXPECT_EQ(window_->freeModeAction()->isChecked(), c.modeAfter == 0);
@@ -307,7 +307,7 @@ TEST_P(StreamSwitches, SendTheAnnouncementsAndNotices)
     const SwitchCase &c = GetParam();
     open(false);
     // Each switch starts at the other choice.
-    zembrica->sendAudio = c.index == 0 ? 0 : 1;
+    zembrica->streamSettings().sendAudio = c.index == 0 ? 0 : 1;
     zembrica->meeting.isAudioOpen = c.micAvailable;
     zembrica->meeting.isVideoOpen = c.cameraOpen;
     zembrica->meeting.stopSendingCamera = c.index == 0 ? 1 : 0;
@@ -319,7 +319,7 @@ TEST_P(StreamSwitches, SendTheAnnouncementsAndNotices)
     OwnStreamControls controls;
     controls.toggleMicrophone = [&] {
         ++toggles;
-        zembrica->sendAudio = zembrica->sendAudio ? 0 : 1;
+        zembrica->streamSettings().sendAudio = zembrica->streamSettings().sendAudio ? 0 : 1;
     };
     controls.closeCamera = [&] { ++closes; };
     controls.openCamera = [&](const CameraRequest &request) {
@@ -333,7 +333,7 @@ TEST_P(StreamSwitches, SendTheAnnouncementsAndNotices)
     QComboBox *combo = child<QComboBox>(&dialog, c.combo);
     ASSERT_NE(combo, nullptr);
     EXPECT_EQ(combo->currentIndex(), c.index == 0 ? 1 : 0);
-    zembrica->sendAudio = c.micOn ? 1 : 0;
+    zembrica->streamSettings().sendAudio = c.micOn ? 1 : 0;
 
     ModalWatcher boxes(QString::fromUtf8(c.answer));
     combo->setCurrentIndex(c.index);
@@ -434,7 +434,7 @@ TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
 TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
 {
     open(false);
-    zembrica->sendAudio = 0;
+    zembrica->streamSettings().sendAudio = 0;
     zembrica->meeting.stopSendingScreen = 1;
     trigger("系统权限设置");
     QPointer<QDialog> dialog = window_->dialogOpeners().dialog(Opener::SystemSetting);
@@ -448,7 +448,7 @@ TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
     child<QPushButton>(dialog, "pushButton")->click();
     EXPECT_FALSE(dialog->isVisible());
     // Shown again with the flags of now, and nothing sent by the showing.
-    zembrica->sendAudio = 1;
+    zembrica->streamSettings().sendAudio = 1;
     zembrica->meeting.stopSendingScreen = 0;
     trigger("系统权限设置");
     EXPECT_EQ(window_->dialogOpeners().dialog(Opener::SystemSetting), dialog.data());
@@ -460,18 +460,18 @@ TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
 TEST_F(InRoomTest, TheMicrophoneSwitchTurnsTheWindowsMicrophoneOffAndOn)
 {
     open(false);
-    zembrica->sendAudio = 1;
+    zembrica->streamSettings().sendAudio = 1;
     zembrica->meeting.isAudioOpen = true;
     trigger("系统权限设置");
     QDialog *dialog = window_->dialogOpeners().dialog(Opener::SystemSetting);
     auto *microphone = child<QComboBox>(dialog, "systemCloseAudioComboBox");
     ModalWatcher boxes(QStringLiteral("是"));
     microphone->setCurrentIndex(1);
-    EXPECT_EQ(zembrica->sendAudio.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 0);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
     EXPECT_TRUE(noticed(QStringLiteral("提示：已经关闭本地麦克风的采集 ")));
     microphone->setCurrentIndex(0);
-    EXPECT_EQ(zembrica->sendAudio.load(), 1);
+    EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 1);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
     EXPECT_TRUE(noticed(QStringLiteral("提示：已经打开本地麦克风的采集 ")));
     EXPECT_EQ(sent_.ofType(Wire::StreamAnnouncement).size(), 4u);
@@ -544,7 +544,7 @@ TEST_F(Notes, EveryOpeningAsksForTheRoomsNoteOfTheUser)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->size(), QSize(855, 619));
     EXPECT_EQ(editor(first)->placeholderText(), QStringLiteral("  请记录下您会议的笔记"));
-    zembrica->roomId = 8; // another room entered meanwhile
+    zembrica->roomState().roomId = 8; // another room entered meanwhile
     EXPECT_EQ(openNotes(), first);
     const auto requests = sent_.ofType(Wire::Notes);
     ASSERT_EQ(requests.size(), 2u);
@@ -865,7 +865,7 @@ TEST_F(ConferenceContent, OnlyTheChairmanChangesAndOnlyASentChangeIsASuccess)
     EXPECT_TRUE(dialog->isVisible());
 
     // The chairman while the connection is down: no success, the dialog stays.
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->frameSender = nullptr;
     pressAlter(dialog);
     ASSERT_EQ(boxTexts.size(), 1);

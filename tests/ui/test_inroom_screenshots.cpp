@@ -43,7 +43,7 @@ class InRoomScreenshots : public ScreenWindowTest
 protected:
     void SetUp() override
     {
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         ScreenWindowTest::SetUp();
     }
 

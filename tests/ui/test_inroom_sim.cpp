@@ -38,7 +38,7 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\nonline bob 1\n"
                                                  "dept 3 技术部\ndept 7 市场部\n"
                                                  "roomset 1 roomDeptID=7\ncontent 1 本周例会\n"
@@ -47,7 +47,7 @@ protected:
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), QStringLiteral("1"));
         ASSERT_TRUE(loginDialog_.waitForEvent(ZEvent::RoomListComplete));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
         window_ = std::make_unique<MainWindow>(*zembrica);
@@ -60,7 +60,7 @@ protected:
         if (window_)
             window_->shutdown();
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
     }
 
     QDialog *open(const char *entry, Opener opener)

@@ -124,7 +124,7 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(第一会议室)"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(zembrica->mainWindowReady.load(), 1);
+    EXPECT_EQ(zembrica->roomState().mainWindowReady.load(), 1);
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
 }
 
@@ -382,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"InterfaceStateScreenPageInEfficiencyMode", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
-                      EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
+                      EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 1);
                       EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
                   },
                   [] { return interfaceState(1, 100, 0); }},
@@ -402,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return interfaceState(0, 16, 0); }},
         EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState, nullptr,
                   [](MainWindow *w) { EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
-        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomMode = 1; },
+        EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomState().roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());
                       EXPECT_FALSE(w->freeModeAction()->isChecked());
@@ -453,7 +453,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return QVariant::fromValue(ZEvent::DocumentPage{page, page});
                   }},
         EventCase{"DocumentPictureShownWhileWatched", ZEvent::DocumentPictureReady,
-                  [](MainWindow *) { zembrica->fileLink->showEnabled = 1; },
+                  [](MainWindow *) { zembrica->mediaChannels().fileLink().showEnabled = 1; },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->documentShareLabel()->pixmap(Qt::ReturnByValue).size(), QSize(32, 24));
                   },
@@ -463,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                       return QVariant::fromValue(picture);
                   }},
         EventCase{"DocumentPictureDroppedOnceNotWatched", ZEvent::DocumentPictureReady,
-                  [](MainWindow *) { zembrica->fileLink->showEnabled = 0; },
+                  [](MainWindow *) { zembrica->mediaChannels().fileLink().showEnabled = 0; },
                   [](MainWindow *w) { EXPECT_TRUE(w->documentShareLabel()->pixmap(Qt::ReturnByValue).isNull()); },
                   [] { return QVariant::fromValue(QImage(32, 24, QImage::Format_RGB888)); }},
         EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
@@ -558,7 +558,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
         setName(user.userName, QStringLiteral("孙八"));
         zembrica->roomUserLists().appendUser(user);
     }
-    zembrica->userListComplete = 1; // the list arrived before the window existed
+    zembrica->roomState().userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
     EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
 }
@@ -632,7 +632,7 @@ TEST_F(MainWindowTest, StoredScreenRateBelowOneTakesTheDefault)
 {
     writeSetting(QStringLiteral("fps_screen"), 0);
     open();
-    EXPECT_EQ(zembrica->screenFrameRate.load(), 5);
+    EXPECT_EQ(zembrica->streamSettings().screenFrameRate.load(), 5);
 }
 
 // ---------------------------------------------------------------------------
@@ -686,12 +686,12 @@ INSTANTIATE_TEST_SUITE_P(Loss, LossText,
 TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
 {
     MainWindow *window = open();
-    zembrica->transfer.audioSendBytes = 1000;
-    zembrica->transfer.audioReceiveBytes = 2000;
-    zembrica->transfer.videoSendBytes = 12345;
-    zembrica->transfer.videoReceiveBytes = 4000;
-    zembrica->transfer.screenSendBytes = 5000;
-    zembrica->transfer.screenReceiveBytes = 6000;
+    zembrica->statistics().transfer.audioSendBytes = 1000;
+    zembrica->statistics().transfer.audioReceiveBytes = 2000;
+    zembrica->statistics().transfer.videoSendBytes = 12345;
+    zembrica->statistics().transfer.videoReceiveBytes = 4000;
+    zembrica->statistics().transfer.screenSendBytes = 5000;
+    zembrica->statistics().transfer.screenReceiveBytes = 6000;
     window->Fbs();
     EXPECT_EQ(window->statusLabel(4)->text(), QStringLiteral("音频发送：8kb/s"));
     EXPECT_EQ(window->statusLabel(5)->text(), QStringLiteral("音频接收：16kb/s"));
@@ -699,21 +699,21 @@ TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
     EXPECT_EQ(window->statusLabel(7)->text(), QStringLiteral("视频接收：32kb/s"));
     EXPECT_EQ(window->statusLabel(8)->text(), QStringLiteral("屏幕发送：40kb/s"));
     EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
-    EXPECT_EQ(zembrica->transfer.videoSendBytes.load(), 0);
+    EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 0);
 
-    zembrica->statusReceivedFrames = 200;
-    zembrica->statusLostFrames = 3;
+    zembrica->statistics().statusReceivedFrames = 200;
+    zembrica->statistics().statusLostFrames = 3;
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral("视频丢包率：1.0%"));
-    EXPECT_EQ(zembrica->statusReceivedFrames.load(), 0);
+    EXPECT_EQ(zembrica->statistics().statusReceivedFrames.load(), 0);
     window->RealLost();
     EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral(" "));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
 {
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     MainWindow *window = open();
     EXPECT_EQ(window->statusLabel(1)->text(), QStringLiteral("用户：张三(主席)"));
     EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
@@ -764,7 +764,7 @@ QMenu *submenu(QMenuBar *bar, const QString &menuTitle, const QString &title)
 
 TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
 {
-    zembrica->screenLink->recordScreen = true;
+    zembrica->mediaChannels().screenLink().recordScreen = true;
     MainWindow *window = open();
     QMenu *screen = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("全屏录制"));
     QMenu *camera = submenu(window->menuBar(), QStringLiteral("录像"), QStringLiteral("本地视频录制"));
@@ -772,7 +772,7 @@ TEST_F(MainWindowTest, RunningScreenRecordingOffersOnlyItsStop)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(visibleEntries(screen), QStringList{QStringLiteral("停止录制")});
     EXPECT_EQ(visibleEntries(camera), QStringList{QStringLiteral("开始录制")});
-    zembrica->screenLink->recordScreen = false;
+    zembrica->mediaChannels().screenLink().recordScreen = false;
 }
 
 TEST_F(MainWindowTest, DataMenuOffersCaptionsWhenTheSpeechModelIsThere)
@@ -814,10 +814,10 @@ TEST_F(MainWindowTest, EfficiencyModeClearsTheScreenPictureAtOnce)
     picture.fill(Qt::blue);
     window->screenShareLabel()->setPixmap(picture);
     window->OpenScreenRGBYUV(1);
-    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 1);
     EXPECT_TRUE(window->screenShareLabel()->pixmap(Qt::ReturnByValue).isNull());
     window->OpenScreenRGBYUV(0);
-    EXPECT_EQ(zembrica->screenLink->screenPictureMode(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 0);
 }
 
 TEST_F(MainWindowTest, PictureInPictureWithoutWatchedScreenOnlyExplains)
@@ -850,7 +850,7 @@ TEST_F(MainWindowTest, DocumentPageSwitchesBetweenPanelAndRemoteDocument)
 
 TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
 {
-    zembrica->isInput = 0;
+    zembrica->streamSettings().isInput = 0;
     MainWindow *window = open();
     QAction *keyboard = nullptr;
     for (QAction *top : window->menuBar()->actions()) {
@@ -865,6 +865,6 @@ TEST_F(MainWindowTest, DecliningTheKeyboardLeavesItOff)
     EXPECT_EQ(watcher.texts(),
               QStringList{QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备")});
     EXPECT_FALSE(keyboard->isChecked());
-    EXPECT_EQ(zembrica->isInput.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().isInput.load(), 0);
     EXPECT_FALSE(Config().Get(QStringLiteral("isInput")).isValid());
 }

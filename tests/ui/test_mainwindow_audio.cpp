@@ -26,7 +26,7 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
     }
-    void useCountingDevices() { zembrica->setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
+    void useCountingDevices() { zembrica->audioRoom().setAudioDevices(std::make_unique<CountingAudioDevices>(log)); }
     std::unique_ptr<MainWindow> open()
     {
         auto window = std::make_unique<MainWindow>(*zembrica);
@@ -95,9 +95,9 @@ TEST_F(MeetingWindowAudio, EchoLengthZeroOrAbsentMeans100)
             else
                 config.Remove(QStringLiteral("AECLen"));
         }
-        zembrica->echoCancellers.aecLength = -1;
+        zembrica->audioRoom().echoCancellers().aecLength = -1;
         window->FinishMainWindows();
-        EXPECT_EQ(zembrica->echoCancellers.aecLength.load(), c.length);
+        EXPECT_EQ(zembrica->audioRoom().echoCancellers().aecLength.load(), c.length);
     }
 }
 

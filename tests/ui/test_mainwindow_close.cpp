@@ -37,7 +37,7 @@ protected:
         ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         zembrica->frameSender = [this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 journal_.push_back("upload");
@@ -179,15 +179,15 @@ TEST(CloseOnServer, ShutdownStepsRunInOrderAndTheWireEndsWithTheSignInBeforeTheD
     TestFolders folders;
     Zembrica::setSingleInstancePort(freeTcpPort());
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     McuSimProcess server;
     ASSERT_TRUE(server.start(QStringLiteral("user alice secret\nroom 1 大厅\nkeepalive 0\n")))
         << server.errorText().toStdString();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("alice"),
                              QStringLiteral("secret"), QStringLiteral("1"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica->roomId = 1;
+    zembrica->roomState().roomId = 1;
     zembrica->sendSelRoomID(1);
     auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());
@@ -222,7 +222,7 @@ TEST(CloseOnServer, ShutdownStepsRunInOrderAndTheWireEndsWithTheSignInBeforeTheD
     }
     EXPECT_LE(frames.back().ms, disconnectMs);
     window.reset();
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
 }
 
 } // namespace

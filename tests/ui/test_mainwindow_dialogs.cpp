@@ -88,7 +88,7 @@ protected:
 
     MainWindow *open(bool chairman)
     {
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         window_ = makePublishedWindow();
         // What the window told the room of its own streams as it started.
         sent_.clear();
@@ -270,9 +270,9 @@ TEST_F(OpenerTest, NetworkCameraDialogIsWindowModalWithTheOnScreenKeyboard)
     open(false);
     standIn(Opener::OnvifSetting);
     RunningDialogCloser closer;
-    zembrica->isInput = 1;
+    zembrica->streamSettings().isInput = 1;
     window_->OpenOnvifSetting();
-    zembrica->isInput = 0;
+    zembrica->streamSettings().isInput = 0;
     window_->OpenOnvifSetting();
     ASSERT_EQ(closer.modalities.size(), 2u);
     EXPECT_EQ(closer.modalities[0], Qt::WindowModal);

@@ -39,7 +39,7 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         for (const char *name : {"张三", "李四", "王五"}) {
             CPlayerData user{};
             GbkText::writeField(user.userName, sizeof(user.userName), QString::fromUtf8(name));

@@ -67,7 +67,7 @@ protected:
         AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->setOwnName(QStringLiteral("200bob"));
-        zembrica->roomId = 0x0105;
+        zembrica->roomState().roomId = 0x0105;
         zembrica->frameSender = [this](const char *data, int size) {
             sent_.emplace_back(data, data + size);
             return size;
@@ -119,7 +119,7 @@ TEST_F(MovieCommands, OnlyTheChairmanOpensThePlayerAndOnlyOnce)
         EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
         EXPECT_EQ(window->movieDialog(), nullptr);
     }
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->OpenMovie();
     MovieDialog *player = window->movieDialog();
     ASSERT_NE(player, nullptr);
@@ -147,14 +147,14 @@ TEST_F(MovieCommands, AMovieOfferIsAskedAndOnlyAYesAnswers)
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("流媒体播放")});
     QCoreApplication::processEvents();
     EXPECT_TRUE(sent(Wire::MovieAnswer).empty());
-    EXPECT_FALSE(zembrica->movieReceiver->isAccepting());
+    EXPECT_FALSE(zembrica->movie().receiver().isAccepting());
 
     watcher.setButtonText(QStringLiteral("是"));
     offerMovie("100主席");
     ASSERT_TRUE(waitFor([&] { return !sent(Wire::MovieAnswer).empty(); }, 2s));
     const QByteArray chairman = GbkText::fromUnicode(QStringLiteral("100主席"));
     EXPECT_EQ(sent(Wire::MovieAnswer).front(), shortRecord(64, 0x05, 1, chairman.constData()));
-    EXPECT_EQ(zembrica->movieReceiver->acceptedSender(), chairman);
+    EXPECT_EQ(zembrica->movie().receiver().acceptedSender(), chairman);
 }
 
 TEST_F(MovieCommands, AnOfferDuringTheSplashIsAskedWhenTheWindowIsReady)
@@ -186,9 +186,9 @@ TEST_F(MovieCommands, SettingsOpenTheReceivedMovieWhoseCloseTellsTheRoom)
     EXPECT_EQ(received->windowTitle(), QStringLiteral("远程接收流媒体(双击视频全屏）"));
     EXPECT_EQ(received->size(), QSize(596, 352));
     EXPECT_FALSE(received->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_NE(zembrica->audioOutput[2], nullptr);
-    EXPECT_EQ(zembrica->movieSampleRate, 44100);
-    EXPECT_TRUE(zembrica->movieReceiver->display().isSet());
+    EXPECT_NE(zembrica->audioRoom().output(2), nullptr);
+    EXPECT_EQ(zembrica->movie().sampleRate(), 44100);
+    EXPECT_TRUE(zembrica->movie().receiver().display().isSet());
 
     // A second offer while the window is open is answered at once.
     const std::size_t answers = sent(Wire::MovieAnswer).size();
@@ -200,8 +200,8 @@ TEST_F(MovieCommands, SettingsOpenTheReceivedMovieWhoseCloseTellsTheRoom)
     QPointer<CPlayMovieDialog> closing = received;
     received->close();
     EXPECT_EQ(window->playMovieDialog(), nullptr);
-    EXPECT_FALSE(zembrica->movieReceiver->display().isSet());
-    EXPECT_FALSE(zembrica->movieReceiver->isAccepting());
+    EXPECT_FALSE(zembrica->movie().receiver().display().isSet());
+    EXPECT_FALSE(zembrica->movie().receiver().isAccepting());
     ASSERT_EQ(sent(Wire::MovieClose).size(), 1u);
     EXPECT_EQ(sent(Wire::MovieClose).front(), shortRecord(68, 0x05, 0, "200bob"));
     EXPECT_TRUE(waitFor([&] { return deletedLater(closing); }, 2s));
@@ -226,7 +226,7 @@ TEST_F(MovieCommands, ReopeningWithoutAnOfferSaysSo)
 TEST_F(MovieCommands, AMemberWhoAcceptsGetsThePlayersSettings)
 {
     MainWindow *window = openShown();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     CShortRequest accepted{};
     GbkText::writeField(accepted.userName, Wire::kNameSize, QStringLiteral("300carol"));
     // No player yet: no answer.
@@ -257,7 +257,7 @@ TEST_F(MovieCommands, TheMoviesRequestToTheRoomNamesItsAddressee)
     // Without a player nothing is offered.
     zembrica->SendMovieASKData(0, zembrica->ownName().data());
     EXPECT_TRUE(sent(Wire::MovieRequest).empty());
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->OpenMovie();
     zembrica->SendMovieASKData(0, zembrica->ownName().data());
     ASSERT_EQ(sent(Wire::MovieRequest).size(), 1u);
@@ -267,12 +267,12 @@ TEST_F(MovieCommands, TheMoviesRequestToTheRoomNamesItsAddressee)
 TEST_F(MovieCommands, TheSpeakAnswerGoesToItsRequester)
 {
     openShown();
-    zembrica->roomMode = 0;
+    zembrica->roomState().roomMode = 0;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("300carol")});
     ASSERT_TRUE(waitFor([&] { return !sent(Wire::SpeakAnswer).empty(); }, 2s));
     EXPECT_EQ(sent(Wire::SpeakAnswer).front(), shortRecord(45, 0x05, 1, "300carol"));
     ModalWatcher watcher(QStringLiteral("否"));
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("300carol")});
     ASSERT_TRUE(waitFor([&] { return sent(Wire::SpeakAnswer).size() == 2; }, 2s));
     EXPECT_EQ(sent(Wire::SpeakAnswer).back(), shortRecord(45, 0x05, 0, "300carol"));
@@ -281,7 +281,7 @@ TEST_F(MovieCommands, TheSpeakAnswerGoesToItsRequester)
 TEST_F(MovieCommands, GivingTheFloorBackSwitchesTheOwnStreamsOffForEverybody)
 {
     MainWindow *window = openShown();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     zembrica->meeting.isSpeaking = true;
     {
         ModalWatcher watcher(QStringLiteral("否"));

@@ -60,14 +60,14 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
         ASSERT_TRUE(server_.start(kConfig)) << server_.errorText().toStdString();
     }
 
     void TearDown() override
     {
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
     }
 
     // Logs in, enters room 1 as the room choice does and waits for the

@@ -114,13 +114,13 @@ TEST_P(RecordRefusals, ComeInTheirOrderAndANoChangesNothing)
 {
     const RecordCase &c = GetParam();
     MainWindow *window = open();
-    zembrica->recordingPermission = c.permission ? 1 : 0;
+    zembrica->roomState().recordingPermission = c.permission ? 1 : 0;
     zembrica->meeting.isVideoOpen = c.cameraOpen;
     MainWindow::CameraHooks cameras;
     cameras.isNetworkCameraOpen = [&c] { return c.networkCamera; };
     window->setCameraHooks(cameras);
     // A recording that runs, as the channel's flag says.
-    (c.screen ? zembrica->screenLink->recordScreen : zembrica->videoLink->recordVideo) = c.recording;
+    (c.screen ? zembrica->mediaChannels().screenLink().recordScreen : zembrica->mediaChannels().videoLink().recordVideo) = c.recording;
     QMenu *menu = c.screen ? screenMenu() : videoMenu();
     // The menu was built before the flag was set: show what it would show.
     const QStringList before = offered(menu);
@@ -137,7 +137,7 @@ TEST_P(RecordRefusals, ComeInTheirOrderAndANoChangesNothing)
     EXPECT_EQ(offered(menu), before);
     EXPECT_TRUE(suggestions_.isEmpty());
     EXPECT_EQ(window->recordBar(), nullptr);
-    (c.screen ? zembrica->screenLink->recordScreen : zembrica->videoLink->recordVideo) = false;
+    (c.screen ? zembrica->mediaChannels().screenLink().recordScreen : zembrica->mediaChannels().videoLink().recordVideo) = false;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -174,11 +174,11 @@ TEST_F(RecordTest, ScreenRecordingStartedFromTheMenuIsStoppedFromTheBar)
 {
     MainWindow *window = open();
     window->show();
-    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     nextFile_ = folder_.filePath(QStringLiteral("screen.wmv"));
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
-    ASSERT_TRUE(zembrica->screenLink->recordScreen);
+    ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_TRUE(suggestions_.value(0).startsWith(QStringLiteral("./第一会议室(屏幕音视频录像)")));
     EXPECT_EQ(offered(screenMenu()), QStringList{QStringLiteral("停止录制")});
     RecordBarDialog *bar = window->recordBar();
@@ -190,7 +190,7 @@ TEST_F(RecordTest, ScreenRecordingStartedFromTheMenuIsStoppedFromTheBar)
 
     bar->findChild<QPushButton *>(QStringLiteral("stopRecordingpushButton"))->click();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
-    EXPECT_FALSE(zembrica->screenLink->recordScreen);
+    EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_EQ(offered(screenMenu()), QStringList{QStringLiteral("开始录制")});
     EXPECT_FALSE(bar->isVisible());
     EXPECT_GT(QFile(nextFile_).size(), 0);
@@ -201,28 +201,28 @@ TEST_F(RecordTest, OneStopOnTheBarEndsBothRecordingsAndOneStopInTheMenuLeavesThe
     MainWindow *window = open();
     window->show();
     zembrica->meeting.isVideoOpen = true;
-    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
-    ASSERT_EQ(zembrica->videoLink->encode_init(352, 288, 20, 4), 1);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
+    ASSERT_EQ(zembrica->mediaChannels().videoLink().encode_init(352, 288, 20, 4), 1);
     ModalWatcher watcher(QStringLiteral("是"));
     nextFile_ = folder_.filePath(QStringLiteral("screen.wmv"));
     window->OpenRecordScreen();
     nextFile_ = folder_.filePath(QStringLiteral("camera.wmv"));
     window->OpenRecordVideo();
-    ASSERT_TRUE(zembrica->screenLink->recordScreen && zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen && zembrica->mediaChannels().videoLink().recordVideo);
     RecordBarDialog *bar = window->recordBar();
     ASSERT_NE(bar, nullptr);
 
     // The menu's stop of one leaves the bar for the other.
     window->OpenRecordScreen();
-    EXPECT_FALSE(zembrica->screenLink->recordScreen);
+    EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_TRUE(bar->isVisible());
 
     nextFile_ = folder_.filePath(QStringLiteral("screen2.wmv"));
     window->OpenRecordScreen();
-    ASSERT_TRUE(zembrica->screenLink->recordScreen);
+    ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
     bar->findChild<QPushButton *>(QStringLiteral("stopRecordingpushButton"))->click();
-    EXPECT_FALSE(zembrica->screenLink->recordScreen);
-    EXPECT_FALSE(zembrica->videoLink->recordVideo);
+    EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
+    EXPECT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     EXPECT_FALSE(bar->isVisible());
     EXPECT_EQ(offered(videoMenu()), QStringList{QStringLiteral("开始录制")});
 }
@@ -230,7 +230,7 @@ TEST_F(RecordTest, OneStopOnTheBarEndsBothRecordingsAndOneStopInTheMenuLeavesThe
 TEST_F(RecordTest, BarClockRestartsForEachRecording)
 {
     MainWindow *window = open();
-    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     ModalWatcher watcher(QStringLiteral("是"));
     nextFile_ = folder_.filePath(QStringLiteral("first.wmv"));
     window->OpenRecordScreen();
@@ -280,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RecordTest, FileThatCannotBeWrittenIsReportedAndLeavesNoBar)
 {
     MainWindow *window = open();
-    ASSERT_EQ(zembrica->screenLink->encode_init(352, 288, 5, 2), 1);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     nextFile_ = folder_.filePath(QStringLiteral("no-such-folder/x.wmv"));
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
@@ -315,7 +315,7 @@ TEST_F(RecordTest, SentenceFromTheRecogniserBecomesANotice)
     ASSERT_NE(captions, nullptr);
     captions->trigger(); // checked
     ASSERT_NE(window->captionClient(), nullptr);
-    EXPECT_EQ(zembrica->captionClient.load(), window->captionClient());
+    EXPECT_EQ(zembrica->audioRoom().captionClient(), window->captionClient());
     const auto notices = [window] { return window->noticeArea()->toPlainText(); };
     ASSERT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 语音引擎加载成功")); }));
     ASSERT_TRUE(waitFor([&] { return window->captionClient()->isCaptionsActive(); }));
@@ -334,7 +334,7 @@ TEST_F(RecordTest, SentenceFromTheRecogniserBecomesANotice)
     EXPECT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 开始语音转文字")); }));
 
     window->shutdown();
-    EXPECT_EQ(zembrica->captionClient.load(), nullptr);
+    EXPECT_EQ(zembrica->audioRoom().captionClient(), nullptr);
 }
 
 TEST_F(RecordTest, MissingSpeechLibraryIsReportedOnce)

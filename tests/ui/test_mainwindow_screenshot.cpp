@@ -38,7 +38,7 @@ TEST(MainWindowScreenshot, TheChairmansWindowInTheFourTileLayout)
     AppPaths::setDataFolder(folder.path());
     zembrica->setRoomName(QStringLiteral("第一会议室"));
     zembrica->setOwnName(QStringLiteral("张三"));
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     for (const char *name : {"张三", "李四", "王五"}) {
         CPlayerData user{};
         GbkText::writeField(user.userName, Wire::kNameSize, QString::fromUtf8(name));
@@ -51,8 +51,8 @@ TEST(MainWindowScreenshot, TheChairmansWindowInTheFourTileLayout)
     window->OpenFourVideo();
     zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
     zembrica->postToMainWindow(ZEvent::UserListChanged);
-    zembrica->transfer.audioSendBytes = 4000;
-    zembrica->transfer.videoSendBytes = 60000;
+    zembrica->statistics().transfer.audioSendBytes = 4000;
+    zembrica->statistics().transfer.videoSendBytes = 60000;
     window->Fbs();
     ASSERT_TRUE(waitFor([&window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
     ASSERT_TRUE(showsOnScreen(window->frameGeometry(), {window.get()}));

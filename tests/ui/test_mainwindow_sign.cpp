@@ -62,8 +62,8 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
-        zembrica->roomId = 7;
-        zembrica->chairman = 1;
+        zembrica->roomState().roomId = 7;
+        zembrica->roomState().chairman = 1;
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomUserLists().setUsers(
             {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")), user(3, QStringLiteral("王五"))});
@@ -198,25 +198,25 @@ TEST_F(SignInTest, ClosingTheWindowWithoutASignInUploadsNothing)
 TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
 {
     window_->FinishSplash(); // starts the 300 ms refresh
-    AudioInfo *microphone = zembrica->microphoneInput ? zembrica->microphoneInput->audioInfo() : nullptr;
+    AudioInfo *microphone = zembrica->audioRoom().microphone() ? zembrica->audioRoom().microphone()->audioInfo() : nullptr;
     ASSERT_NE(microphone, nullptr);
-    ASSERT_NE(zembrica->audioOutput[0], nullptr);
+    ASSERT_NE(zembrica->audioRoom().output(0), nullptr);
     // The capture device (a null sink's monitor) would keep writing its own
     // level: close the microphone's sink so only this test sets it.
     microphone->stop();
     microphone->level = 2000;
-    zembrica->audioOutput[0]->level = 5000;
+    zembrica->audioRoom().output(0)->level = 5000;
     EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
     EXPECT_TRUE(waitFor([this] { return window_->speakerLevelBar()->value() == 5000; }, 2s));
 
     // Silence (below the bar's scale) empties a bar, a loud voice (above it) fills it.
     microphone->level = 0;
-    zembrica->audioOutput[0]->level = 30000;
+    zembrica->audioRoom().output(0)->level = 30000;
     window_->OnSoundValue();
     EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->minimum());
     EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->maximum());
     microphone->level = 32767;
-    zembrica->audioOutput[0]->level = 12;
+    zembrica->audioRoom().output(0)->level = 12;
     window_->OnSoundValue();
     EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->maximum());
     EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->minimum());

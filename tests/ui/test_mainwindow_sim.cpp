@@ -57,7 +57,7 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
         // The server's own keep-alives are off: every 72 it records is ours.
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nuser 100bob secret\n"
                                                  "room 1 大厅\nkeepalive 0\nonline 100bob 1\n")))
@@ -67,7 +67,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
         // Boxes without a parent ("签到结束 ") would outlive the test.
         for (QWidget *widget : QApplication::topLevelWidgets()) {
             if (qobject_cast<QMessageBox *>(widget))
@@ -93,14 +93,14 @@ protected:
     // list complete.
     MainWindow *enterRoom(bool chairman)
     {
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("alice"),
                                  QStringLiteral("secret"), chairman ? QStringLiteral("1") : QStringLiteral("0"));
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return nullptr;
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->sendSelRoomID(1);
-        if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->userListComplete == 1; }))
+        if (!server_.waitForFrames(Wire::EnterRoom) || !waitFor([] { return zembrica->roomState().userListComplete == 1; }))
             return nullptr;
         window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
@@ -158,7 +158,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->roomMode = 0;
+    zembrica->roomState().roomMode = 0;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("100bob")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
@@ -205,7 +205,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     ModalWatcher watcher(QStringLiteral("否"));
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("<b>100bob</b>")});
     ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
@@ -222,8 +222,8 @@ TEST_F(MeetingOnSimulatedServer, TwoSpeakRequestsInARowAreBothAskedAndAnswered)
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     // Both requests arrive before the chairman answers the first.
     for (const char *requester : {"100bob", "200carol"}) {
         CShortRequest request{};
@@ -287,12 +287,12 @@ TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanContr
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
 
     // An audience member's changes stay local.
-    zembrica->chairman = 0;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 0;
+    zembrica->roomState().roomMode = 1;
     window->OpenFourVideo();
     window->tabWidget()->setCurrentIndex(1);
 
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     window->tabWidget()->setCurrentIndex(2);
     window->OpenSixteenVideo(); // brings the wall forward: a tab change, then the layout
     ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, 5s));
@@ -399,8 +399,8 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     CFFmpgLink *decoder = bound.front();
     EXPECT_TRUE(decoder->displayThreadStarted());
     // The own screen and document shared: their capture threads grab.
-    zembrica->screenLink->sendScreen = 1;
-    zembrica->fileLink->sendDocument = 1;
+    zembrica->mediaChannels().screenLink().sendScreen = 1;
+    zembrica->mediaChannels().fileLink().sendDocument = 1;
     ASSERT_TRUE(window->hasRunningThreads());
 
     const auto started = std::chrono::steady_clock::now();
@@ -422,7 +422,7 @@ TEST_F(MeetingOnSimulatedServer, SplitScreenSyncReachesTheMembers)
 {
     MainWindow *window = enterRoom(true);
     ASSERT_NE(window, nullptr);
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     {
         ModalWatcher watcher(QStringLiteral("确定"));
         window->OpenFPScreen();
@@ -504,7 +504,7 @@ TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
     window->setKeepAliveSender([] {}); // every 72 the server gets is an answer
-    zembrica->chatSound = 1;
+    zembrica->roomState().chatSound = 1;
     const std::size_t answeredBefore = server_.frames(Wire::KeepAlive).size();
     server_.command(QStringLiteral("chat 100bob 你好"));
     ASSERT_TRUE(waitFor([window] { return window->messageSound()->isPlaying(); }, 5s));
@@ -575,7 +575,7 @@ class ChannelFeed
 public:
     explicit ChannelFeed(bool screen)
     {
-        CFFmpgLink &channel = screen ? *zembrica->screenLink : *zembrica->videoLink;
+        CFFmpgLink &channel = screen ? zembrica->mediaChannels().screenLink() : zembrica->mediaChannels().videoLink();
         const int width = screen ? 320 : 352;
         const int height = screen ? 240 : 288;
         channel.encode_init(width, height, 10, 4);
@@ -604,7 +604,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    ASSERT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    ASSERT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     ChannelFeed capture(true);
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
 
@@ -612,17 +612,17 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     window->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
-    ASSERT_TRUE(zembrica->screenLink->recordScreen);
+    ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
     ASSERT_TRUE(server_.waitForFrames(Wire::Screen, 3, 5s)) << "the recorded screen is not sent";
 
     CRoomModeData mode{};
     mode.recordingPermission = 0;
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
-    ASSERT_TRUE(waitFor([] { return zembrica->recordingPermission == 0; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().recordingPermission == 0; }, 5s));
 
     window->OpenRecordScreen();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
-    EXPECT_FALSE(zembrica->screenLink->recordScreen);
+    EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_GT(QFile(file).size(), 0);
     const long long stoppedMs = lastFrameMs(server_);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
@@ -647,13 +647,13 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     window->setRecordFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordVideo();
-    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, 3, 5s)) << "the recorded camera is not sent";
 
     networkCameraOpen = true;
     window->OpenRecordVideo();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止本地视频录制（包括音频）"));
-    EXPECT_FALSE(zembrica->videoLink->recordVideo);
+    EXPECT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     EXPECT_GT(QFile(file).size(), 0);
     const long long stoppedMs = lastFrameMs(server_);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Video, stoppedMs) > 0; }, 1s))
@@ -663,14 +663,14 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     window->OpenRecordVideo(); // refused: the network camera is open
     networkCameraOpen = false;
     window->OpenRecordVideo();
-    ASSERT_TRUE(zembrica->videoLink->recordVideo);
+    ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
     server_.sendFrame(Wire::CameraAllowed, QByteArray(40, '\0'));
     // Messages are handled in order: once the chat line shows, so has the request.
     server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
     ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
                         5s));
     window->OpenRecordVideo();
-    ASSERT_FALSE(zembrica->videoLink->recordVideo);
+    ASSERT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     const int sent = static_cast<int>(server_.frames(Wire::Video).size());
     EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, 5s));
 }

@@ -52,7 +52,7 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
     }
 
     void TearDown() override
@@ -67,7 +67,7 @@ protected:
             zembrica->withdrawMainWindow(window_.get());
         window_.reset();
         zembrica->CloseSocket();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
     }
 
     // Logs in as the named user, enters room 1 and shows the window; its
@@ -156,7 +156,7 @@ protected:
     // Bob hears alice: the mixing thread played a loud remote voice lately.
     bool hearsAlice() const
     {
-        audiooutput *speaker = zembrica->audioOutput[0];
+        audiooutput *speaker = zembrica->audioRoom().output(0);
         return speaker && speaker->level.load() > 3000;
     }
 
@@ -177,7 +177,7 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
         GTEST_SKIP() << "no audio output device";
     ASSERT_TRUE(server_.start(QStringLiteral("keepalive 0\nuser alice a\nuser bob b\nroom 1 大厅\n")))
         << server_.errorText().toStdString();
-    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
     RtspCamProcess camera;
     ASSERT_TRUE(camera.start());
     ASSERT_TRUE(startPeer(QStringLiteral("alice"), QStringLiteral("a")));
@@ -193,18 +193,18 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     // Nothing of alice reaches him before he selects her.
     const std::size_t before = server_.frames(Wire::Video).size();
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, static_cast<int>(before) + 20, 10s));
-    EXPECT_EQ(zembrica->receivedVideoFrames.load(), 0);
+    EXPECT_EQ(zembrica->statistics().receivedVideoFrames.load(), 0);
 
     // A click on her camera: her pictures, from a key frame on.
     emit streamIcon(alice, "video")->released(streamIcon(alice, "video"));
-    ASSERT_TRUE(waitFor([] { return zembrica->receivedVideoFrames > 10; }, 15s));
-    EXPECT_EQ(zembrica->lostInTransmission.load(), 0);
+    ASSERT_TRUE(waitFor([] { return zembrica->statistics().receivedVideoFrames > 10; }, 15s));
+    EXPECT_EQ(zembrica->statistics().lostInTransmission.load(), 0);
 
     // Her microphone once he selects it, in free mode.
     emit streamIcon(alice, "audio")->released(streamIcon(alice, "audio"));
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 15s))
         << "alice's gate open: " << peerAudioGate(1) << ", her audio messages: " << audioFramesFrom(connectionOf("alice"))
-        << ", loudest: " << zembrica->audioOutput[0]->level.load();
+        << ", loudest: " << zembrica->audioRoom().output(0)->level.load();
 
     // Chairman control: alice may not speak until she is given the floor.
     zembrica->SetRoomModel(1, 1, 0);
@@ -215,11 +215,11 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 15s));
 
     // The server drops everybody: both come back and meet again.
-    const std::int64_t framesBeforeDrop = zembrica->receivedVideoFrames.load();
+    const std::int64_t framesBeforeDrop = zembrica->statistics().receivedVideoFrames.load();
     server_.command(QStringLiteral("drop"));
     ASSERT_TRUE(waitFor([&] { return !hearsAlice(); }, 20s)) << "heard through the loss";
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 4, 40s));
-    ASSERT_TRUE(waitFor([&] { return zembrica->receivedVideoFrames > framesBeforeDrop + 10; }, 40s))
+    ASSERT_TRUE(waitFor([&] { return zembrica->statistics().receivedVideoFrames > framesBeforeDrop + 10; }, 40s))
         << trace().toStdString();
     ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 30s));
 
@@ -227,11 +227,11 @@ TEST_F(MeetingTest, TheChairmanSeesAndHearsTheNetworkCameraUserBeforeAndAfterRec
     int entries = 4;
     for (const char *dropped : {"bob", "alice"}) {
         SCOPED_TRACE(dropped);
-        const std::int64_t framesBefore = zembrica->receivedVideoFrames.load();
+        const std::int64_t framesBefore = zembrica->statistics().receivedVideoFrames.load();
         server_.command(QStringLiteral("@%1 drop").arg(connectionOf(dropped)));
         ASSERT_TRUE(waitFor([&] { return !hearsAlice(); }, 20s)) << "heard through the loss";
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, ++entries, 40s));
-        ASSERT_TRUE(waitFor([&] { return zembrica->receivedVideoFrames > framesBefore + 10; }, 40s)) << trace().toStdString();
+        ASSERT_TRUE(waitFor([&] { return zembrica->statistics().receivedVideoFrames > framesBefore + 10; }, 40s)) << trace().toStdString();
         EXPECT_FALSE(zembrica->isHasNoVideo(alice.constData()));
         ASSERT_TRUE(waitFor([&] { return hearsAlice(); }, 30s));
     }

@@ -106,11 +106,11 @@ int distinctLevels(QWidget *widget)
 std::unique_ptr<MainWindow> memberEnters(const McuSimProcess &server)
 {
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("200ann"),
                              QStringLiteral("a"), QStringLiteral("0"));
     const bool listed = loginDialog.waitForEvent(ZEvent::RoomListComplete);
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
     if (!listed)
         return nullptr;
     zembrica->setRoomName(QStringLiteral("大厅"));
@@ -152,17 +152,17 @@ TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     std::mutex mutex;
     std::vector<std::uint64_t> shown;
     std::vector<std::vector<std::int16_t>> played;
-    zembrica->movieReceiver->pictureObserver = [&](const AVFrame *frame) {
+    zembrica->movie().receiver().pictureObserver = [&](const AVFrame *frame) {
         std::lock_guard<std::mutex> lock(mutex);
         shown.push_back(pictureDigest(frame));
     };
-    zembrica->movieReceiver->soundObserver = [&](const std::int16_t *samples, int frames) {
+    zembrica->movie().receiver().soundObserver = [&](const std::int16_t *samples, int frames) {
         std::lock_guard<std::mutex> lock(mutex);
         played.emplace_back(samples, samples + frames * 2);
     };
     // The session outlives the test: its receiving threads end before what
     // they report into goes, also when an assertion leaves early.
-    const auto stopReceiving = qScopeGuard([] { zembrica->movieReceiver->stop(); });
+    const auto stopReceiving = qScopeGuard([] { zembrica->movie().receiver().stop(); });
 
     // The member enters the room and its window opens.
     std::unique_ptr<MainWindow> window = memberEnters(server);
@@ -179,7 +179,7 @@ TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
     ASSERT_TRUE(waitFor([&] { return window->playMovieDialog() != nullptr; }, 10s));
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 100boss 的流媒体播放")});
     ASSERT_TRUE(server.waitForFrames(Wire::MovieAnswer, 1));
-    ASSERT_TRUE(waitFor([] { return zembrica->movieReceiver->hasVideoDecoder(); }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->movie().receiver().hasVideoDecoder(); }, 5s));
 
     // Played twice more, each to its end, and once again: the whole plays
     // reach the member from their first packet (the window is open, the
@@ -266,8 +266,8 @@ TEST_F(MovieEndToEnd, AChairmansMovieReachesTheMemberWhoConsentsAsTheFileHasIt)
 TEST_F(MovieEndToEnd, ANewcomerWhoConsentsWhileTheMoviePlaysGetsIt)
 {
     std::atomic<int> pictures{0};
-    zembrica->movieReceiver->pictureObserver = [&](const AVFrame *) { ++pictures; };
-    const auto stopReceiving = qScopeGuard([] { zembrica->movieReceiver->stop(); });
+    zembrica->movie().receiver().pictureObserver = [&](const AVFrame *) { ++pictures; };
+    const auto stopReceiving = qScopeGuard([] { zembrica->movie().receiver().stop(); });
 
     // The chairman is alone in the room and plays a minute-long movie.
     Peer chairman;

@@ -99,8 +99,8 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
-        zembrica->roomId = 1;
+        zembrica->roomState().chairman = 1;
+        zembrica->roomState().roomId = 1;
         window_ = makePublishedWindow();
         window_->FinishSplash();
         window_->setGeometry(QGuiApplication::primaryScreen()->availableGeometry());

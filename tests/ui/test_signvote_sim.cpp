@@ -115,13 +115,13 @@ protected:
         AppPaths::setApplicationFolder(folder_.path());
         AppPaths::setDataFolder(folder_.path());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
     }
 
     void TearDown() override
     {
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
     }
 
     // The chairman 张三 enters room 1, as the room choice does.
@@ -129,7 +129,7 @@ protected:
     {
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), QStringLiteral("张三"),
                                  QStringLiteral("123456"), QStringLiteral("1"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return nullptr;
         zembrica->setRoomName(QStringLiteral("第一会议室"));

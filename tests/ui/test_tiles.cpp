@@ -83,7 +83,7 @@ class TileSwap : public Tiles, public ::testing::WithParamInterface<SwapCase>
 TEST_P(TileSwap, EachTileTakesTheOthersVideo)
 {
     const SwapCase &row = GetParam();
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (*row.sourceUser)
@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, PressAndReleaseOnOneTileChangesNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     openShown();
     show(QStringLiteral("李四"), 0);
     drag(0, 0);
@@ -121,7 +121,7 @@ TEST_F(Tiles, PressAndReleaseOnOneTileChangesNothing)
 
 TEST_F(Tiles, ReleaseOfAnUnrelatedPressSwapsNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     show(QStringLiteral("李四"), 0);
@@ -163,7 +163,7 @@ class TileClose : public Tiles, public ::testing::WithParamInterface<CloseCase>
 TEST_P(TileClose, StopsTheVideoOnlyWhenNoTileShowsIt)
 {
     const CloseCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (row.bound)
@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, ClosingAWindowWhoseDecoderLostItsUserSendsNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     show(QStringLiteral("李四"), 0);
     const Wire::NameField lisi = field(QStringLiteral("李四"));
@@ -221,7 +221,7 @@ const QStringList kFullScreenEntries = {QStringLiteral("单路视频全屏"), QS
 TEST_P(TileMenu, OffersTheEntriesOfRoleAndState)
 {
     const MenuCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")});
     MainWindow *window = openShown();
     window->OpenFourVideo();
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Tiles, UserEntryPutsThatVideoIntoTheTile)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     addUsers({QStringLiteral("李四")});
     MainWindow *window = openShown();
     window->OpenFourVideo();
@@ -299,7 +299,7 @@ class CaptionLine : public Tiles, public ::testing::WithParamInterface<CaptionCa
 TEST_P(CaptionLine, MenuEntrySwitchesTheTilesLine)
 {
     const CaptionCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     MainWindow *window = openShown();
     window->OpenFourVideo();
     if (row.bound)
@@ -461,8 +461,8 @@ TEST_F(FullScreen, LayoutChangeBringsAFullScreenTileBack)
 
 TEST_F(FullScreen, ChairmanAnnouncesTheWholePageInControlMode)
 {
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     MainWindow *window = openShown();
     window->FP_FullScreen();
     EXPECT_EQ(sentText(), (Sent{"41 n9 f1 p0"}));
@@ -510,7 +510,7 @@ TEST_F(FullScreen, ReceivedMovieGoesFullScreenAndComesBackBeforeItsWindowCloses)
 
 TEST_F(FullScreen, PlayerOffersFullScreenOnlyWhilePlayingAndSharesThePagesFlag)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     MainWindow *window = openShown();
     window->OpenMovie();
     MovieDialog *player = window->movieDialog();
@@ -570,10 +570,10 @@ TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
     // The preview's dock closed: the camera's pictures are not drawn.
     window->localVideoLabel()->parentWidget()->hide();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(zembrica->videoLink->windowSeen());
+    EXPECT_FALSE(zembrica->mediaChannels().videoLink().windowSeen());
     window->localVideoLabel()->parentWidget()->show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(zembrica->videoLink->windowSeen());
+    EXPECT_TRUE(zembrica->mediaChannels().videoLink().windowSeen());
 }
 
 // ---------------------------------------------------------------------------
@@ -615,8 +615,8 @@ protected:
     void SetUp() override
     {
         Tiles::SetUp();
-        zembrica->chairman = 1;
-        zembrica->roomMode = 1;
+        zembrica->roomState().chairman = 1;
+        zembrica->roomState().roomMode = 1;
     }
     static int storedSetting() { return Config().GetInt(QStringLiteral("isFPSend"), -1); }
 };
@@ -642,7 +642,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
         window->OpenFPScreen();
     }
     EXPECT_TRUE(zembrica->meeting.isFPScreen);
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 1);
     EXPECT_EQ(storedSetting(), 1);
     EXPECT_EQ(sentText(), (Sent{"39 李四 k0", "29 李四 k0 on0 w255", "14 张三 k3", "41 n100 f0 p1",
                                 "29 张三 k4 on1 w255", "62 张三 b0 on0", "43 张三 b19 on1"}));
@@ -653,7 +653,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
     window->OpenFPScreen();
     EXPECT_TRUE(none.texts().isEmpty());
     EXPECT_FALSE(zembrica->meeting.isFPScreen);
-    EXPECT_EQ(zembrica->screenLink->sendScreen.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     EXPECT_EQ(storedSetting(), 0);
     EXPECT_EQ(sentText(), (Sent{"26 张三 k3", "41 n100 f0 p0", "29 张三 k4 on0 w255", "43 张三 b19 on0"}));
 }
@@ -695,7 +695,7 @@ class SplitScreenAtStartUp : public Tiles, public ::testing::WithParamInterface<
 TEST_P(SplitScreenAtStartUp, FollowsTheStoredSettingForTheChairmanOnly)
 {
     const StartUpCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
     Config().Set(QStringLiteral("isFPSend"), row.stored);
     MainWindow *window = openShown();
     window->FinishMainWindows();

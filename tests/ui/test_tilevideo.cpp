@@ -203,14 +203,14 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
                                             "online 李四 1\nonline 王五 1\nonline 赵六 1\n")))
         << server.errorText().toStdString();
     EventRecorder loginDialog;
-    zembrica->loginDialog.set(&loginDialog);
+    zembrica->publishLoginDialog(&loginDialog);
     zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server.portText(), QStringLiteral("张三"),
                              QStringLiteral("secret"), QStringLiteral("0"));
     ASSERT_TRUE(loginDialog.waitForEvent(ZEvent::RoomListComplete));
-    zembrica->loginDialog.clear(&loginDialog);
+    zembrica->withdrawLoginDialog(&loginDialog);
     zembrica->setRoomName(QStringLiteral("第一会议室"));
     zembrica->sendSelRoomID(1);
-    ASSERT_TRUE(waitFor([] { return zembrica->userListComplete == 1; }));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().userListComplete == 1; }));
 
     auto window = std::make_unique<MainWindow>(*zembrica);
     zembrica->publishMainWindow(window.get());

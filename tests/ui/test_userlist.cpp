@@ -156,7 +156,7 @@ class Refusal : public UserList, public ::testing::WithParamInterface<RefusalCas
 
 TEST_P(Refusal, AudienceInControlModeIsRefusedAndNothingChanges)
 {
-    zembrica->roomMode = 1;
+    zembrica->roomState().roomMode = 1;
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
     window->SetTableData();
@@ -193,8 +193,8 @@ class StreamClick : public UserList, public ::testing::WithParamInterface<ClickC
 TEST_P(StreamClick, TogglesTheStreamAndAnnouncesItForTheChairman)
 {
     const ClickCase &row = GetParam();
-    zembrica->chairman = row.chairman ? 1 : 0;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = row.chairman ? 1 : 0;
+    zembrica->roomState().roomMode = 1;
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     openShown();
     if (row.before)
@@ -227,7 +227,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(UserList, VideoOffStopsItAndFreesTheTile)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
     zembrica->OpenVideoPlayer(field(QStringLiteral("李四")).data(), 2);
@@ -242,18 +242,18 @@ TEST_F(UserList, DocumentOnShowsTheDocumentPage)
 {
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
-    zembrica->fileLink->showEnabled = 0;
+    zembrica->mediaChannels().fileLink().showEnabled = 0;
     rebuild();
     click(1, QStringLiteral("file"));
     EXPECT_EQ(window->tabWidget()->currentIndex(), 2);
-    EXPECT_EQ(zembrica->fileLink->showEnabled.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled.load(), 1);
     click(1, QStringLiteral("file"));
-    EXPECT_EQ(zembrica->fileLink->showEnabled.load(), 0);
+    EXPECT_EQ(zembrica->mediaChannels().fileLink().showEnabled.load(), 0);
 }
 
 TEST_F(UserList, IconOfARowThatChangedOwnerDoesNothing)
 {
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     addUsers({QStringLiteral("100李四"), QStringLiteral("200王五")});
     MainWindow *window = openShown();
     rebuild();
@@ -281,12 +281,12 @@ TEST_F(UserList, VideoInTheSplitScreenStateTakesAWallTile)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
     zembrica->meeting.curVideoNum = 100; // the chairman's split-screen state
-    zembrica->ownWindowIndex = 24;
+    zembrica->roomState().ownWindowIndex = 24;
     rebuild();
     click(1, QStringLiteral("video"));
     EXPECT_EQ(sentText(), (Sent{"14 李四 k0"}));
     EXPECT_TRUE(zembrica->isHasVideo(0)); // the first free tile of the 25
-    EXPECT_EQ(zembrica->ownWindowIndex.load(), 1);
+    EXPECT_EQ(zembrica->roomState().ownWindowIndex.load(), 1);
     Q_UNUSED(window)
 }
 
@@ -378,15 +378,15 @@ TEST_F(UserList, DockHoldsItsButtonsAndLayoutMenu)
 TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
 {
     MainWindow *window = openShown();
-    ASSERT_NE(zembrica->microphoneInput, nullptr);
-    AudioInfo *sink = zembrica->microphoneInput->audioInfo();
+    ASSERT_NE(zembrica->audioRoom().microphone(), nullptr);
+    AudioInfo *sink = zembrica->audioRoom().microphone()->audioInfo();
     ASSERT_NE(sink, nullptr);
     sink->level = 5000; // the user speaks
     window->OnSoundValue();
     ASSERT_EQ(window->microphoneLevelBar()->value(), 5000);
 
     QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
-    EXPECT_EQ(zembrica->sendAudio.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 0);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
     EXPECT_EQ(window->microphoneSlider()->value(), 0);
     EXPECT_EQ(window->microphoneButton()->icon().pixmap(20, 20).toImage(),
@@ -400,7 +400,7 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
     EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
 
     QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
-    EXPECT_EQ(zembrica->sendAudio.load(), 1);
+    EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 1);
     EXPECT_EQ(window->microphoneSlider()->value(), 100);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
 }
@@ -418,13 +418,13 @@ TEST_F(UserList, PlaybackOffAndOn)
 {
     MainWindow *window = openShown();
     QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
-    EXPECT_EQ(zembrica->receiveAudio.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().receiveAudio.load(), 0);
     EXPECT_EQ(window->playbackSlider()->value(), 0);
     ASSERT_TRUE(waitFor([window] {
         return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
     }, 5s));
     QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
-    EXPECT_EQ(zembrica->receiveAudio.load(), 1);
+    EXPECT_EQ(zembrica->streamSettings().receiveAudio.load(), 1);
     EXPECT_EQ(window->playbackSlider()->value(), 100);
     EXPECT_TRUE(waitFor([window] {
         return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));

@@ -137,13 +137,13 @@ TEST_P(StatusBarWidth, LabelsNeverOverlap)
         GTEST_SKIP() << "Xvfb is not installed";
     TestFolders folders;
     zembrica->setOwnName(QStringLiteral("张三"));
-    zembrica->chairman = 1;
-    zembrica->roomMode = 1;
+    zembrica->roomState().chairman = 1;
+    zembrica->roomState().roomMode = 1;
     auto window = makePublishedWindow();
     window->FinishSplash();
     window->setGeometry(QRect(QPoint(0, 0), QSize(GetParam().width, 768)));
-    zembrica->transfer.videoSendBytes = 120000; // 960kb/s
-    zembrica->transfer.audioReceiveBytes = 4000;
+    zembrica->statistics().transfer.videoSendBytes = 120000; // 960kb/s
+    zembrica->statistics().transfer.audioReceiveBytes = 4000;
     window->Fbs();
     window->SetUserStatus();
     ASSERT_TRUE(waitFor([&] { return window->isVisible() && window->width() == GetParam().width; }, 5s));
@@ -173,7 +173,7 @@ TEST_P(StatusBarWidth, LabelsNeverOverlap)
                     ->grabWindow(0, 0, 0, GetParam().width, 768)
                     .save(QStringLiteral("statusbar_%1.png").arg(GetParam().width)));
     window.reset();
-    zembrica->roomMode = 0;
+    zembrica->roomState().roomMode = 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, StatusBarWidth,
@@ -190,7 +190,7 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     TestFolders folders;
     zembrica->setOwnName(QStringLiteral("张三"));
     zembrica->setRoomName(QStringLiteral("第一会议室"));
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     auto gbk = [](const char *name) { return GbkText::fromUnicode(QString::fromUtf8(name)); };
     {
         for (const char *name : {"张三", "李四", "王五", "赵六", "100bob"}) {
@@ -214,8 +214,8 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     window->OpenTwentyFiveVideo();
     window->SetTableData();
     zembrica->ShowMessage(QStringLiteral("李四 已经登陆  "));
-    zembrica->transfer.audioSendBytes = 4000;
-    zembrica->transfer.videoReceiveBytes = 60000;
+    zembrica->statistics().transfer.audioSendBytes = 4000;
+    zembrica->statistics().transfer.videoReceiveBytes = 60000;
     window->Fbs();
     ASSERT_TRUE(waitFor(
         [&window] {

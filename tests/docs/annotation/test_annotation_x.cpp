@@ -88,7 +88,7 @@ protected:
     }
     static QString lastNotice()
     {
-        return zembrica->lastLine.section(QStringLiteral("  "), 0, 0);
+        return zembrica->lastNoticeLine().section(QStringLiteral("  "), 0, 0);
     }
 };
 

@@ -74,7 +74,7 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         window_ = makePublishedWindow();
         window_->OpenFileShare();
         dialog_ = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));

@@ -70,13 +70,13 @@ protected:
         ASSERT_TRUE(QDir().mkpath(storeRoot()));
         ASSERT_TRUE(QDir().mkpath(localFolder()));
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
     }
 
     void TearDown() override
     {
         window_.reset();
-        zembrica->loginDialog.clear(&loginDialog_);
+        zembrica->withdrawLoginDialog(&loginDialog_);
     }
 
     QString storeRoot() const { return folders_.filePath(QStringLiteral("store")); }
@@ -98,7 +98,7 @@ protected:
             ADD_FAILURE() << server_.errorText().toStdString();
             return nullptr;
         }
-        zembrica->chairman = chairman ? 1 : 0;
+        zembrica->roomState().chairman = chairman ? 1 : 0;
         zembrica->interfaceSetEnv(QStringLiteral("127.0.0.1"), server_.portText(), name, QStringLiteral("pw"),
                                  chairman ? QStringLiteral("1") : QStringLiteral("0"));
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))

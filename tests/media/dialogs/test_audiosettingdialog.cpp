@@ -60,11 +60,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(folders_.isValid());
-        zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
-        if (!zembrica->audioDevices().hasOutput())
+        zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
+        if (!zembrica->audioRoom().audioDevices().hasOutput())
             GTEST_SKIP() << "no audio output device";
     }
-    void TearDown() override { zembrica->closeAudioDevices(); }
+    void TearDown() override { zembrica->audioRoom().closeAudioDevices(); }
 
     void writeSoundFile(int bytes)
     {
@@ -114,14 +114,14 @@ TEST_F(AudioSettings, ListsTheSystemsDevicesAndSelectsTheStoredOnes)
 TEST_F(AudioSettings, SwitchesActAndAreStoredWhenClicked)
 {
     Config().Set(QStringLiteral("isAEC"), 1);
-    zembrica->echoCancellers.isAEC = 1;
+    zembrica->audioRoom().echoCancellers().isAEC = 1;
     audioSettingDialog dialog;
     auto *aec = child<QCheckBox>(&dialog, "aec_checkBox");
     auto *agc = child<QCheckBox>(&dialog, "agc_checkBox");
     EXPECT_TRUE(aec->isChecked());
     EXPECT_FALSE(agc->isChecked());
     aec->click();
-    EXPECT_EQ(zembrica->echoCancellers.isAEC, 0);
+    EXPECT_EQ(zembrica->audioRoom().echoCancellers().isAEC, 0);
     EXPECT_EQ(Config().GetInt(QStringLiteral("isAEC"), -1), 0);
     agc->click();
     EXPECT_EQ(Config().GetInt(QStringLiteral("isAGC"), -1), 1);
@@ -132,9 +132,9 @@ TEST_F(AudioSettings, SwitchesActAndAreStoredWhenClicked)
 
 TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
 {
-    if (!zembrica->openAudioDevices())
+    if (!zembrica->audioRoom().openAudioDevices())
         GTEST_SKIP() << "no microphone";
-    AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
+    AudioInfo *microphone = zembrica->audioRoom().microphone()->audioInfo();
     auto dialog = std::make_unique<audioSettingDialog>();
     auto *button = child<QPushButton>(dialog.get(), "MicpushButton");
     button->click();
@@ -154,9 +154,9 @@ TEST_F(AudioSettings, MicrophoneTestMonitorsUntilItsEndOrTheDialogGoes)
 
 TEST_F(AudioSettings, MicrophoneBarShowsEveryPeakOnItsScale)
 {
-    if (!zembrica->openAudioDevices())
+    if (!zembrica->audioRoom().openAudioDevices())
         GTEST_SKIP() << "no microphone";
-    AudioInfo *microphone = zembrica->microphoneInput->audioInfo();
+    AudioInfo *microphone = zembrica->audioRoom().microphone()->audioInfo();
     // Only the test sets the level: the capture device would write its own.
     microphone->stop();
     audioSettingDialog dialog;

@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         dialog_.reset();
-        zembrica->closeCameras();
+        zembrica->cameras().closeCameras();
         zembrica->frameSender = nullptr;
         zembrica->withdrawMainWindow(&window_);
         RememberedPassword::setKeyringEnabled(true);
@@ -155,16 +155,16 @@ TEST_F(NetworkCameraDialogTest, OpensTheStoredAddressWithItsRememberedPasswordAn
     Ui_ConvifDialog &form = open();
     EXPECT_EQ(form.comboBox->currentText(), QString::fromLatin1(server.url(QStringLiteral("admin"))));
     press(form.pushButton);
-    EXPECT_TRUE(zembrica->networkCamera().isOpen());
+    EXPECT_TRUE(zembrica->cameras().networkCamera().isOpen());
     EXPECT_TRUE(window_.waitForEvent(ZEvent::NetworkCameraOpened));
     ASSERT_TRUE(waitFor([this] { return forwarded_.load() >= 3; }, 20s)) << "nothing forwarded";
 
     press(form.pushButton_Close);
-    EXPECT_FALSE(zembrica->networkCamera().isOpen());
+    EXPECT_FALSE(zembrica->cameras().networkCamera().isOpen());
     // The local camera is back, from the settings: an empty quality opens level 1.
-    ASSERT_NE(zembrica->cameraDevice, nullptr);
-    EXPECT_EQ(zembrica->cameraDevice->quality(), 1);
-    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera()->quality(), 1);
+    EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
 }
 
 TEST_F(NetworkCameraDialogTest, AFailedOpenLeavesNoAutomaticStartEvenWhenTicked)
@@ -175,7 +175,7 @@ TEST_F(NetworkCameraDialogTest, AFailedOpenLeavesNoAutomaticStartEvenWhenTicked)
     press(form.pushButton);
     ASSERT_TRUE(window_.waitForEvent(ZEvent::NetworkCameraStatus));
     EXPECT_EQ(setting("onvifRun"), QStringLiteral("0"));
-    EXPECT_FALSE(zembrica->networkCamera().isOpen());
+    EXPECT_FALSE(zembrica->cameras().networkCamera().isOpen());
 }
 
 } // namespace

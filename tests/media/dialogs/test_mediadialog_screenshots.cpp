@@ -82,7 +82,7 @@ protected:
             GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(folders_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         for (const char *name : {"张三", "01李四", "02王五", "03赵六", "04孙七"}) {
             CPlayerData user{};
             GbkText::writeField(user.userName, sizeof(user.userName), QString::fromUtf8(name));
@@ -95,8 +95,8 @@ protected:
 
 TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
 {
-    zembrica->setAudioDevices(std::make_unique<SystemAudioDevices>());
-    if (!zembrica->audioDevices().hasOutput())
+    zembrica->audioRoom().setAudioDevices(std::make_unique<SystemAudioDevices>());
+    if (!zembrica->audioRoom().audioDevices().hasOutput())
         GTEST_SKIP() << "no audio output device";
     // A 440 Hz tone of three seconds at 8 kHz behind its header.
     QByteArray sound(44, '\0');
@@ -114,12 +114,12 @@ TEST_F(MediaDialogScreenshots, AudioSettingsDuringTheSpeakerTest)
     auto *level = dialog.findChild<QProgressBar *>(QStringLiteral("progressBarWaveOut"));
     ASSERT_TRUE(waitFor([level] { return level->value() > 10000; }, 5s));
     shoot(dialog, QStringLiteral("audio_settings.png"));
-    zembrica->closeAudioDevices();
+    zembrica->audioRoom().closeAudioDevices();
 }
 
 TEST_F(MediaDialogScreenshots, LocalScreenSettings)
 {
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     ScreenSettingDialog dialog(grabber, {});
     shoot(dialog, QStringLiteral("screen_settings.png"));
 }
@@ -145,10 +145,10 @@ TEST_F(MediaDialogScreenshots, PeerToPeerLink)
 TEST_F(MediaDialogScreenshots, LossStatisticsAfterARefresh)
 {
     LostPacketDialog dialog;
-    zembrica->receivedVideoFrames = 1530;
-    zembrica->lostInTransmission = 12;
-    zembrica->lostInProcessing = 3;
-    zembrica->audioPeriods = 500;
+    zembrica->statistics().receivedVideoFrames = 1530;
+    zembrica->statistics().lostInTransmission = 12;
+    zembrica->statistics().lostInProcessing = 3;
+    zembrica->statistics().audioPeriods = 500;
     for (int second = 0; second < 31; ++second)
         dialog.onOneSecond();
     for (int second = 0; second < 12; ++second)

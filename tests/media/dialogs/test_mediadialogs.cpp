@@ -80,9 +80,9 @@ protected:
 TEST_P(ScreenSettings, StoreTheirKeysAndSwitchTheGrabber)
 {
     const ScreenCase &c = GetParam();
-    zembrica->screenFrameRate = c.sessionRate;
-    zembrica->screenQuality = c.sessionQuality;
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    zembrica->streamSettings().screenFrameRate = c.sessionRate;
+    zembrica->streamSettings().screenQuality = c.sessionQuality;
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
     ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("本地屏幕设置"));
@@ -107,8 +107,8 @@ TEST_P(ScreenSettings, StoreTheirKeysAndSwitchTheGrabber)
         EXPECT_EQ(config.Get(QStringLiteral("quality_screen")).toString(), QString::fromUtf8(c.storedQuality));
     else
         EXPECT_FALSE(config.Get(QStringLiteral("quality_screen")).isValid());
-    EXPECT_EQ(zembrica->screenFrameRate, QString::fromUtf8(c.storedRate).toInt());
-    EXPECT_EQ(zembrica->screenQuality, c.sessionQualityAfter);
+    EXPECT_EQ(zembrica->streamSettings().screenFrameRate, QString::fromUtf8(c.storedRate).toInt());
+    EXPECT_EQ(zembrica->streamSettings().screenQuality, c.sessionQualityAfter);
     EXPECT_EQ(grabber.wholeDesktop(), c.chosenRange == 0);
     EXPECT_EQ(applied, 1);
 }
@@ -126,16 +126,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScreenSettingsCancel, ChangesNothing)
 {
     TestFolders folders;
-    zembrica->screenFrameRate = 5;
-    zembrica->screenQuality = 2;
-    screenCap grabber(*zembrica->screenLink, [] { return std::optional<GrabPage>(); });
+    zembrica->streamSettings().screenFrameRate = 5;
+    zembrica->streamSettings().screenQuality = 2;
+    screenCap grabber(zembrica->mediaChannels().screenLink(), [] { return std::optional<GrabPage>(); });
     int applied = 0;
     ScreenSettingDialog dialog(grabber, [&applied] { ++applied; });
     child<QComboBox>(&dialog, "fpscomboBox")->setCurrentText(QStringLiteral("9"));
     child<QComboBox>(&dialog, "aroundcomboBox")->setCurrentIndex(1);
     child<QPushButton>(&dialog, "cancelpushButton")->click();
     EXPECT_FALSE(Config().Get(QStringLiteral("fps_screen")).isValid());
-    EXPECT_EQ(zembrica->screenFrameRate, 5);
+    EXPECT_EQ(zembrica->streamSettings().screenFrameRate, 5);
     EXPECT_TRUE(grabber.wholeDesktop());
     EXPECT_EQ(applied, 0);
 }
@@ -150,7 +150,7 @@ protected:
     {
         for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
             zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
-        zembrica->chairman = 1;
+        zembrica->roomState().chairman = 1;
         setUsers({QStringLiteral("3丙"), QStringLiteral("1甲"), QStringLiteral("2乙"), QStringLiteral("4丁")});
     }
 
@@ -206,7 +206,7 @@ class RotationRefusal : public RotationDialogs, public ::testing::WithParamInter
 TEST_P(RotationRefusal, TellsWhyAndStartsNothing)
 {
     const RefusalCase &c = GetParam();
-    zembrica->chairman = c.chairman;
+    zembrica->roomState().chairman = c.chairman;
     ModalWatcher boxes;
     TurnVideoDialog dialog([this](int windows) { layouts_.push_back(windows); });
     dialog.show();
@@ -318,8 +318,8 @@ protected:
     void SetUp() override
     {
         zembrica->setOwnName(QStringLiteral("主席"));
-        zembrica->roomId = 0x1203;
-        zembrica->chairman = 1;
+        zembrica->roomState().roomId = 0x1203;
+        zembrica->roomState().chairman = 1;
         setUsers({QStringLiteral("甲"), QStringLiteral("主席"), QStringLiteral("乙")});
     }
 
@@ -381,7 +381,7 @@ TEST_F(PeerLinkDialog, ClosingNamesTheParticipantThatWasLinked)
 
 TEST_F(PeerLinkDialog, OnlyTheChairmanMayLink)
 {
-    zembrica->chairman = 0;
+    zembrica->roomState().chairman = 0;
     ModalWatcher boxes;
     P2PConnectDialog dialog;
     child<QPushButton>(&dialog, "pushButton")->click();
@@ -405,19 +405,19 @@ TEST(LossRates, WholeNumberDivisionWithTwoDecimals)
 
 TEST(LossDialog, ShowsTheCountsAfterThirtyOneSecondsAndStartsAgain)
 {
-    zembrica->receivedVideoFrames = 99; // cleared when the dialog is made
+    zembrica->statistics().receivedVideoFrames = 99; // cleared when the dialog is made
     LostPacketDialog dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("数据传输率统计"));
-    EXPECT_EQ(zembrica->receivedVideoFrames, 0);
+    EXPECT_EQ(zembrica->statistics().receivedVideoFrames, 0);
     EXPECT_EQ(dialog.timer()->interval(), 1000);
     auto *received = child<QLabel>(&dialog, "ALLLOSTPACKET_STATIC_label");
     EXPECT_EQ(received->text(), QStringLiteral("正在统计，请等待30秒"));
     EXPECT_EQ(child<QLabel>(&dialog, "label_time")->text(), QStringLiteral("30"));
 
-    zembrica->receivedVideoFrames = 7;
-    zembrica->lostInTransmission = 3;
-    zembrica->lostInProcessing = 1;
-    zembrica->audioPeriods = 50;
+    zembrica->statistics().receivedVideoFrames = 7;
+    zembrica->statistics().lostInTransmission = 3;
+    zembrica->statistics().lostInProcessing = 1;
+    zembrica->statistics().audioPeriods = 50;
     for (int second = 1; second <= 30; ++second)
         dialog.onOneSecond();
     EXPECT_EQ(child<QLabel>(&dialog, "label_time")->text(), QStringLiteral("0"));
@@ -430,10 +430,10 @@ TEST(LossDialog, ShowsTheCountsAfterThirtyOneSecondsAndStartsAgain)
     EXPECT_EQ(child<QLabel>(&dialog, "LOSTPACKET_label")->text(), QStringLiteral("42.00%"));
     EXPECT_EQ(child<QLabel>(&dialog, "RUNLOSTPACKET_label")->text(), QStringLiteral("14.00%"));
     EXPECT_EQ(child<QLabel>(&dialog, "RUNLOSTAUDIOPACKET_label")->text(), QStringLiteral("0.00%"));
-    EXPECT_EQ(zembrica->receivedVideoFrames, 0);
-    EXPECT_EQ(zembrica->lostInTransmission, 0);
-    EXPECT_EQ(zembrica->lostInProcessing, 0);
-    EXPECT_EQ(zembrica->audioPeriods, 0);
+    EXPECT_EQ(zembrica->statistics().receivedVideoFrames, 0);
+    EXPECT_EQ(zembrica->statistics().lostInTransmission, 0);
+    EXPECT_EQ(zembrica->statistics().lostInProcessing, 0);
+    EXPECT_EQ(zembrica->statistics().audioPeriods, 0);
 
     // A period without video shows 0.00% for both video rates.
     dialog.GetLostStatus();

@@ -26,12 +26,12 @@ protected:
     {
         ASSERT_TRUE(folders_.isValid());
         Zembrica::setSingleInstancePort(freeTcpPort());
-        zembrica->loginDialog.set(&loginDialog_);
+        zembrica->publishLoginDialog(&loginDialog_);
         ASSERT_TRUE(server_.start(QStringLiteral("user alice secret\nroom 7 大厅\nkeepalive 0\n"
                                                  "online 100bob 7\nonline 200carl 7\n")))
             << server_.errorText().toStdString();
     }
-    void TearDown() override { zembrica->loginDialog.clear(&loginDialog_); }
+    void TearDown() override { zembrica->withdrawLoginDialog(&loginDialog_); }
 
     // Logs in with the role ("1" chairman, "0" audience) and enters room 7.
     bool enterRoom(const QString &role)
@@ -41,7 +41,7 @@ protected:
         if (!loginDialog_.waitForEvent(ZEvent::RoomListComplete))
             return false;
         zembrica->sendSelRoomID(7);
-        return waitFor([] { return zembrica->userListComplete != 0 && zembrica->userListSnapshot().size() == 3; },
+        return waitFor([] { return zembrica->roomState().userListComplete != 0 && zembrica->userListSnapshot().size() == 3; },
                        10s);
     }
 
@@ -53,7 +53,7 @@ protected:
 TEST_F(PeerLinkOnSimulatedServer, ChairmansRequestReachesTheNamedParticipant)
 {
     ASSERT_TRUE(enterRoom(QStringLiteral("1")));
-    zembrica->chairman = 1;
+    zembrica->roomState().chairman = 1;
     P2PConnectDialog dialog;
     dialog.userComboBox()->setCurrentText(QStringLiteral("200carl"));
     dialog.findChild<QPushButton *>(QStringLiteral("pushButton"))->click();

@@ -115,7 +115,7 @@ TEST_F(VideoSettingTest, ListsEachCameraNameOnceAndShowsTheStoredChoices)
         config.Set(QStringLiteral("limit_bps"), 3);
         config.Set(QStringLiteral("videoID"), 2);
     }
-    zembrica->mjpegSetting = 1;
+    zembrica->streamSettings().mjpegSetting = 1;
     open();
     ASSERT_EQ(form().videoID_cb->count(), 2);
     EXPECT_EQ(form().videoID_cb->itemText(0), QStringLiteral("Front"));
@@ -158,32 +158,32 @@ TEST_F(VideoSettingTest, OkStoresEveryChoiceAndReopensTheCameraWithThem)
     press(form().OK_pb);
 
     EXPECT_EQ(setting("limit_bps"), QStringLiteral("9"));
-    EXPECT_EQ(zembrica->cameraBitrateLimitKbps.load(), 1800);
+    EXPECT_EQ(zembrica->streamSettings().cameraBitrateLimitKbps.load(), 1800);
     EXPECT_EQ(setting("fs"), QStringLiteral("15"));
     EXPECT_EQ(setting("quality"), QStringLiteral("低质量"));
     EXPECT_EQ(setting("isMirrorVideo"), QStringLiteral("1"));
-    EXPECT_EQ(zembrica->videoLink->isMirrorVideo.load(), 1);
+    EXPECT_EQ(zembrica->mediaChannels().videoLink().isMirrorVideo.load(), 1);
     EXPECT_EQ(setting("isMJPEGVideo"), QStringLiteral("0"));
     EXPECT_EQ(setting("videoID"), QStringLiteral("2"));
     EXPECT_EQ(setting("fb"), QStringLiteral("1280*720"));
 
-    ASSERT_NE(zembrica->cameraDevice, nullptr);
-    EXPECT_EQ(zembrica->cameraDevice->cameraIndex(), 2);
-    EXPECT_EQ(zembrica->cameraDevice->width(), 1280);
-    EXPECT_EQ(zembrica->cameraDevice->quality(), 5);
-    EXPECT_EQ(zembrica->cameraFrameRate.load(), 15);
-    EXPECT_TRUE(zembrica->cameraDevice->captureThreadRunning());
+    ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera()->cameraIndex(), 2);
+    EXPECT_EQ(zembrica->cameras().localCamera()->width(), 1280);
+    EXPECT_EQ(zembrica->cameras().localCamera()->quality(), 5);
+    EXPECT_EQ(zembrica->streamSettings().cameraFrameRate.load(), 15);
+    EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
     EXPECT_FALSE(dialog_->isVisible());
 }
 
 TEST_F(VideoSettingTest, UnlimitedBandwidthStoresZero)
 {
-    zembrica->cameraBitrateLimitKbps = 600;
+    zembrica->streamSettings().cameraBitrateLimitKbps = 600;
     open();
     form().bps_cb->setCurrentIndex(0);
     press(form().OK_pb);
     EXPECT_EQ(setting("limit_bps"), QStringLiteral("0"));
-    EXPECT_EQ(zembrica->cameraBitrateLimitKbps.load(), 0);
+    EXPECT_EQ(zembrica->streamSettings().cameraBitrateLimitKbps.load(), 0);
 }
 
 TEST_F(VideoSettingTest, CancelStoresNothing)
@@ -194,7 +194,7 @@ TEST_F(VideoSettingTest, CancelStoresNothing)
     press(form().cancel_pb);
     EXPECT_FALSE(dialog_->isVisible());
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("Config.ini"))));
-    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
 }
 
 // What the room and the user list hear when "确定" reopens the camera.
@@ -263,7 +263,7 @@ TEST_F(VideoSettingTest, InTestVideoModeTheDialogIsInert)
     EXPECT_EQ(form().fb_cb->count(), 0);
     press(form().OK_pb);
     EXPECT_TRUE(dialog_->isVisible());
-    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_FALSE(QFile::exists(folder_.filePath(QStringLiteral("Config.ini"))));
     press(form().cancel_pb);
     EXPECT_FALSE(dialog_->isVisible());
@@ -289,16 +289,16 @@ TEST_F(VideoSettingTest, WhileTheNetworkCameraIsOpenTheSettingsWaitForItToClose)
     RtspCamProcess silentCamera;
     ASSERT_TRUE(silentCamera.start({QStringLiteral("--silent")}));
     zembrica->meeting.isVideoOpen = true;
-    zembrica->networkCamera().open(silentCamera.url());
+    zembrica->cameras().networkCamera().open(silentCamera.url());
     open();
     form().videoID_cb->setCurrentText(QStringLiteral("Rear"));
     press(form().OK_pb);
-    ASSERT_TRUE(zembrica->networkCamera().isOpen());
-    EXPECT_EQ(zembrica->cameraDevice, nullptr);
+    ASSERT_TRUE(zembrica->cameras().networkCamera().isOpen());
+    EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_TRUE(announcedFlags().empty());
     EXPECT_TRUE(zembrica->meeting.isVideoOpen.load());
     EXPECT_EQ(setting("videoID"), QStringLiteral("2"));
-    zembrica->networkCamera().exit();
+    zembrica->cameras().networkCamera().exit();
 }
 
 } // namespace
