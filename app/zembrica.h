@@ -14,9 +14,8 @@
 // (streamsettings.h), the media statistics (mediastatistics.h), the file
 // store list (filestorelist.h), the meeting records, the play lists, the
 // room and user lists, the video bindings and the layout lock
-// (videobindings.h). Windows are
-// reached only through posted events (EventTarget) and calls queued to the
-// GUI thread.
+// (videobindings.h). Windows are reached only through posted events
+// (EventTarget) and calls queued to the GUI thread.
 //
 // The parts each say in their own header what they own and which threads
 // call them: records(), playLists(), roomUserLists(), audioRoom(),
