@@ -9,7 +9,7 @@ extern "C" {
 
 CameraConverter::~CameraConverter()
 {
-    for (SwsContext *scaler : {yuyvScaler_, rgbScaler_, nv12Scaler_, jpegScaler_})
+    for (SwsContext *scaler : {yuyvScaler_, rgbScaler_, nv12Scaler_, jpegScaler_, jpegYuvScaler_})
         sws_freeContext(scaler);
     avcodec_free_context(&jpegDecoder_);
     av_frame_free(&jpegPicture_);
@@ -111,15 +111,14 @@ int CameraConverter::NV12_TO_YUV420P(const std::uint8_t *nv12, std::uint8_t *yuv
     return convert(nv12Scaler_, AV_PIX_FMT_NV12, planes, strides, yuv, width, height, SWS_BICUBIC);
 }
 
-int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_t *rgb, int rgbCapacity, int *width,
-                               int *height)
+bool CameraConverter::decodeJpeg(const std::uint8_t *jpeg, int length)
 {
-    if (!jpeg || length <= 0 || !rgb)
-        return -1;
+    if (!jpeg || length <= 0)
+        return false;
     if (!jpegDecoder_) {
         const AVCodec *codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
         if (!codec)
-            return -1;
+            return false;
         jpegDecoder_ = avcodec_alloc_context3(codec);
         // Damaged frames are common from webcams: the decoder's complaint
         // about each one stays out of the log (its messages are lowered
@@ -130,7 +129,7 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
         jpegPacket_ = av_packet_alloc();
         if (!jpegDecoder_ || !jpegPicture_ || !jpegPacket_ || avcodec_open2(jpegDecoder_, codec, nullptr) < 0) {
             avcodec_free_context(&jpegDecoder_);
-            return -1;
+            return false;
         }
     }
     // The packet points into the driver's buffer: decoded at once, never kept.
@@ -144,25 +143,25 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
     if (result < 0) {
         // A damaged frame leaves nothing behind for the next one.
         avcodec_flush_buffers(jpegDecoder_);
-        return -1;
+        return false;
     }
-    const int decodedWidth = jpegPicture_->width;
-    const int decodedHeight = jpegPicture_->height;
+    if (jpegPicture_->width <= 0 || jpegPicture_->height <= 0) {
+        av_frame_unref(jpegPicture_);
+        return false;
+    }
+    return true;
+}
+
+SwsContext *CameraConverter::jpegScalerTo(SwsContext *&scaler, AVPixelFormat target, int flags)
+{
+    const int width = jpegPicture_->width;
+    const int height = jpegPicture_->height;
     bool fullRange = false;
     const AVPixelFormat format = withoutRangeInName(static_cast<AVPixelFormat>(jpegPicture_->format), &fullRange);
-    if (decodedWidth <= 0 || decodedHeight <= 0
-        || static_cast<long long>(decodedWidth) * decodedHeight * 3 > rgbCapacity) {
-        av_frame_unref(jpegPicture_);
-        return -1;
-    }
-    SwsContext *const previous = jpegScaler_;
-    jpegScaler_ = sws_getCachedContext(jpegScaler_, decodedWidth, decodedHeight, format, decodedWidth, decodedHeight,
-                                       AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!jpegScaler_) {
-        av_frame_unref(jpegPicture_);
-        return -1;
-    }
-    if (jpegScaler_ != previous && fullRange) {
+    SwsContext *const previous = scaler;
+    scaler = sws_getCachedContext(scaler, width, height, format, width, height, target, flags, nullptr, nullptr,
+                                  nullptr);
+    if (scaler && scaler != previous && fullRange) {
         // JPEG pictures use the full range of values.
         int *inverse = nullptr;
         int *table = nullptr;
@@ -171,9 +170,24 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
         int brightness = 0;
         int contrast = 0;
         int saturation = 0;
-        sws_getColorspaceDetails(jpegScaler_, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast,
+        sws_getColorspaceDetails(scaler, &inverse, &sourceRange, &table, &destinationRange, &brightness, &contrast,
                                  &saturation);
-        sws_setColorspaceDetails(jpegScaler_, inverse, 1, table, destinationRange, brightness, contrast, saturation);
+        sws_setColorspaceDetails(scaler, inverse, 1, table, destinationRange, brightness, contrast, saturation);
+    }
+    return scaler;
+}
+
+int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_t *rgb, int rgbCapacity, int *width,
+                               int *height)
+{
+    if (!rgb || !decodeJpeg(jpeg, length))
+        return -1;
+    const int decodedWidth = jpegPicture_->width;
+    const int decodedHeight = jpegPicture_->height;
+    if (static_cast<long long>(decodedWidth) * decodedHeight * 3 > rgbCapacity
+        || !jpegScalerTo(jpegScaler_, AV_PIX_FMT_RGB24, SWS_BILINEAR)) {
+        av_frame_unref(jpegPicture_);
+        return -1;
     }
     std::uint8_t *destination[4] = {rgb, nullptr, nullptr, nullptr};
     int destinationStride[4] = {decodedWidth * 3, 0, 0, 0};
@@ -183,4 +197,22 @@ int CameraConverter::MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_
     *width = decodedWidth;
     *height = decodedHeight;
     return 0;
+}
+
+int CameraConverter::MJPEG_TO_YUV420P(const std::uint8_t *jpeg, int length, std::uint8_t *yuv, int width, int height)
+{
+    if (!yuv || width <= 0 || height <= 0 || !decodeJpeg(jpeg, length))
+        return -1;
+    int result = -1;
+    // The same scaling as the other camera formats take to YUV 4:2:0.
+    if (jpegPicture_->width == width && jpegPicture_->height == height
+        && jpegScalerTo(jpegYuvScaler_, AV_PIX_FMT_YUV420P, SWS_BICUBIC)) {
+        std::uint8_t *planes[4] = {};
+        int strides[4] = {};
+        av_image_fill_arrays(planes, strides, yuv, AV_PIX_FMT_YUV420P, width, height, 1);
+        sws_scale(jpegYuvScaler_, jpegPicture_->data, jpegPicture_->linesize, 0, height, planes, strides);
+        result = 0;
+    }
+    av_frame_unref(jpegPicture_);
+    return result;
 }

@@ -44,6 +44,11 @@ public:
     int MJPEG2RGB(const std::uint8_t *jpeg, int length, std::uint8_t *rgb, int rgbCapacity, int *width,
                   int *height);
     int RGB24_TO_YUV420P(const std::uint8_t *rgb, std::uint8_t *yuv, int width, int height);
+    // Decodes one MJPEG frame straight into the YUV 4:2:0 picture (one
+    // conversion from the decoder's picture, no RGB between): what the
+    // capture thread shows and sends. 0 on success; negative when nothing
+    // could be decoded or the picture is not width x height.
+    int MJPEG_TO_YUV420P(const std::uint8_t *jpeg, int length, std::uint8_t *yuv, int width, int height);
     // A packed 4:2:2 frame, or a 4:2:0 planar one when the source format says so.
     int YUYV422_TO_YUV420P(const std::uint8_t *frame, std::uint8_t *yuv, int width, int height,
                            CameraFormat sourceFormat);
@@ -62,7 +67,15 @@ private:
     int convertPacked(SwsContext *&scaler, AVPixelFormat sourceFormat, const std::uint8_t *source, std::uint8_t *yuv,
                       int width, int height, int flags);
 
+    // Decodes one MJPEG frame into jpegPicture_ (unref it after use); false
+    // when nothing came out.
+    bool decodeJpeg(const std::uint8_t *jpeg, int length);
+    // A scaler from the decoded picture's format to target at the same size,
+    // told when the picture uses the full range of values.
+    SwsContext *jpegScalerTo(SwsContext *&scaler, AVPixelFormat target, int flags);
+
     SwsContext *yuyvScaler_ = nullptr;
+    SwsContext *jpegYuvScaler_ = nullptr;
     SwsContext *rgbScaler_ = nullptr;
     SwsContext *nv12Scaler_ = nullptr;
     SwsContext *jpegScaler_ = nullptr;

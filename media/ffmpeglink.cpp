@@ -123,10 +123,8 @@ int CFFmpgLink::decode_video(const char *data, int size, int codec, bool key)
     if (!data || size <= 0 || receiver_.started())
         return 0;
     CVideoData item;
-    item.data.assign(data, data + size);
-    // Decoders read a little past the packet's end.
-    item.data.resize(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    item.size = size;
+    if (!item.fill(nullptr, 0, data, size))
+        return 0;
     item.codec = codec;
     item.key = key;
     int shown = 0;

@@ -371,9 +371,6 @@ void VideoDevice::v4l2Thread()
 {
     const std::size_t pictureBytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 3;
     std::vector<std::uint8_t> output(pictureBytes);
-    // The converter reads a little past the end of a packed picture: a
-    // picture that ends on a page boundary would fault there.
-    std::vector<std::uint8_t> rgb(srcPixelFormat_ == CameraFormat::Mjpeg ? pictureBytes + AV_INPUT_BUFFER_PADDING_SIZE : 0);
     const int rawBytes = CameraConverter::frameBytes(srcPixelFormat_, width_, height_);
     while (nextCycle()) {
         const std::uint8_t *frame = nullptr;
@@ -382,12 +379,9 @@ void VideoDevice::v4l2Thread()
             continue;
         bool converted = false;
         if (srcPixelFormat_ == CameraFormat::Mjpeg) {
-            int decodedWidth = 0;
-            int decodedHeight = 0;
-            converted = converter_.MJPEG2RGB(frame, length, rgb.data(), static_cast<int>(pictureBytes), &decodedWidth,
-                                             &decodedHeight) == 0
-                        && decodedWidth == width_ && decodedHeight == height_
-                        && converter_.RGB24_TO_YUV420P(rgb.data(), output.data(), width_, height_) == 0;
+            // Straight from the decoder's picture: an RGB picture between
+            // cost a second conversion of every frame.
+            converted = converter_.MJPEG_TO_YUV420P(frame, length, output.data(), width_, height_) == 0;
         } else if (length >= rawBytes) {
             // A short frame would be read past its end.
             converted = converter_.YUYV422_TO_YUV420P(frame, output.data(), width_, height_, srcPixelFormat_) == 0;

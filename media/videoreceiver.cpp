@@ -17,10 +17,35 @@ bool isNextSequence(int last, int seq)
 
 } // namespace
 
+bool CVideoData::fill(AVBufferPool *pool, int poolBufferSize, const char *data, int size)
+{
+    av_buffer_unref(&buffer);
+    this->size = 0;
+    if (size < 0)
+        return false;
+    // Decoders read a few bytes past the end of a packet.
+    const int needed = size + AV_INPUT_BUFFER_PADDING_SIZE;
+    buffer = pool && needed <= poolBufferSize ? av_buffer_pool_get(pool) : av_buffer_alloc(static_cast<std::size_t>(needed));
+    if (!buffer)
+        return false;
+    if (size > 0)
+        std::memcpy(buffer->data, data, static_cast<std::size_t>(size));
+    std::memset(buffer->data + size, 0, AV_INPUT_BUFFER_PADDING_SIZE);
+    this->size = size;
+    return true;
+}
+
+VideoReceiver::VideoReceiver()
+    : packetPool_(av_buffer_pool_init(kPooledPacketSize, nullptr))
+{
+}
+
 VideoReceiver::~VideoReceiver()
 {
     stop();
     closeDecoders();
+    // Freed once the last of its buffers has come back.
+    av_buffer_pool_uninit(&packetPool_);
 }
 
 // ---------------------------------------------------------------------------
@@ -35,17 +60,13 @@ bool VideoReceiver::enqueueFrame(const char *data, int size, int seq, int key, i
         return false;
     }
     auto item = std::make_unique<CVideoData>();
-    item->size = size;
-    // Decoders read a few bytes past the end of a packet.
-    item->data.assign(static_cast<std::size_t>(size) + AV_INPUT_BUFFER_PADDING_SIZE, 0);
-    if (size > 0)
-        std::memcpy(item->data.data(), data, static_cast<std::size_t>(size));
+    if (!item->fill(packetPool_, kPooledPacketSize, data, size))
+        return false;
     item->codec = codec;
     item->sequence = seq;
     item->key = key != 0;
     frameQueue.push_back(std::move(item));
     lastSeq = seq;
-    queueWake_.notify_one();
     return true;
 }
 
@@ -55,34 +76,46 @@ int VideoReceiver::HandleVideoFrame(const char *data, int size, std::atomic<std:
 {
     if (!data || size < 0)
         return 0;
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (!joined_) {
-        // A stream joined mid-way starts at its next key frame; what came
-        // before it was not lost on the way, it was never ours to show.
-        if (!(key || seq == -1 || isNextSequence(lastSeq, seq)))
-            return 0;
-        joined_ = true;
-        waitKeyFrame = false;
-    } else if (waitKeyFrame) {
-        if (!key) {
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (!joined_) {
+            // A stream joined mid-way starts at its next key frame; what came
+            // before it was not lost on the way, it was never ours to show.
+            if (!(key || seq == -1 || isNextSequence(lastSeq, seq)))
+                return 0;
+            joined_ = true;
+            waitKeyFrame = false;
+        } else if (waitKeyFrame) {
+            if (!key) {
+                ++lostCount;
+                ++lostInterval;
+                return 0;
+            }
+            lastSeq = seq;
+            waitKeyFrame = false;
+        }
+        if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
+            std::printf("lost video frame\n");
             ++lostCount;
             ++lostInterval;
+            lastSeq = seq;
+            waitKeyFrame = true;
             return 0;
         }
-        lastSeq = seq;
-        waitKeyFrame = false;
+        if (!enqueueFrame(data, size, seq, key, codec, kCameraQueueLimit)) {
+            ++overflowCount;
+            return 1;
+        }
     }
-    if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
-        std::printf("lost video frame\n");
-        ++lostCount;
-        ++lostInterval;
-        lastSeq = seq;
-        waitKeyFrame = true;
-        return 0;
-    }
-    if (!enqueueFrame(data, size, seq, key, codec, kCameraQueueLimit))
-        ++overflowCount;
+    wakeDisplayThread();
     return 1;
+}
+
+void VideoReceiver::wakeDisplayThread()
+{
+    // After the queue's lock is let go: a display thread woken while it is
+    // still held would only sleep again on the lock.
+    queueWake_.notify_one();
 }
 
 void VideoReceiver::joinAnew()
@@ -103,17 +136,21 @@ int VideoReceiver::HandleScreenFrame(const char *data, int size, int seq, int ke
 {
     if (!data || size < 0)
         return 0;
-    std::lock_guard<std::mutex> lock(queueMutex_);
-    if (waitKeyFrame) {
-        if (!key)
+    {
+        std::lock_guard<std::mutex> lock(queueMutex_);
+        if (waitKeyFrame) {
+            if (!key)
+                return 0;
+            waitKeyFrame = false;
+        } else if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
+            lastSeq = seq;
+            waitKeyFrame = true;
             return 0;
-        waitKeyFrame = false;
-    } else if (!(isNextSequence(lastSeq, seq) || seq == -1 || key)) {
-        lastSeq = seq;
-        waitKeyFrame = true;
-        return 0;
+        }
+        if (!enqueueFrame(data, size, seq, key, orientation, kShareQueueLimit))
+            return 1;
     }
-    enqueueFrame(data, size, seq, key, orientation, kShareQueueLimit);
+    wakeDisplayThread();
     return 1;
 }
 
@@ -149,6 +186,9 @@ AVCodecContext *VideoReceiver::openDecoder(int n)
         // One thread per channel and no frame reordering delay: a tile
         // shows each picture as soon as its packet arrives.
         context->thread_count = 1;
+        // Frame threading is never asked for (the library would warn on
+        // every open about the picture allocation below).
+        context->thread_type = FF_THREAD_SLICE;
         context->flags |= AV_CODEC_FLAG_LOW_DELAY;
         context->opaque = this;
         context->get_buffer2 = &VideoReceiver::allocatePicture;
@@ -217,14 +257,17 @@ void VideoReceiver::closeDecoders()
 
 bool VideoReceiver::sendPacket(const CVideoData &item)
 {
-    if (!decoder_ || !decodePacket_ || item.size <= 0)
+    if (!decoder_ || !decodePacket_ || item.size <= 0 || !item.buffer)
         return false;
     av_packet_unref(decodePacket_);
-    decodePacket_->data = const_cast<std::uint8_t *>(item.data.data());
+    // A reference: the decoder keeps the packet without copying it.
+    decodePacket_->buf = av_buffer_ref(item.buffer);
+    if (!decodePacket_->buf)
+        return false;
+    decodePacket_->data = decodePacket_->buf->data;
     decodePacket_->size = item.size;
     const int sent = avcodec_send_packet(decoder_, decodePacket_);
-    decodePacket_->data = nullptr;
-    decodePacket_->size = 0;
+    av_packet_unref(decodePacket_);
     return sent >= 0;
 }
 
@@ -300,7 +343,9 @@ void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &hand
                          const std::function<void()> &streamEnded)
 {
     using Clock = std::chrono::steady_clock;
-    // Looks at an empty queue at least this often, to notice a stream's end.
+    // While a stream runs, an empty queue is looked at at least this often,
+    // to notice the stream's end; without a stream the thread sleeps until
+    // a frame comes (a wall of idle tiles wakes nobody).
     const auto wait = std::min<std::chrono::milliseconds>(idle * 100, std::max(streamEndDelay_ / 4, idle));
     Clock::time_point lastItem = Clock::now();
     bool streaming = false;
@@ -308,7 +353,11 @@ void VideoReceiver::loop(std::chrono::milliseconds idle, const ItemHandler &hand
         std::unique_ptr<CVideoData> item;
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
-            queueWake_.wait_for(lock, wait, [this] { return stopThread.load() || !frameQueue.empty(); });
+            const auto ready = [this] { return stopThread.load() || !frameQueue.empty(); };
+            if (streaming)
+                queueWake_.wait_for(lock, wait, ready);
+            else
+                queueWake_.wait(lock, ready);
             if (stopThread)
                 return;
             if (!frameQueue.empty()) {

@@ -29,7 +29,19 @@ extern "C" {
 
 // One received frame waiting in a channel's queue.
 struct CVideoData {
-    std::vector<std::uint8_t> data; // the packet, followed by decoder padding
+    CVideoData() = default;
+    ~CVideoData() { av_buffer_unref(&buffer); }
+    CVideoData(const CVideoData &) = delete;
+    CVideoData &operator=(const CVideoData &) = delete;
+
+    // Copies size bytes of data, followed by the decoder's padding (zeros),
+    // into a buffer from pool when it fits there (else one of its own); false
+    // when there is no memory. pool may be null.
+    bool fill(AVBufferPool *pool, int poolBufferSize, const char *data, int size);
+    const std::uint8_t *bytes() const { return buffer ? buffer->data : nullptr; }
+
+    // The packet and its padding; the decoder takes a reference to it, not a copy.
+    AVBufferRef *buffer = nullptr;
     int size = 0;
     int codec = 0;    // head byte 2: codec (camera) or orientation (screen, document)
     int sequence = 0;
@@ -73,7 +85,7 @@ public:
     // One decoded picture: the decoder it came from, the picture (display thread).
     using PictureHandler = std::function<void(AVCodecContext *decoder, AVFrame *picture)>;
 
-    VideoReceiver() = default;
+    VideoReceiver();
     ~VideoReceiver();
     VideoReceiver(const VideoReceiver &) = delete;
     VideoReceiver &operator=(const VideoReceiver &) = delete;
@@ -126,6 +138,7 @@ private:
     // Queues a copy of a received packet unless the queue is over its limit;
     // a queued packet becomes the last sequence number seen.
     bool enqueueFrame(const char *data, int size, int seq, int key, int codec, int limit);
+    void wakeDisplayThread();
     void loop(std::chrono::milliseconds idle, const ItemHandler &handler, const std::function<void()> &streamEnded);
     // The camera gate waits to join a stream again (takes queueMutex_).
     void joinAnew();
@@ -138,6 +151,12 @@ private:
     AVCodecContext *openDecoder(int n);
     // Passes on every picture the decoder has; how many came out.
     int receivePictures(const PictureHandler &onPicture);
+
+    // Packets of a camera's usual size are copied into buffers taken from
+    // here and given back when the decoder lets go of them: no allocation
+    // per packet once a stream runs.
+    static constexpr int kPooledPacketSize = 32 * 1024;
+    AVBufferPool *packetPool_ = nullptr;
 
     mutable std::mutex queueMutex_;
     std::condition_variable queueWake_;

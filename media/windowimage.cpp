@@ -45,12 +45,13 @@ constexpr std::chrono::milliseconds kLongestPutWait{100};
 // gone); in between it draws at the size it knows.
 constexpr std::chrono::milliseconds kNoticeInterval{40};
 
-// The media library's connection to the X server for shared-memory images:
-// one for every window it draws into, opened on first use, opened again
-// when the server went away. xcb is safe from any thread. Each image learns
-// on its own that the server has read its pixels (the reply to a request
-// sent right after them); the server's notices about the windows (resized,
-// gone) are taken by whichever drawing thread comes first, now and then.
+// A connection to the X server for shared-memory images. One, opened on
+// first use and again when the server went away, answers whether the server
+// offers shared memory at all; each image then draws on a connection of its
+// own (see makeShared). xcb is safe from any thread. Each image learns on
+// its own that the server has read its pixels (the reply to a request sent
+// right after them); the server's notices about the windows (resized, gone)
+// are taken by whichever drawing thread comes first, now and then.
 class ShmConnection
 {
 public:
@@ -169,8 +170,11 @@ void ShmConnection::takeNotices()
 class SharedImage : public WindowImage
 {
 public:
-    SharedImage(std::shared_ptr<ShmConnection> connection, xcb_window_t window)
+    // connection: the one it draws on; shared: the one that answers whether
+    // the server offers shared memory (told when the server refuses it).
+    SharedImage(std::shared_ptr<ShmConnection> connection, std::shared_ptr<ShmConnection> shared, xcb_window_t window)
         : connection_(std::move(connection))
+        , shared_(std::move(shared))
         , window_(window)
     {
     }
@@ -189,6 +193,7 @@ private:
     void waitForServer();
 
     std::shared_ptr<ShmConnection> connection_;
+    std::shared_ptr<ShmConnection> shared_;
     xcb_window_t window_;
     xcb_gcontext_t gc_ = 0;
     std::uint8_t depth_ = 0;
@@ -328,6 +333,7 @@ bool SharedImage::allocate(std::size_t needed)
         std::free(error);
         shmdt(address);
         connection_->shmUsable = false;
+        shared_->shmUsable = false;
         return false;
     }
     memory_ = static_cast<std::uint8_t *>(address);
@@ -578,10 +584,16 @@ bool WindowImage::sharedMemoryUsable()
 
 std::unique_ptr<WindowImage> WindowImage::makeShared(std::uint64_t window)
 {
-    std::shared_ptr<ShmConnection> connection = ShmConnection::current();
-    if (!connection || !window)
+    std::shared_ptr<ShmConnection> shared = ShmConnection::current();
+    if (!shared || !window)
         return nullptr;
-    auto image = std::make_unique<SharedImage>(connection, static_cast<xcb_window_t>(window));
+    // A connection of the image's own: xcb holds a connection's lock while
+    // it writes to the server, and the tiles' threads drawing on one
+    // connection slept and woke each other on that lock for every picture.
+    // Where the server takes no more connections the shared one serves.
+    auto own = std::make_shared<ShmConnection>();
+    std::shared_ptr<ShmConnection> connection = own->open() ? own : shared;
+    auto image = std::make_unique<SharedImage>(connection, shared, static_cast<xcb_window_t>(window));
     if (!image->bind())
         return nullptr;
     return image;

@@ -6,7 +6,8 @@
 //
 // Two roads, chosen when the image is made:
 //   - a shared-memory image (MIT-SHM) on a connection to the X server of the
-//     media library's own: the server reads the pixels in place, and a
+//     image's own (images drawn from different threads never wait for each
+//     other's writes to the server): the server reads the pixels in place, and a
 //     picture is handed over without waiting for the server (a request sent
 //     after it is answered once the server has read them; the next picture
 //     waits for that answer, which at a camera's rate came long before). The

@@ -4,6 +4,7 @@
 #include "audioinput.h"
 #include "audiooutput.h"
 #include "camerasettings.h"
+#include "chatpanel.h"
 #include "config.h"
 #include "customevents.h"
 #include "ffmpeglink.h"
@@ -11,9 +12,14 @@
 #include "fullscreendlg.h"
 #include "screencap.h"
 #include "gbktext.h"
+#include "livecaptions.h"
+#include "localrecording.h"
 #include "messagesound.h"
 #include "questionbox.h"
+#include "sharetabs.h"
 #include "shutdownsequence.h"
+#include "usercontroldock.h"
+#include "userlistdock.h"
 #include "videowall.h"
 #include "wire.h"
 #include "wpscontrol.h"
@@ -30,7 +36,6 @@
 #include <QGridLayout>
 #include <QIcon>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
 #include <QMap>
 #include <QMenu>
@@ -42,7 +47,6 @@
 #include <QSplashScreen>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
@@ -129,6 +133,10 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     session_.audioRoom().echoCancellers().make();
 
     hasCaptionModel_ = checkASRModelFile();
+    recording_ = std::make_unique<LocalRecording>(session_.mediaChannels(), session_.roomState(), session_.meeting,
+                                                  recordingHooks());
+    screenBar_ = std::make_unique<ScreenShareBar>([this] { return screenShareBarCommands(); });
+    captions_ = std::make_unique<LiveCaptions>(captionHooks());
     isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
 
     readTitle();
@@ -171,10 +179,10 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     session_.meeting.isFullVideo = false;
     // After the participants: the box ends with "全部" until the list is
     // rebuilt (which puts "全部" first).
-    recipientBox_->addItem(QStringLiteral("全部"));
+    chat_->recipientBox()->addItem(QStringLiteral("全部"));
 
     CreateStatusBar();
-    reconnection_ = new ReconnectionController(*statusLabel(3), this);
+    reconnection_ = new ReconnectionController(*statusLabel(3), reconnectionSession(), this);
     CreateMenu();
     SetTray();
     connectControlButtons();
@@ -251,6 +259,7 @@ void MainWindow::buildTabs()
     InitVideoLay();
     SetNineVideo();
 
+    shares_ = std::make_unique<ShareTabs>(session_.mediaChannels(), screenShare_, documentShare_);
     screenPage_ = makePage(&screenToolBar_, &screenGrid_);
     screenPage_->setMinimumWidth(desktopWidth_ / 5);
     InitScreenToolBar();
@@ -275,47 +284,24 @@ void MainWindow::InitVideoLay()
     makeVideoWall();
 }
 
-static QLabel *makeShareLabel(QWidget *parent, QObject *filter)
-{
-    auto *label = new QLabel(parent);
-    label->setFocusPolicy(Qt::StrongFocus);
-    label->setAlignment(Qt::AlignCenter);
-    label->setFrameShape(QFrame::Box);
-    label->setStyleSheet(QString::fromUtf8(kShareLabelStyle));
-    // Shared pictures are scaled to the label; a large one must not grow it.
-    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    label->installEventFilter(filter);
-    return label;
-}
-
 void MainWindow::InitScreenLay()
 {
-    QLabel *label = makeShareLabel(screenPage_, this);
-    screenLabels = {label};
-    wall_->addSharePage(VideoWall::SharePage::Screen, *label, screenShare_);
+    wall_->addSharePage(VideoWall::SharePage::Screen, shares_->makeLabel(false, *screenPage_, *this), screenShare_);
 }
 
 void MainWindow::InitFileLay()
 {
-    QLabel *label = makeShareLabel(documentPage_, this);
-    fileLabels = {label};
-    wall_->addSharePage(VideoWall::SharePage::Document, *label, documentShare_);
+    wall_->addSharePage(VideoWall::SharePage::Document, shares_->makeLabel(true, *documentPage_, *this), documentShare_);
 }
 
 void MainWindow::SetOneScreen()
 {
-    for (QLabel *label : screenLabels) {
-        screenGrid_->removeWidget(label);
-        label->hide();
-    }
-    screenGrid_->addWidget(screenShareLabel(), 0, 0, 1, 1);
-    screenShareLabel()->show();
+    shares_->placeLabel(false, *screenGrid_);
 }
 
 void MainWindow::SetOneFile()
 {
-    documentGrid_->addWidget(documentShareLabel(), 0, 0, 1, 1);
-    documentShareLabel()->show();
+    shares_->placeLabel(true, *documentGrid_);
 }
 
 void MainWindow::buildDocks()
@@ -352,10 +338,22 @@ void MainWindow::buildDocks()
     controlGrid->setContentsMargins(0, 0, 0, 0);
     controlGrid->setSpacing(1);
     userControlWidget_->setMaximumWidth(250);
-    InitUserControl();
-    SetUserControl();
+    auto *layoutMenu = new QMenu(this);
+    layoutMenu->setFont(appFont);
+    layoutMenu->setContentsMargins(0, 0, 0, 0);
+    layoutMenu->setFixedWidth(150);
+    addLayoutEntries(layoutMenu);
+    SetMenuQSS(layoutMenu, 0);
+    controls_ = std::make_unique<UserControlDock>(
+        *userControlWidget_, *layoutMenu, session_.streamSettings(), session_.meeting, session_.audioRoom(),
+        [&session = session_](const QString &text) { session.ShowMessage(text); });
+    connect(controls_->microphoneButton(), &QPushButton::clicked, this, [this] {
+        OpenCloseMIC();
+        // The permission dialog tells the room itself; the dock's button does it here.
+        session_.announceOwnStream(Wire::KindAudio);
+    });
     // "pbutton1" follows the floor: "取消发言" while this user holds it.
-    setSpeakButton(controlButton(1));
+    setSpeakButton(controls_->button(1));
     // On a desktop lower than about 900 pixels the height the proportion
     // gives would squeeze the buttons and the level rows over each other.
     userControlWidget_->setFixedHeight(std::max(static_cast<int>(unit * 3.5), controlGrid->minimumSize().height()));
@@ -363,49 +361,19 @@ void MainWindow::buildDocks()
     userControlDock_->setStyleSheet(dockStyle);
 
     userListDock_ = makeDock(QStringLiteral("用户列表"));
-    userList_ = new QListWidget(userListDock_);
-    userList_->setMaximumWidth(250);
+    participants_ = std::make_unique<UserListDock>(*userListDock_, *this, session_.roomUserLists(),
+                                                   session_.playLists(), session_.roomState(), userListHooks());
+    userList_ = participants_->listWidget();
     userList_->setMinimumHeight((desktopHeight_ - 115) / 3);
-    userListDock_->setWidget(userList_);
     userListDock_->setStyleSheet(QString::fromUtf8(kUserListDockTitleStyle));
 
     textDock_ = makeDock(QStringLiteral("文本信息"));
     auto *textWidget = new QWidget(textDock_);
-    auto *textBox = new QVBoxLayout(textWidget);
-    textBox->setContentsMargins(0, 0, 0, 0);
-    textBox->setSpacing(1);
     QFont smallFont = font();
     smallFont.setPointSize(10);
-    noticeArea_ = new QTextEdit(textWidget);
-    noticeArea_->setReadOnly(true);
-    // Notices carry remote names and chat: never interpreted as markup.
-    noticeArea_->setAcceptRichText(false);
-    noticeArea_->setFont(smallFont);
-    noticeArea_->setMaximumWidth(250);
-    noticeArea_->setMinimumHeight((desktopHeight_ - 115) / 6);
-    noticeArea_->setStyleSheet(QStringLiteral("QTextEdit { border: 1px solid rgb(135,136,140); }"));
-    chatInput_ = new QLineEdit(textWidget);
-    chatInput_->setFont(smallFont);
-    // 499 characters and the line feed fit the 1000 bytes a line carries
-    // (two per character at most): what is echoed is what is sent.
-    chatInput_->setMaxLength(499);
-    chatInput_->setMaximumWidth(250);
-    chatInput_->setStyleSheet(QStringLiteral("QLineEdit { border: 1px solid rgb(135,136,140); }"));
-    recipientBox_ = new QComboBox(textWidget);
-    recipientBox_->setFrame(true);
-    sendButton_ = new QPushButton(QStringLiteral("发送"), textWidget);
-    sendButton_->setStyleSheet(QStringLiteral(
-        "QPushButton{color: black; background-image: url(:/images/button1.png); border-radius: 5px;"
-        " border: 1px solid rgb(112,112,112); padding: 5px;}"
-        "QPushButton:hover{background-image: url(:/images/button2.png);}"
-        "QPushButton:pressed{background-image: url(:/images/button3.png);}"));
-    connect(sendButton_, &QPushButton::clicked, this, &MainWindow::onClickSend);
-    auto *sendRow = new QHBoxLayout();
-    sendRow->addWidget(recipientBox_, 1);
-    sendRow->addWidget(sendButton_);
-    textBox->addWidget(noticeArea_, 1);
-    textBox->addWidget(chatInput_);
-    textBox->addLayout(sendRow);
+    chat_ = std::make_unique<ChatPanel>(*textWidget, smallFont, chatSession(), session_.records().chatWriter());
+    chat_->noticeArea()->setMinimumHeight((desktopHeight_ - 115) / 6);
+    connect(chat_->sendButton(), &QPushButton::clicked, this, &MainWindow::onClickSend);
     textDock_->setWidget(textWidget);
     textDock_->setStyleSheet(dockStyle);
 
@@ -486,16 +454,7 @@ void MainWindow::InitScreenToolBar()
             connect(button, &QPushButton::clicked, this, &MainWindow::OpenDrawScreen);
         screenToolBar_->addWidget(button);
     }
-    screenModeBox_ = new QComboBox(screenToolBar_);
-    screenModeBox_->setFont(toolFont);
-    screenModeBox_->addItem(QStringLiteral("屏幕质量优先"));
-    screenModeBox_->addItem(QStringLiteral("屏幕效率优先"));
-    connect(screenModeBox_, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &MainWindow::OpenScreenRGBYUV);
-    screenToolBar_->addWidget(screenModeBox_);
-    screenNameField_ = new QLineEdit(screenToolBar_);
-    screenNameField_->setFont(toolFont);
-    screenNameField_->setReadOnly(true);
-    screenToolBar_->addWidget(screenNameField_);
+    shares_->addScreenFields(*screenToolBar_, toolFont);
 }
 
 void MainWindow::InitFileToolBar()
@@ -503,10 +462,7 @@ void MainWindow::InitFileToolBar()
     QFont toolFont = font();
     toolFont.setPointSize(10);
     addOfficeButtons(toolFont);
-    documentNameField_ = new QLineEdit(documentToolBar_);
-    documentNameField_->setFont(toolFont);
-    documentNameField_->setReadOnly(true);
-    documentToolBar_->addWidget(documentNameField_);
+    shares_->addDocumentField(*documentToolBar_, toolFont);
 }
 
 void MainWindow::SetMenuQSS(QMenu *menu, int style)
@@ -577,12 +533,8 @@ void MainWindow::CreateMenu()
 
     QMenu *dataMenu = addMenu(bar, QStringLiteral("数据功能"), 200);
     addOpenerAction(dataMenu, QStringLiteral("点对点视频连线"), Opener::P2PConnect, &MainWindow::OpenP2PConnect);
-    if (hasCaptionModel_) {
-        captionAction_ = dataMenu->addAction(QStringLiteral("实时语音转文字"));
-        captionAction_->setCheckable(true);
-        captionAction_->setChecked(captionsOn_);
-        connect(captionAction_, &QAction::triggered, this, &MainWindow::OpenASR);
-    }
+    if (hasCaptionModel_)
+        captions_->addMenuEntry(*dataMenu);
     addOpenerAction(dataMenu, QStringLiteral("会议室设置"), Opener::ConfSetting, &MainWindow::OpenConfSetting);
     addOpenerAction(dataMenu, QStringLiteral("投票管理"), Opener::VoteManager, &MainWindow::OpenVoteManager);
     addOpenerAction(dataMenu, QStringLiteral("在线投票"), Opener::Voting, &MainWindow::OpenVoting);
@@ -595,19 +547,8 @@ void MainWindow::CreateMenu()
     movieMenu->addAction(QStringLiteral("远程连接流媒体"), this, &MainWindow::ReOpenMovie);
 
     QMenu *recordMenu = addMenu(bar, QStringLiteral("录像"), 200);
-    // Each submenu offers either the start or the stop, by the channel's state.
-    QMenu *screenRecordMenu = addMenu(recordMenu, QStringLiteral("全屏录制"), 150);
-    startScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordScreen);
-    stopScreenRecordAction_ = screenRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordScreen);
-    QMenu *videoRecordMenu = addMenu(recordMenu, QStringLiteral("本地视频录制"), 150);
-    startVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("开始录制"), this, &MainWindow::OpenRecordVideo);
-    stopVideoRecordAction_ = videoRecordMenu->addAction(QStringLiteral("停止录制"), this, &MainWindow::OpenRecordVideo);
-    const bool screenRecording = session_.mediaChannels().screenLink().recordScreen;
-    const bool videoRecording = session_.mediaChannels().videoLink().recordVideo;
-    startScreenRecordAction_->setVisible(!screenRecording);
-    stopScreenRecordAction_->setVisible(screenRecording);
-    startVideoRecordAction_->setVisible(!videoRecording);
-    stopVideoRecordAction_->setVisible(videoRecording);
+    recording_->addMenuEntries(*addMenu(recordMenu, QStringLiteral("全屏录制"), 150),
+                               *addMenu(recordMenu, QStringLiteral("本地视频录制"), 150));
 
     QMenu *helpMenu = addMenu(bar, QStringLiteral("帮助"), 200);
     helpMenu->addAction(QStringLiteral("公司网址"), this, &MainWindow::OpenWeb);
@@ -982,7 +923,7 @@ WindowShutdown MainWindow::shutdownHooks()
         stopThreads();
         stopCameras();
         closeMovieWindows();
-        releaseCaptions();
+        captions_->release();
     };
     steps.closeAudio = [this] { messageSound_->close(); };
     steps.uploadAtClose = [this] {
@@ -1101,10 +1042,7 @@ void MainWindow::SetWPSVisable(int visible)
 
 void MainWindow::clearSharePicture(int tabIndex)
 {
-    if (tabIndex == 1)
-        screenShareLabel()->clear();
-    else if (tabIndex == 2)
-        documentShareLabel()->clear();
+    shares_->clearPicture(tabIndex);
 }
 
 void MainWindow::setVideoWindowUpdates(int window, bool enabled)
@@ -1141,30 +1079,22 @@ std::uint64_t MainWindow::screenPageWindowId()
 
 void MainWindow::handleSetPixmap(const QImage &picture)
 {
-    // Pictures that arrive after the user stopped watching, or in efficiency
-    // mode (the decoder draws itself), are dropped.
-    if (!session_.mediaChannels().screenLink().showEnabled || session_.mediaChannels().screenLink().screenPictureMode() != 0)
-        return;
-    screenShareLabel()->setPixmap(QPixmap::fromImage(picture));
+    shares_->showScreenPicture(picture);
 }
 
 void MainWindow::SetScreenRGB()
 {
-    session_.mediaChannels().screenLink().SetScreenPictureMode(0);
+    shares_->setScreenPictureMode(0);
 }
 
 void MainWindow::SetScreenYUV()
 {
-    session_.mediaChannels().screenLink().SetScreenPictureMode(1);
-    screenShareLabel()->clear();
+    shares_->setScreenPictureMode(1);
 }
 
 void MainWindow::OpenScreenRGBYUV(int mode)
 {
-    if (mode != 0)
-        SetScreenYUV();
-    else
-        SetScreenRGB();
+    shares_->setScreenPictureMode(mode);
 }
 
 void MainWindow::SetScreenVideo()
@@ -1241,10 +1171,10 @@ bool MainWindow::event(QEvent *event)
         SetTableData();
         return true;
     case ZEvent::NoticeWaiting:
-        showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
+        chat_->showNotice(ZEvent::payloadOf<ZEvent::NoticeLine>(event).text);
         return true;
     case ZEvent::DocumentPictureReady:
-        return showDocumentPicture(ZEvent::payloadOf<QImage>(event));
+        return shares_->showDocumentPicture(ZEvent::payloadOf<QImage>(event));
     case ZEvent::ApplyInterfaceState:
         applyInterfaceState(ZEvent::payloadOf<CInterfaceState>(event));
         return true;
@@ -1258,21 +1188,19 @@ bool MainWindow::event(QEvent *event)
         onNetworkCameraEnded();
         return true;
     case ZEvent::WatchingScreen:
-        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, screenNameField_, QStringLiteral("的屏幕"),
-                        screenShare_);
+        shares_->showWatched(false, ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::ScreenEnded:
-        endWatchedStream(screenShare_, screenNameField_);
+        endWatchedStream(screenShare_);
         return true;
     case ZEvent::ChairmanOpensVideo:
         openOrderedVideo(ZEvent::payloadOf<ZEvent::WindowOrder>(event));
         return true;
     case ZEvent::WatchingDocument:
-        showWatchedName(ZEvent::payloadOf<ZEvent::Person>(event).gbkName, documentNameField_, QStringLiteral("的文档"),
-                        documentShare_);
+        shares_->showWatched(true, ZEvent::payloadOf<ZEvent::Person>(event).gbkName);
         return true;
     case ZEvent::DocumentEnded:
-        endWatchedStream(documentShare_, documentNameField_);
+        endWatchedStream(documentShare_);
         return true;
     case ZEvent::DocumentPageAssembled:
         showDocumentPage(ZEvent::payloadOf<ZEvent::DocumentPage>(event));
@@ -1308,10 +1236,10 @@ bool MainWindow::event(QEvent *event)
         showMaximized();
         return true;
     case ZEvent::OwnScreenShared:
-        showScreenShareBar();
+        screenBar_->show();
         return true;
     case ZEvent::OwnScreenUnshared:
-        closeScreenShareBar();
+        screenBar_->close();
         return true;
     case ZEvent::FileOffered:
         QTimer::singleShot(500, this, &MainWindow::BeginDownloadFile);
@@ -1331,16 +1259,6 @@ bool MainWindow::event(QEvent *event)
     default:
         return QMainWindow::event(event);
     }
-}
-
-void MainWindow::showNotice(const QString &line)
-{
-    // Each line is added at the end, whatever the user selected meanwhile;
-    // the lines run on as they always have (a chat line ends without a break).
-    QTextCursor end(noticeArea_->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(line);
-    noticeArea_->moveCursor(QTextCursor::End);
 }
 
 void MainWindow::applyInterfaceState(const CInterfaceState &state)
@@ -1426,30 +1344,11 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
     session_.OpenVideoPlayer(name, order.windowIndex);
 }
 
-void MainWindow::showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix,
-                                 WatchedShare &share)
+void MainWindow::endWatchedStream(WatchedShare &share)
 {
-    const QString name = GbkText::toUnicode(gbkName);
-    field->setText(QStringLiteral("正在观看") + name + suffix);
-    share.setSharer(name);
-}
-
-void MainWindow::endWatchedStream(WatchedShare &share, QLineEdit *field)
-{
-    wall_->closePictureInPicture(&share == &screenShare_ ? VideoWall::SharePage::Screen
-                                                         : VideoWall::SharePage::Document);
-    field->clear();
-    share.setSharer(QString());
-}
-
-bool MainWindow::showDocumentPicture(const QImage &picture)
-{
-    if (!session_.mediaChannels().fileLink().showEnabled)
-        return false;
-    // Made into a pixmap here: a QPixmap belongs to the GUI thread.
-    if (!picture.isNull())
-        documentShareLabel()->setPixmap(QPixmap::fromImage(picture));
-    return true;
+    const bool document = &share == &documentShare_;
+    wall_->closePictureInPicture(document ? VideoWall::SharePage::Document : VideoWall::SharePage::Screen);
+    shares_->forgetWatched(document);
 }
 
 void MainWindow::showDocumentPage(const ZEvent::DocumentPage &page)

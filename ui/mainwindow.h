@@ -2,12 +2,24 @@
 
 // The meeting window: the video wall, the screen and document tabs, the four
 // docks, menus, tool bars, status bar, splash and the periodic timers. Parts
-// with state of their own are controllers it owns, one header each:
-// VideoWall (the video windows, layouts, tile menus, full screen, two
-// monitors, split-screen sync, picture in picture), ReconnectionController
-// (a lost connection), WatchedShare (a share page's sharer and picture in
-// picture) and SignInChoices (the sign-in's choices and count). Other
-// windows reach the window's state only through functions.
+// with state of their own are controllers it owns, one header each, given
+// the session's parts they use:
+// - VideoWall (videowall.h): the video windows, layouts, tile menus, full
+//   screen, two monitors, split-screen sync and picture in picture;
+// - ShareTabs (sharetabs.h): the screen and document tabs' labels, names
+//   and pictures; WatchedShare (watchedshare.h): a share's sharer and its
+//   picture in picture;
+// - UserListDock (userlistdock.h): the participants' rows and stream icons;
+// - UserControlDock (usercontroldock.h): the command buttons, microphone
+//   and playback;
+// - ChatPanel (chatpanel.h): the notices and sending chat;
+// - ReconnectionController (reconnectioncontroller.h): a lost connection;
+// - LocalRecording (localrecording.h) and LiveCaptions (livecaptions.h);
+// - ScreenShareBar (screensharebar.h): the bar while the own screen is shared;
+// - SignInChoices (signhost.h): the sign-in's choices and count.
+// The window's Parts' functions delegate to them; what a controller asks of
+// the session the window hands it. Other windows reach the window's state
+// only through functions, the controllers' among them.
 //
 // Threads: the window lives on the GUI thread. Worker threads reach it only
 // through the session's road to it (EventTarget): custom events carrying
@@ -16,11 +28,18 @@
 // optional test-video sender; both stop in the shutdown sequence's capture
 // step, before the connection closes.
 
+#include "chatpanel.h"
 #include "customevents.h"
 #include "dialogopeners.h"
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
+#include "livecaptions.h"
+#include "localrecording.h"
+#include "screensharebar.h"
+#include "sharetabs.h"
 #include "signhost.h"
+#include "usercontroldock.h"
+#include "userlistdock.h"
 #include "watchedshare.h"
 
 #include <QFont>
@@ -40,31 +59,22 @@
 #include <thread>
 
 class CFFmpgLink;
-class ClickedLabel;
 class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;
 class QAction;
-class AutoHideWidget;
 class ToolbarWnd;
-class RecordBarDialog;
-class SpeechRecognizerWrapper;
 class fileCap;
 class screenCap;
-class QComboBox;
 class QDialog;
 class QDockWidget;
 class QGridLayout;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
-class QProgressBar;
 class QPushButton;
-class QSlider;
 class QSplashScreen;
 class QTabWidget;
-class QTextEdit;
 class QTimer;
 class QToolBar;
 class MovieDialog;
@@ -141,22 +151,18 @@ public:
     // Widgets and state the tests and the neighbouring windows reach.
     QTabWidget *tabWidget() const { return tabWidget_; }
     QLabel *videoWindow(int number) const;
-    QLabel *screenShareLabel() const { return screenLabels.value(0); }
-    QLabel *documentShareLabel() const { return fileLabels.value(0); }
+    QLabel *screenShareLabel() const { return shares_ ? shares_->screenLabel() : nullptr; }
+    QLabel *documentShareLabel() const { return shares_ ? shares_->documentLabel() : nullptr; }
     QLabel *localVideoLabel() const { return localVideoLabel_; }
-    QLineEdit *screenNameField() const { return screenNameField_; }
-    QLineEdit *documentNameField() const { return documentNameField_; }
-    QTextEdit *noticeArea() const { return noticeArea_; }
-    QListWidget *userListWidget() const { return userList_; }
+    // The screen and document tabs' labels, fields and pictures.
+    ShareTabs &shares() { return *shares_; }
     QLabel *statusLabel(int position) const; // 1 to 10, as laid out
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
     bool isSplashFinished() const { return splashFinished_; }
-    QProgressBar *microphoneLevelBar() const { return microphoneLevelBar_; }
-    QProgressBar *speakerLevelBar() const { return speakerLevelBar_; }
 
     // The sign-in the chairman runs: its choices and its count. The running
-    // flag and the record are the session's records (zembrica->records().sign()).
+    // flag and the record are the session's records (records().sign()).
     SignInChoices &signInChoices() { return signIn_; }
     // Whose screen and whose document are watched, and whether their video
     // is shown in the page's corner.
@@ -253,24 +259,21 @@ private:
     // ---- end of tiles, full screen and split-screen sync ----
 
     // ---- user list, control dock, chat, microphone and sound ----
-    // (mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
+    // (UserListDock, UserControlDock, ChatPanel; the window's side in
+    // mainwindow_userlist.cpp, mainwindow_chat.cpp, mainwindow_sound.cpp)
 public:
     QDockWidget *userListDock() const { return userListDock_; }
-    QComboBox *recipientBox() const { return recipientBox_; }
-    QLineEdit *chatInput() const { return chatInput_; }
-    QPushButton *sendButton() const { return sendButton_; }
-    // The dock's buttons "pbutton1" to "pbutton6", the microphone and
-    // playback buttons and their sliders.
-    QPushButton *controlButton(int number) const { return controlButtons_.value(number - 1); }
-    QPushButton *microphoneButton() const { return microphoneButton_; }
-    QPushButton *playbackButton() const { return playbackButton_; }
-    QSlider *microphoneSlider() const { return microphoneSlider_; }
-    QSlider *playbackSlider() const { return playbackSlider_; }
+    // The participants' list in that dock.
+    UserListDock &participants() { return *participants_; }
+    // The user control dock's buttons, microphone and playback.
+    UserControlDock &controls() { return *controls_; }
     MessageSound *messageSound() const { return messageSound_; }
     // The last history dialog opened.
     MoreMsgDialog *moreMsgDialog() const;
     // A line to everybody from the vote manager.
     void SendAllUserMSG(const QString &text);
+    // The chat and notices of the text dock.
+    ChatPanel &chat() { return *chat_; }
 
 public slots:
     void onClickSend();
@@ -280,24 +283,17 @@ public slots:
     void onListMenuRequested(const QPoint &point);
 
 private:
-    void InitUserControl();
-    void SetUserControl();
     // The dock's command buttons do what the menu entry of the same command does.
     void connectControlButtons();
-    QWidget *makeUserRow(const CPlayerData &user, int row);
-    void onStreamIconClicked(ClickedLabel *icon);
+    UserListDock::Hooks userListHooks();
     void toggleVideo(const char *name, bool watched);
     void toggleShare(const QString &kind, const char *name, bool watched);
-    void refuseInControlMode(const QString &text);
-    void echoChatLine(const QString &echo, const std::string &historyLine);
+    ChatPanel::Session chatSession();
 
-    QList<QPushButton *> controlButtons_;
-    QMenu *layoutButtonMenu_ = nullptr;
-    QPushButton *microphoneButton_ = nullptr;
-    QPushButton *playbackButton_ = nullptr;
-    QSlider *microphoneSlider_ = nullptr;
-    QSlider *playbackSlider_ = nullptr;
     MessageSound *messageSound_ = nullptr;
+    std::unique_ptr<ChatPanel> chat_;
+    std::unique_ptr<UserListDock> participants_;
+    std::unique_ptr<UserControlDock> controls_;
     // ---- end of user list, control dock, chat, microphone and sound ----
 
 
@@ -406,6 +402,8 @@ private:
     void closeOtherWindows();
     // The parentless windows and the caption client, when the window goes.
     void releaseFloatingWindows();
+    // What the reconnection asks of the session.
+    ReconnectionController::Session reconnectionSession();
 
     // The lost connection's notice, waits, login and restored streams.
     ReconnectionController *reconnection_ = nullptr;
@@ -413,14 +411,11 @@ private:
     CameraHooks cameras_;
     // ---- end of connection and closing ----
 
-    // ---- Recording and captions ----
+    // ---- Recording and captions (LocalRecording, LiveCaptions; mainwindow_record.cpp) ----
 public:
-    // How the recording's file is chosen: gets the suggested name, returns
-    // the chosen one (empty: cancelled). A save dialog unless a test sets one.
-    void setRecordFileChooser(std::function<QString(const QString &)> chooser);
-    RecordBarDialog *recordBar() const;
+    LocalRecording &recording() { return *recording_; }
+    LiveCaptions &captions() { return *captions_; }
     bool checkASRModelFile();
-    SpeechRecognizerWrapper *captionClient() const { return captionClient_; }
 
 public slots:
     void OpenRecordScreen();
@@ -430,24 +425,14 @@ public slots:
     void onRecognitionResult(const QString &text);
 
 private:
-    bool refuseRecordingWithoutPermission();
-    void showRecordActions(QAction *start, QAction *stop, bool recording);
-    // The screen recording (channel 1) or the camera's (channel 0), each
-    // after its question.
-    void askToStopRecording(bool screen);
-    void askToStartRecording(bool screen);
-    void startRecording(CFFmpgLink &channel, bool screen);
-    void setupSpeechRecognizer();
-    void releaseCaptions();
+    LocalRecording::Hooks recordingHooks();
+    LiveCaptions::Hooks captionHooks();
 
-    QPointer<RecordBarDialog> recordBar_;
-    std::function<QString(const QString &)> recordFileChooser_;
-    QAction *captionAction_ = nullptr;
-    bool captionsOn_ = false;
-    SpeechRecognizerWrapper *captionClient_ = nullptr;
+    std::unique_ptr<LocalRecording> recording_;
+    std::unique_ptr<LiveCaptions> captions_;
     // ---- end of recording and captions ----
 
-    // ---- Screen-sharing bar ----
+    // ---- Screen-sharing bar (ScreenShareBar; mainwindow_bars.cpp) ----
 public:
     AutoHideWidget *screenShareBar() const;
     // "关闭共享" on the bar: the own screen leaves the play list, the room
@@ -455,10 +440,9 @@ public:
     void stopOwnScreenShare();
 
 private:
-    void showScreenShareBar();
-    void closeScreenShareBar();
+    AutoHideWidget::Commands screenShareBarCommands();
 
-    QPointer<AutoHideWidget> screenShareBar_;
+    std::unique_ptr<ScreenShareBar> screenBar_;
     // ---- end of screen-sharing bar ----
 
     // ---- cameras (mainwindow_camera.cpp) ----
@@ -653,12 +637,9 @@ private:
     void SetTwentyFiveVideo();
 
     // Event handlers.
-    void showNotice(const QString &line);
     void applyInterfaceState(const CInterfaceState &state);
-    void showWatchedName(const QByteArray &gbkName, QLineEdit *field, const QString &suffix, WatchedShare &share);
-    void endWatchedStream(WatchedShare &share, QLineEdit *field);
+    void endWatchedStream(WatchedShare &share);
     void showDocumentPage(const ZEvent::DocumentPage &page);
-    bool showDocumentPicture(const QImage &picture);
     void showImportantNotice(const QString &text);
 
     void answerSpeakRequest(const QByteArray &gbkRequester);
@@ -683,17 +664,13 @@ private:
     QGridLayout *documentGrid_ = nullptr;
     // The video windows, their layouts, menus and full screen.
     std::unique_ptr<VideoWall> wall_;
-    QList<QLabel *> screenLabels;
-    QList<QLabel *> fileLabels;
+    std::unique_ptr<ShareTabs> shares_;
     WatchedShare screenShare_;
     WatchedShare documentShare_;
     SignInChoices signIn_;
     // Config "isTestVideo": a generated picture stands in for the camera.
     int isTestVideo = 0;
     QFont appFont;
-    QLineEdit *screenNameField_ = nullptr;
-    QLineEdit *documentNameField_ = nullptr;
-    QComboBox *screenModeBox_ = nullptr;
 
     QDockWidget *localVideoDock_ = nullptr;
     QDockWidget *userControlDock_ = nullptr;
@@ -701,20 +678,14 @@ private:
     QDockWidget *textDock_ = nullptr;
     QLabel *localVideoLabel_ = nullptr;
     QWidget *userControlWidget_ = nullptr;
+    // The participants' list widget: the window's event filter hands its
+    // right clicks to participants_.
     QListWidget *userList_ = nullptr;
-    QTextEdit *noticeArea_ = nullptr;
-    QLineEdit *chatInput_ = nullptr;
-    QComboBox *recipientBox_ = nullptr;
-    QPushButton *sendButton_ = nullptr;
 
     QList<QLabel *> statusLabels_;
     QAction *freeModeAction_ = nullptr;
     QAction *chairmanModeAction_ = nullptr;
     QAction *inputMethodAction_ = nullptr;
-    QAction *startScreenRecordAction_ = nullptr;
-    QAction *stopScreenRecordAction_ = nullptr;
-    QAction *startVideoRecordAction_ = nullptr;
-    QAction *stopVideoRecordAction_ = nullptr;
 
     QSplashScreen *splash_ = nullptr;
     QTimer *splashTimer_ = nullptr;
@@ -724,8 +695,6 @@ private:
     QTimer *pingTimer_ = nullptr;
     QTimer *soundTimer_ = nullptr;
     QTimer *signTimer_ = nullptr;
-    QProgressBar *microphoneLevelBar_ = nullptr;
-    QProgressBar *speakerLevelBar_ = nullptr;
     screenCap *screenGrabber_ = nullptr;
     std::unique_ptr<fileCap> documentGrabber_;
     bool splashFinished_ = false;

@@ -1,40 +1,24 @@
-// The screen-sharing bar the window shows while the server lets the own
-// screen be sent, and what its "关闭共享" does.
+// The window's side of the screen-sharing bar (ScreenShareBar shows it):
+// the bar's commands, and what its "关闭共享" does.
 #include "mainwindow.h"
 
-#include "AutoHideWidget.h"
 #include "ffmpeglink.h"
+#include "screensharebar.h"
 #include "wire.h"
 #include "zembrica.h"
 
-#include <QIcon>
 #include <QLabel>
 #include <QPixmap>
 
-void MainWindow::showScreenShareBar()
+AutoHideWidget::Commands MainWindow::screenShareBarCommands()
 {
-    // One bar at a time: a second permission only shows it again.
-    if (!screenShareBar_) {
-        AutoHideWidget::Commands commands;
-        if (canOpen(Opener::ScreenSetting))
-            commands.openScreenSettings = [this] { OpenScreenSettting(); };
-        commands.stopSharing = [this] { stopOwnScreenShare(); };
-        commands.openScreenPen = [this] { OpenDrawScreen(); };
-        commands.releaseAnnotation = [this] { releaseAnnotation(); };
-        screenShareBar_ = new AutoHideWidget(std::move(commands));
-        screenShareBar_->setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
-    }
-    screenShareBar_->show();
-}
-
-void MainWindow::closeScreenShareBar()
-{
-    if (!screenShareBar_)
-        return;
-    screenShareBar_->CloseWidget();
-    // The next permission makes a new one.
-    screenShareBar_->deleteLater();
-    screenShareBar_ = nullptr;
+    AutoHideWidget::Commands commands;
+    if (canOpen(Opener::ScreenSetting))
+        commands.openScreenSettings = [this] { OpenScreenSettting(); };
+    commands.stopSharing = [this] { stopOwnScreenShare(); };
+    commands.openScreenPen = [this] { OpenDrawScreen(); };
+    commands.releaseAnnotation = [this] { releaseAnnotation(); };
+    return commands;
 }
 
 void MainWindow::stopOwnScreenShare()
@@ -53,5 +37,5 @@ void MainWindow::stopOwnScreenShare()
 
 AutoHideWidget *MainWindow::screenShareBar() const
 {
-    return screenShareBar_;
+    return screenBar_->bar();
 }

@@ -8,8 +8,11 @@
 #include "mainwindow.h"
 
 #include "AutoHideWidget.h"
-#include "recordbardialog.h"
+#include "gbktext.h"
+#include "livecaptions.h"
+#include "localrecording.h"
 #include "toolbarwnd.h"
+#include "wire.h"
 #include "zembrica.h"
 
 #include <QAction>
@@ -22,6 +25,10 @@
 #include <QPushButton>
 #include <QSplashScreen>
 #include <QSystemTrayIcon>
+
+#include <mutex>
+#include <string>
+#include <vector>
 
 void MainWindow::SetTray()
 {
@@ -117,16 +124,15 @@ void MainWindow::closeCameras()
 void MainWindow::closeBars()
 {
     // Each bar only when it was ever made.
-    closeScreenShareBar();
-    if (recordBar_)
-        recordBar_->ExitRecordBar();
+    screenBar_->close();
+    recording_->closeBar();
 }
 
 void MainWindow::releaseFloatingWindows()
 {
-    releaseCaptions();
-    delete recordBar_.data();
-    delete screenShareBar_.data();
+    captions_->release();
+    recording_->release();
+    screenBar_->release();
     delete toolbarWnd_.data();
     // A window that goes before its splash ended takes the splash with it.
     delete splash_;
@@ -164,4 +170,34 @@ void MainWindow::ReStartConnectServer()
 void MainWindow::ReStartSetting()
 {
     reconnection_->restoreStreams();
+}
+
+ReconnectionController::Session MainWindow::reconnectionSession()
+{
+    ReconnectionController::Session road;
+    road.notice = [&session = session_](const QString &text) { session.ShowMessage(text); };
+    road.connected = [&session = session_] { return session.connected(); };
+    road.ending = [&session = session_] { return session.running() && !session.connected(); };
+    road.logInAgain = [&session = session_] {
+        const QString role = session.roomState().chairman ? QStringLiteral("1") : QStringLiteral("0");
+        session.clearUserList();
+        session.roomState().reconnecting = 1;
+        // The password is the session's current one: a change made in the
+        // meeting has replaced the one typed at login.
+        session.interfaceSetEnv(session.serverAddress(), session.serverPort(), session.ownNameUnicode(),
+                                session.loginPassword(), role);
+    };
+    road.restoreStreams = [&session = session_] {
+        session.postToMainWindow(ZEvent::UserListChanged);
+        // Audio, then documents, then screens, as the play lists hold them.
+        session.selectPlayer();
+        // Then the video of every user shown in a window; a user shown in two
+        // windows is asked for once.
+        for (const QByteArray &name : session.videoBindings().watchedUsers()) {
+            char field[Wire::kNameSize];
+            GbkText::writeFieldBytes(field, Wire::kNameSize, name);
+            session.selectPlayer(field, Wire::KindVideo);
+        }
+    };
+    return road;
 }

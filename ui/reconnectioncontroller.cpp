@@ -1,17 +1,8 @@
 // The meeting window's side of a lost connection (see the header).
 #include "reconnectioncontroller.h"
 
-#include "gbktext.h"
-#include "wire.h"
-#include "zembrica.h"
-
 #include <QLabel>
 #include <QTimer>
-
-#include <mutex>
-#include <shared_mutex>
-#include <string>
-#include <vector>
 
 namespace {
 constexpr std::chrono::milliseconds kRestoreDelay{8000};
@@ -25,9 +16,10 @@ QTimer *makeSingleShot(ReconnectionController *controller, void (ReconnectionCon
 }
 } // namespace
 
-ReconnectionController::ReconnectionController(QLabel &connectionLabel, QObject *parent)
+ReconnectionController::ReconnectionController(QLabel &connectionLabel, Session session, QObject *parent)
     : QObject(parent),
       connectionLabel_(connectionLabel),
+      session_(std::move(session)),
       loginTimer_(makeSingleShot(this, &ReconnectionController::startLogin)),
       restoreTimer_(makeSingleShot(this, &ReconnectionController::restoreStreams))
 {
@@ -42,7 +34,7 @@ void ReconnectionController::connectionLost()
         return; // an attempt already waits: it answers this loss too
     // Streams are selected again only on a connection that holds.
     restoreTimer_->stop();
-    zembrica->ShowMessage(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
+    session_.notice(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
     connectionLabel_.setText(QStringLiteral("未连接"));
     loginTimer_->start(*wait);
 }
@@ -53,18 +45,12 @@ void ReconnectionController::startLogin()
         return;
     // The lost connection's threads end a moment after the loss; a login
     // started before that would be swallowed by the ending chain.
-    if (zembrica->running() && !zembrica->connected()) {
+    if (session_.ending()) {
         loginTimer_->start(schedule_.stillEnding());
         return;
     }
     schedule_.attemptStarted();
-    const QString role = zembrica->roomState().chairman ? QStringLiteral("1") : QStringLiteral("0");
-    zembrica->clearUserList();
-    zembrica->roomState().reconnecting = 1;
-    // The password is the session's current one: a change made in the
-    // meeting has replaced the one typed at login.
-    zembrica->interfaceSetEnv(zembrica->serverAddress(), zembrica->serverPort(), zembrica->ownNameUnicode(),
-                              zembrica->loginPassword(), role);
+    session_.logInAgain();
 }
 
 void ReconnectionController::reconnected()
@@ -81,21 +67,12 @@ void ReconnectionController::restoreStreams()
     if (stopped_)
         return;
     schedule_.restored();
-    zembrica->postToMainWindow(ZEvent::UserListChanged);
-    // Audio, then documents, then screens, as the play lists hold them.
-    zembrica->selectPlayer();
-    // Then the video of every user shown in a window; a user shown in two
-    // windows is asked for once.
-    for (const QByteArray &name : zembrica->videoBindings().watchedUsers()) {
-        char field[Wire::kNameSize];
-        GbkText::writeFieldBytes(field, Wire::kNameSize, name);
-        zembrica->selectPlayer(field, Wire::KindVideo);
-    }
+    session_.restoreStreams();
 }
 
 void ReconnectionController::showConnectionState()
 {
-    connectionLabel_.setText(zembrica->connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
+    connectionLabel_.setText(session_.connected() ? QStringLiteral("已连接") : QStringLiteral("未连接"));
 }
 
 void ReconnectionController::stop()

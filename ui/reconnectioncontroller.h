@@ -4,7 +4,10 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QLabel;
+class QString;
 class QTimer;
 
 // The meeting window's side of a lost connection. It owns the reconnection
@@ -12,7 +15,7 @@ class QTimer;
 // took the client back) before the streams the user watched and heard are
 // selected again, and the status bar's connection text ("已连接" or
 // "未连接"). The connection itself, the login and entering the same room
-// again are the session's.
+// again are the session's, reached through the functions it is given.
 //
 // Threads: GUI thread only. The session's loss and reconnection reach it
 // as the window's events, which the window hands on; its timers are its
@@ -22,9 +25,23 @@ class ReconnectionController : public QObject
     Q_OBJECT
 
 public:
+    // What the controller asks of the session (all on the GUI thread).
+    struct Session {
+        // A line in the meeting's notices.
+        std::function<void(const QString &)> notice;
+        std::function<bool()> connected;
+        // The lost connection's threads are still ending.
+        std::function<bool()> ending;
+        // The new login with the last login's server and name, the current
+        // password and role; the user list is emptied first.
+        std::function<void()> logInAgain;
+        // Asks again for the streams the user watched and heard.
+        std::function<void()> restoreStreams;
+    };
+
     // The label is the status bar's connection label; the window owns it
     // and this controller.
-    ReconnectionController(QLabel &connectionLabel, QObject *parent);
+    ReconnectionController(QLabel &connectionLabel, Session session, QObject *parent);
 
     // The connection was lost: the notice and the label, then the wait
     // before the next login.
@@ -48,6 +65,7 @@ public:
 
 private:
     QLabel &connectionLabel_;
+    const Session session_;
     ReconnectSchedule schedule_;
     QTimer *const loginTimer_;
     QTimer *const restoreTimer_;

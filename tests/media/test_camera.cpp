@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
 extern "C" {
@@ -411,4 +413,45 @@ TEST(CameraConverterTest, ADamagedMjpegFramePrintsNothing)
     EXPECT_EQ(decoded, 0);
     EXPECT_EQ(width, 640);
     EXPECT_EQ(height, 480);
+}
+
+// The capture thread converts an MJPEG frame straight to YUV 4:2:0: the
+// picture is the one the road through RGB gave (within rounding), and a
+// frame of another size or a damaged one gives none.
+TEST(CameraConverterTest, MjpegStraightToYuvShowsWhatTheRoadThroughRgbShowed)
+{
+    constexpr int kWidth = 640;
+    constexpr int kHeight = 480;
+    const QByteArray jpeg = frameFile(QStringLiteral("640x480"), QStringLiteral("mjpeg"));
+    ASSERT_FALSE(jpeg.isEmpty());
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(jpeg.constData());
+    const std::size_t yuvBytes = kWidth * kHeight * 3 / 2;
+    CameraConverter converter;
+
+    std::vector<std::uint8_t> rgb(kWidth * kHeight * 3 + 64);
+    std::vector<std::uint8_t> throughRgb(yuvBytes);
+    int width = 0;
+    int height = 0;
+    ASSERT_EQ(converter.MJPEG2RGB(bytes, jpeg.size(), rgb.data(), kWidth * kHeight * 3, &width, &height), 0);
+    ASSERT_EQ(converter.RGB24_TO_YUV420P(rgb.data(), throughRgb.data(), kWidth, kHeight), 0);
+
+    std::vector<std::uint8_t> straight(yuvBytes);
+    ASSERT_EQ(converter.MJPEG_TO_YUV420P(bytes, jpeg.size(), straight.data(), kWidth, kHeight), 0);
+    double difference = 0.0;
+    int largest = 0;
+    for (std::size_t i = 0; i < yuvBytes; ++i) {
+        const int d = std::abs(static_cast<int>(straight[i]) - static_cast<int>(throughRgb[i]));
+        difference += d;
+        largest = std::max(largest, d);
+    }
+    EXPECT_LT(difference / static_cast<double>(yuvBytes), 1.5);
+    EXPECT_LE(largest, 32); // at sharp colour edges the chroma is filtered a little differently
+
+    EXPECT_LT(converter.MJPEG_TO_YUV420P(bytes, jpeg.size(), straight.data(), 320, 240), 0);
+    const QByteArray damaged = jpeg.left(64);
+    EXPECT_LT(converter.MJPEG_TO_YUV420P(reinterpret_cast<const std::uint8_t *>(damaged.constData()), damaged.size(),
+                                         straight.data(), kWidth, kHeight),
+              0);
+    // The converter goes on after both.
+    EXPECT_EQ(converter.MJPEG_TO_YUV420P(bytes, jpeg.size(), straight.data(), kWidth, kHeight), 0);
 }

@@ -9,7 +9,10 @@
 
 #include <QColor>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstdarg>
 #include <condition_variable>
 #include <cstring>
@@ -135,6 +138,64 @@ TEST_F(CameraRoundTrip, ReceiverDecodesEveryPictureButTheFirstAfterASizeChange)
     EXPECT_EQ(shownWidth.load(), kWidth);
     EXPECT_EQ(lost.load(), 0);
     receiver.Close();
+}
+
+// Packets are queued in buffers that are used again once the decoder has let
+// go of them; packets too large for those buffers take their own. Mixed in
+// one stream, every picture still comes out as it was sent.
+TEST_F(CameraRoundTrip, PicturesOfLargeAndSmallPacketsComeOutAsSent)
+{
+    constexpr int kFrames = 10; // all fit in the queue at once
+    std::vector<std::vector<std::uint8_t>> pictures;
+    std::uint32_t noise = 12345;
+    for (int n = 0; n < kFrames; ++n) {
+        auto picture = syntheticYuv(kWidth, kHeight, n);
+        if (n % 4 == 0) {
+            // Noise does not compress: a packet larger than the reused buffers.
+            for (int i = 0; i < kWidth * kHeight; ++i) {
+                noise = noise * 1103515245u + 12345u;
+                picture[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(noise >> 24);
+            }
+        }
+        sender.encode_video_v4l2(picture.data());
+        pictures.push_back(std::move(picture));
+    }
+    ASSERT_EQ(sink.messages().size(), static_cast<std::size_t>(kFrames));
+    std::size_t largest = 0;
+    std::size_t smallest = SIZE_MAX;
+    for (const SentMessage &m : sink.messages()) {
+        largest = std::max(largest, m.packet.size());
+        smallest = std::min(smallest, m.packet.size());
+    }
+    ASSERT_GT(largest, 32u * 1024u) << "no packet takes a buffer of its own";
+    ASSERT_LT(smallest, 8u * 1024u) << "no packet fits a reused buffer";
+
+    CFFmpgLink receiver;
+    std::mutex mutex;
+    std::vector<double> differences; // mean difference of each shown picture's luma from the one sent
+    receiver.pictureObserver = [&](const AVFrame *frame) {
+        std::lock_guard<std::mutex> lock(mutex);
+        const std::vector<std::uint8_t> &sent = pictures[differences.size() + 1]; // the first is not shown
+        double sum = 0.0;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                sum += std::abs(frame->data[0][y * frame->linesize[0] + x] - sent[static_cast<std::size_t>(y * kWidth + x)]);
+        differences.push_back(sum / (kWidth * kHeight));
+    };
+    receiver.decode_init_videoCodec();
+    receiver.CreateDisplayThread();
+    std::atomic<std::int64_t> lost{0}, overflow{0}, interval{0};
+    for (const SentMessage &m : sink.messages())
+        receiver.HandleVideoFrame(m.packet.data(), static_cast<int>(m.packet.size()), lost, overflow, m.head.sequence,
+                                  m.head.key, m.head.codec, interval);
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return differences.size() == kFrames - 1;
+    }));
+    receiver.Close();
+    EXPECT_EQ(lost.load() + overflow.load(), 0);
+    for (std::size_t i = 0; i < differences.size(); ++i)
+        EXPECT_LT(differences[i], 12.0) << "picture " << i + 1;
 }
 
 TEST(EncoderOpening, UnusableSizeReportsFailure)

@@ -70,10 +70,10 @@ TEST_F(BarScreenshots, RecordingBar)
 {
     ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     const QString file = folders_.filePath(QStringLiteral("screen.wmv"));
-    window_->setRecordFileChooser([file](const QString &) { return file; });
+    window_->recording().setFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window_->OpenRecordScreen();
-    RecordBarDialog *bar = window_->recordBar();
+    RecordBarDialog *bar = window_->recording().bar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(waitFor([bar] { return bar->isVisible(); }, 2s));
     // Two seconds of recording on the clock.

@@ -38,8 +38,8 @@ protected:
 TEST_F(Chat, LineToEverybodyOnTheWire)
 {
     MainWindow *window = openShown();
-    window->chatInput()->setText(QStringLiteral("ab"));
-    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+    window->chat().chatInput()->setText(QStringLiteral("ab"));
+    QTest::mouseClick(window->chat().sendButton(), Qt::LeftButton);
     const std::vector<QByteArray> lines = sentPayloads(Wire::Chat);
     ASSERT_EQ(lines.size(), 1u);
     const CChatHead head = chatHead(lines[0]);
@@ -50,11 +50,11 @@ TEST_F(Chat, LineToEverybodyOnTheWire)
     // Three UTF-16 units with the line feed, doubled.
     EXPECT_EQ(head.textLength, 6);
     EXPECT_EQ(chatText(lines[0]), QByteArray("ab\n\0\0\0", 6));
-    EXPECT_TRUE(window->chatInput()->text().isEmpty());
+    EXPECT_TRUE(window->chat().chatInput()->text().isEmpty());
 
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("ab")); }));
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("ab")); }));
     const QRegularExpression echo(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 张三\nab\n$"));
-    EXPECT_TRUE(echo.match(window->noticeArea()->toPlainText()).hasMatch()) << window->noticeArea()->toPlainText().toStdString();
+    EXPECT_TRUE(echo.match(window->chat().noticeArea()->toPlainText()).hasMatch()) << window->chat().noticeArea()->toPlainText().toStdString();
     zembrica->records().chatWriter().flush();
     const std::set<std::string> history = zembrica->records().chatHistory().GetData();
     ASSERT_FALSE(history.empty());
@@ -64,11 +64,11 @@ TEST_F(Chat, LineToEverybodyOnTheWire)
 TEST_F(Chat, EmptyLineSendsNothingAndEchoesNothing)
 {
     MainWindow *window = openShown();
-    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
-    QTest::keyClick(window->chatInput(), Qt::Key_Return);
+    QTest::mouseClick(window->chat().sendButton(), Qt::LeftButton);
+    QTest::keyClick(window->chat().chatInput(), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_TRUE(sentPayloads(Wire::Chat).empty());
-    EXPECT_TRUE(window->noticeArea()->toPlainText().isEmpty());
+    EXPECT_TRUE(window->chat().noticeArea()->toPlainText().isEmpty());
 }
 
 TEST_F(Chat, ReturnSendsToTheChosenParticipant)
@@ -76,9 +76,9 @@ TEST_F(Chat, ReturnSendsToTheChosenParticipant)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
     window->SetTableData();
-    window->recipientBox()->setCurrentText(QStringLiteral("李四"));
-    window->chatInput()->setText(QStringLiteral("你好"));
-    QTest::keyClick(window->chatInput(), Qt::Key_Return);
+    window->chat().recipientBox()->setCurrentText(QStringLiteral("李四"));
+    window->chat().chatInput()->setText(QStringLiteral("你好"));
+    QTest::keyClick(window->chat().chatInput(), Qt::Key_Return);
     const std::vector<QByteArray> lines = sentPayloads(Wire::Chat);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(QByteArray(chatHead(lines[0]).receiver, Wire::kNameSize), nameBytes(QStringLiteral("李四")));
@@ -90,9 +90,9 @@ TEST_F(Chat, LineEditHoldsWhatOneMessageCarries)
 {
     // 499 characters and the line feed: at most 1000 GBK bytes, all sent.
     MainWindow *window = openShown();
-    window->chatInput()->setText(QString(600, QChar(0x4E2D)));
-    EXPECT_EQ(window->chatInput()->text().size(), 499);
-    QTest::keyClick(window->chatInput(), Qt::Key_Return);
+    window->chat().chatInput()->setText(QString(600, QChar(0x4E2D)));
+    EXPECT_EQ(window->chat().chatInput()->text().size(), 499);
+    QTest::keyClick(window->chat().chatInput(), Qt::Key_Return);
     const std::vector<QByteArray> lines = sentPayloads(Wire::Chat);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(chatHead(lines[0]).textLength, 1000);
@@ -113,9 +113,9 @@ TEST_F(Chat, VoteManagersLineIsEchoedWithoutABlankAndCutBetweenCharacters)
     ASSERT_EQ(sentText.size(), 1000);
     EXPECT_EQ(sentText.at(999), '\0') << "half a character was sent";
     EXPECT_EQ(GbkText::toUnicode(sentText.left(999)), QLatin1Char('a') + QString(499, QChar(0x4E2D)));
-    ASSERT_TRUE(waitFor([window] { return !window->noticeArea()->toPlainText().isEmpty(); }));
+    ASSERT_TRUE(waitFor([window] { return !window->chat().noticeArea()->toPlainText().isEmpty(); }));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\)张三\na"))
-                    .match(window->noticeArea()->toPlainText())
+                    .match(window->chat().noticeArea()->toPlainText())
                     .hasMatch());
 }
 

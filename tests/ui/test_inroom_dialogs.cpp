@@ -117,13 +117,13 @@ protected:
     }
     bool noticed(const QString &text)
     {
-        return waitFor([&] { return window_->noticeArea()->toPlainText().contains(text); }, 2s);
+        return waitFor([&] { return window_->chat().noticeArea()->toPlainText().contains(text); }, 2s);
     }
     // Notices are posted as they are made: delivered, they are there or not.
     bool noticedAtOnce(const QString &text)
     {
         QCoreApplication::sendPostedEvents();
-        return window_->noticeArea()->toPlainText().contains(text);
+        return window_->chat().noticeArea()->toPlainText().contains(text);
     }
 
     TestFolders folders_;

@@ -373,7 +373,7 @@ INSTANTIATE_TEST_SUITE_P(
                       zembrica->ShowMessage(QStringLiteral("第三条"));
                   },
                   [](MainWindow *w) {
-                      const QString shown = w->noticeArea()->toPlainText();
+                      const QString shown = w->chat().noticeArea()->toPlainText();
                       EXPECT_LT(shown.indexOf(QStringLiteral("第一条")), shown.indexOf(QStringLiteral("<b>bold</b>")));
                       EXPECT_LT(shown.indexOf(QStringLiteral("<b>bold</b>")), shown.indexOf(QStringLiteral("第三条")));
                       EXPECT_TRUE(shown.contains(QStringLiteral("<i>李四</i>")));
@@ -409,26 +409,26 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         EventCase{"WatchingScreenNamesTheSharer", ZEvent::WatchingScreen, nullptr,
                   [](MainWindow *w) {
-                      EXPECT_EQ(w->screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
+                      EXPECT_EQ(w->shares().screenNameField()->text(), QStringLiteral("正在观看王五的屏幕"));
                       EXPECT_EQ(w->watchedScreen().sharer(), QStringLiteral("王五"));
                   },
                   [] { return person(QStringLiteral("王五")); }},
         EventCase{"ScreenEndedClosesPictureInPicture", ZEvent::ScreenEnded,
                   [](MainWindow *w) {
                       w->watchedScreen().setSharer(QStringLiteral("王五"));
-                      w->screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
+                      w->shares().screenNameField()->setText(QStringLiteral("正在观看王五的屏幕"));
                       w->watchedScreen().setPictureInPictureShown(true);
                       w->videoWindow(27)->show();
                   },
                   [](MainWindow *w) {
                       EXPECT_FALSE(w->watchedScreen().isPictureInPictureShown());
                       EXPECT_TRUE(w->videoWindow(27)->isHidden());
-                      EXPECT_TRUE(w->screenNameField()->text().isEmpty());
+                      EXPECT_TRUE(w->shares().screenNameField()->text().isEmpty());
                       EXPECT_TRUE(w->watchedScreen().sharer().isEmpty());
                   }},
         EventCase{"WatchingDocumentNamesTheSharer", ZEvent::WatchingDocument, nullptr,
                   [](MainWindow *w) {
-                      EXPECT_EQ(w->documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
+                      EXPECT_EQ(w->shares().documentNameField()->text(), QStringLiteral("正在观看赵六的文档"));
                       EXPECT_EQ(w->watchedDocument().sharer(), QStringLiteral("赵六"));
                   },
                   [] { return person(QStringLiteral("赵六")); }},
@@ -489,11 +489,11 @@ INSTANTIATE_TEST_SUITE_P(
                       zembrica->roomUserLists().appendUser(user);
                   },
                   [](MainWindow *w) {
-                      ASSERT_EQ(w->userListWidget()->count(), 1);
-                      QListWidgetItem *row = w->userListWidget()->item(0);
+                      ASSERT_EQ(w->participants().listWidget()->count(), 1);
+                      QListWidgetItem *row = w->participants().listWidget()->item(0);
                       EXPECT_EQ(row->data(Qt::UserRole).toString(), QStringLiteral("<b>钱七</b>"));
                       QStringList shown;
-                      for (QLabel *label : w->userListWidget()->itemWidget(row)->findChildren<QLabel *>()) {
+                      for (QLabel *label : w->participants().listWidget()->itemWidget(row)->findChildren<QLabel *>()) {
                           if (!label->text().isEmpty()) {
                               shown << label->text();
                               EXPECT_EQ(label->textFormat(), Qt::PlainText);
@@ -525,19 +525,19 @@ TEST_F(MainWindowTest, NoticeLinesAreAddedAtTheEndAsOneRunningText)
     setName(sender, QStringLiteral("李四"));
     const QByteArray text = GbkText::fromUnicode(QStringLiteral("你好"));
     zembrica->ReceiveRemoteMSG(sender, text.constData(), text.size());
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("你好")); }));
     // The user put the cursor at the start and selected a word meanwhile.
-    QTextCursor start(window->noticeArea()->document());
+    QTextCursor start(window->chat().noticeArea()->document());
     start.movePosition(QTextCursor::Start);
     start.movePosition(QTextCursor::NextWord, QTextCursor::KeepAnchor);
-    window->noticeArea()->setTextCursor(start);
+    window->chat().noticeArea()->setTextCursor(start);
     zembrica->ShowMessage(QStringLiteral("第三条"));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("第三条")); }));
     // A chat line ends without a break: the next line runs on after it.
     const QRegularExpression shown(QStringLiteral("^\\(\\d\\d:\\d\\d:\\d\\d\\) 第一条\n\\(\\d\\d:\\d\\d:\\d\\d\\) 李四\n"
                                                   "你好\\(\\d\\d:\\d\\d:\\d\\d\\) 第三条\n$"));
-    EXPECT_TRUE(shown.match(window->noticeArea()->toPlainText()).hasMatch())
-        << window->noticeArea()->toPlainText().toStdString();
+    EXPECT_TRUE(shown.match(window->chat().noticeArea()->toPlainText()).hasMatch())
+        << window->chat().noticeArea()->toPlainText().toStdString();
 }
 
 TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
@@ -545,8 +545,8 @@ TEST_F(MainWindowTest, NoticesFromBeforeTheWindowAreShown)
     zembrica->ShowMessage(QStringLiteral("李四 已经登陆  ")); // added while no window exists
     MainWindow *window = open();
     zembrica->ShowMessage(QStringLiteral("王五 已经登陆  "));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("王五")); }));
-    const QString shown = window->noticeArea()->toPlainText();
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("王五")); }));
+    const QString shown = window->chat().noticeArea()->toPlainText();
     EXPECT_LT(shown.indexOf(QStringLiteral("李四 已经登陆")), shown.indexOf(QStringLiteral("王五 已经登陆")))
         << "kept-back lines come first";
 }
@@ -560,7 +560,7 @@ TEST_F(MainWindowTest, StartUpThreadPostsTheUserListOnceItIsComplete)
     }
     zembrica->roomState().userListComplete = 1; // the list arrived before the window existed
     MainWindow *window = open();
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 1; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 1; }, 5s));
 }
 
 // ---------------------------------------------------------------------------

@@ -303,6 +303,6 @@ TEST_F(MovieCommands, GivingTheFloorBackSwitchesTheOwnStreamsOffForEverybody)
     // The last four: audio, video, screen and document off, window 255.
     ASSERT_GE(offs.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(offs.end() - 4, offs.end()), (std::vector<std::string>{"1", "0", "4", "3"}));
-    ASSERT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().contains(QStringLiteral("您取消了自己的发言")); },
+    ASSERT_TRUE(waitFor([&] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("您取消了自己的发言")); },
                         2s));
 }

@@ -92,7 +92,7 @@ protected:
 
     bool noticeShows(const QString &text) const
     {
-        return window_->noticeArea()->toPlainText().contains(text);
+        return window_->chat().noticeArea()->toPlainText().contains(text);
     }
 
     TestFolders folders_;
@@ -138,7 +138,7 @@ TEST_F(ReconnectionTest, RestartedServerTakesTheChairmanBackIntoTheRoomWithHisSt
     for (const McuSimProcess::Frame &frame : server_.frames(Wire::SelectStream))
         EXPECT_GE(frame.ms - login.ms, 7000) << "a stream was selected before the restore";
     // The user list came back with the room.
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 }
 
 TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReportsStartOneLogin)
@@ -173,7 +173,7 @@ TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReports
     // Long enough for a second attempt to have shown itself: the restore.
     ASSERT_TRUE(waitFor([window] { return window->reconnectState() == ReconnectSchedule::State::Connected; }, 15s));
     EXPECT_EQ(server_.frames(Wire::Login).size(), 2u);
-    EXPECT_EQ(window->noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接")), 1);
+    EXPECT_EQ(window->chat().noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接")), 1);
 }
 
 TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnection)
@@ -193,7 +193,7 @@ TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnect
     const auto logins = server_.frames(Wire::Login);
     EXPECT_EQ(logins[0].connection, logins[1].connection);
     EXPECT_GE(logins[1].ms - logins[0].ms, 7000) << "the second attempt did not wait its 8 s";
-    EXPECT_EQ(window->noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")), 2);
+    EXPECT_EQ(window->chat().noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")), 2);
     EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
 }
 
@@ -217,13 +217,13 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
         ASSERT_TRUE(waitFor(
             [&] {
                 return window->statusLabel(3)->text() == QStringLiteral("未连接")
-                       && window->noticeArea()->toPlainText().count(notice) >= loss;
+                       && window->chat().noticeArea()->toPlainText().count(notice) >= loss;
             },
             10s));
         EXPECT_TRUE(waitsEightSeconds());
         // The label is set at once, the notice comes as a posted event.
-        EXPECT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().count(notice) == loss; }, 2s))
-            << window->noticeArea()->toPlainText().count(notice);
+        EXPECT_TRUE(waitFor([&] { return window->chat().noticeArea()->toPlainText().count(notice) == loss; }, 2s))
+            << window->chat().noticeArea()->toPlainText().count(notice);
         // The wait ends now: the login goes out and the room is entered again.
         window->reconnectTimer()->start(0);
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, loss + 1, 20s));
@@ -237,11 +237,11 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
     server_.command(QStringLiteral("drop"));
     const int noticesBefore = 4; // this loss's notice included
     ASSERT_TRUE(waitFor(
-        [&] { return waitsEightSeconds() && window->noticeArea()->toPlainText().count(notice) == noticesBefore; },
+        [&] { return waitsEightSeconds() && window->chat().noticeArea()->toPlainText().count(notice) == noticesBefore; },
         10s));
     server_.stop();
     window->reconnectTimer()->start(0);
-    ASSERT_TRUE(waitFor([&] { return window->noticeArea()->toPlainText().count(notice) == noticesBefore + 1; }, 60s))
+    ASSERT_TRUE(waitFor([&] { return window->chat().noticeArea()->toPlainText().count(notice) == noticesBefore + 1; }, 60s))
         << "the failed attempt was not reported";
     EXPECT_TRUE(waitsEightSeconds());
     EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));

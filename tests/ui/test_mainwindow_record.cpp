@@ -76,7 +76,7 @@ protected:
     MainWindow *open()
     {
         window_ = makePublishedWindow();
-        window_->setRecordFileChooser([this](const QString &suggested) {
+        window_->recording().setFileChooser([this](const QString &suggested) {
             suggestions_ << suggested;
             return nextFile_;
         });
@@ -136,7 +136,7 @@ TEST_P(RecordRefusals, ComeInTheirOrderAndANoChangesNothing)
     EXPECT_EQ(watcher.texts().size(), 1);
     EXPECT_EQ(offered(menu), before);
     EXPECT_TRUE(suggestions_.isEmpty());
-    EXPECT_EQ(window->recordBar(), nullptr);
+    EXPECT_EQ(window->recording().bar(), nullptr);
     (c.screen ? zembrica->mediaChannels().screenLink().recordScreen : zembrica->mediaChannels().videoLink().recordVideo) = false;
 }
 
@@ -181,7 +181,7 @@ TEST_F(RecordTest, ScreenRecordingStartedFromTheMenuIsStoppedFromTheBar)
     ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_TRUE(suggestions_.value(0).startsWith(QStringLiteral("./第一会议室(屏幕音视频录像)")));
     EXPECT_EQ(offered(screenMenu()), QStringList{QStringLiteral("停止录制")});
-    RecordBarDialog *bar = window->recordBar();
+    RecordBarDialog *bar = window->recording().bar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->timeText(), QStringLiteral("00:00:00"));
@@ -209,7 +209,7 @@ TEST_F(RecordTest, OneStopOnTheBarEndsBothRecordingsAndOneStopInTheMenuLeavesThe
     nextFile_ = folder_.filePath(QStringLiteral("camera.wmv"));
     window->OpenRecordVideo();
     ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen && zembrica->mediaChannels().videoLink().recordVideo);
-    RecordBarDialog *bar = window->recordBar();
+    RecordBarDialog *bar = window->recording().bar();
     ASSERT_NE(bar, nullptr);
 
     // The menu's stop of one leaves the bar for the other.
@@ -234,7 +234,7 @@ TEST_F(RecordTest, BarClockRestartsForEachRecording)
     ModalWatcher watcher(QStringLiteral("是"));
     nextFile_ = folder_.filePath(QStringLiteral("first.wmv"));
     window->OpenRecordScreen();
-    RecordBarDialog *bar = window->recordBar();
+    RecordBarDialog *bar = window->recording().bar();
     ASSERT_NE(bar, nullptr);
     QTime now(10, 0, 0);
     bar->setClock([&now] { return now; });
@@ -246,7 +246,7 @@ TEST_F(RecordTest, BarClockRestartsForEachRecording)
     now = now.addSecs(600);
     nextFile_ = folder_.filePath(QStringLiteral("second.wmv"));
     window->OpenRecordScreen();
-    EXPECT_EQ(window->recordBar(), bar);
+    EXPECT_EQ(window->recording().bar(), bar);
     EXPECT_EQ(bar->timeText(), QStringLiteral("00:00:00"));
     now = now.addSecs(5);
     bar->onTimeOut();
@@ -287,7 +287,7 @@ TEST_F(RecordTest, FileThatCannotBeWrittenIsReportedAndLeavesNoBar)
     ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 2; }, 2s));
     EXPECT_TRUE(watcher.texts().value(1).contains(QStringLiteral("无法创建录像文件")));
     EXPECT_EQ(offered(screenMenu()), QStringList{QStringLiteral("开始录制")});
-    EXPECT_EQ(window->recordBar(), nullptr);
+    EXPECT_EQ(window->recording().bar(), nullptr);
 }
 
 // ---------------------------------------------------------------------------
@@ -314,23 +314,23 @@ TEST_F(RecordTest, SentenceFromTheRecogniserBecomesANotice)
     }
     ASSERT_NE(captions, nullptr);
     captions->trigger(); // checked
-    ASSERT_NE(window->captionClient(), nullptr);
-    EXPECT_EQ(zembrica->audioRoom().captionClient(), window->captionClient());
-    const auto notices = [window] { return window->noticeArea()->toPlainText(); };
+    ASSERT_NE(window->captions().client(), nullptr);
+    EXPECT_EQ(zembrica->audioRoom().captionClient(), window->captions().client());
+    const auto notices = [window] { return window->chat().noticeArea()->toPlainText(); };
     ASSERT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 语音引擎加载成功")); }));
-    ASSERT_TRUE(waitFor([&] { return window->captionClient()->isCaptionsActive(); }));
+    ASSERT_TRUE(waitFor([&] { return window->captions().client()->isCaptionsActive(); }));
 
     // The room's sound, as the mixing thread hands it over.
     const std::vector<std::int16_t> frame(960, 100);
     for (int i = 0; i < 10; ++i)
-        window->captionClient()->AddAudioToQueue(frame.data(), 960);
+        window->captions().client()->AddAudioToQueue(frame.data(), 960);
     EXPECT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 你好，世界")); }));
 
     captions->trigger(); // unchecked: paused, the library stays
-    EXPECT_TRUE(window->captionClient()->isPaused());
+    EXPECT_TRUE(window->captions().client()->isPaused());
     EXPECT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 关闭实时语音转文字")); }));
     captions->trigger();
-    EXPECT_FALSE(window->captionClient()->isPaused());
+    EXPECT_FALSE(window->captions().client()->isPaused());
     EXPECT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("【实时语音识别文字】: 开始语音转文字")); }));
 
     window->shutdown();
@@ -345,14 +345,14 @@ TEST_F(RecordTest, MissingSpeechLibraryIsReportedOnce)
     model.close();
     MainWindow *window = open();
     window->OpenASR(); // unchecked entry: nothing
-    EXPECT_EQ(window->captionClient(), nullptr);
+    EXPECT_EQ(window->captions().client(), nullptr);
     QMenu *data = subMenu(window->menuBar()->actions(), QStringLiteral("数据功能"));
     QAction *captions = data->actions().at(1);
     ASSERT_EQ(captions->text(), QStringLiteral("实时语音转文字"));
     captions->trigger();
     captions->trigger();
     captions->trigger();
-    const auto notices = [window] { return window->noticeArea()->toPlainText(); };
+    const auto notices = [window] { return window->chat().noticeArea()->toPlainText(); };
     ASSERT_TRUE(waitFor([&] { return notices().contains(QStringLiteral("开始语音转文字")); }));
     EXPECT_EQ(notices().count(QStringLiteral("语音识别引擎加载失败")), 1);
     EXPECT_TRUE(captions->isChecked());

@@ -54,7 +54,7 @@ TEST(MainWindowScreenshot, TheChairmansWindowInTheFourTileLayout)
     zembrica->statistics().transfer.audioSendBytes = 4000;
     zembrica->statistics().transfer.videoSendBytes = 60000;
     window->Fbs();
-    ASSERT_TRUE(waitFor([&window] { return window->isVisible() && window->userListWidget()->count() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([&window] { return window->isVisible() && window->participants().listWidget()->count() == 3; }, 5s));
     ASSERT_TRUE(showsOnScreen(window->frameGeometry(), {window.get()}));
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
     ASSERT_FALSE(shot.isNull());

@@ -206,18 +206,18 @@ TEST_F(SignInTest, LevelBarsFollowTheMicrophoneAndTheSpeechEveryRefresh)
     microphone->stop();
     microphone->level = 2000;
     zembrica->audioRoom().output(0)->level = 5000;
-    EXPECT_TRUE(waitFor([this] { return window_->microphoneLevelBar()->value() == 2000; }, 2s));
-    EXPECT_TRUE(waitFor([this] { return window_->speakerLevelBar()->value() == 5000; }, 2s));
+    EXPECT_TRUE(waitFor([this] { return window_->controls().microphoneLevelBar()->value() == 2000; }, 2s));
+    EXPECT_TRUE(waitFor([this] { return window_->controls().speakerLevelBar()->value() == 5000; }, 2s));
 
     // Silence (below the bar's scale) empties a bar, a loud voice (above it) fills it.
     microphone->level = 0;
     zembrica->audioRoom().output(0)->level = 30000;
     window_->OnSoundValue();
-    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->minimum());
-    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->maximum());
+    EXPECT_EQ(window_->controls().microphoneLevelBar()->value(), window_->controls().microphoneLevelBar()->minimum());
+    EXPECT_EQ(window_->controls().speakerLevelBar()->value(), window_->controls().speakerLevelBar()->maximum());
     microphone->level = 32767;
     zembrica->audioRoom().output(0)->level = 12;
     window_->OnSoundValue();
-    EXPECT_EQ(window_->microphoneLevelBar()->value(), window_->microphoneLevelBar()->maximum());
-    EXPECT_EQ(window_->speakerLevelBar()->value(), window_->speakerLevelBar()->minimum());
+    EXPECT_EQ(window_->controls().microphoneLevelBar()->value(), window_->controls().microphoneLevelBar()->maximum());
+    EXPECT_EQ(window_->controls().speakerLevelBar()->value(), window_->controls().speakerLevelBar()->minimum());
 }

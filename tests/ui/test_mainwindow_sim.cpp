@@ -124,7 +124,7 @@ TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConn
     const long long enteredMs = server_.frames(Wire::EnterRoom).front().ms;
 
     // The start-up thread posts the user list once it is complete.
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
@@ -149,7 +149,7 @@ TEST_F(MeetingOnSimulatedServer, RemoteChatIsShownAsPlainText)
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     server_.command(QStringLiteral("chat 100bob <b>大家好</b><img src=x>"));
     EXPECT_TRUE(waitFor(
-        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
+        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
         5s));
 }
 
@@ -173,7 +173,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     // The chairman's interface state: the sixteen-tile wall.
     CInterfaceState state{};
@@ -195,9 +195,9 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
 
     // Somebody enters: the list grows and the notice says so.
     server_.command(QStringLiteral("join 300dave 1"));
-    EXPECT_TRUE(waitFor([window] { return window->userListWidget()->count() == 3; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 3; }, 5s));
     EXPECT_TRUE(waitFor(
-        [window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
+        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
 }
 
 TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRefusal)
@@ -315,7 +315,7 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
 
     // What the start dialog does for a sign-in of two seconds.
     window->signInChoices().setDurationSeconds(2);
@@ -356,7 +356,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->userListWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
     window->signInChoices().setDurationSeconds(60);
     window->StartSign();
     zembrica->records().sign().state = 1;
@@ -483,8 +483,8 @@ TEST_F(MeetingOnSimulatedServer, ChatLineArrivesAsSent)
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    window->chatInput()->setText(QStringLiteral("ab"));
-    QTest::mouseClick(window->sendButton(), Qt::LeftButton);
+    window->chat().chatInput()->setText(QStringLiteral("ab"));
+    QTest::mouseClick(window->chat().sendButton(), Qt::LeftButton);
     ASSERT_TRUE(server_.waitForFrames(Wire::Chat, 1, 5s));
     const McuSimProcess::Frame line = server_.frames(Wire::Chat).front();
     EXPECT_EQ(line.totalLength, 9 + static_cast<int>(sizeof(CChatHead)) + 6);
@@ -521,7 +521,7 @@ TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGive
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    QPushButton *speak = window->controlButton(1);
+    QPushButton *speak = window->controls().button(1);
     ASSERT_NE(speak, nullptr);
     EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
 
@@ -609,7 +609,7 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Screen).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("screen.wmv"));
-    window->setRecordFileChooser([file](const QString &) { return file; });
+    window->recording().setFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
     ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
@@ -644,7 +644,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     EXPECT_FALSE(waitFor([this] { return !server_.frames(Wire::Video).empty(); }, 500ms)) << "sent before the recording";
 
     const QString file = folder_.filePath(QStringLiteral("camera.wmv"));
-    window->setRecordFileChooser([file](const QString &) { return file; });
+    window->recording().setFileChooser([file](const QString &) { return file; });
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordVideo();
     ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
@@ -667,7 +667,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     server_.sendFrame(Wire::CameraAllowed, QByteArray(40, '\0'));
     // Messages are handled in order: once the chat line shows, so has the request.
     server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
-    ASSERT_TRUE(waitFor([window] { return window->noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
+    ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
                         5s));
     window->OpenRecordVideo();
     ASSERT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);

@@ -700,7 +700,7 @@ TEST_P(SplitScreenAtStartUp, FollowsTheStoredSettingForTheChairmanOnly)
     MainWindow *window = openShown();
     window->FinishMainWindows();
     QCoreApplication::sendPostedEvents();
-    const bool noticed = window->noticeArea()->toPlainText().contains(
+    const bool noticed = window->chat().noticeArea()->toPlainText().contains(
         QStringLiteral("按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
     EXPECT_EQ(noticed, row.noticeExpected);
     if (row.noticeExpected)

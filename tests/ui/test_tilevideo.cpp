@@ -244,8 +244,8 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     // The room's "already logged in" notices reach the window, also those
     // that came before it existed.
     EXPECT_TRUE(waitFor(
-        [&] { return window->noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")); }, 10s))
-        << window->noticeArea()->toPlainText().toStdString();
+        [&] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("李四 已经登陆")); }, 10s))
+        << window->chat().noticeArea()->toPlainText().toStdString();
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(0)) > emptyLevels + 2; }, 10s))
         << "tile 1 shows no decoded picture";
     EXPECT_TRUE(waitFor([&] { return distinctLevels(window->videoWindow(3)) > emptyLevels + 2; }, 10s))

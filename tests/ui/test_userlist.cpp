@@ -30,7 +30,7 @@ protected:
     // The stream icon of a row: "audio", "video", "file" or "screen".
     ClickedLabel *icon(int row, const QString &kind) const
     {
-        QListWidget *list = window_->userListWidget();
+        QListWidget *list = window_->participants().listWidget();
         for (ClickedLabel *label : list->itemWidget(list->item(row))->findChildren<ClickedLabel *>()) {
             if (label->property("property").toString() == kind)
                 return label;
@@ -84,12 +84,12 @@ TEST_P(UserListSize, TitleCountsEverybodyAndTheBoxEveryoneElse)
     MainWindow *window = openShown();
     window->SetTableData();
     EXPECT_EQ(window->userListDock()->windowTitle(), QStringLiteral("用户信息(%1人)").arg(GetParam().users));
-    EXPECT_EQ(window->userListWidget()->count(), GetParam().users);
+    EXPECT_EQ(window->participants().listWidget()->count(), GetParam().users);
     QStringList expected = {QStringLiteral("全部")};
     for (std::size_t i = 1; i < names.size(); ++i)
         expected << names[i];
-    EXPECT_EQ(items(window->recipientBox()), expected);
-    const QListWidgetItem *last = window->userListWidget()->item(GetParam().users - 1);
+    EXPECT_EQ(items(window->chat().recipientBox()), expected);
+    const QListWidgetItem *last = window->participants().listWidget()->item(GetParam().users - 1);
     EXPECT_EQ(last->data(Qt::UserRole).toString(), names.back());
     EXPECT_FALSE(last->flags() & Qt::ItemIsSelectable);
     EXPECT_EQ(last->sizeHint(), QSize(210, 42));
@@ -100,10 +100,10 @@ TEST_F(UserList, TheNewWindowsRecipientBoxEndsWithEverybody)
 {
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
-    EXPECT_EQ(items(window->recipientBox()),
+    EXPECT_EQ(items(window->chat().recipientBox()),
               (QStringList{QStringLiteral("全部"), QStringLiteral("李四"), QStringLiteral("全部")}));
     // The send button looks like the dock's buttons: its pictures are backgrounds.
-    const QString style = window->sendButton()->styleSheet();
+    const QString style = window->chat().sendButton()->styleSheet();
     EXPECT_TRUE(style.contains(QStringLiteral("background-image: url(:/images/button1.png)")));
     EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:hover{background-image: url(:/images/button2.png);}")));
     EXPECT_TRUE(style.contains(QStringLiteral("QPushButton:pressed{background-image: url(:/images/button3.png);}")));
@@ -127,7 +127,7 @@ TEST_F(UserList, IconsShowWhatIsPlayedAndNothingForAMissingStream)
     EXPECT_EQ(icon(1, QStringLiteral("video"))->pixmap(Qt::ReturnByValue).toImage(),
               picture(QStringLiteral(":/videono.bmp")));
     EXPECT_TRUE(icon(1, QStringLiteral("screen"))->pixmap(Qt::ReturnByValue).isNull());
-    const QList<QLabel *> labels = window->userListWidget()->itemWidget(window->userListWidget()->item(1))
+    const QList<QLabel *> labels = window->participants().listWidget()->itemWidget(window->participants().listWidget()->item(1))
                                        ->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_FALSE(labels.isEmpty());
     EXPECT_EQ(labels.first()->pixmap(Qt::ReturnByValue).toImage(), picture(QStringLiteral(":/chairman.bmp")));
@@ -295,17 +295,17 @@ TEST_F(UserList, ChosenRecipientStaysWhileThatUserIsHere)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("王五")});
     MainWindow *window = openShown();
     window->SetTableData();
-    window->recipientBox()->setCurrentText(QStringLiteral("王五"));
+    window->chat().recipientBox()->setCurrentText(QStringLiteral("王五"));
     addUsers({QStringLiteral("赵六")});
     window->SetTableData();
-    EXPECT_EQ(window->recipientBox()->currentText(), QStringLiteral("王五"));
+    EXPECT_EQ(window->chat().recipientBox()->currentText(), QStringLiteral("王五"));
     {
         std::vector<CPlayerData> users = zembrica->userListSnapshot();
         users.erase(users.begin() + 2);
         zembrica->roomUserLists().setUsers(users);
     }
     window->SetTableData();
-    EXPECT_EQ(window->recipientBox()->currentIndex(), 0);
+    EXPECT_EQ(window->chat().recipientBox()->currentIndex(), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,7 +326,7 @@ TEST_P(FindUser, OnlyAnExactNameIsFound)
     addUsers({QStringLiteral("张三"), QStringLiteral("李四"), QStringLiteral("李四光")});
     MainWindow *window = openShown();
     window->SetTableData();
-    QListWidget *list = window->userListWidget();
+    QListWidget *list = window->participants().listWidget();
     const QPoint onFirstRow = list->visualItemRect(list->item(0)).center();
     PopupWatcher popups(QStringLiteral("查找用户…"), QString::fromUtf8(GetParam().entered));
     ModalWatcher boxes;
@@ -357,22 +357,22 @@ TEST_F(UserList, DockHoldsItsButtonsAndLayoutMenu)
     const QStringList texts = {QStringLiteral("申请发言"), QStringLiteral(" 视频设置  "), QStringLiteral("分屏布局"),
                                QStringLiteral("监控设置"), QStringLiteral(" 音频设置  "), QStringLiteral("文件共享")};
     for (int i = 1; i <= 6; ++i) {
-        ASSERT_NE(window->controlButton(i), nullptr);
-        EXPECT_EQ(window->controlButton(i)->objectName(), QStringLiteral("pbutton%1").arg(i));
-        EXPECT_EQ(window->controlButton(i)->text(), texts[i - 1]);
+        ASSERT_NE(window->controls().button(i), nullptr);
+        EXPECT_EQ(window->controls().button(i)->objectName(), QStringLiteral("pbutton%1").arg(i));
+        EXPECT_EQ(window->controls().button(i)->text(), texts[i - 1]);
     }
     QStringList entries;
-    for (QAction *action : window->controlButton(3)->menu()->actions()) {
+    for (QAction *action : window->controls().button(3)->menu()->actions()) {
         if (!action->isSeparator())
             entries << action->text();
     }
     EXPECT_EQ(entries, (QStringList{QStringLiteral("十六分屏"), QStringLiteral("十二分屏"), QStringLiteral("九分屏"),
                                     QStringLiteral("八分屏"), QStringLiteral("六分屏"), QStringLiteral("四分屏"),
                                     QStringLiteral("二分屏"), QStringLiteral("一分屏"), QStringLiteral("分屏全屏")}));
-    window->controlButton(3)->menu()->actions().at(5)->trigger();
+    window->controls().button(3)->menu()->actions().at(5)->trigger();
     EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
-    EXPECT_EQ(window->microphoneButton()->objectName(), QStringLiteral("mic"));
-    EXPECT_EQ(window->playbackButton()->objectName(), QStringLiteral("mic"));
+    EXPECT_EQ(window->controls().microphoneButton()->objectName(), QStringLiteral("mic"));
+    EXPECT_EQ(window->controls().playbackButton()->objectName(), QStringLiteral("mic"));
 }
 
 TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
@@ -383,25 +383,25 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
     ASSERT_NE(sink, nullptr);
     sink->level = 5000; // the user speaks
     window->OnSoundValue();
-    ASSERT_EQ(window->microphoneLevelBar()->value(), 5000);
+    ASSERT_EQ(window->controls().microphoneLevelBar()->value(), 5000);
 
-    QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 0);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
-    EXPECT_EQ(window->microphoneSlider()->value(), 0);
-    EXPECT_EQ(window->microphoneButton()->icon().pixmap(20, 20).toImage(),
+    EXPECT_EQ(window->controls().microphoneSlider()->value(), 0);
+    EXPECT_EQ(window->controls().microphoneButton()->icon().pixmap(20, 20).toImage(),
               QIcon(QPixmap(QStringLiteral(":/micmute.bmp"))).pixmap(20, 20).toImage());
     // Half a second later the last peak is gone and the bar empty.
-    ASSERT_TRUE(waitFor([window] { return window->microphoneLevelBar()->value() < window->microphoneLevelBar()->minimum(); },
+    ASSERT_TRUE(waitFor([window] { return window->controls().microphoneLevelBar()->value() < window->controls().microphoneLevelBar()->minimum(); },
                         5s));
     EXPECT_EQ(sink->level.load(), 0);
     window->OnSoundValue();
-    EXPECT_LE(window->microphoneLevelBar()->value(), window->microphoneLevelBar()->minimum()) << "the bar stays empty";
-    EXPECT_TRUE(window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
+    EXPECT_LE(window->controls().microphoneLevelBar()->value(), window->controls().microphoneLevelBar()->minimum()) << "the bar stays empty";
+    EXPECT_TRUE(window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地麦克风的采集 \n")));
 
-    QTest::mouseClick(window->microphoneButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 1);
-    EXPECT_EQ(window->microphoneSlider()->value(), 100);
+    EXPECT_EQ(window->controls().microphoneSlider()->value(), 100);
     EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
 }
 
@@ -411,23 +411,23 @@ TEST_F(UserList, SwitchedOnAgainWithinTheCleanUpKeepsTheSliderUp)
     window->OpenCloseMIC();
     window->OpenCloseMIC();
     // The switch-off's clean-up comes after 500 ms and must leave it alone.
-    EXPECT_FALSE(waitFor([window] { return window->microphoneSlider()->value() != 100; }, 800ms));
+    EXPECT_FALSE(waitFor([window] { return window->controls().microphoneSlider()->value() != 100; }, 800ms));
 }
 
 TEST_F(UserList, PlaybackOffAndOn)
 {
     MainWindow *window = openShown();
-    QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().playbackButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().receiveAudio.load(), 0);
-    EXPECT_EQ(window->playbackSlider()->value(), 0);
+    EXPECT_EQ(window->controls().playbackSlider()->value(), 0);
     ASSERT_TRUE(waitFor([window] {
-        return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
+        return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经关闭本地声音的播放 \n"));
     }, 5s));
-    QTest::mouseClick(window->playbackButton(), Qt::LeftButton);
+    QTest::mouseClick(window->controls().playbackButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().receiveAudio.load(), 1);
-    EXPECT_EQ(window->playbackSlider()->value(), 100);
+    EXPECT_EQ(window->controls().playbackSlider()->value(), 100);
     EXPECT_TRUE(waitFor([window] {
-        return window->noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));
+        return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("提示：已经打开本地声音的播放 \n"));
     }, 5s));
 }
 

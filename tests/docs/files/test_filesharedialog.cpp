@@ -335,8 +335,8 @@ TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRea
     ASSERT_EQ(chunks.size(), 2u);
     EXPECT_EQ(chunks[1].payload.size(), 408 + 100000);
     EXPECT_EQ(requested(Wire::FileFinishOrDelete), std::vector<QByteArray>{"shrinking.bin"});
-    EXPECT_TRUE(waitFor([&] { return window_->noticeArea()->toPlainText().contains(QStringLiteral("shrinking.bin 上传失败")); }, 3s));
-    EXPECT_FALSE(window_->noticeArea()->toPlainText().contains(QStringLiteral("已成功上传")));
+    EXPECT_TRUE(waitFor([&] { return window_->chat().noticeArea()->toPlainText().contains(QStringLiteral("shrinking.bin 上传失败")); }, 3s));
+    EXPECT_FALSE(window_->chat().noticeArea()->toPlainText().contains(QStringLiteral("已成功上传")));
 }
 
 TEST_F(FileShareDialogTest, AnUploadGoesOnToItsEndWhenItsDialogGoes)

@@ -238,7 +238,7 @@ TEST_F(FileStoreOnSimulatedServer, ChairmanUploadsFilesInChunksAndDownloadsThemI
         EXPECT_EQ(readFile(local(QStringLiteral("down-") + name)), patterned(c.size));
         ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
         EXPECT_TRUE(waitFor([&] {
-            return window_->noticeArea()->toPlainText().contains(local(QStringLiteral("down-") + name) + QStringLiteral(" 已成功下载"));
+            return window_->chat().noticeArea()->toPlainText().contains(local(QStringLiteral("down-") + name) + QStringLiteral(" 已成功下载"));
         }, 5s));
     }
     EXPECT_EQ(proposals_, (QStringList{QStringLiteral("empty.bin"), QStringLiteral("one-chunk.bin"), QStringLiteral("two-chunks.bin"),
@@ -469,7 +469,7 @@ TEST_F(FileStoreOnSimulatedServer, OfferReachesExactlyTheChosenParticipants)
     EXPECT_TRUE(document.indexOf(QStringLiteral("userName=\"bob\"")) < document.indexOf(QStringLiteral("userName=\"dave\"")));
     EXPECT_FALSE(offer->isVisible());
     EXPECT_TRUE(waitFor([&] {
-        return window_->noticeArea()->toPlainText().contains(QStringLiteral("主席甲 对 bob dave 发送了:议程.pdf"));
+        return window_->chat().noticeArea()->toPlainText().contains(QStringLiteral("主席甲 对 bob dave 发送了:议程.pdf"));
     }, 5s));
 
     // The notice 71 reaches bob and dave, not carol.
@@ -557,7 +557,7 @@ TEST_F(FileStoreOnSimulatedServer, UploadGoesOnToItsEndWhenItsDialogCloses)
         EXPECT_EQ(server_.frames(Wire::FileUpload).size() - uploadsBefore, 11u) << "the head and ten chunks";
         EXPECT_TRUE(server_.frames(Wire::FileFinishOrDelete).empty()) << "nothing was called off";
         EXPECT_TRUE(waitFor([&] {
-            return window_->noticeArea()->toPlainText().contains(name + QStringLiteral(" 已成功上传"));
+            return window_->chat().noticeArea()->toPlainText().contains(name + QStringLiteral(" 已成功上传"));
         }, 5s));
 
         window_->OpenFileShare();
