@@ -53,7 +53,7 @@ int SessionMediaSink::drawWithLayoutHeld(const std::function<int()> &draw)
 {
     // Held for reading: the meeting window moves or resizes the tiles under
     // it for writing, and a draw must not land in a window being moved.
-    LayoutReadLocker layout(session_.layoutLock);
+    const LayoutReadLocker layout = session_.videoBindings().holdLayoutForDraw();
     return draw();
 }
 

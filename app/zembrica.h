@@ -13,14 +13,13 @@
 // which threads call them: the room state (roomstate.h), the stream settings
 // (streamsettings.h), the media statistics (mediastatistics.h), the file
 // store list (filestorelist.h), the meeting records, the play lists, the
-// room and user lists; the two decoder maps are guarded by
-// `decoderMapLock`, the video layout by `layoutLock`. Windows are
-// reached only through posted events (EventTarget) and calls queued to the
-// GUI thread.
+// room and user lists, the video bindings and the layout lock
+// (videobindings.h). Windows are reached only through posted events
+// (EventTarget) and calls queued to the GUI thread.
 //
 // The parts each say in their own header what they own and which threads
 // call them: records(), playLists(), roomUserLists(), audioRoom(),
-// mediaChannels(), cameras(), movie().
+// mediaChannels(), cameras(), movie(), videoBindings().
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
@@ -50,6 +49,7 @@
 #include "serversilencewatch.h"
 #include "sessionwindow.h"
 #include "streamsettings.h"
+#include "videobindings.h"
 #include "wire.h"
 
 #include <optional>
@@ -326,7 +326,7 @@ public:
     void dealVideoFrame(const char *payload, int length);
     void dealShareFrame(const char *payload, int length, std::uint8_t type);
 
-    // Video windows 0-28 bound to decoders (nameToDecoder, windowToDecoder).
+    // Video windows 0-28 bound to decoders (videoBindings()).
     void deliverVideoSetting(const char *name, int window);
     void OpenVideoPlayer(const char *name, int window);
     void OpenTurnVideoPlayer(const char *name, int window, bool captionLine);
@@ -358,10 +358,10 @@ public:
     // guarded inside; tests and tools read and fill them here).
     PlayLists &playLists() { return playLists_; }
 
-    // Remote video bindings (the decoder-map lock guards both maps).
-    mutable std::shared_mutex decoderMapLock;
-    std::multimap<std::string, CFFmpgLink *> nameToDecoder;
-    std::map<std::uint64_t, CFFmpgLink *> windowToDecoder;
+    // The remote video bound to the video windows, and the layout lock
+    // (guarded inside).
+    VideoBindings &videoBindings() { return videoBindings_; }
+    const VideoBindings &videoBindings() const { return videoBindings_; }
 
     // ---- audio room ----
     // The mixing thread, the speaker rings, the echo canceller, the caption
@@ -398,14 +398,6 @@ public:
     bool AddHasNoVideo(const char *name);
     // ---- end of cameras ----
 
-    // Video layout lock: written while tiles are rearranged, read around every
-    // draw (the media sink's drawWithLayoutHeld). Taken only through these
-    // two and the sink.
-    mutable std::shared_mutex layoutLock;
-    // Held by the meeting window while it moves or resizes tiles, so that no
-    // display thread draws meanwhile. Nests on one thread: showing tiles
-    // under it delivers resize events that hold it again.
-    LayoutWriteLocker holdVideoLayoutForChange() { return LayoutWriteLocker(layoutLock); }
 
     // ---- movie stream ----
     // The member's side of a chairman's movie: its receiver, rate and offer.
@@ -536,6 +528,7 @@ private:
     // Right after the sink its channels use: they go after every thread
     // and part declared below.
     MediaChannels mediaChannels_{&mediaSink_};
+    VideoBindings videoBindings_{mediaSink_};
     SessionMovieSink movieSink_{*this};
     // The cameras reach the session through their host; the network
     // camera's reader is joined before the host goes (declared after it).

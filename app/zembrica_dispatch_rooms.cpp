@@ -136,27 +136,16 @@ void Zembrica::dealChairmanCloseWindow(const char *payload, int length)
     const std::uint64_t windowId = meeting.windowIdOf(selection.window);
     if (!windowId)
         return; // no meeting window
-    std::string name;
-    {
-        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        const auto found = windowToDecoder.find(windowId);
-        if (found == windowToDecoder.end())
+    const QByteArray name = videoBindings_.unbindWindow(windowId, [this](CFFmpgLink &decoder, const QByteArray &user) {
+        if (user.isEmpty())
             return;
-        CFFmpgLink *decoder = found->second;
-        for (auto it = nameToDecoder.begin(); it != nameToDecoder.end(); ++it) {
-            if (it->second == decoder) {
-                name = it->first;
-                nameToDecoder.erase(it);
-                decoder->drawEnabled = false;
-                DisplayNoVideo(decoder);
-                break;
-            }
-        }
-    }
-    if (name.empty())
+        decoder.drawEnabled = false;
+        DisplayNoVideo(&decoder);
+    });
+    if (name.isEmpty())
         return;
     char field[Wire::kNameSize];
-    GbkText::writeFieldBytes(field, Wire::kNameSize, QByteArray(name.data(), static_cast<int>(name.size())));
+    GbkText::writeFieldBytes(field, Wire::kNameSize, name);
     if (!isHasVideoPlay(field)) {
         unSelectPlayer(field, Wire::KindVideo);
         postToMainWindow(ZEvent::UserListChanged);

@@ -16,16 +16,13 @@ void Zembrica::dealVideoFrame(const char *payload, int length)
         return; // shorter than its head
     const QByteArray sender = GbkText::readField(video.head.senderName, sizeof(video.head.senderName));
     const std::string key(sender.constData(), static_cast<std::size_t>(sender.size()));
-    {
-        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-        const auto range = nameToDecoder.equal_range(key);
-        for (auto it = range.first; it != range.second; ++it) {
-            ++statistics_.receivedVideoFrames;
-            ++statistics_.statusReceivedFrames;
-            it->second->HandleVideoFrame(video.packet, video.packetSize, statistics_.lostInTransmission, statistics_.lostInProcessing,
-                                         video.head.sequence, video.head.key, video.head.codec, statistics_.statusLostFrames);
-        }
-    }
+    videoBindings_.forEachDecoderOf(key, [this, &video](CFFmpgLink &decoder) {
+        ++statistics_.receivedVideoFrames;
+        ++statistics_.statusReceivedFrames;
+        decoder.HandleVideoFrame(video.packet, video.packetSize, statistics_.lostInTransmission,
+                                 statistics_.lostInProcessing, video.head.sequence, video.head.key, video.head.codec,
+                                 statistics_.statusLostFrames);
+    });
     statistics_.transfer.videoReceiveBytes += length;
 }
 

@@ -1,11 +1,6 @@
-// Remote video bound to the video windows 0-28.
-//
-// windowToDecoder: one decoder per native window, made the first time the
-// window shows video and kept for the whole run (so a pointer read under the
-// lock stays valid after it). nameToDecoder: the current bindings; the
-// dispatcher routes a user's frames to every decoder bound to his name.
-// Both maps change under decoderMapLock (write); messages go out after it is
-// released; widget changes are queued to the GUI thread.
+// The Parts' video functions over the session's video bindings
+// (VideoBindings): the bindings change there, under its lock; the messages
+// go out here after it, and widget changes are queued to the GUI thread.
 #include "zembrica.h"
 
 #include "ffmpeglink.h"
@@ -15,58 +10,9 @@
 #include <cstring>
 
 namespace {
-std::string nameKey(const char *name)
+QByteArray gbkName(const char *name)
 {
-    if (!name)
-        return std::string();
-    const QByteArray gbk = GbkText::readField(name, Wire::kNameSize);
-    return std::string(gbk.constData(), static_cast<std::size_t>(gbk.size()));
-}
-
-void eraseBindingsOf(std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder,
-                     std::string *previousName = nullptr)
-{
-    for (auto it = bindings.begin(); it != bindings.end();) {
-        if (it->second == decoder) {
-            if (previousName)
-                *previousName = it->first;
-            it = bindings.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-bool isBound(const std::multimap<std::string, CFFmpgLink *> &bindings, const CFFmpgLink *decoder)
-{
-    return std::any_of(bindings.begin(), bindings.end(), [decoder](const auto &entry) { return entry.second == decoder; });
-}
-
-// A decoder of its own for a window that has none yet, its display thread running.
-CFFmpgLink *createWindowDecoder(std::map<std::uint64_t, CFFmpgLink *> &windows, std::uint64_t id, MediaSink *sink)
-{
-    auto *decoder = new CFFmpgLink(sink);
-    decoder->SetWindowID(id);
-    windows.emplace(id, decoder);
-    decoder->decode_init_videoCodec();
-    decoder->CreateDisplayThread();
-    return decoder;
-}
-
-// Binds the sender's stream to a window's decoder (decoder-map lock held).
-// True when the window now waits for a first picture: a new stream, or one
-// the decoder has not been drawing.
-bool startStreamIn(CFFmpgLink *decoder, const char *name)
-{
-    bool awaiting = !decoder->drawEnabled || !decoder->showsPicture();
-    if (decoder->senderNameGbk() != GbkText::readField(name, Wire::kNameSize)) {
-        decoder->restartStream();
-        awaiting = true;
-    }
-    decoder->setSenderName(name);
-    if (awaiting)
-        decoder->awaitFirstPicture();
-    return awaiting;
+    return name ? GbkText::readField(name, Wire::kNameSize) : QByteArray();
 }
 
 // Until the first picture is drawn the window shows the no-video picture
@@ -95,15 +41,7 @@ CUserLoginData selectionRecord(int roomId, const char *name, std::uint8_t kind)
 
 void Zembrica::closeMediaChannels()
 {
-    std::vector<CFFmpgLink *> decoders;
-    {
-        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        for (const auto &entry : windowToDecoder)
-            decoders.push_back(entry.second);
-        windowToDecoder.clear();
-        nameToDecoder.clear();
-    }
-    for (CFFmpgLink *decoder : decoders) {
+    for (CFFmpgLink *decoder : videoBindings_.takeAll()) {
         decoder->Close();
         delete decoder;
     }
@@ -119,19 +57,12 @@ void Zembrica::requestUserVideo(const char *name)
 
 void Zembrica::stopUserVideo(const char *name)
 {
-    const std::string key = nameKey(name);
-    {
-        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        const auto range = nameToDecoder.equal_range(key);
-        for (auto it = range.first; it != range.second; ++it) {
-            CFFmpgLink *decoder = it->second;
-            decoder->drawEnabled = false;
-            decoder->setSenderName(nullptr);
-            DisplayNoVideo(decoder);
-            decoder->rotationBinding = false;
-        }
-        nameToDecoder.erase(key);
-    }
+    videoBindings_.unbindUser(gbkName(name), [this](CFFmpgLink &decoder) {
+        decoder.drawEnabled = false;
+        decoder.setSenderName(nullptr);
+        DisplayNoVideo(&decoder);
+        decoder.rotationBinding = false;
+    });
     SendCloseUserData(0, selectionRecord(roomState_.roomId, name, Wire::KindVideo));
 }
 
@@ -140,28 +71,9 @@ void Zembrica::deliverVideoSetting(const char *name, int window)
     const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
-
-    bool rebound = false;
-    bool awaiting = false;
-    {
-        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        CFFmpgLink *decoder = nullptr;
-        const auto found = windowToDecoder.find(id);
-        if (found != windowToDecoder.end()) {
-            decoder = found->second;
-            eraseBindingsOf(nameToDecoder, decoder);
-            rebound = true;
-        } else {
-            decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
-        }
-        nameToDecoder.emplace(nameKey(name), decoder);
-        awaiting = startStreamIn(decoder, name);
-        decoder->SetFpPosition(window);
-        decoder->rotationBinding = false;
-        decoder->drawEnabled = true;
-    }
-    showBoundWindow(*this, window, awaiting);
-    if (rebound)
+    const VideoBindings::BindResult bound = videoBindings_.bind(id, window, name, VideoBindings::Binder::Selection);
+    showBoundWindow(*this, window, bound.awaiting);
+    if (bound.rebound)
         postToMainWindow(ZEvent::UserListChanged);
 }
 
@@ -176,31 +88,14 @@ void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLin
     const std::uint64_t id = meeting.windowIdOf(window);
     if (!id || !name)
         return;
-
-    std::string previous;
-    bool previousUnwatched = false;
-    bool awaiting = false;
-    {
-        std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-        CFFmpgLink *decoder = nullptr;
-        const auto found = windowToDecoder.find(id);
-        if (found != windowToDecoder.end()) {
-            decoder = found->second;
-            eraseBindingsOf(nameToDecoder, decoder, &previous);
-            previousUnwatched = !previous.empty() && previous != nameKey(name) && nameToDecoder.count(previous) == 0;
-        } else {
-            decoder = createWindowDecoder(windowToDecoder, id, mediaSink());
-        }
-        nameToDecoder.emplace(nameKey(name), decoder);
-        awaiting = startStreamIn(decoder, name);
-        decoder->SetFpPosition(window);
-        decoder->drawEnabled = true;
-        decoder->rotationBinding = true;
-        decoder->textLineOn = captionLine;
+    const VideoBindings::BindResult bound =
+        videoBindings_.bind(id, window, name, VideoBindings::Binder::Rotation, captionLine);
+    showBoundWindow(*this, window, bound.awaiting);
+    if (!bound.previousUnwatched.isEmpty()) {
+        char previous[Wire::kNameSize];
+        GbkText::writeFieldBytes(previous, Wire::kNameSize, bound.previousUnwatched);
+        SendCloseUserData(0, selectionRecord(roomState_.roomId, previous, Wire::KindVideo));
     }
-    showBoundWindow(*this, window, awaiting);
-    if (previousUnwatched)
-        SendCloseUserData(0, selectionRecord(roomState_.roomId, previous.c_str(), Wire::KindVideo));
     requestUserVideo(name);
 }
 
@@ -222,33 +117,22 @@ void Zembrica::followTilePicture(std::uint64_t windowId)
         const int index = meeting.windowIndexOf(windowId);
         if (index < 0)
             return;
-        bool drawing = false;
-        bool showing = false;
-        {
-            std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-            const auto found = windowToDecoder.find(windowId);
-            if (found == windowToDecoder.end())
-                return;
-            drawing = found->second->drawEnabled;
-            showing = found->second->showsPicture();
-        }
-        if (!showing)
+        const std::optional<VideoBindings::DrawState> state = videoBindings_.drawState(windowId);
+        if (!state)
+            return;
+        if (!state->showing)
             w->showNoVideoPicture(index);
-        else if (drawing)
+        else if (state->drawing)
             w->setVideoWindowUpdates(index, false);
     });
 }
 
 void Zembrica::DeleteVideoPlay(const char *name)
 {
-    const std::string key = nameKey(name);
-    std::unique_lock<std::shared_mutex> lock(decoderMapLock);
-    const auto range = nameToDecoder.equal_range(key);
-    for (auto it = range.first; it != range.second; ++it) {
-        it->second->drawEnabled = false;
-        DisplayNoVideo(it->second);
-    }
-    nameToDecoder.erase(key);
+    videoBindings_.unbindUser(gbkName(name), [this](CFFmpgLink &decoder) {
+        decoder.drawEnabled = false;
+        DisplayNoVideo(&decoder);
+    });
 }
 
 void Zembrica::CloseAllVideo()
@@ -264,20 +148,13 @@ void Zembrica::CloseAllVideo()
 
 bool Zembrica::isHasVideoPlay(const char *name) const
 {
-    const std::string key = nameKey(name);
-    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-    const auto range = nameToDecoder.equal_range(key);
-    return std::any_of(range.first, range.second, [](const auto &entry) { return !entry.second->rotationBinding; });
+    return videoBindings_.isSelected(gbkName(name));
 }
 
 bool Zembrica::isHasVideo(int window) const
 {
     const std::uint64_t id = meeting.windowIdOf(window);
-    if (!id)
-        return false;
-    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-    const auto found = windowToDecoder.find(id);
-    return found != windowToDecoder.end() && isBound(nameToDecoder, found->second);
+    return id && videoBindings_.isWindowBound(id);
 }
 
 int Zembrica::SearchWindowID(int start, int count) const
@@ -301,14 +178,7 @@ int Zembrica::GetVideoSel(CFFmpgLink *decoder) const
 {
     if (!decoder)
         return 0;
-    std::uint64_t id = 0;
-    {
-        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-        for (const auto &entry : windowToDecoder) {
-            if (entry.second == decoder)
-                id = entry.first;
-        }
-    }
+    const std::uint64_t id = videoBindings_.windowOf(decoder);
     if (!id)
         return 0;
     return meeting.windowIndexOf(id);
@@ -317,48 +187,34 @@ int Zembrica::GetVideoSel(CFFmpgLink *decoder) const
 void Zembrica::ReceiveTextLine(int window, bool on)
 {
     const std::uint64_t id = meeting.windowIdOf(window);
-    if (!id)
-        return;
-    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-    const auto found = windowToDecoder.find(id);
-    if (found != windowToDecoder.end() && isBound(nameToDecoder, found->second))
-        found->second->textLineOn = on;
+    if (id)
+        videoBindings_.setCaptionLine(id, on);
 }
 
 std::vector<std::pair<QByteArray, int>> Zembrica::chairmanVideoSelections() const
 {
     std::vector<std::pair<QByteArray, int>> selections;
-    std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-    // The multimap keeps the bindings in name order.
-    for (const auto &entry : nameToDecoder) {
-        if (entry.second->rotationBinding)
-            continue;
-        const int index = meeting.windowIndexOf(entry.second->windowID());
-        selections.emplace_back(QByteArray(entry.first.data(), static_cast<int>(entry.first.size())),
-                                index < 0 ? 0 : index);
+    for (const auto &selection : videoBindings_.selections()) {
+        const int index = meeting.windowIndexOf(selection.second);
+        selections.emplace_back(selection.first, index < 0 ? 0 : index);
     }
     return selections;
 }
 
 void Zembrica::SendChairmanSendTextLine(const char *newcomer)
 {
-    int captionWindow = -1;
-    {
-        std::shared_lock<std::shared_mutex> lock(decoderMapLock);
-        for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
-            const std::uint64_t id = meeting.windowIdOf(index);
-            if (!id)
-                continue;
-            const auto found = windowToDecoder.find(id);
-            if (found == windowToDecoder.end() || !isBound(nameToDecoder, found->second))
-                continue;
-            if (found->second->textLineOn)
-                captionWindow = index;
-            break; // only the first bound window counts
-        }
+    // Only the first bound window counts.
+    for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
+        const std::uint64_t id = meeting.windowIdOf(index);
+        if (!id)
+            continue;
+        const std::optional<bool> captionLine = videoBindings_.captionLine(id);
+        if (!captionLine)
+            continue;
+        if (*captionLine)
+            SendTextLine(index, 1, newcomer);
+        return;
     }
-    if (captionWindow >= 0)
-        SendTextLine(captionWindow, 1, newcomer);
 }
 
 void Zembrica::prepareShareDecoder(CFFmpgLink *channel, bool document)

@@ -445,12 +445,11 @@ struct MeetingFigures {
 std::vector<CFFmpgLink *> crowdChannels(const std::vector<QByteArray> &names)
 {
     std::vector<CFFmpgLink *> channels;
-    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
     for (const QByteArray &name : names) {
-        const auto found = zembrica->nameToDecoder.find(name.toStdString());
-        if (found == zembrica->nameToDecoder.end())
+        const std::vector<CFFmpgLink *> bound = zembrica->videoBindings().decodersOf(name);
+        if (bound.empty())
             return {};
-        channels.push_back(found->second);
+        channels.push_back(bound.front());
     }
     return channels;
 }

@@ -12,7 +12,6 @@
 #include "fullscreendlg.h"
 #include "screencap.h"
 #include "gbktext.h"
-#include "layoutlock.h"
 #include "livecaptions.h"
 #include "localrecording.h"
 #include "messagesound.h"
@@ -142,14 +141,6 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 
     readTitle();
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
-    fullScreenDlg_ = new FullScreenDlg(this);
-    connect(fullScreenDlg_, &FullScreenDlg::doubleClicked, this, [this] {
-        if (isTwoMonitor)
-            leaveTwoMonitors();
-    });
-    connect(fullScreenDlg_, &FullScreenDlg::escapePressed, this, &MainWindow::onHostEscape);
-    // Full screen covers the meeting window's tiles but the one it shows.
-    fullScreenDlg_->installEventFilter(this);
     leaveWallFullScreen_ = [this] {
         if (session_.meeting.isFullVideo)
             FP_FullScreen();
@@ -176,7 +167,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     buildDocks();
 
     // Asking for the ids makes the windows native, which the decoders draw into.
-    const QList<QLabel *> &windows = wall_->windows();
+    const QList<QLabel *> &windows = wall_->windows().windows();
     for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
         session_.meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
@@ -185,9 +176,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     startCamera();
 
     startFinishPlayerThread();
-    isOneVideoMax = false;
     session_.meeting.isFullVideo = false;
-    isHideDock = false;
     // After the participants: the box ends with "全部" until the list is
     // rebuilt (which puts "全部" first).
     chat_->recipientBox()->addItem(QStringLiteral("全部"));
@@ -212,8 +201,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 MainWindow::~MainWindow()
 {
     // A page or tile shown full screen goes home while the window is whole.
-    fullScreenDlg_->moveNormal();
-    fullScreenDlg_->moveNormalTwoMonitor();
+    wall_->giveBackAll();
     // Nothing may post to or queue calls on this window any more.
     session_.withdrawMainWindow(this);
     releaseFloatingWindows();
@@ -293,17 +281,17 @@ void MainWindow::buildTabs()
 
 void MainWindow::InitVideoLay()
 {
-    wall_ = std::make_unique<VideoWall>(*videoPage_, *videoGrid_, *this);
+    makeVideoWall();
 }
 
 void MainWindow::InitScreenLay()
 {
-    wall_->addPictureInPicture(shares_->makeLabel(false, *screenPage_, *this), QStringLiteral("video32"));
+    wall_->addSharePage(VideoWall::SharePage::Screen, shares_->makeLabel(false, *screenPage_, *this), screenShare_);
 }
 
 void MainWindow::InitFileLay()
 {
-    wall_->addPictureInPicture(shares_->makeLabel(true, *documentPage_, *this), QStringLiteral("video33"));
+    wall_->addSharePage(VideoWall::SharePage::Document, shares_->makeLabel(true, *documentPage_, *this), documentShare_);
 }
 
 void MainWindow::SetOneScreen()
@@ -340,7 +328,7 @@ void MainWindow::buildDocks()
     localVideoLabel_->setScaledContents(true);
     localVideoLabel_->setStyleSheet(QStringLiteral("QLabel { border: 1px solid rgb(135,136,140); }"));
     localVideoDock_->setWidget(localVideoLabel_);
-    localVideoLabel_->installEventFilter(this);
+    wall_->watchLocalPreview(*localVideoLabel_);
     localVideoDock_->setStyleSheet(dockStyle);
 
     userControlDock_ = makeDock(QStringLiteral("用户控制"));
@@ -969,12 +957,12 @@ void MainWindow::releaseAudioDevices()
 
 QLabel *MainWindow::videoWindow(int number) const
 {
-    return wall_ ? wall_->window(number) : nullptr;
+    return wall_ ? wall_->windows().window(number) : nullptr;
 }
 
 void MainWindow::SetUnvisible_video_all()
 {
-    wall_->hideAll();
+    wall_->windows().hideAll();
 }
 
 void MainWindow::hide_video_all()
@@ -984,17 +972,7 @@ void MainWindow::hide_video_all()
 
 void MainWindow::placeTiles(int count)
 {
-    wall_->place(count);
-    static const QMap<int, QString> tabTexts = {
-        {1, QStringLiteral("视频一分屏")},     {2, QStringLiteral(" 视频二分屏")},
-        {4, QStringLiteral(" 视频四分屏")},    {6, QStringLiteral(" 视频六分屏")},
-        {8, QStringLiteral(" 视频八分屏")},    {9, QStringLiteral(" 视频九分屏")},
-        {12, QStringLiteral(" 视频十二分屏")}, {16, QStringLiteral(" 视频十六分屏")},
-        {25, QStringLiteral(" 视频二十五分屏")},
-    };
-    if (tabWidget_)
-        tabWidget_->setTabText(0, tabTexts.value(count));
-    session_.meeting.curVideoNum = count;
+    wall_->placeTiles(count);
 }
 
 void MainWindow::SetOneVideo()
@@ -1042,44 +1020,15 @@ void MainWindow::SetTwentyFiveVideo()
     placeTiles(25);
 }
 
-void MainWindow::openLayout(PlaceFunction place)
-{
-    // A tile shown full screen goes back to the wall before the wall is laid
-    // out anew (the host would otherwise keep a tile the layout has hidden).
-    if (isOneVideoMax) {
-        fullScreenDlg_->moveNormal();
-        isOneVideoMax = false;
-    }
-    // Laying out the wall hides the pictures in pictures: they close with
-    // their video, so that "视频画中画" opens them again at the first click.
-    closePictureInPicture(screenShare_);
-    closePictureInPicture(documentShare_);
-    {
-        // No display thread draws while the tiles move. Showing and laying
-        // out the tiles delivers their resize events right here, and the
-        // resize handler takes the same lock: the guard makes that nesting safe.
-        const LayoutWriteLocker layout = session_.holdVideoLayoutForChange();
-        for (QDockWidget *dock : {localVideoDock_, userListDock_, textDock_, userControlDock_})
-            dock->show();
-        menuBar()->show();
-        (this->*place)();
-        wall_->settle();
-    }
-    if (tabWidget_->currentIndex() != 0)
-        tabWidget_->setCurrentIndex(0);
-    const char noName[Wire::kNameSize] = {};
-    session_.SendChairmanInterfaceSelUserData(noName);
-}
-
-void MainWindow::OpenOneVideo() { openLayout(&MainWindow::SetOneVideo); }
-void MainWindow::OpenTwoVideo() { openLayout(&MainWindow::SetTwoVideo); }
-void MainWindow::OpenFourVideo() { openLayout(&MainWindow::SetFourVideo); }
-void MainWindow::OpenSixVideo() { openLayout(&MainWindow::SetSixVideo); }
-void MainWindow::OpenEightVideo() { openLayout(&MainWindow::SetEightVideo); }
-void MainWindow::OpenNineVideo() { openLayout(&MainWindow::SetNineVideo); }
-void MainWindow::OpenTwelveVideo() { openLayout(&MainWindow::SetTwelveVideo); }
-void MainWindow::OpenSixteenVideo() { openLayout(&MainWindow::SetSixteenVideo); }
-void MainWindow::OpenTwentyFiveVideo() { openLayout(&MainWindow::SetTwentyFiveVideo); }
+void MainWindow::OpenOneVideo() { wall_->openLayout(1); }
+void MainWindow::OpenTwoVideo() { wall_->openLayout(2); }
+void MainWindow::OpenFourVideo() { wall_->openLayout(4); }
+void MainWindow::OpenSixVideo() { wall_->openLayout(6); }
+void MainWindow::OpenEightVideo() { wall_->openLayout(8); }
+void MainWindow::OpenNineVideo() { wall_->openLayout(9); }
+void MainWindow::OpenTwelveVideo() { wall_->openLayout(12); }
+void MainWindow::OpenSixteenVideo() { wall_->openLayout(16); }
+void MainWindow::OpenTwentyFiveVideo() { wall_->openLayout(25); }
 
 // ---------------------------------------------------------------------------
 // Screen and document display
@@ -1098,19 +1047,12 @@ void MainWindow::clearSharePicture(int tabIndex)
 
 void MainWindow::setVideoWindowUpdates(int window, bool enabled)
 {
-    if (QLabel *label = videoWindow(window))
-        label->setUpdatesEnabled(enabled);
-    // A window was bound: its new decoder learns whether it is seen.
-    scheduleWindowsSeenUpdate();
+    wall_->setVideoWindowUpdates(window, enabled);
 }
 
 void MainWindow::showNoVideoPicture(int window)
 {
-    // Tiles, bars and picture-in-picture windows alike.
-    if (QLabel *label = videoWindow(window)) {
-        label->setUpdatesEnabled(true);
-        label->setPixmap(QPixmap(QStringLiteral(":/bg.bmp")));
-    }
+    wall_->showNoVideoPicture(window);
 }
 
 void MainWindow::showShareTab(int tabIndex)
@@ -1155,36 +1097,14 @@ void MainWindow::OpenScreenRGBYUV(int mode)
     shares_->setScreenPictureMode(mode);
 }
 
-void MainWindow::togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal)
-{
-    if (share.sharer().isEmpty()) {
-        showInformation(refusal);
-        return;
-    }
-    char name[Wire::kNameSize];
-    GbkText::writeField(name, Wire::kNameSize, share.sharer());
-    QLabel *window = videoWindow(share.pipWindow());
-    if (share.isPictureInPictureShown()) {
-        closePictureInPicture(share);
-    } else {
-        window->show();
-        session_.OpenVideoPlayer(name, share.pipWindow());
-        window->setGeometry(host->width() - 200, host->height() - 200, 200, 200);
-        share.setPictureInPictureShown(true);
-    }
-    session_.postToMainWindow(ZEvent::UserListChanged);
-}
-
 void MainWindow::SetScreenVideo()
 {
-    togglePictureInPicture(screenShare_, screenShareLabel(),
-                           QStringLiteral("画中画视频必须要在切出屏幕共享后才能观看对方的视频"));
+    wall_->togglePictureInPicture(VideoWall::SharePage::Screen);
 }
 
 void MainWindow::SetFileVideo()
 {
-    togglePictureInPicture(documentShare_, documentShareLabel(),
-                           QStringLiteral("画中画视频必须要在切出文档共享后才能观看对方的视频"));
+    wall_->togglePictureInPicture(VideoWall::SharePage::Document);
 }
 
 // ---------------------------------------------------------------------------
@@ -1334,7 +1254,7 @@ bool MainWindow::event(QEvent *event)
     case QEvent::Hide:
     case QEvent::WindowStateChange:
         // Shown, hidden, minimised or restored: the tiles' pictures follow.
-        scheduleWindowsSeenUpdate();
+        wall_->scheduleWindowsSeenUpdate();
         return QMainWindow::event(event);
     default:
         return QMainWindow::event(event);
@@ -1424,20 +1344,11 @@ void MainWindow::openOrderedVideo(const ZEvent::WindowOrder &order)
     session_.OpenVideoPlayer(name, order.windowIndex);
 }
 
-void MainWindow::closePictureInPicture(WatchedShare &share)
-{
-    if (!share.isPictureInPictureShown())
-        return;
-    // Its user's video is no longer asked for unless another window shows it.
-    close_video(share.pipWindow());
-    videoWindow(share.pipWindow())->hide();
-    share.setPictureInPictureShown(false);
-}
-
 void MainWindow::endWatchedStream(WatchedShare &share)
 {
-    closePictureInPicture(share);
-    shares_->forgetWatched(&share == &documentShare_);
+    const bool document = &share == &documentShare_;
+    wall_->closePictureInPicture(document ? VideoWall::SharePage::Document : VideoWall::SharePage::Screen);
+    shares_->forgetWatched(document);
 }
 
 void MainWindow::showDocumentPage(const ZEvent::DocumentPage &page)

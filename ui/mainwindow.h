@@ -4,7 +4,8 @@
 // docks, menus, tool bars, status bar, splash and the periodic timers. Parts
 // with state of their own are controllers it owns, one header each, given
 // the session's parts they use:
-// - VideoWall (videowall.h): the video windows and the layouts;
+// - VideoWall (videowall.h): the video windows, layouts, tile menus, full
+//   screen, two monitors, split-screen sync and picture in picture;
 // - ShareTabs (sharetabs.h): the screen and document tabs' labels, names
 //   and pictures; WatchedShare (watchedshare.h): a share's sharer and its
 //   picture in picture;
@@ -207,10 +208,12 @@ public slots:
     void UpdateSignData();
 
     // ---- tiles, full screen and split-screen sync ----
-    // (mainwindow_tiles.cpp, mainwindow_fullscreen.cpp)
+    // The video wall (videowall.h) holds them; the Parts' commands below
+    // call it (mainwindow_wall.cpp).
 public:
+    VideoWall &videoWall() { return *wall_; }
     // The one host that shows a widget full screen or on the second monitor.
-    FullScreenDlg *fullScreenDlg() const { return fullScreenDlg_; }
+    FullScreenDlg *fullScreenDlg() const;
     QWidget *videoPage() const { return videoPage_; }
     // Whether the label is one of the 29 video windows.
     bool isIncludeWidget(const QWidget *label, bool unused = false) const;
@@ -219,33 +222,15 @@ public:
     // The window's video stops showing its user (picture untouched).
     void close_video(int window);
     void EnterOneVideoMax(QWidget *widget);
-    // The movie windows' full screen. It shares the page's full-screen flag,
-    // so Escape and the page's command bring their picture back too.
-    void toggleMovieFullScreen(QWidget *picture);
-    bool isMovieFullScreen() const;
     void EnterkeyEscape();
-    // The caption line of the tile selVideoWinId.
+    // The caption line of the video wall's selected tile.
     bool ReturnSelTextLine();
     void SetTextLine();
     void SendTextLine();
 
-    // Native id of the tile whose menu was opened last (the tile menu's
-    // commands act on it).
-    std::uint64_t selectedTileId() const { return selVideoWinId; }
-    void selectTile(std::uint64_t windowId) { selVideoWinId = windowId; }
-    // One tile fills the page, the docks are hidden by the full screen, the
-    // wall is split onto the second monitor.
-    bool isOneTileMaximized() const { return isOneVideoMax; }
-    bool areDocksHidden() const { return isHideDock; }
-    bool isOnTwoMonitors() const { return isTwoMonitor != 0; }
-    // Marks the wall as split without a second screen (tests of what the
-    // split screen refuses).
-    void markOnTwoMonitors(bool on) { isTwoMonitor = on ? 1 : 0; }
-
 public slots:
-    // Tile menu: closes the video of the tile selVideoWinId.
+    // Tile menu: closes the video of the selected tile.
     void close_video();
-    void OpenUserVideo();
     void sel_textline();
     void fullScreen_video();
     void FP_FullScreen();
@@ -261,44 +246,13 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    void EnterVideoMenu(QLabel *tile);
-    void EnterScreenMenu(QLabel *label);
-    void EnterFileMenu(QLabel *label);
-    QMenu *preparedMenu(QMenu **menu);
-    void resizeTileDrawing(QLabel *tile);
-    // Tells every video window's decoder, and the camera's preview, whether
-    // its window can be seen (shown, its window not minimised, not covered
-    // by the full-screen host): pictures nobody sees are not drawn. Runs once
-    // the event loop is back, after whatever changed has settled.
-    void scheduleWindowsSeenUpdate();
-    void updateWindowsSeen();
-    bool windowsSeenUpdateQueued_ = false;
+    // What the video wall asks of this window.
+    void makeVideoWall();
     void rescaleDocumentPage();
-    void onDoubleClick(QWidget *widget);
-    void leaveTwoMonitors();
-    void onHostEscape();
-    // The whole page or one tile (or a movie's picture) back from full screen.
-    void leaveFullScreen();
-    // The decoder of the tile selVideoWinId when it is bound to a user.
-    CFFmpgLink *selectedTileDecoder() const;
-    // Removes the window's binding; the user it showed (GBK), empty for none.
-    QByteArray unbindWindow(int window);
-    void switchSplitScreenOn(bool storeSetting);
     // The movie windows' way to the host (mainwindow_movie.cpp).
     std::function<void(QWidget *)> movieFullScreenToggle();
     std::function<bool()> movieFullScreenShown();
-    void switchSplitScreenOff();
 
-    std::uint64_t selVideoWinId = 0;
-    bool isOneVideoMax = false;
-    bool isHideDock = false;
-    int isTwoMonitor = 0;
-    FullScreenDlg *fullScreenDlg_ = nullptr;
-    QMenu *tileMenu_ = nullptr;
-    QMenu *screenMenu_ = nullptr;
-    QMenu *fileMenu_ = nullptr;
-    QPointer<QWidget> dragSource;
-    QPointer<QWidget> dropTarget;
     QTimer *splitScreenTimer_ = nullptr;
     // The document page as it arrived, scaled anew to the label's size.
     QImage documentPageSource_;
@@ -638,8 +592,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    using PlaceFunction = void (MainWindow::*)();
-
     // Construction steps.
     void readTitle();
     void buildTabs();
@@ -683,15 +635,11 @@ private:
     void SetTwelveVideo();
     void SetSixteenVideo();
     void SetTwentyFiveVideo();
-    void openLayout(PlaceFunction place);
 
     // Event handlers.
     void applyInterfaceState(const CInterfaceState &state);
     void endWatchedStream(WatchedShare &share);
-    // The share's picture-in-picture window closes its video and hides.
-    void closePictureInPicture(WatchedShare &share);
     void showDocumentPage(const ZEvent::DocumentPage &page);
-    void togglePictureInPicture(WatchedShare &share, QLabel *host, const QString &refusal);
     void showImportantNotice(const QString &text);
 
     void answerSpeakRequest(const QByteArray &gbkRequester);
@@ -714,7 +662,7 @@ private:
     QGridLayout *videoGrid_ = nullptr;
     QGridLayout *screenGrid_ = nullptr;
     QGridLayout *documentGrid_ = nullptr;
-    // The video windows and the wall's layouts.
+    // The video windows, their layouts, menus and full screen.
     std::unique_ptr<VideoWall> wall_;
     std::unique_ptr<ShareTabs> shares_;
     WatchedShare screenShare_;

@@ -27,7 +27,6 @@
 #include <QSystemTrayIcon>
 
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -193,18 +192,10 @@ ReconnectionController::Session MainWindow::reconnectionSession()
         // Audio, then documents, then screens, as the play lists hold them.
         session.selectPlayer();
         // Then the video of every user shown in a window; a user shown in two
-        // windows is asked for once. The selections go out after the lock.
-        std::vector<std::string> watched;
-        {
-            std::shared_lock<std::shared_mutex> lock(session.decoderMapLock);
-            for (const auto &binding : session.nameToDecoder) {
-                if (watched.empty() || watched.back() != binding.first)
-                    watched.push_back(binding.first);
-            }
-        }
-        for (const std::string &name : watched) {
+        // windows is asked for once.
+        for (const QByteArray &name : session.videoBindings().watchedUsers()) {
             char field[Wire::kNameSize];
-            GbkText::writeFieldBytes(field, Wire::kNameSize, QByteArray::fromStdString(name));
+            GbkText::writeFieldBytes(field, Wire::kNameSize, name);
             session.selectPlayer(field, Wire::KindVideo);
         }
     };

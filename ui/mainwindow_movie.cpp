@@ -9,6 +9,7 @@
 #include "moviedialog.h"
 #include "playmoviedialog.h"
 #include "receivemoviedata.h"
+#include "videowall.h"
 #include "zembrica.h"
 
 #include <QMessageBox>
@@ -58,14 +59,14 @@ std::function<void(QWidget *)> MainWindow::movieFullScreenToggle()
     QPointer<MainWindow> window(this);
     return [window](QWidget *picture) {
         if (window)
-            window->toggleMovieFullScreen(picture);
+            window->videoWall().toggleMovieFullScreen(picture);
     };
 }
 
 std::function<bool()> MainWindow::movieFullScreenShown()
 {
     QPointer<MainWindow> window(this);
-    return [window] { return window && window->isMovieFullScreen(); };
+    return [window] { return window && window->videoWall().isMovieFullScreen(); };
 }
 
 void MainWindow::SendReturnMovieSetting(const char *gbkName)

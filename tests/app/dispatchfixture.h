@@ -256,9 +256,7 @@ public:
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(nativeId);
         decoder->drawEnabled = true;
-        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        zembrica->windowToDecoder.emplace(nativeId, decoder);
-        zembrica->nameToDecoder.emplace(name, decoder);
+        zembrica->videoBindings().adopt(nativeId, decoder, name);
         return decoder;
     }
 

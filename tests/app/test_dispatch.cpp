@@ -320,8 +320,7 @@ const Row kRows[] = {
     {"CaptionLineWindow", 46, [] { return control(0, 3, 1, ""); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {}, {},
      [](DispatchFixture &) {
-         std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-         EXPECT_TRUE(zembrica->windowToDecoder.at(3003)->textLineOn);
+         EXPECT_EQ(zembrica->videoBindings().captionLine(3003), std::optional<bool>(true));
      }},
     {"CaptionLineWindow200Ignored", 46, [] { return control(0, 200, 1, ""); }, nullptr, {}, {}, nullptr},
 

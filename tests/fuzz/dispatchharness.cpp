@@ -94,8 +94,7 @@ void initialise()
         const std::uint64_t id = windowId(index);
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(id);
-        std::unique_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        zembrica->windowToDecoder.emplace(id, decoder);
+        zembrica->videoBindings().adopt(id, decoder);
     }
     zembrica->meeting.curVideoNum = 9;
     zembrica->meeting.documentPictureWidth = 200;

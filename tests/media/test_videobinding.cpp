@@ -40,16 +40,9 @@ protected:
 
     static bool boundTo(int windowIndex, const QByteArray &name)
     {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto decoder = zembrica->windowToDecoder.find(0x1000 + static_cast<std::uint64_t>(windowIndex));
-        if (decoder == zembrica->windowToDecoder.end())
-            return false;
-        const auto range = zembrica->nameToDecoder.equal_range(name.toStdString());
-        for (auto it = range.first; it != range.second; ++it) {
-            if (it->second == decoder->second)
-                return true;
-        }
-        return false;
+        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(0x1000 + static_cast<std::uint64_t>(windowIndex));
+        const std::vector<CFFmpgLink *> bound = zembrica->videoBindings().decodersOf(name);
+        return decoder && std::find(bound.begin(), bound.end(), decoder) != bound.end();
     }
 
     // A type-12 (or 32/38) payload: video head and a few packet bytes.
@@ -191,9 +184,9 @@ TEST_F(VideoWindows, CaptionLineOnlyForBoundWindowsInRange)
     zembrica->ReceiveTextLine(29, true); // out of range: ignored
     zembrica->ReceiveTextLine(0, true);  // nobody bound there
     zembrica->ReceiveTextLine(1, true);
-    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-    EXPECT_TRUE(zembrica->windowToDecoder.at(0x1001)->textLineOn);
-    EXPECT_EQ(zembrica->windowToDecoder.count(0x1000), 0u);
+    ASSERT_NE(zembrica->videoBindings().decoderOf(0x1001), nullptr);
+    EXPECT_TRUE(zembrica->videoBindings().decoderOf(0x1001)->textLineOn);
+    EXPECT_EQ(zembrica->videoBindings().decoderOf(0x1000), nullptr);
 }
 
 TEST_F(VideoWindows, StopUserVideoEndsEveryBinding)
@@ -203,10 +196,11 @@ TEST_F(VideoWindows, StopUserVideoEndsEveryBinding)
     zembrica->stopUserVideo(gbk("甲").constData());
     EXPECT_FALSE(zembrica->isHasVideo(0));
     EXPECT_FALSE(zembrica->isHasVideo(1));
-    std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-    for (const auto &entry : zembrica->windowToDecoder) {
-        EXPECT_FALSE(entry.second->drawEnabled);
-        EXPECT_FALSE(entry.second->rotationBinding);
+    for (const std::uint64_t id : {0x1000u, 0x1001u}) {
+        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(id);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_FALSE(decoder->drawEnabled);
+        EXPECT_FALSE(decoder->rotationBinding);
     }
 }
 
@@ -282,15 +276,14 @@ TEST_F(SessionSink, DrawRunsInsideTheLayoutReadLockAndReturnsTheDrawsResult)
     int result = 0;
     std::thread display([&] {
         result = sink->drawWithLayoutHeld([&] {
-            heldDuringDraw = layoutLockHeldByThisThread(zembrica->layoutLock);
+            heldDuringDraw = zembrica->videoBindings().layoutHeldByThisThread();
             return 7;
         });
     });
     display.join();
     EXPECT_TRUE(heldDuringDraw);
     EXPECT_EQ(result, 7);
-    EXPECT_TRUE(zembrica->layoutLock.try_lock()) << "released after the draw";
-    zembrica->layoutLock.unlock();
+    EXPECT_TRUE(zembrica->videoBindings().layoutFree()) << "released after the draw";
 }
 
 TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)

@@ -93,15 +93,7 @@ protected:
     // The user bound to a video window (GBK as Unicode), empty for none.
     static QString boundUser(int window)
     {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(window));
-        if (found == zembrica->windowToDecoder.end())
-            return QString();
-        for (const auto &binding : zembrica->nameToDecoder) {
-            if (binding.second == found->second)
-                return GbkText::toUnicode(QByteArray::fromStdString(binding.first));
-        }
-        return QString();
+        return GbkText::toUnicode(zembrica->videoBindings().userShownIn(zembrica->meeting.windowIdOf(window)));
     }
 
     TestFolders folders_;

@@ -241,7 +241,7 @@ TEST_P(LayoutTest, TilesResizeUnderTheHeldLayoutLockWithoutRetakingIt)
         int *count;
         bool eventFilter(QObject *, QEvent *event) override
         {
-            if (event->type() == QEvent::Resize && layoutLockHeldByThisThread(zembrica->layoutLock))
+            if (event->type() == QEvent::Resize && zembrica->videoBindings().layoutHeldByThisThread())
                 ++*count;
             return false;
         }
@@ -251,9 +251,8 @@ TEST_P(LayoutTest, TilesResizeUnderTheHeldLayoutLockWithoutRetakingIt)
         window->videoWindow(i)->installEventFilter(&spy);
     (window->*layout.open)();
     EXPECT_GT(resizesUnderLock, 0);
-    EXPECT_FALSE(layoutLockHeldByThisThread(zembrica->layoutLock));
-    EXPECT_TRUE(zembrica->layoutLock.try_lock());
-    zembrica->layoutLock.unlock();
+    EXPECT_FALSE(zembrica->videoBindings().layoutHeldByThisThread());
+    EXPECT_TRUE(zembrica->videoBindings().layoutFree());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -469,8 +468,7 @@ INSTANTIATE_TEST_SUITE_P(
                   [] { return QVariant::fromValue(QImage(32, 24, QImage::Format_RGB888)); }},
         EventCase{"ChairmanOrderForPictureInPictureIsIgnored", ZEvent::ChairmanOpensVideo, nullptr,
                   [](MainWindow *) {
-                      std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-                      EXPECT_TRUE(zembrica->nameToDecoder.empty());
+                      EXPECT_EQ(zembrica->videoBindings().bindingCount(), 0u);
                   },
                   [] { return QVariant::fromValue(ZEvent::WindowOrder{GbkText::fromUnicode(QStringLiteral("王五")), 27}); }},
         EventCase{"ChairmanOrderOpensTheUsersVideoInItsWindow", ZEvent::ChairmanOpensVideo, nullptr,

@@ -394,12 +394,9 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     ASSERT_TRUE(zembrica->isMixingThreadRunning());
     // A remote participant's camera bound to a tile: its decoder runs.
     zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("100bob")).constData(), 0);
-    CFFmpgLink *decoder = nullptr;
-    {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        ASSERT_EQ(zembrica->nameToDecoder.count("100bob"), 1u);
-        decoder = zembrica->nameToDecoder.find("100bob")->second;
-    }
+    const std::vector<CFFmpgLink *> bound = zembrica->videoBindings().decodersOf("100bob");
+    ASSERT_EQ(bound.size(), 1u);
+    CFFmpgLink *decoder = bound.front();
     EXPECT_TRUE(decoder->displayThreadStarted());
     // The own screen and document shared: their capture threads grab.
     zembrica->mediaChannels().screenLink().sendScreen = 1;
@@ -412,12 +409,9 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     EXPECT_LT(took, 5s);
     EXPECT_FALSE(window->hasRunningThreads());
     EXPECT_FALSE(zembrica->isMixingThreadRunning());
-    {
-        // The decoders were stopped (their display threads joined) and freed.
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        EXPECT_TRUE(zembrica->nameToDecoder.empty());
-        EXPECT_TRUE(zembrica->windowToDecoder.empty());
-    }
+    // The decoders were stopped (their display threads joined) and freed.
+    EXPECT_EQ(zembrica->videoBindings().bindingCount(), 0u);
+    EXPECT_EQ(zembrica->videoBindings().windowCount(), 0u);
     ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
 }
 

@@ -7,6 +7,7 @@
 #include "ffmpeglink.h"
 #include "fullscreendlg.h"
 #include "meetingwindowfixture.h"
+#include "videowall.h"
 #include "modalwatcher.h"
 #include "moviedialog.h"
 #include "playmoviedialog.h"
@@ -241,7 +242,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringList{QStringLiteral("王五")} + kAlwaysThere},
         MenuCase{"OneTileFullScreen", true, [](MainWindow *w) { w->EnterOneVideoMax(w->videoWindow(0)); },
                  QStringList{QStringLiteral("王五")} + kAlwaysThere + QStringList{QStringLiteral("分屏屏幕同步")}},
-        MenuCase{"TwoMonitorsNoMenu", true, [](MainWindow *w) { w->markOnTwoMonitors(true); }, QStringList{}}),
+        MenuCase{"TwoMonitorsNoMenu", true, [](MainWindow *w) { w->videoWall().markOnTwoMonitors(true); }, QStringList{}}),
     [](const ::testing::TestParamInfo<MenuCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Tiles, UserEntryPutsThatVideoIntoTheTile)
@@ -305,7 +306,7 @@ TEST_P(CaptionLine, MenuEntrySwitchesTheTilesLine)
         show(QStringLiteral("李四"), 2);
     PopupWatcher watcher(QStringLiteral("显示字幕"));
     QTest::mousePress(window->videoWindow(2), Qt::RightButton);
-    window->selectTile(zembrica->meeting.windowIdOf(2));
+    window->videoWall().selectTile(zembrica->meeting.windowIdOf(2));
     EXPECT_EQ(window->ReturnSelTextLine(), row.lineOnAfter);
     EXPECT_EQ(sentText(), row.sent);
 }
@@ -348,14 +349,14 @@ TEST_F(FullScreen, EscapeLeavesFullScreenBeforeTheHiddenDocks)
     MainWindow *window = openShown();
     window->FullScreen_Screen();
     window->FP_FullScreen();
-    ASSERT_TRUE(window->areDocksHidden());
+    ASSERT_TRUE(window->videoWall().areDocksHidden());
     escape();
     EXPECT_FALSE(zembrica->meeting.isFullVideo);
     EXPECT_TRUE(pageIsHome());
-    EXPECT_TRUE(window->areDocksHidden());
+    EXPECT_TRUE(window->videoWall().areDocksHidden());
     EXPECT_TRUE(window->userListDock()->isHidden());
     escape();
-    EXPECT_FALSE(window->areDocksHidden());
+    EXPECT_FALSE(window->videoWall().areDocksHidden());
     EXPECT_FALSE(window->userListDock()->isHidden());
 }
 
@@ -364,10 +365,10 @@ TEST_F(FullScreen, DoubleClickPutsOneTileFullScreenAndBack)
     MainWindow *window = openShown();
     QLabel *tile = window->videoWindow(4);
     QTest::mouseDClick(tile, Qt::LeftButton);
-    EXPECT_TRUE(window->isOneTileMaximized());
+    EXPECT_TRUE(window->videoWall().isOneTileMaximized());
     EXPECT_EQ(tile->parentWidget(), window->fullScreenDlg());
     QTest::mouseDClick(tile, Qt::LeftButton);
-    EXPECT_FALSE(window->isOneTileMaximized());
+    EXPECT_FALSE(window->videoWall().isOneTileMaximized());
     EXPECT_EQ(tile->parentWidget(), window->videoPage());
     EXPECT_FALSE(tile->isHidden());
 }
@@ -376,14 +377,14 @@ TEST_F(FullScreen, EscapeInTheHostLeavesAndTheHostNeverHidesAWidget)
 {
     MainWindow *window = openShown();
     window->fullScreen_video(); // no tile chosen yet: nothing
-    EXPECT_FALSE(window->isOneTileMaximized());
+    EXPECT_FALSE(window->videoWall().isOneTileMaximized());
     window->EnterOneVideoMax(window->videoWindow(0));
-    ASSERT_TRUE(window->isOneTileMaximized());
+    ASSERT_TRUE(window->videoWall().isOneTileMaximized());
     // The dialog's own close would hide the tile with it.
     window->fullScreenDlg()->reject();
     EXPECT_TRUE(window->fullScreenDlg()->isVisible());
     QTest::keyClick(window->fullScreenDlg(), Qt::Key_Escape);
-    EXPECT_FALSE(window->isOneTileMaximized());
+    EXPECT_FALSE(window->videoWall().isOneTileMaximized());
     EXPECT_EQ(window->videoWindow(0)->parentWidget(), window->videoPage());
     EXPECT_FALSE(window->fullScreenDlg()->isVisible());
 }
@@ -393,24 +394,24 @@ TEST_F(FullScreen, DoubleClickOnTheScreenPageTogglesTheDocks)
     MainWindow *window = openShown();
     window->tabWidget()->setCurrentIndex(1);
     QTest::mouseDClick(window->screenShareLabel(), Qt::LeftButton);
-    EXPECT_TRUE(window->areDocksHidden());
+    EXPECT_TRUE(window->videoWall().areDocksHidden());
     EXPECT_TRUE(window->userListDock()->isHidden());
     QTest::mouseDClick(window->screenShareLabel(), Qt::LeftButton);
-    EXPECT_FALSE(window->areDocksHidden());
+    EXPECT_FALSE(window->videoWall().areDocksHidden());
     EXPECT_FALSE(window->userListDock()->isHidden());
 }
 
 TEST_F(FullScreen, NothingInTwoMonitorModeAndNoHostDoubleClickOutsideIt)
 {
     MainWindow *window = openShown();
-    window->markOnTwoMonitors(true);
+    window->videoWall().markOnTwoMonitors(true);
     window->FP_FullScreen();
     EXPECT_FALSE(zembrica->meeting.isFullVideo);
     EXPECT_TRUE(pageIsHome());
-    window->markOnTwoMonitors(false);
+    window->videoWall().markOnTwoMonitors(false);
     QTest::mouseDClick(window->fullScreenDlg(), Qt::LeftButton);
     EXPECT_TRUE(pageIsHome());
-    EXPECT_FALSE(window->isOneTileMaximized());
+    EXPECT_FALSE(window->videoWall().isOneTileMaximized());
 }
 
 TEST_F(FullScreen, SingleScreenRefusesTwoMonitorsAndHidesNothing)
@@ -420,7 +421,7 @@ TEST_F(FullScreen, SingleScreenRefusesTwoMonitorsAndHidesNothing)
     window->OpenTwoMonitorShow();
     ASSERT_TRUE(waitFor([&watcher] { return !watcher.texts().isEmpty(); }, 5s));
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("检测到接入的显示器只有1台不能进行双屏显示")});
-    EXPECT_FALSE(window->isOnTwoMonitors());
+    EXPECT_FALSE(window->videoWall().isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
     // The host itself refuses as well: nothing stays borrowed.
     EXPECT_FALSE(window->fullScreenDlg()->moveFullScreenTwoMonitor(window->videoPage()));
@@ -450,9 +451,9 @@ TEST_F(FullScreen, LayoutChangeBringsAFullScreenTileBack)
 {
     MainWindow *window = openShown();
     window->EnterOneVideoMax(window->videoWindow(8));
-    ASSERT_TRUE(window->isOneTileMaximized());
+    ASSERT_TRUE(window->videoWall().isOneTileMaximized());
     window->OpenFourVideo(); // e.g. the chairman's layout arriving
-    EXPECT_FALSE(window->isOneTileMaximized());
+    EXPECT_FALSE(window->videoWall().isOneTileMaximized());
     EXPECT_EQ(window->videoWindow(8)->parentWidget(), window->videoPage());
     EXPECT_TRUE(window->videoWindow(8)->isHidden());
     EXPECT_FALSE(window->fullScreenDlg()->isVisible());
@@ -539,9 +540,8 @@ TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
     show(QStringLiteral("王五"), 3);
     const auto seen = [](int index) {
         QCoreApplication::processEvents();
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto found = zembrica->windowToDecoder.find(zembrica->meeting.windowIdOf(index));
-        return found != zembrica->windowToDecoder.end() && found->second->windowSeen();
+        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(zembrica->meeting.windowIdOf(index));
+        return decoder && decoder->windowSeen();
     };
     struct Step {
         const char *what;

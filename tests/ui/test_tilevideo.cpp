@@ -229,8 +229,17 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     zembrica->OpenVideoPlayer(wangwu, 3);
     // Binding a tile asks the server for that participant's camera.
     ASSERT_TRUE(server.waitForFrames(Wire::SelectStream, 2));
+    // The cameras keep sending, as cameras do: the window system may apply
+    // the four tiles' sizes only after a short burst was drawn at the old
+    // ones, and a tile whose painting is off would then keep nothing.
+    QTimer cameras;
+    QObject::connect(&cameras, &QTimer::timeout, [&server] {
+        sendCameraFrames(server, QStringLiteral("李四"), 2, 0);
+        sendCameraFrames(server, QStringLiteral("王五"), 2, 60);
+    });
     sendCameraFrames(server, QStringLiteral("李四"), 8, 0);
     sendCameraFrames(server, QStringLiteral("王五"), 8, 60);
+    cameras.start(100);
 
     // The room's "already logged in" notices reach the window, also those
     // that came before it existed.
@@ -244,6 +253,7 @@ TEST(TileVideo, ReceivedStreamsAreDrawnIntoTheirTiles)
     // The tiles nobody is bound to keep the no-video picture.
     EXPECT_LE(distinctLevels(window->videoWindow(1)), emptyLevels + 2);
 
+    cameras.stop();
     QGuiApplication::primaryScreen()->grabWindow(0).save(QStringLiteral("tilevideo.png"));
 
     // In another layout the same tile, now larger, shows its stream over

@@ -5,6 +5,7 @@
 #include "fullscreendlg.h"
 #include "gbktext.h"
 #include "mainwindow.h"
+#include "videowall.h"
 #include "modalwatcher.h"
 #include "privatexserver.h"
 #include "testfolders.h"
@@ -67,7 +68,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
     for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
         ids.push_back(zembrica->meeting.videoWinIds[i]);
     openOnSecondMonitor();
-    EXPECT_TRUE(window_->isOnTwoMonitors());
+    EXPECT_TRUE(window_->videoWall().isOnTwoMonitors());
     FullScreenDlg *host = window_->fullScreenDlg();
     QScreen *second = QGuiApplication::screens().at(1);
     EXPECT_TRUE(host->isVisible());
@@ -95,7 +96,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 
     // A double click on the page brings it back.
     QTest::mouseDClick(window_->videoWindow(0), Qt::LeftButton);
-    EXPECT_FALSE(window_->isOnTwoMonitors());
+    EXPECT_FALSE(window_->videoWall().isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
     EXPECT_FALSE(host->isVisible());
     EXPECT_EQ(window_->tabWidget()->currentIndex(), 0);
@@ -104,15 +105,15 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 TEST_F(TwoMonitors, EscapeOnTheSecondScreenAndTheCommandAgainBringItBack)
 {
     openOnSecondMonitor();
-    ASSERT_TRUE(window_->isOnTwoMonitors());
+    ASSERT_TRUE(window_->videoWall().isOnTwoMonitors());
     QTest::keyClick(window_->fullScreenDlg(), Qt::Key_Escape);
-    EXPECT_FALSE(window_->isOnTwoMonitors());
+    EXPECT_FALSE(window_->videoWall().isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 
     openOnSecondMonitor();
-    ASSERT_TRUE(window_->isOnTwoMonitors());
+    ASSERT_TRUE(window_->videoWall().isOnTwoMonitors());
     window_->OpenTwoMonitorShow(); // no question on the way back
-    EXPECT_FALSE(window_->isOnTwoMonitors());
+    EXPECT_FALSE(window_->videoWall().isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 }
 
@@ -120,7 +121,7 @@ TEST_F(TwoMonitors, DecliningTheQuestionLeavesThePage)
 {
     ModalWatcher watcher(QStringLiteral("否"));
     window_->OpenTwoMonitorShow();
-    EXPECT_FALSE(window_->isOnTwoMonitors());
+    EXPECT_FALSE(window_->videoWall().isOnTwoMonitors());
     EXPECT_TRUE(pageIsHome());
 }
 
@@ -138,15 +139,15 @@ TEST_F(TwoMonitors, FullScreenEndsBeforeThePageGoesToTheSecondScreen)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         row.enter(window_.get());
-        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->isOneTileMaximized());
+        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->videoWall().isOneTileMaximized());
         openOnSecondMonitor();
-        EXPECT_TRUE(window_->isOnTwoMonitors());
+        EXPECT_TRUE(window_->videoWall().isOnTwoMonitors());
         EXPECT_FALSE(zembrica->meeting.isFullVideo);
-        EXPECT_FALSE(window_->isOneTileMaximized());
+        EXPECT_FALSE(window_->videoWall().isOneTileMaximized());
         EXPECT_EQ(window_->videoPage()->parentWidget(), window_->fullScreenDlg());
         EXPECT_EQ(window_->videoWindow(0)->parentWidget(), window_->videoPage()) << "the tile is back on its page";
         window_->OpenTwoMonitorShow();
-        EXPECT_FALSE(window_->isOnTwoMonitors());
+        EXPECT_FALSE(window_->videoWall().isOnTwoMonitors());
         EXPECT_TRUE(pageIsHome());
     }
 }

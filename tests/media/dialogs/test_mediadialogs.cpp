@@ -157,15 +157,7 @@ protected:
     // The participant window w is bound to; empty when none.
     static QString boundName(int window)
     {
-        std::shared_lock<std::shared_mutex> lock(zembrica->decoderMapLock);
-        const auto decoder = zembrica->windowToDecoder.find(0x1000 + static_cast<std::uint64_t>(window));
-        if (decoder == zembrica->windowToDecoder.end())
-            return QString();
-        for (const auto &binding : zembrica->nameToDecoder) {
-            if (binding.second == decoder->second)
-                return GbkText::toUnicode(QByteArray::fromStdString(binding.first));
-        }
-        return QString();
+        return GbkText::toUnicode(zembrica->videoBindings().userShownIn(0x1000 + static_cast<std::uint64_t>(window)));
     }
 
     static void tick(QWidget *dialog, const QStringList &names)
