@@ -70,7 +70,7 @@ void FileUploader::show(const QString &name, const QString &progress)
         shown_ = {name, progress};
     }
     // Whichever file store dialog is current shows it; none may be open.
-    session_.dialogs.fileShareDialog.queue<FileUploadView>(
+    session_.dialogReceivers().fileShareDialog.queue<FileUploadView>(
         [name, progress](FileUploadView &view) { view.showUpload(name, progress); });
 }
 

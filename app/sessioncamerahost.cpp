@@ -92,5 +92,5 @@ void SessionCameraHost::restoreLocalCamera()
                             CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
     // What the room is told of the own camera next (event 1113) follows it.
     if (opened == 1)
-        session_.meeting.isVideoOpen = true;
+        session_.meeting().isVideoOpen = true;
 }

@@ -61,7 +61,7 @@ QSize SessionMediaSink::sharePictureSize(ShareKind kind) const
 {
     if (!session_.hasMainWindow())
         return QSize();
-    const MeetingState &meeting = session_.meeting;
+    const MeetingState &meeting = session_.meeting();
     return kind == ShareKind::Document ? QSize(meeting.documentPictureWidth, meeting.documentPictureHeight)
                                        : QSize(meeting.screenPictureWidth, meeting.screenPictureHeight);
 }

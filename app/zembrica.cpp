@@ -94,7 +94,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
     // within a bounded time; its thread ends below); the connection's
     // threads are joined, and with them every UDT call of ours.
     sequence.add("sign-in and connection", [this, window, call] {
-        fileUpload.cancelAndWait(std::chrono::seconds(2));
+        fileUpload_.cancelAndWait(std::chrono::seconds(2));
         call(window.uploadAtClose);
         if (window.closeConnection)
             window.closeConnection();
@@ -105,7 +105,7 @@ void Zembrica::addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown
         // A message read meanwhile may have bound a decoder.
         closeMediaChannels();
         // The upload's thread, whose sends now go nowhere.
-        fileUpload.stop();
+        fileUpload_.stop();
         records_.chatWriter().flush();
     });
     sequence.add("UDT clean-up", [] { UdtLibrary::cleanup(); });
@@ -140,7 +140,7 @@ Connection::Hooks Zembrica::connectionHooks()
 bool Zembrica::connected() const
 {
     // A test or the fuzzer that takes the frames counts as a connection.
-    return frameSender || connection_.state() == Connection::State::Connected;
+    return frameSender_ || connection_.state() == Connection::State::Connected;
 }
 
 bool Zembrica::running() const
@@ -273,7 +273,7 @@ int Zembrica::ConectToServer()
             blast->setRate(CUDPBlast::kDefaultRateMbps);
     }
     // Nothing the file store asked for on an earlier connection is on the way.
-    fileDownload.connectionStarted();
+    fileDownload_.connectionStarted();
     // The login record goes out first on the new connection.
     const CUserNameData record = loginRecord();
     if (!connection_.connected(socket, Wire::buildFrame(Wire::Login, &record, sizeof(record))))
@@ -377,8 +377,8 @@ int Zembrica::ReceiveAllData(int socket, char *buffer, int length, char type)
 
 int Zembrica::sendFrame(const char *data, int size)
 {
-    if (frameSender)
-        return frameSender(data, size);
+    if (frameSender_)
+        return frameSender_(data, size);
     if (!data || size <= 0)
         return 0;
     // Queued for the sender thread: no caller ever waits for the network.
@@ -539,7 +539,7 @@ void Zembrica::withdrawMainWindow(QObject *window)
     if (!mainWindowEvents_.clear(window))
         return;
     // Its native windows go with it.
-    meeting.forgetWindows();
+    meeting_.forgetWindows();
 }
 
 QString Zembrica::roomName() const

@@ -264,8 +264,17 @@ public:
 
     // ---- dispatcher ----
     // Where framed messages go: the UDT socket unless a test or the fuzzer
-    // puts something else here (before anything is sent).
-    std::function<int(const char *, int)> frameSender;
+    // puts something else here (before anything is sent). Returns the one
+    // it replaces.
+    std::function<int(const char *, int)> setFrameSender(std::function<int(const char *, int)> sender)
+    {
+        return std::exchange(frameSender_, std::move(sender));
+    }
+
+private:
+    std::function<int(const char *, int)> frameSender_;
+
+public:
     // ---- end of dispatcher ----
 
     // ---- windows ----
@@ -285,14 +294,25 @@ public:
 
     // What the meeting window shows and what the user switched on, for the
     // threads that need it (written by the window on the GUI thread).
-    MeetingState meeting;
+    MeetingState &meeting() { return meeting_; }
+    const MeetingState &meeting() const { return meeting_; }
     // The meeting dialogs' ends of the road.
-    DialogReceivers dialogs;
+    DialogReceivers &dialogReceivers() { return dialogs_; }
     // The file store dialog's running download.
-    FileDownload fileDownload;
+    FileDownload &fileDownload() { return fileDownload_; }
     // The upload into the file store: the session's, so that it goes on to
     // its end when the dialog that started it closes.
-    FileUploader fileUpload{*this};
+    FileUploader &fileUpload() { return fileUpload_; }
+
+private:
+    // Kept in this place of the declaration order (they are made before
+    // and freed after the members below).
+    MeetingState meeting_;
+    DialogReceivers dialogs_;
+    FileDownload fileDownload_;
+    FileUploader fileUpload_{*this};
+
+public:
     // After a download ended: the next offered file, if one waits, is asked about.
     void offerWaitingDownload();
 
@@ -509,7 +529,7 @@ private:
     template <typename... Payload>
     bool postToDialog(EventTarget DialogReceivers::*target, int eventType, Payload... payload)
     {
-        return hasMainWindow() && (dialogs.*target).post(eventType, std::move(payload)...);
+        return hasMainWindow() && (dialogs_.*target).post(eventType, std::move(payload)...);
     }
     void announceMissingStreams(const char *addressee);
     // Puts a name on the has-no list of an announcement kind (hasNone) or

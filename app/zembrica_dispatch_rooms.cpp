@@ -133,7 +133,7 @@ void Zembrica::dealChairmanCloseWindow(const char *payload, int length)
     const CChairmanSelection selection = Wire::readRecord<CChairmanSelection>(payload, length);
     if (selection.kind != VideoWindowKind || selection.on != 0 || selection.window > kLastClosableWindow)
         return;
-    const std::uint64_t windowId = meeting.windowIdOf(selection.window);
+    const std::uint64_t windowId = meeting_.windowIdOf(selection.window);
     if (!windowId)
         return; // no meeting window
     const QByteArray name = videoBindings_.unbindWindow(windowId, [this](CFFmpgLink &decoder, const QByteArray &user) {
@@ -164,29 +164,29 @@ void Zembrica::dealSpeakAnswer(const char *payload, int length)
     }
     const bool window = hasMainWindow();
     QString notice;
-    if (!(window && meeting.isSpeaking)) {
+    if (!(window && meeting_.isSpeaking)) {
         notice = roomState_.roomMode ? QStringLiteral("您的发言申请，主席已经同意，您取得发言权")
                           : QStringLiteral("自由模式下，您的发言申请主席自动同意，您取得发言权");
         SendUserListData(ownName().data(), QStringLiteral("audio"), 1);
         SendChairmanSelUserData(ownName().data(), 1, 1, Wire::kNoWindow);
-        if (window && meeting.askCamera) {
-            const int tiles = meeting.wallTilesShown();
+        if (window && meeting_.askCamera) {
+            const int tiles = meeting_.wallTilesShown();
             roomState_.ownWindowIndex = roomState_.ownWindowIndex % tiles;
             SendChairmanSelUserData(ownName().data(), 0, 1, roomState_.ownWindowIndex);
             SendUserListData(ownName().data(), QStringLiteral("video"), 1);
         }
-        if (window && meeting.askScreen) {
+        if (window && meeting_.askScreen) {
             SendUserListData(ownName().data(), QStringLiteral("screen"), 1);
             SendChairmanSelUserData(ownName().data(), 4, 1, Wire::kNoWindow);
         }
-        if (window && meeting.askDocument) {
+        if (window && meeting_.askDocument) {
             SendUserListData(ownName().data(), QStringLiteral("file"), 1);
             SendChairmanSelUserData(ownName().data(), 3, 1, Wire::kNoWindow);
         }
         postToMainWindow(ZEvent::UserListChanged);
     }
     if (window)
-        meeting.isSpeaking = true;
+        meeting_.isSpeaking = true;
     queueToMainWindow([](SessionWindow *w) { w->setSpeakButtonText(QStringLiteral("取消发言")); });
     if (!notice.isEmpty())
         ShowMessage(notice);
@@ -216,8 +216,8 @@ void Zembrica::dealPictureChunk(const char *payload, int length)
     ZEvent::DocumentPage page{image, image};
     if (hasMainWindow()) {
         // documentPicture* is the label less 5 pixels each way.
-        const int width = meeting.documentPictureWidth - (kPictureMargin - 5);
-        const int height = meeting.documentPictureHeight - (kPictureMargin - 5);
+        const int width = meeting_.documentPictureWidth - (kPictureMargin - 5);
+        const int height = meeting_.documentPictureHeight - (kPictureMargin - 5);
         if (width > 0 && height > 0)
             page.picture = image.scaled(width, height, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
@@ -237,7 +237,7 @@ void Zembrica::dealFileList(const char *payload, int length)
     case 0: {
         // On the one connection this answer follows every data message
         // the server sent before it took the list request.
-        fileDownload.listBegun();
+        fileDownload_.listBegun();
         fileStoreList_.clear();
         break;
     }
@@ -264,7 +264,7 @@ void Zembrica::dealFileList(const char *payload, int length)
 void Zembrica::dealDownloadData(const char *payload, int length)
 {
     const int headSize = static_cast<int>(sizeof(CFileShareDataPacketHead));
-    if (!hasMainWindow() || !dialogs.fileShareDialog.exists() || length < headSize)
+    if (!hasMainWindow() || !dialogs_.fileShareDialog.exists() || length < headSize)
         return;
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
     // Only data of the file asked for reach the running download.
@@ -272,15 +272,15 @@ void Zembrica::dealDownloadData(const char *payload, int length)
     // A negative size cannot be completed: a failure too.
     if (head.status != 1 || head.fileSize < 0) {
         // A failed download's partial file is removed.
-        if (fileDownload.fail(name))
+        if (fileDownload_.fail(name))
             offerWaitingDownload();
         return;
     }
-    const FileDownload::Step step = fileDownload.append(name, head.fileSize, payload + headSize, length - headSize);
+    const FileDownload::Step step = fileDownload_.append(name, head.fileSize, payload + headSize, length - headSize);
     if (step.failed)
         offerWaitingDownload();
     if (!step.progressText.isEmpty())
-        dialogs.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
+        dialogs_.fileShareDialog.post(ZEvent::DownloadProgress, ZEvent::ProgressText{step.progressText});
     if (!step.completedPath.isEmpty()) {
         ShowMessage(step.completedPath + QStringLiteral(" 已成功下载"));
         offerWaitingDownload();
@@ -289,7 +289,7 @@ void Zembrica::dealDownloadData(const char *payload, int length)
 
 void Zembrica::dealDownloadAborted()
 {
-    if (hasMainWindow() && dialogs.fileShareDialog.exists() && fileDownload.abort())
+    if (hasMainWindow() && dialogs_.fileShareDialog.exists() && fileDownload_.abort())
         offerWaitingDownload();
 }
 
@@ -415,10 +415,10 @@ void Zembrica::dealXmlRecords(std::uint8_t type, const char *payload, int length
     case Wire::Notes: {
         std::string roomID, name, content;
         CNote().GetNoteInfo(text, roomID, name, content);
-        if (!hasMainWindow() || !dialogs.noteDialog.exists())
+        if (!hasMainWindow() || !dialogs_.noteDialog.exists())
             return;
         records_.setNoteText(content);
-        dialogs.noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
+        dialogs_.noteDialog.post(ZEvent::Notes, ZEvent::NoteText{content});
         break;
     }
     case Wire::VoteList:

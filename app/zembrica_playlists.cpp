@@ -169,7 +169,7 @@ void Zembrica::SendUserListData(const char *name, const QString &kind, int on)
             if (!on)
                 return;
             // curVideoNum holds 100 in the split-screen state: use the tiles shown.
-            const int tiles = hasMainWindow() ? meeting.wallTilesShown() : 1;
+            const int tiles = hasMainWindow() ? meeting_.wallTilesShown() : 1;
             const int videoWindow = SearchWindowID(roomState_.ownWindowIndex, tiles);
             OpenVideoPlayer(field.bytes, videoWindow);
             roomState_.ownWindowIndex = (videoWindow + 1) % tiles;
@@ -368,8 +368,8 @@ void Zembrica::dealStreamAnnouncement(const char *payload, int length)
 std::array<bool, 4> Zembrica::ownStreams() const
 {
     // The camera's place may be taken by the network camera.
-    return {{meeting.isVideoOpen || cameras_.networkCameraOpen(), streamSettings_.sendAudio && meeting.isAudioOpen,
-             !meeting.stopSendingScreen, !meeting.stopSendingDocument}};
+    return {{meeting_.isVideoOpen || cameras_.networkCameraOpen(), streamSettings_.sendAudio && meeting_.isAudioOpen,
+             !meeting_.stopSendingScreen, !meeting_.stopSendingDocument}};
 }
 
 void Zembrica::announceOwnStream(int kind)

@@ -22,7 +22,7 @@ int Zembrica::SendDataType(const char *payload, int length, int type)
                                                      static_cast<std::size_t>(length));
     // Counted before it leaves: its answer cannot come first.
     if (type == Wire::FileList)
-        fileDownload.listRequested();
+        fileDownload_.listRequested();
     return UDTSendData(frame.data(), static_cast<int>(frame.size()));
 }
 
@@ -176,7 +176,7 @@ void Zembrica::SendFPScreenMode(bool on)
 
 void Zembrica::SendMovieASKData(int, const char *name)
 {
-    if (!hasMainWindow() || !meeting.hasMoviePlayer)
+    if (!hasMainWindow() || !meeting_.hasMoviePlayer)
         return;
     CShortRequest request{};
     request.roomIdLow = static_cast<std::uint8_t>(roomState_.roomId & 0xFF);
@@ -209,9 +209,9 @@ void Zembrica::sendInterfaceState(const char *addressee, int tileCount, int full
 
 void Zembrica::SendChairmanInterfaceSelUserData(const char *addressee)
 {
-    if (!roomState_.chairman || !hasMainWindow() || meeting.isFPScreen || !roomState_.roomMode)
+    if (!roomState_.chairman || !hasMainWindow() || meeting_.isFPScreen || !roomState_.roomMode)
         return;
-    sendInterfaceState(addressee, meeting.curVideoNum, meeting.isFullVideo ? 1 : 0, meeting.currentTabIndex);
+    sendInterfaceState(addressee, meeting_.curVideoNum, meeting_.isFullVideo ? 1 : 0, meeting_.currentTabIndex);
 }
 
 void Zembrica::SendChairmanFPInterfaceSel(const char *addressee, int page)
@@ -225,7 +225,7 @@ void Zembrica::SendChairmanInterfaceLoginSelUserData(const char *newcomer)
 {
     if (!roomState_.chairman)
         return;
-    if (hasMainWindow() && meeting.isFPScreen)
+    if (hasMainWindow() && meeting_.isFPScreen)
         SendChairmanFPInterfaceSel(newcomer, 1);
     else
         SendChairmanInterfaceSelUserData(newcomer);
@@ -246,7 +246,7 @@ void Zembrica::SendChairmanLoginUserData(const char *newcomer)
         fill(entry);
         SendChairmanSelLoginUserData(name, newcomer, Wire::KindAudio, 1, Wire::kNoWindow);
     }
-    if (!(hasMainWindow() && meeting.isFPScreen)) {
+    if (!(hasMainWindow() && meeting_.isFPScreen)) {
         for (const auto &binding : chairmanVideoSelections()) {
             fill(binding.first);
             SendChairmanSelLoginUserData(name, newcomer, Wire::KindVideo, 1, binding.second);

@@ -68,7 +68,7 @@ void Zembrica::stopUserVideo(const char *name)
 
 void Zembrica::deliverVideoSetting(const char *name, int window)
 {
-    const std::uint64_t id = meeting.windowIdOf(window);
+    const std::uint64_t id = meeting_.windowIdOf(window);
     if (!id || !name)
         return;
     const VideoBindings::BindResult bound = videoBindings_.bind(id, window, name, VideoBindings::Binder::Selection);
@@ -85,7 +85,7 @@ void Zembrica::OpenVideoPlayer(const char *name, int window)
 
 void Zembrica::OpenTurnVideoPlayer(const char *name, int window, bool captionLine)
 {
-    const std::uint64_t id = meeting.windowIdOf(window);
+    const std::uint64_t id = meeting_.windowIdOf(window);
     if (!id || !name)
         return;
     const VideoBindings::BindResult bound =
@@ -104,7 +104,7 @@ void Zembrica::DisplayNoVideo(CFFmpgLink *decoder)
     if (!decoder || !decoder->windowID())
         return;
     const std::uint64_t id = decoder->windowID();
-    const int index = meeting.windowIndexOf(id);
+    const int index = meeting_.windowIndexOf(id);
     if (index >= 0)
         queueToMainWindow([index](SessionWindow *w) { w->showNoVideoPicture(index); });
 }
@@ -114,7 +114,7 @@ void Zembrica::followTilePicture(std::uint64_t windowId)
     // The decoder's state when the call runs decides, not the order in
     // which the threads asked: a stale call changes nothing.
     queueToMainWindow([this, windowId](SessionWindow *w) {
-        const int index = meeting.windowIndexOf(windowId);
+        const int index = meeting_.windowIndexOf(windowId);
         if (index < 0)
             return;
         const std::optional<VideoBindings::DrawState> state = videoBindings_.drawState(windowId);
@@ -153,7 +153,7 @@ bool Zembrica::isHasVideoPlay(const char *name) const
 
 bool Zembrica::isHasVideo(int window) const
 {
-    const std::uint64_t id = meeting.windowIdOf(window);
+    const std::uint64_t id = meeting_.windowIdOf(window);
     return id && videoBindings_.isWindowBound(id);
 }
 
@@ -181,12 +181,12 @@ int Zembrica::GetVideoSel(CFFmpgLink *decoder) const
     const std::uint64_t id = videoBindings_.windowOf(decoder);
     if (!id)
         return 0;
-    return meeting.windowIndexOf(id);
+    return meeting_.windowIndexOf(id);
 }
 
 void Zembrica::ReceiveTextLine(int window, bool on)
 {
-    const std::uint64_t id = meeting.windowIdOf(window);
+    const std::uint64_t id = meeting_.windowIdOf(window);
     if (id)
         videoBindings_.setCaptionLine(id, on);
 }
@@ -195,7 +195,7 @@ std::vector<std::pair<QByteArray, int>> Zembrica::chairmanVideoSelections() cons
 {
     std::vector<std::pair<QByteArray, int>> selections;
     for (const auto &selection : videoBindings_.selections()) {
-        const int index = meeting.windowIndexOf(selection.second);
+        const int index = meeting_.windowIndexOf(selection.second);
         selections.emplace_back(selection.first, index < 0 ? 0 : index);
     }
     return selections;
@@ -205,7 +205,7 @@ void Zembrica::SendChairmanSendTextLine(const char *newcomer)
 {
     // Only the first bound window counts.
     for (int index = 0; index < MeetingState::kVideoWindowCount; ++index) {
-        const std::uint64_t id = meeting.windowIdOf(index);
+        const std::uint64_t id = meeting_.windowIdOf(index);
         if (!id)
             continue;
         const std::optional<bool> captionLine = videoBindings_.captionLine(id);

@@ -27,9 +27,9 @@ public:
     bool isChairman() const override { return session_.roomState().chairman.load() != 0; }
     std::vector<CPlayerData> users() const override { return session_.userListSnapshot(); }
     void showNotice(const QString &text) override { session_.ShowMessage(text); }
-    DialogReceivers &receivers() override { return session_.dialogs; }
+    DialogReceivers &receivers() override { return session_.dialogReceivers(); }
     MeetingRecords &records() override { return session_.records(); }
-    MeetingState &meeting() override { return session_.meeting; }
+    MeetingState &meeting() override { return session_.meeting(); }
 
 protected:
     Zembrica &session_;

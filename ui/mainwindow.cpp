@@ -118,13 +118,13 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     screenGrabber_ = new screenCap(
         session_.mediaChannels().screenLink(),
         [this]() -> std::optional<GrabPage> {
-            return GrabPage{videoPageWindowId(), videoPageSize(), session_.meeting.stopSendingScreen != 0};
+            return GrabPage{videoPageWindowId(), videoPageSize(), session_.meeting().stopSendingScreen != 0};
         },
         this);
     // The three tab pages share one place: the current page is grabbed at
     // the video page's size.
     documentGrabber_ = std::make_unique<fileCap>(session_.mediaChannels().fileLink(), [this]() -> std::optional<GrabPage> {
-        return GrabPage{screenPageWindowId(), videoPageSize(), session_.meeting.stopSendingDocument != 0};
+        return GrabPage{screenPageWindowId(), videoPageSize(), session_.meeting().stopSendingDocument != 0};
     });
 
     Config config;
@@ -133,7 +133,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     session_.audioRoom().echoCancellers().make();
 
     hasCaptionModel_ = checkASRModelFile();
-    recording_ = std::make_unique<LocalRecording>(session_.mediaChannels(), session_.roomState(), session_.meeting,
+    recording_ = std::make_unique<LocalRecording>(session_.mediaChannels(), session_.roomState(), session_.meeting(),
                                                   recordingHooks());
     screenBar_ = std::make_unique<ScreenShareBar>([this] { return screenShareBarCommands(); });
     captions_ = std::make_unique<LiveCaptions>(captionHooks());
@@ -142,7 +142,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     readTitle();
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
     leaveWallFullScreen_ = [this] {
-        if (session_.meeting.isFullVideo)
+        if (session_.meeting().isFullVideo)
             FP_FullScreen();
     };
 
@@ -158,7 +158,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 
     // The audio devices belong to the session: the mixing thread writes to
     // the speech output for the whole meeting.
-    session_.meeting.isAudioOpen = session_.audioRoom().openAudioDevices();
+    session_.meeting().isAudioOpen = session_.audioRoom().openAudioDevices();
     session_.announceOwnStream(Wire::KindAudio);
 
     setWindowTitle(session_.titleText());
@@ -169,14 +169,14 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     // Asking for the ids makes the windows native, which the decoders draw into.
     const QList<QLabel *> &windows = wall_->windows().windows();
     for (int i = 0; i < windows.size() && i < kVideoWindowCount; ++i)
-        session_.meeting.videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
+        session_.meeting().videoWinIds[i] = static_cast<std::uint64_t>(windows[i]->winId());
 
     readMediaSettings();
 
     startCamera();
 
     startFinishPlayerThread();
-    session_.meeting.isFullVideo = false;
+    session_.meeting().isFullVideo = false;
     // After the participants: the box ends with "全部" until the list is
     // rebuilt (which puts "全部" first).
     chat_->recipientBox()->addItem(QStringLiteral("全部"));
@@ -345,7 +345,7 @@ void MainWindow::buildDocks()
     addLayoutEntries(layoutMenu);
     SetMenuQSS(layoutMenu, 0);
     controls_ = std::make_unique<UserControlDock>(
-        *userControlWidget_, *layoutMenu, session_.streamSettings(), session_.meeting, session_.audioRoom(),
+        *userControlWidget_, *layoutMenu, session_.streamSettings(), session_.meeting(), session_.audioRoom(),
         [&session = session_](const QString &text) { session.ShowMessage(text); });
     connect(controls_->microphoneButton(), &QPushButton::clicked, this, [this] {
         OpenCloseMIC();
@@ -803,7 +803,7 @@ void MainWindow::FinishMainWindows()
     session_.audioRoom().echoCancellers().isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
     const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
     session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : 100;
-    if (!session_.meeting.isAudioOpen)
+    if (!session_.meeting().isAudioOpen)
         session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
     session_.mediaChannels().videoLink().SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
@@ -811,7 +811,7 @@ void MainWindow::FinishMainWindows()
     // Remote screens are drawn into the screen-share label in efficiency mode.
     session_.mediaChannels().screenLink().SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
-    localVideoLabel_->setUpdatesEnabled(!session_.meeting.isVideoOpen);
+    localVideoLabel_->setUpdatesEnabled(!session_.meeting().isVideoOpen);
     if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
         session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
@@ -833,7 +833,7 @@ void MainWindow::OnLinePing()
 
 void MainWindow::onTabCurrentChanged(int index)
 {
-    session_.meeting.currentTabIndex = index;
+    session_.meeting().currentTabIndex = index;
     const char noName[Wire::kNameSize] = {};
     session_.SendChairmanInterfaceSelUserData(noName);
 }
@@ -1282,14 +1282,14 @@ void MainWindow::applyInterfaceState(const CInterfaceState &state)
         if (count == 100) {
             OpenScreenRGBYUV(1);
             if (fullScreen) {
-                session_.meeting.curVideoNum = count;
+                session_.meeting().curVideoNum = count;
                 FP_FullScreen();
             }
             return;
         }
     }
     if (fullScreen) {
-        session_.meeting.curVideoNum = count;
+        session_.meeting().curVideoNum = count;
         FP_FullScreen();
         return;
     }

@@ -24,11 +24,11 @@ void MainWindow::startCamera()
     const auto previewWindow = static_cast<std::uint64_t>(localVideoLabel_->winId());
     session_.cameras().setLocalPreviewWindowId(previewWindow);
     if (isTestVideo) {
-        session_.meeting.isVideoOpen = true;
+        session_.meeting().isVideoOpen = true;
         startTestVideoThread();
     } else {
         session_.mediaChannels().videoLink().SetWindowID(previewWindow);
-        session_.meeting.isVideoOpen =
+        session_.meeting().isVideoOpen =
             session_.cameras().openCamera(cameraIndex_, cameraWidth_, cameraHeight_, cameraFrameRate_, cameraQuality_) == 1;
     }
     session_.announceOwnStream(Wire::KindVideo);

@@ -105,7 +105,7 @@ void MainWindow::OpenTurnVideoSetting()
 {
     // The rotation is set up on the normal wall, never under the full-screen
     // view: the full-screen window takes the wall back before the dialog.
-    if (session_.meeting.isFullVideo && leaveWallFullScreen_)
+    if (session_.meeting().isFullVideo && leaveWallFullScreen_)
         leaveWallFullScreen_();
     openDialog(Opener::TurnVideoSetting);
 }
@@ -163,7 +163,7 @@ void MainWindow::BeginDownloadFile()
         return;
     // One download at a time: an offer waits until the running one ends
     // (the session offers it again then).
-    if (session_.fileDownload.isDownloading())
+    if (session_.fileDownload().isDownloading())
         return;
     // The oldest offer leaves the list with this question, accepted or not:
     // a declined one never holds the later ones back.
@@ -203,7 +203,7 @@ void MainWindow::BeginDownloadFile()
     GbkText::writeField(head.roomName, sizeof(head.roomName) - 1, session_.roomName());
     head.status = 0;
     // The server's data name the file in the bytes the request names it.
-    if (!session_.fileDownload.start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
+    if (!session_.fileDownload().start(target, GbkText::readField(head.fileName, sizeof(head.fileName)))) {
         showInformation(QStringLiteral("无法写入文件 ") + target);
         session_.offerWaitingDownload();
         return;
@@ -212,7 +212,7 @@ void MainWindow::BeginDownloadFile()
     // The current file store dialog takes the data: the newest one, unless
     // it was closed; then a new one.
     QDialog *store = openers_->dialog(Opener::FileShare);
-    if (!store || !session_.dialogs.fileShareDialog.exists())
+    if (!store || !session_.dialogReceivers().fileShareDialog.exists())
         store = openDialog(Opener::FileShare);
     if (store && showDownloadName_)
         showDownloadName_(*store, offered.name);

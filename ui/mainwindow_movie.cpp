@@ -45,10 +45,10 @@ MovieDialog *MainWindow::makeMovieDialog(QWidget *parent)
 {
     movieDialog_ = new MovieDialog(*session_.movieSink(), parent);
     movieDialog_->setFullScreenHost(movieFullScreenToggle(), movieFullScreenShown());
-    session_.meeting.hasMoviePlayer = true;
+    session_.meeting().hasMoviePlayer = true;
     connect(movieDialog_, &MovieDialog::closed, this, [this] {
         movieDialog_ = nullptr;
-        session_.meeting.hasMoviePlayer = false;
+        session_.meeting().hasMoviePlayer = false;
     });
     return movieDialog_;
 }
@@ -177,7 +177,7 @@ void MainWindow::setSpeakButton(QPushButton *button)
 {
     speakButton_ = button;
     if (button)
-        button->setText(session_.meeting.isSpeaking ? QStringLiteral("取消发言") : QStringLiteral("申请发言"));
+        button->setText(session_.meeting().isSpeaking ? QStringLiteral("取消发言") : QStringLiteral("申请发言"));
 }
 
 void MainWindow::setSpeakButtonText(const QString &text)
@@ -188,7 +188,7 @@ void MainWindow::setSpeakButtonText(const QString &text)
 
 void MainWindow::OpenAskTalk()
 {
-    if (!session_.meeting.isSpeaking) {
+    if (!session_.meeting().isSpeaking) {
         openDialog(Opener::SpeakRequest);
         return;
     }
@@ -205,7 +205,7 @@ void MainWindow::OpenAskTalk()
     // Audio, video, screen and document off for everybody.
     for (int stream : {1, 0, 4, 3})
         session_.SendChairmanSelUserData(own.data(), stream, 0, Wire::kNoWindow);
-    session_.meeting.isSpeaking = false;
+    session_.meeting().isSpeaking = false;
     setSpeakButtonText(QStringLiteral("申请发言"));
     session_.ShowMessage(QStringLiteral("您取消了自己的发言"));
     SetTableData();

@@ -95,12 +95,12 @@ void MainWindow::toggleVideo(const char *name, bool watched)
     }
     // Always one of the wall's tiles, also while the split-screen state
     // makes the tile count 100.
-    const int tiles = session_.meeting.wallTilesShown();
+    const int tiles = session_.meeting().wallTilesShown();
     const int tile = session_.SearchWindowID(session_.roomState().ownWindowIndex, tiles);
     session_.roomState().ownWindowIndex = tile;
     session_.OpenVideoPlayer(name, tile);
     session_.roomState().ownWindowIndex = (tile + 1) % tiles;
-    if (session_.roomState().chairman && !session_.meeting.isFPScreen)
+    if (session_.roomState().chairman && !session_.meeting().isFPScreen)
         session_.SendChairmanSelUserData(name, kChairmanVideo, 1, tile);
     if (tabWidget_->currentIndex() != 0)
         tabWidget_->setCurrentIndex(0);

@@ -44,7 +44,7 @@ void MainWindow::makeVideoWall()
     hooks.showInformation = [this](const QString &text) { showInformation(text); };
     hooks.askYesNo = [this](const QString &title, const QString &text) { return askYesNo(title, text); };
     wall_ = std::make_unique<VideoWall>(*this, *tabWidget_, *videoPage_, *videoGrid_, session_.videoBindings(),
-                                        session_.meeting, VideoWallSession::of(session_), std::move(hooks));
+                                        session_.meeting(), VideoWallSession::of(session_), std::move(hooks));
 }
 
 FullScreenDlg *MainWindow::fullScreenDlg() const
@@ -66,13 +66,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (type == QEvent::Resize) {
         const QSize size = static_cast<QResizeEvent *>(event)->size();
         if (watched == screenShareLabel()) {
-            session_.meeting.screenPictureWidth = std::max(0, size.width() - 5);
-            session_.meeting.screenPictureHeight = std::max(0, size.height() - 5);
+            session_.meeting().screenPictureWidth = std::max(0, size.width() - 5);
+            session_.meeting().screenPictureHeight = std::max(0, size.height() - 5);
             return true;
         }
         if (watched == documentShareLabel()) {
-            session_.meeting.documentPictureWidth = std::max(0, size.width() - 5);
-            session_.meeting.documentPictureHeight = std::max(0, size.height() - 5);
+            session_.meeting().documentPictureWidth = std::max(0, size.width() - 5);
+            session_.meeting().documentPictureHeight = std::max(0, size.height() - 5);
             rescaleDocumentPage();
         }
     } else if (type == QEvent::MouseButtonPress && watched == userList_->viewport()) {

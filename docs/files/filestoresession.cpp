@@ -19,11 +19,11 @@ public:
     bool isChairman() const override { return session_.roomState().chairman.load() != 0; }
     Wire::NameField ownName() const override { return session_.ownName(); }
     void showNotice(const QString &text) override { session_.ShowMessage(text); }
-    FileUploader &upload() override { return session_.fileUpload; }
-    FileDownload &download() override { return session_.fileDownload; }
+    FileUploader &upload() override { return session_.fileUpload(); }
+    FileDownload &download() override { return session_.fileDownload(); }
     void offerWaitingDownload() override { session_.offerWaitingDownload(); }
-    EventTarget &fileStoreReceiver() override { return session_.dialogs.fileShareDialog; }
-    EventTarget &offerReceiver() override { return session_.dialogs.fileUserDialog; }
+    EventTarget &fileStoreReceiver() override { return session_.dialogReceivers().fileShareDialog; }
+    EventTarget &offerReceiver() override { return session_.dialogReceivers().fileUserDialog; }
 
 private:
     Zembrica &session_;

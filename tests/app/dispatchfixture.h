@@ -184,24 +184,24 @@ public:
           noteDialog("noteDialog", &received), voteListDialog("voteListDialog", &received),
           votingDialog("votingDialog", &received), voteResultDialog("voteResultDialog", &received)
     {
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             sent.emplace_back(data, data + size);
             return size;
-        };
+        });
         zembrica->setOwnName(QStringLiteral("me"));
         zembrica->roomState().roomId = 7;
         zembrica->roomState().ownUserId = 5;
         for (const auto &[target, logger] : dialogLoggers())
-            (zembrica->dialogs.*target).set(logger);
+            (zembrica->dialogReceivers().*target).set(logger);
         zembrica->publishMainWindow(&window);
     }
 
     ~DispatchFixture()
     {
         for (const auto &[target, logger] : dialogLoggers())
-            (zembrica->dialogs.*target).clear(logger);
+            (zembrica->dialogReceivers().*target).clear(logger);
         zembrica->withdrawMainWindow(&window);
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
 
     // Every dialog receiver with its stand-in.
@@ -252,7 +252,7 @@ public:
     // leaves it (no display thread: nothing is drawn in these tests).
     CFFmpgLink *bindFakeDecoder(const char *name, int index, std::uint64_t nativeId)
     {
-        zembrica->meeting.videoWinIds[index] = nativeId;
+        zembrica->meeting().videoWinIds[index] = nativeId;
         auto *decoder = new CFFmpgLink;
         decoder->SetWindowID(nativeId);
         decoder->drawEnabled = true;

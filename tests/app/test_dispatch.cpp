@@ -105,7 +105,7 @@ std::string downloadPath()
 
 void startDownload(DispatchFixture &f)
 {
-    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
+    ASSERT_TRUE(zembrica->fileDownload().start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
 }
 
 QByteArray downloaded()
@@ -301,21 +301,21 @@ const Row kRows[] = {
      [](DispatchFixture &f) { EXPECT_EQ(f.received.payload<ZEvent::Person>("main:1111").gbkName, QByteArray("alice")); }},
     {"SpeakRequestIgnoredByAudience", 44, [] { return shortRequest(0, "alice"); }, nullptr, {}, {}, nullptr},
     {"SpeakRefused", 45, [] { return shortRequest(0, "me"); }, nullptr, {"main:1103"}, {},
-     [](DispatchFixture &f) { EXPECT_FALSE(zembrica->meeting.isSpeaking); }},
+     [](DispatchFixture &f) { EXPECT_FALSE(zembrica->meeting().isSpeaking); }},
     {"SpeakGrantedWithCamera", 45, [] { return shortRequest(1, "me"); },
      [](DispatchFixture &f) {
-         zembrica->meeting.askCamera = true;
-         zembrica->meeting.curVideoNum = 4;
+         zembrica->meeting().askCamera = true;
+         zembrica->meeting().curVideoNum = 4;
          zembrica->roomState().ownWindowIndex = 6;
      },
      {"main:1101", "main:1103"}, {"14 me k1", "29 me k1 on1 w255", "29 me k0 on1 w2", "14 me k0"},
      [](DispatchFixture &f) {
-         EXPECT_TRUE(zembrica->meeting.isSpeaking);
+         EXPECT_TRUE(zembrica->meeting().isSpeaking);
          EXPECT_EQ(list(NameList::Audio), names({"me"}));
          EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"}));
      }},
     {"SpeakGrantedWhileSpeaking", 45, [] { return shortRequest(1, "me"); },
-     [](DispatchFixture &f) { zembrica->meeting.isSpeaking = true; }, {}, {},
+     [](DispatchFixture &f) { zembrica->meeting().isSpeaking = true; }, {}, {},
      [](DispatchFixture &f) { EXPECT_EQ(f.window.calls, (std::vector<std::string>{"speak 取消发言"})); }},
     {"CaptionLineWindow", 46, [] { return control(0, 3, 1, ""); },
      [](DispatchFixture &f) { f.bindFakeDecoder("alice", 3, 3003); }, {}, {},
@@ -351,56 +351,56 @@ const Row kRows[] = {
     {"DownloadChunk", 52, [] { return fileShare("f", 10, 1, "abcd"); }, startDownload, {"fileShareDialog:1124"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("abcd"));
-         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("40.00%"));
+         EXPECT_EQ(zembrica->fileDownload().progressText(), QStringLiteral("40.00%"));
          EXPECT_EQ(f.received.payload<ZEvent::ProgressText>("fileShareDialog:1124").text, QStringLiteral("40.00%"));
-         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+         EXPECT_TRUE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadBeyondSizeNotAppended", 52, [] { return fileShare("f", 10, 1, "0123456789EXTRA"); }, startDownload,
      {"fileShareDialog:1124", "main:1103"}, {},
      [](DispatchFixture &f) {
          EXPECT_EQ(downloaded(), QByteArray("0123456789"));
-         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("100.00%"));
-         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+         EXPECT_EQ(zembrica->fileDownload().progressText(), QStringLiteral("100.00%"));
+         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadEmptyFileCompletes", 52, [] { return fileShare("f", 0, 1, "abcd"); }, startDownload,
      {"fileShareDialog:1124", "main:1103"}, {},
      [](DispatchFixture &) {
          EXPECT_EQ(downloaded(), QByteArray());
-         EXPECT_EQ(zembrica->fileDownload.progressText(), QStringLiteral("100.00%"));
-         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+         EXPECT_EQ(zembrica->fileDownload().progressText(), QStringLiteral("100.00%"));
+         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadNegativeSizeRefused", 52, [] { return fileShare("f", -1, 1, "abcd"); }, startDownload, {}, {},
      [](DispatchFixture &) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
-         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadOfAnotherFileNotAppended", 52, [] { return fileShare("g", 10, 1, "abcd"); }, startDownload, {}, {},
      [](DispatchFixture &) {
          EXPECT_EQ(downloaded(), QByteArray());
-         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+         EXPECT_TRUE(zembrica->fileDownload().isDownloading());
      }},
     {"FailureOfAnotherFileKeepsTheDownload", 52, [] { return fileShare("g", 10, 3); }, startDownload, {}, {},
      [](DispatchFixture &) {
          EXPECT_TRUE(QFile::exists(QString::fromStdString(downloadPath())));
-         EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+         EXPECT_TRUE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadUnnamedChunkTaken", 52, [] { return fileShare("", 10, 1, "abcd"); }, startDownload,
      {"fileShareDialog:1124"}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("abcd")); }},
     {"DownloadFailedRemovesPartial", 52, [] { return fileShare("f", 10, 3); }, startDownload, {}, {},
      [](DispatchFixture &f) {
          EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath())));
-         EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
      }},
     {"DownloadIgnoredWhenNotDownloading", 52, [] { return fileShare("f", 10, 3); },
      [](DispatchFixture &f) {
          startDownload(f);
-         zembrica->fileDownload.stop();
+         zembrica->fileDownload().stop();
      },
      {}, {}, [](DispatchFixture &) { EXPECT_TRUE(QFile::exists(QString::fromStdString(downloadPath()))); }},
     {"DownloadIgnoredWithoutDialog", 52, [] { return fileShare("f", 10, 1, "abcd"); },
      [](DispatchFixture &f) {
          startDownload(f);
-         zembrica->dialogs.fileShareDialog.clear(&f.fileShareDialog);
+         zembrica->dialogReceivers().fileShareDialog.clear(&f.fileShareDialog);
      },
      {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray()); }},
     {"AbortRemovesPartial", 54, [] { return fileShare("f", 0, 0); }, startDownload, {}, {},
@@ -478,7 +478,7 @@ const Row kRows[] = {
      }},
     {"ConferenceContentWithoutDialog", 57,
      [] { return bytes("<ConfContent><ConfContentNode roomName=\"r\"/></ConfContent>"); },
-     [](DispatchFixture &f) { zembrica->dialogs.confSettingDialog.clear(&f.confSettingDialog); }, {}, {}, nullptr},
+     [](DispatchFixture &f) { zembrica->dialogReceivers().confSettingDialog.clear(&f.confSettingDialog); }, {}, {}, nullptr},
     {"SignHistory", 74,
      [] { return bytes("<SignData><SignMessage roomID=\"7\" number=\"2\" userNames=\"a b\"/></SignData>"); }, nullptr,
      {"signHistoryDialog:1137"}, {},
@@ -495,7 +495,7 @@ const Row kRows[] = {
          EXPECT_EQ(f.received.payload<ZEvent::NoteText>("noteDialog:1145").content, "memo");
      }},
     {"NotesWithoutDialog", 90, [] { return bytes("<Note><NoteNode content=\"memo\"/></Note>"); },
-     [](DispatchFixture &f) { zembrica->dialogs.noteDialog.clear(&f.noteDialog); }, {}, {},
+     [](DispatchFixture &f) { zembrica->dialogReceivers().noteDialog.clear(&f.noteDialog); }, {}, {},
      [](DispatchFixture &) { EXPECT_EQ(zembrica->records().noteText(), ""); }},
     {"VoteList", 92, [] { return bytes("<Vote><VoteMessage id=\"1\"><voteNode id=\"1\"/></VoteMessage></Vote>"); },
      nullptr, {"voteListDialog:1146"}, {},
@@ -615,8 +615,8 @@ std::vector<char> pictureChunk(bool last, const QByteArray &data)
 TEST(DispatchPicture, ChunksMakeOneScaledPictureOnTheGuiThread)
 {
     DispatchFixture f;
-    zembrica->meeting.documentPictureWidth = 45; // the label is 50 wide
-    zembrica->meeting.documentPictureHeight = 95;
+    zembrica->meeting().documentPictureWidth = 45; // the label is 50 wide
+    zembrica->meeting().documentPictureHeight = 95;
     QImage image(100, 50, QImage::Format_RGB32);
     image.fill(Qt::red);
     QByteArray png;
@@ -679,14 +679,14 @@ TEST(DispatchDownload, StartingADownloadEmptiesItsTarget)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("an earlier, longer download");
     }
-    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+    ASSERT_TRUE(zembrica->fileDownload().start(path, QByteArrayLiteral("f")));
     f.dispatch(52, fileShare("f", 4, 1, "ab"));
     f.dispatch(52, fileShare("f", 4, 1, "cd"));
     EXPECT_EQ(downloaded(), QByteArray("abcd"));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+    EXPECT_FALSE(zembrica->fileDownload().isDownloading());
     EXPECT_EQ(f.events, (Log{"fileShareDialog:1124", "fileShareDialog:1124", "main:1103"}));
-    EXPECT_FALSE(zembrica->fileDownload.start(QStringLiteral("/nonexistent-folder/x.bin"), QByteArrayLiteral("f")));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+    EXPECT_FALSE(zembrica->fileDownload().start(QStringLiteral("/nonexistent-folder/x.bin"), QByteArrayLiteral("f")));
+    EXPECT_FALSE(zembrica->fileDownload().isDownloading());
 }
 
 // ---- file store: data of a cancelled download never reach the next one ----
@@ -713,7 +713,7 @@ TEST(DispatchDownload, CancelledDownloadsDataNeverReachTheNextOne)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         DispatchFixture f;
-        zembrica->fileDownload.connectionStarted();
+        zembrica->fileDownload().connectionStarted();
         const QString path = QString::fromStdString(downloadPath());
         const auto data = [&c](const char *name, const std::string &bytes) {
             return fileShare(c.named ? name : "", 6, 1, bytes);
@@ -723,7 +723,7 @@ TEST(DispatchDownload, CancelledDownloadsDataNeverReachTheNextOne)
             zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileList);
         };
 
-        ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+        ASSERT_TRUE(zembrica->fileDownload().start(path, QByteArrayLiteral("f")));
         f.dispatch(52, data("f", "ab"));
         ASSERT_EQ(downloaded(), QByteArray("ab"));
         if (c.refreshBeforeCancel)
@@ -731,10 +731,10 @@ TEST(DispatchDownload, CancelledDownloadsDataNeverReachTheNextOne)
         // What the dialog's "取消下载" does: cancel, list request, cancel locally.
         zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileCancel);
         requestList();
-        ASSERT_TRUE(zembrica->fileDownload.cancel());
+        ASSERT_TRUE(zembrica->fileDownload().cancel());
         EXPECT_FALSE(QFile::exists(path));
 
-        ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArray(c.next)));
+        ASSERT_TRUE(zembrica->fileDownload().start(path, QByteArray(c.next)));
         f.dispatch(52, data("f", "cd"));
         EXPECT_EQ(downloaded(), QByteArray()) << "a chunk sent before the server took the cancel";
         if (c.refreshBeforeCancel) {
@@ -752,22 +752,22 @@ TEST(DispatchDownload, CancelledDownloadsDataNeverReachTheNextOne)
             f.dispatch(52, data(c.next, "uvwxyz"));
         }
         EXPECT_EQ(downloaded(), QByteArray("uvwxyz"));
-        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
     }
 }
 
 TEST(DispatchDownload, ANewConnectionEndsTheWaitForTheListAnswer)
 {
     DispatchFixture f;
-    zembrica->fileDownload.connectionStarted();
+    zembrica->fileDownload().connectionStarted();
     const QString path = QString::fromStdString(downloadPath());
     const CFileShareDataPacketHead listRequest;
-    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+    ASSERT_TRUE(zembrica->fileDownload().start(path, QByteArrayLiteral("f")));
     zembrica->SendDataType(reinterpret_cast<const char *>(&listRequest), sizeof(listRequest), Wire::FileList);
-    ASSERT_TRUE(zembrica->fileDownload.cancel());
+    ASSERT_TRUE(zembrica->fileDownload().cancel());
     // The answer was lost with the connection; the new one carries nothing old.
-    zembrica->fileDownload.connectionStarted();
-    ASSERT_TRUE(zembrica->fileDownload.start(path, QByteArrayLiteral("f")));
+    zembrica->fileDownload().connectionStarted();
+    ASSERT_TRUE(zembrica->fileDownload().start(path, QByteArrayLiteral("f")));
     f.dispatch(52, fileShare("f", 2, 1, "ok"));
     EXPECT_EQ(downloaded(), QByteArray("ok"));
 }
@@ -779,8 +779,8 @@ TEST(DispatchReceivers, NoEventReachesADeletedDialog)
     DispatchFixture f;
     {
         EventLogger dialog("temporary", &f.received);
-        zembrica->dialogs.votingDialog.set(&dialog);
-        zembrica->dialogs.votingDialog.clear(&dialog); // what its destructor does
+        zembrica->dialogReceivers().votingDialog.set(&dialog);
+        zembrica->dialogReceivers().votingDialog.clear(&dialog); // what its destructor does
     }
     f.dispatch(97, {});
     f.dispatch(102, bytes("<Vote/>"));
@@ -802,7 +802,7 @@ TEST(DispatchReceivers, WithoutMainWindowDialogEventsAndRecordsAreDropped)
 TEST(DispatchRobustness, EveryTypeWithEmptyAndOversizePayloads)
 {
     DispatchFixture f;
-    ASSERT_TRUE(zembrica->fileDownload.start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
+    ASSERT_TRUE(zembrica->fileDownload().start(QString::fromStdString(downloadPath()), QByteArrayLiteral("f")));
     for (int type = 0; type < 256; ++type) {
         f.dispatch(type, {});
         f.dispatch(type, std::vector<char>(2000, '\xff'));

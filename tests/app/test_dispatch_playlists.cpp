@@ -40,15 +40,15 @@ const SwitchRow kSwitchRows[] = {
      "alice", "audio", 0, {"26 alice k1", "14 bob k1", "29 alice k1 on0 w255"},
      [](DispatchFixture &) { EXPECT_EQ(list(NameList::Audio), names({"bob"})); }},
     {"AudioOffUnknown", true, nullptr, "alice", "audio", 0, {}, nullptr},
-    {"VideoOnPicksWindow", true, [](DispatchFixture &f) { zembrica->meeting.curVideoNum = 4; }, "alice", "video", 1,
+    {"VideoOnPicksWindow", true, [](DispatchFixture &f) { zembrica->meeting().curVideoNum = 4; }, "alice", "video", 1,
      {"14 alice k0", "29 alice k0 on1 w0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 1); }},
     {"VideoOnInSplitScreenState", false,
      [](DispatchFixture &f) {
-         zembrica->meeting.curVideoNum = 100;
+         zembrica->meeting().curVideoNum = 100;
          zembrica->roomState().ownWindowIndex = 24;
      },
      "alice", "video", 1, {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 1); }},
-    {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { zembrica->meeting.curVideoNum = 0; }, "alice", "video", 1,
+    {"VideoOnWithNoTileCount", false, [](DispatchFixture &f) { zembrica->meeting().curVideoNum = 0; }, "alice", "video", 1,
      {"14 alice k0"}, [](DispatchFixture &) { EXPECT_EQ(zembrica->roomState().ownWindowIndex, 0); }},
     {"VideoOnAlreadyWatched", true, [](DispatchFixture &f) { f.bindFakeDecoder("alice", 0, 700); }, "alice", "video",
      1, {}, nullptr},

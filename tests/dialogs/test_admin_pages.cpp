@@ -68,17 +68,17 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         AppPaths::setApplicationFolder(folder.path());
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             sent.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             return size;
-        };
+        });
         zembrica->publishMainWindow(&window);
     }
 
     void TearDown() override
     {
         zembrica->withdrawMainWindow(&window);
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
 
     template <typename T>
@@ -179,12 +179,12 @@ TEST_F(AdminPages, ManagementAnswersRefuseOrHideAndKeepThePassword)
     dialog.show();
     setText(&dialog, "passwordEdit", QStringLiteral("typed"));
     const QStringList boxes = boxesOf([&] {
-        ASSERT_TRUE(zembrica->dialogs.enterPWDialog.post(ZEvent::ManagementRefused));
+        ASSERT_TRUE(zembrica->dialogReceivers().enterPWDialog.post(ZEvent::ManagementRefused));
         deliver();
     });
     EXPECT_EQ(boxes, QStringList{QStringLiteral("超级管理员密码错误")});
     EXPECT_TRUE(dialog.isVisible());
-    ASSERT_TRUE(zembrica->dialogs.enterPWDialog.post(ZEvent::ManagementAccepted));
+    ASSERT_TRUE(zembrica->dialogReceivers().enterPWDialog.post(ZEvent::ManagementAccepted));
     deliver();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(child<QLineEdit>(&dialog, "passwordEdit")->text(), QStringLiteral("typed"));
@@ -248,7 +248,7 @@ TEST_F(AdminPages, SuperPasswordChangeChecksAndSendsUtf8)
     for (const auto &answer : {std::make_pair(ZEvent::PasswordChanged, QStringLiteral("修改密码成功 ")),
                                std::make_pair(ZEvent::PasswordRefused, QStringLiteral("修改密码错误 "))}) {
         EXPECT_EQ(boxesOf([&] {
-                      zembrica->dialogs.adminPasswordPage.post(answer.first);
+                      zembrica->dialogReceivers().adminPasswordPage.post(answer.first);
                       deliver();
                   }),
                   QStringList{answer.second});
@@ -271,7 +271,7 @@ protected:
     }
     void refill(ZEvent::AdminUsers users)
     {
-        ASSERT_TRUE(zembrica->dialogs.adminUserPage.post(ZEvent::AdminUserList, std::move(users)));
+        ASSERT_TRUE(zembrica->dialogReceivers().adminUserPage.post(ZEvent::AdminUserList, std::move(users)));
         deliver();
     }
     QString cell(int row, int column) const
@@ -423,7 +423,7 @@ protected:
     }
     void refill(ZEvent::Departments departments)
     {
-        ASSERT_TRUE(zembrica->dialogs.adminDeptPage.post(ZEvent::DepartmentList, std::move(departments)));
+        ASSERT_TRUE(zembrica->dialogReceivers().adminDeptPage.post(ZEvent::DepartmentList, std::move(departments)));
         deliver();
     }
     DeptDialog page{DialogSession::of(*zembrica)};
@@ -514,7 +514,7 @@ protected:
     }
     void refill(ZEvent::AdminRooms rooms)
     {
-        ASSERT_TRUE(zembrica->dialogs.adminRoomPage.post(ZEvent::AdminRoomList, std::move(rooms)));
+        ASSERT_TRUE(zembrica->dialogReceivers().adminRoomPage.post(ZEvent::AdminRoomList, std::move(rooms)));
         deliver();
     }
     QString cell(int row, int column) const
@@ -593,7 +593,7 @@ TEST_F(RoomPage, AddAlterAndDeleteChecks)
     };
     for (const Case &c : cases) {
         RoomDialog fresh(DialogSession::of(*zembrica));
-        ASSERT_TRUE(zembrica->dialogs.adminRoomPage.post(ZEvent::AdminRoomList,
+        ASSERT_TRUE(zembrica->dialogReceivers().adminRoomPage.post(ZEvent::AdminRoomList,
                                                           ZEvent::AdminRooms{room(gbk("大厅"), "105"),
                                                                              room(gbk("小会议室"), "106")}));
         deliver();
@@ -663,7 +663,7 @@ TEST_F(AdminPages, RoomAccessQueriesAddsAndRemovesForTheFirstRoomOfTheName)
     child<QComboBox>(&page, "roomcomboBox")->setCurrentIndex(2);
     EXPECT_EQ(documents(), QList<QByteArray>{record("10", "", "0")});
 
-    ASSERT_TRUE(zembrica->dialogs.adminRoomAccessPage.post(
+    ASSERT_TRUE(zembrica->dialogReceivers().adminRoomAccessPage.post(
         ZEvent::RoomAccessList, ZEvent::RoomAccess{{"10", "li", "0"}, {"10", gbk("张三"), "0"}}));
     deliver();
     auto *roomUsers = child<QListView>(&page, "roomuserlistView");

@@ -22,13 +22,13 @@ class PasswordDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             sent.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             return size;
-        };
+        });
         zembrica->publishMainWindow(&window);
         dialog = new LoginPWSettingDialog(LoginPasswordSession::of(*zembrica));
-        zembrica->dialogs.passwordDialog.set(dialog);
+        zembrica->dialogReceivers().passwordDialog.set(dialog);
         dialog->show();
     }
 
@@ -36,7 +36,7 @@ protected:
     {
         delete dialog;
         zembrica->withdrawMainWindow(&window);
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
 
     void type(const QString &oldPassword, const QString &newPassword, const QString &confirmation)
@@ -74,7 +74,7 @@ TEST_F(PasswordDialogTest, ChangeGoesOutAsUtf8AndSuccessAsksForTheUserListOnce)
     EXPECT_TRUE(sent[0].payload.contains(QStringLiteral("旧密码").toUtf8()));
 
     ModalWatcher watcher;
-    ASSERT_TRUE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordChanged));
+    ASSERT_TRUE(zembrica->dialogReceivers().passwordDialog.post(ZEvent::PasswordChanged));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码成功 "));
     ASSERT_EQ(sent.size(), 2u);
@@ -90,7 +90,7 @@ TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
     type(QStringLiteral("wrong"), QStringLiteral("n"), QStringLiteral("n"));
     click("alterPushButton");
     ModalWatcher watcher;
-    ASSERT_TRUE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordRefused));
+    ASSERT_TRUE(zembrica->dialogReceivers().passwordDialog.post(ZEvent::PasswordRefused));
     ASSERT_TRUE(waitFor([&] { return !watcher.texts().isEmpty(); }));
     EXPECT_EQ(watcher.texts().value(0), QStringLiteral("修改密码错误 "));
     EXPECT_EQ(zembrica->loginPassword(), QStringLiteral("old"));
@@ -99,7 +99,7 @@ TEST_F(PasswordDialogTest, RefusalIsShownAndThePasswordKept)
 TEST_F(PasswordDialogTest, AfterCancelALateAnswerIsNotDelivered)
 {
     click("canclePushButton");
-    EXPECT_FALSE(zembrica->dialogs.passwordDialog.post(ZEvent::PasswordChanged));
+    EXPECT_FALSE(zembrica->dialogReceivers().passwordDialog.post(ZEvent::PasswordChanged));
 }
 
 } // namespace

@@ -34,10 +34,10 @@ struct Participant {
 
     Participant(bool chairman, bool chairmanPresent, bool screenShown)
     {
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             sent.emplace_back(data, data + size);
             return size;
-        };
+        });
         zembrica->setOwnName(QStringLiteral("200bob"));
         zembrica->roomState().roomId = 0x1207;
         zembrica->roomState().chairman = chairman ? 1 : 0;
@@ -50,7 +50,7 @@ struct Participant {
     ~Participant()
     {
         zembrica->withdrawMainWindow(&window);
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
     std::vector<std::vector<char>> sentOfType(int type) const
     {
@@ -133,15 +133,15 @@ TEST_P(SpeakRequest, ChecksTextsAndMessage)
     }
     EXPECT_EQ(questions, !row.chairman && row.chairmanPresent && !(row.boxes.screen && row.screenShown) ? 1 : 0);
     if (row.chairman) {
-        EXPECT_TRUE(zembrica->meeting.isSpeaking);
+        EXPECT_TRUE(zembrica->meeting().isSpeaking);
         EXPECT_TRUE(waitFor([&] { return bob.window.speakButton == QStringLiteral("取消发言"); }, 2s));
     } else {
-        EXPECT_FALSE(zembrica->meeting.isSpeaking);
+        EXPECT_FALSE(zembrica->meeting().isSpeaking);
     }
     if (row.sends44) {
-        EXPECT_EQ(zembrica->meeting.askCamera.load(), row.boxes.video);
-        EXPECT_EQ(zembrica->meeting.askScreen.load(), row.boxes.screen);
-        EXPECT_EQ(zembrica->meeting.askDocument.load(), row.boxes.document);
+        EXPECT_EQ(zembrica->meeting().askCamera.load(), row.boxes.video);
+        EXPECT_EQ(zembrica->meeting().askScreen.load(), row.boxes.screen);
+        EXPECT_EQ(zembrica->meeting().askDocument.load(), row.boxes.document);
     }
 }
 
@@ -242,7 +242,7 @@ TEST(SpeakAnswer, AGrantSwitchesOnWhatWasAskedForAndARefusalNothing)
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        zembrica->meeting.isSpeaking = false;
+        zembrica->meeting().isSpeaking = false;
         Participant bob(false, true, false);
         zembrica->roomState().roomMode = row.roomMode;
         selShareTypeDialog dialog(FloorSession::of(*zembrica));
@@ -254,7 +254,7 @@ TEST(SpeakAnswer, AGrantSwitchesOnWhatWasAskedForAndARefusalNothing)
         std::vector<char> payload = answer(row.granted);
         zembrica->DealTCPData(payload.data(), static_cast<int>(payload.size()), Wire::SpeakAnswer);
         EXPECT_EQ(bob.selections(), row.selections);
-        EXPECT_EQ(zembrica->meeting.isSpeaking.load(), row.granted);
+        EXPECT_EQ(zembrica->meeting().isSpeaking.load(), row.granted);
         ASSERT_TRUE(bob.window.waitForEvent(ZEvent::NoticeWaiting));
         EXPECT_TRUE(bob.window.takeNotices().join(QString()).contains(QString::fromUtf8(row.notice)));
         if (row.granted)

@@ -275,7 +275,7 @@ TEST_F(SignPages, HistoryRowsClicksAndClearing)
         historyRecord(QStringLiteral("2026-12-17 14:00:00"), 1, QStringLiteral("午会"), QStringLiteral("张三(主席)"))};
     // Two answers in a row give the same rows.
     for (int i = 0; i < 2; ++i)
-        zembrica->dialogs.signHistoryDialog.post(ZEvent::SignRecords, history);
+        zembrica->dialogReceivers().signHistoryDialog.post(ZEvent::SignRecords, history);
     QCoreApplication::sendPostedEvents();
     const QAbstractItemModel *model = page.table()->model();
     ASSERT_EQ(model->rowCount(), 2);
@@ -286,14 +286,14 @@ TEST_F(SignPages, HistoryRowsClicksAndClearing)
     EXPECT_EQ(page.userEdit()->toPlainText(), QStringLiteral("张三(主席),李四"));
 
     // An empty history keeps the three headers; a stale row shows nothing.
-    zembrica->dialogs.signHistoryDialog.post(ZEvent::SignRecords, ZEvent::SignHistory{});
+    zembrica->dialogReceivers().signHistoryDialog.post(ZEvent::SignRecords, ZEvent::SignHistory{});
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(model->rowCount(), 0);
     EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("签到状态"));
     QMetaObject::invokeMethod(&page, "on_tableView_clicked", Q_ARG(QModelIndex, model->index(0, 0)));
     EXPECT_EQ(page.contentEdit()->toPlainText(), QStringLiteral("早会"));
 
-    zembrica->dialogs.signHistoryDialog.post(ZEvent::SignRecords, history);
+    zembrica->dialogReceivers().signHistoryDialog.post(ZEvent::SignRecords, history);
     QCoreApplication::sendPostedEvents();
     auto *clear = page.findChild<QPushButton *>(QStringLiteral("pushButton"));
     {

@@ -479,7 +479,7 @@ TEST_F(VoteDialogs, BallotNoticesShowOnlyWhileTheDialogIsOpen)
     ballot.show();
     ModalWatcher boxes;
     for (int number : {ZEvent::VoteState1148, ZEvent::VoteState1149, ZEvent::VoteState1150})
-        zembrica->dialogs.votingDialog.post(number);
+        zembrica->dialogReceivers().votingDialog.post(number);
     ASSERT_TRUE(waitFor([&] { return boxes.texts().size() == 3; }, 2s));
     QStringList texts = boxes.texts();
     texts.sort();
@@ -487,7 +487,7 @@ TEST_F(VoteDialogs, BallotNoticesShowOnlyWhileTheDialogIsOpen)
     expected.sort();
     EXPECT_EQ(texts, expected);
     ballot.hide();
-    zembrica->dialogs.votingDialog.post(ZEvent::VoteState1148);
+    zembrica->dialogReceivers().votingDialog.post(ZEvent::VoteState1148);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(boxes.texts().size(), 3) << "a late box after the dialog was closed";
 }
@@ -526,7 +526,7 @@ TEST_F(VoteDialogs, ResultButtonAsksForTheSelectedVoteAndShowsOneResultDialog)
     EXPECT_EQ(result->parentWidget(), nullptr);
     EXPECT_TRUE(result->isModal());
     EXPECT_TRUE(result->isVisible());
-    EXPECT_TRUE(zembrica->dialogs.voteResultDialog.exists());
+    EXPECT_TRUE(zembrica->dialogReceivers().voteResultDialog.exists());
     click(result, "pushButton");
     EXPECT_TRUE(result && !result->isVisible()) << "closing only hides it";
 }

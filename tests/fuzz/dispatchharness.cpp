@@ -73,14 +73,14 @@ void initialise()
     // One session for the whole fuzzing run; resetSession() empties it
     // after every input.
     new Zembrica;
-    zembrica->frameSender = [](const char *, int size) { return size; };
+    zembrica->setFrameSender([](const char *, int size) { return size; });
     zembrica->setOwnName(QStringLiteral("me"));
     zembrica->roomState().roomId = 7;
     zembrica->roomState().ownUserId = 5;
 
     window = new FuzzWindow;
     dialogs = new Sink;
-    DialogReceivers &receivers = zembrica->dialogs;
+    DialogReceivers &receivers = zembrica->dialogReceivers();
     for (EventTarget *target :
          {&receivers.passwordDialog, &receivers.confSettingDialog, &receivers.fileShareDialog, &receivers.fileUserDialog,
           &receivers.enterPWDialog, &receivers.adminUserPage, &receivers.adminDeptPage, &receivers.adminRoomPage,
@@ -96,9 +96,9 @@ void initialise()
         decoder->SetWindowID(id);
         zembrica->videoBindings().adopt(id, decoder);
     }
-    zembrica->meeting.curVideoNum = 9;
-    zembrica->meeting.documentPictureWidth = 200;
-    zembrica->meeting.documentPictureHeight = 100;
+    zembrica->meeting().curVideoNum = 9;
+    zembrica->meeting().documentPictureWidth = 200;
+    zembrica->meeting().documentPictureHeight = 100;
     downloadPath = QDir::temp().filePath(QStringLiteral("zembrica-fuzz-download-%1.bin")
                                               .arg(QCoreApplication::applicationPid()));
     receiveBuffer = new std::vector<char>(Wire::kMaxFrameSize);
@@ -116,13 +116,13 @@ void runInput(const std::uint8_t *data, std::size_t size)
     } else {
         zembrica->publishMainWindow(window);
         for (int index = 0; index < MeetingState::kVideoWindowCount; ++index)
-            zembrica->meeting.videoWinIds[index] = windowId(index);
+            zembrica->meeting().videoWinIds[index] = windowId(index);
     }
-    zembrica->meeting.isSpeaking = false;
-    zembrica->meeting.askCamera = (state >> 3) & 1;
-    zembrica->meeting.askScreen = (state >> 4) & 1;
-    zembrica->meeting.askDocument = (state >> 5) & 1;
-    zembrica->fileDownload.start(downloadPath, QByteArrayLiteral("f"));
+    zembrica->meeting().isSpeaking = false;
+    zembrica->meeting().askCamera = (state >> 3) & 1;
+    zembrica->meeting().askScreen = (state >> 4) & 1;
+    zembrica->meeting().askDocument = (state >> 5) & 1;
+    zembrica->fileDownload().start(downloadPath, QByteArrayLiteral("f"));
 
     std::size_t position = 1;
     FrameReader reader(*receiveBuffer, Wire::kMaxFrameSize);

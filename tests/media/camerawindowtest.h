@@ -28,7 +28,7 @@ protected:
         ASSERT_TRUE(folders_.isValid());
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
-        zembrica->frameSender = [](const char *, int size) { return size; };
+        zembrica->setFrameSender([](const char *, int size) { return size; });
         NodeScript camera;
         camera.card = "USB Camera";
         camera.sizes = {{640, 480}};
@@ -39,7 +39,7 @@ protected:
     void TearDown() override
     {
         window_.reset();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
 
     MainWindow *open()

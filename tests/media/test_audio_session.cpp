@@ -109,17 +109,17 @@ protected:
         link = &zembrica->mediaChannels().videoLink();
         ASSERT_NE(link, nullptr);
         ASSERT_TRUE(link->hasOpusEncoder());
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             // Called on the microphone's audio thread; read after it is idle.
             messages.emplace_back(data, data + size);
             return size;
-        };
+        });
         info.start();
     }
     void TearDown() override
     {
         info.stop();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
         link->sendAudio = 0;
     }
     void speakOneFrame()

@@ -41,7 +41,7 @@ namespace {
 TEST_F(CameraWindowTest, TheCameraOpensAtStartDrawingIntoTheLocalVideoLabel)
 {
     MainWindow *window = open();
-    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_TRUE(zembrica->meeting().isVideoOpen);
     ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
     EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
     EXPECT_EQ(zembrica->mediaChannels().videoLink().windowID(), labelWindow());
@@ -62,7 +62,7 @@ TEST_F(CameraWindowTest, WithoutACameraTheWindowOpensWithTheCameraOff)
         return broken;
     }());
     open();
-    EXPECT_FALSE(zembrica->meeting.isVideoOpen);
+    EXPECT_FALSE(zembrica->meeting().isVideoOpen);
     EXPECT_EQ(scope_.camera.openDescriptors(), 0);
 }
 
@@ -70,7 +70,7 @@ TEST_F(CameraWindowTest, TestVideoModeOpensNoCamera)
 {
     setting(QStringLiteral("isTestVideo"), 1);
     open();
-    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_TRUE(zembrica->meeting().isVideoOpen);
     EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_EQ(scope_.camera.openDescriptors(), 0);
 }
@@ -167,12 +167,12 @@ TEST_F(CameraWindowTest, TheCameraSwitchReleasesTheCameraAndOpensItAgain)
     camera->setCurrentIndex(1); // "禁止"
     EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_EQ(scope_.camera.openDescriptors(), 0);
-    EXPECT_FALSE(zembrica->meeting.isVideoOpen);
+    EXPECT_FALSE(zembrica->meeting().isVideoOpen);
 
     camera->setCurrentIndex(0); // "打开": the settings the camera settled on at start
     ASSERT_NE(zembrica->cameras().localCamera(), nullptr);
     EXPECT_TRUE(zembrica->cameras().localCamera()->captureThreadRunning());
-    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_TRUE(zembrica->meeting().isVideoOpen);
     EXPECT_EQ(zembrica->mediaChannels().videoLink().windowID(), labelWindow());
     EXPECT_EQ(scope_.camera.openDescriptors(), 1);
 }

@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
-            zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
+            zembrica->meeting().videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
         zembrica->publishMainWindow(&window);
         zembrica->setOwnName(QStringLiteral("本人"));
     }
@@ -217,15 +217,15 @@ protected:
     void SetUp() override
     {
         VideoWindows::SetUp();
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             std::lock_guard<std::mutex> lock(sentMutex);
             sent.emplace_back(data, data + size);
             return size;
-        };
+        });
     }
     void TearDown() override
     {
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
         VideoWindows::TearDown();
     }
 
@@ -253,14 +253,14 @@ TEST_F(SessionSink, CameraAndMicrophoneCountOnlyWhileConnected)
 {
     MediaSink *sink = zembrica->mediaSink();
     // Without the recording sender the session has no connection.
-    std::function<int(const char *, int)> sender = std::exchange(zembrica->frameSender, nullptr);
+    std::function<int(const char *, int)> sender = zembrica->setFrameSender(nullptr);
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 100);
     sink->countBytes(MediaSink::Counter::ShareSent, 7);
     EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 0);
     EXPECT_EQ(zembrica->statistics().transfer.audioSendBytes.load(), 0);
     EXPECT_EQ(zembrica->statistics().transfer.screenSendBytes.load(), 7);
-    zembrica->frameSender = sender;
+    zembrica->setFrameSender(sender);
     sink->countBytes(MediaSink::Counter::VideoSent, 100);
     sink->countBytes(MediaSink::Counter::AudioSent, 24);
     EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 100);
@@ -288,8 +288,8 @@ TEST_F(SessionSink, DrawRunsInsideTheLayoutReadLockAndReturnsTheDrawsResult)
 
 TEST_F(SessionSink, SharedPicturesReachTheWindowOnTheGuiThread)
 {
-    zembrica->meeting.documentPictureWidth = 160;
-    zembrica->meeting.documentPictureHeight = 200;
+    zembrica->meeting().documentPictureWidth = 160;
+    zembrica->meeting().documentPictureHeight = 200;
     zembrica->prepareShareDecoder(&zembrica->mediaChannels().screenLink(), false);
     zembrica->prepareShareDecoder(&zembrica->mediaChannels().fileLink(), true);
     FakeMediaSink remote;

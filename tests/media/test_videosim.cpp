@@ -46,7 +46,7 @@ protected:
         ASSERT_TRUE(tile_.open(0, 0, 352, 288));
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
 
-        zembrica->meeting.videoWinIds[0] = tile_.window();
+        zembrica->meeting().videoWinIds[0] = tile_.window();
         zembrica->publishMainWindow(&window_);
         zembrica->roomState().mainWindowReady = 1;
         ASSERT_TRUE(server_.start(QStringLiteral("user alice pw\nuser bob pw\nroom 1 大厅\n"))) << server_.errorText().toStdString();
@@ -158,7 +158,7 @@ protected:
             GTEST_SKIP() << "no X display (run under xvfb-run)";
         ASSERT_TRUE(tile_.open(0, 0, 320, 240));
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        zembrica->meeting.videoWinIds[3] = tile_.window();
+        zembrica->meeting().videoWinIds[3] = tile_.window();
         zembrica->publishMainWindow(&window_);
         zembrica->roomState().mainWindowReady = 1;
     }

@@ -24,17 +24,17 @@ public:
 
     SentFrames()
     {
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             if (size >= Wire::kHeadSize) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 frames_.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             }
             return size;
-        };
+        });
     }
     ~SentFrames()
     {
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
     SentFrames(const SentFrames &) = delete;
     SentFrames &operator=(const SentFrames &) = delete;

@@ -93,7 +93,7 @@ protected:
     // The user bound to a video window (GBK as Unicode), empty for none.
     static QString boundUser(int window)
     {
-        return GbkText::toUnicode(zembrica->videoBindings().userShownIn(zembrica->meeting.windowIdOf(window)));
+        return GbkText::toUnicode(zembrica->videoBindings().userShownIn(zembrica->meeting().windowIdOf(window)));
     }
 
     TestFolders folders_;

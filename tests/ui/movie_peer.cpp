@@ -74,7 +74,7 @@ int main(int argc, char **argv)
     zembrica->roomState().chairman = 1;
     PeerRoomEntry entry([&] {
         zembrica->publishMainWindow(&window);
-        zembrica->meeting.hasMoviePlayer = true;
+        zembrica->meeting().hasMoviePlayer = true;
         say("entered");
     });
 

@@ -30,9 +30,9 @@ public:
     explicit StandInFileStore(QWidget *parent)
         : QDialog(parent)
     {
-        zembrica->dialogs.fileShareDialog.set(this);
+        zembrica->dialogReceivers().fileShareDialog.set(this);
     }
-    ~StandInFileStore() override { zembrica->dialogs.fileShareDialog.clear(this); }
+    ~StandInFileStore() override { zembrica->dialogReceivers().fileShareDialog.clear(this); }
     QString shownName;
 };
 
@@ -110,7 +110,7 @@ TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheO
     EXPECT_EQ(head.mid(100 + room.size()), QByteArray(308 - room.size(), '\0')) << "texts, size and status are zero";
 
     // The download runs into the chosen file, shown in the file store dialog.
-    EXPECT_TRUE(zembrica->fileDownload.isDownloading());
+    EXPECT_TRUE(zembrica->fileDownload().isDownloading());
     ASSERT_TRUE(store_);
     EXPECT_EQ(store_->shownName, QStringLiteral("../../.bashrc"));
     EXPECT_TRUE(store_->isVisible());

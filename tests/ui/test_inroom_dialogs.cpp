@@ -308,11 +308,11 @@ TEST_P(StreamSwitches, SendTheAnnouncementsAndNotices)
     open(false);
     // Each switch starts at the other choice.
     zembrica->streamSettings().sendAudio = c.index == 0 ? 0 : 1;
-    zembrica->meeting.isAudioOpen = c.micAvailable;
-    zembrica->meeting.isVideoOpen = c.cameraOpen;
-    zembrica->meeting.stopSendingCamera = c.index == 0 ? 1 : 0;
-    zembrica->meeting.stopSendingScreen = c.index == 0 ? 1 : 0;
-    zembrica->meeting.stopSendingDocument = c.index == 0 ? 1 : 0;
+    zembrica->meeting().isAudioOpen = c.micAvailable;
+    zembrica->meeting().isVideoOpen = c.cameraOpen;
+    zembrica->meeting().stopSendingCamera = c.index == 0 ? 1 : 0;
+    zembrica->meeting().stopSendingScreen = c.index == 0 ? 1 : 0;
+    zembrica->meeting().stopSendingDocument = c.index == 0 ? 1 : 0;
 
     int toggles = 0, closes = 0, openings = 0;
     CameraRequest requested;
@@ -401,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
 {
     open(false);
-    zembrica->meeting.isVideoOpen = true;
+    zembrica->meeting().isVideoOpen = true;
     OwnStreamControls controls;
     bool opens = true;
     controls.openCamera = [&](const CameraRequest &) { return opens; };
@@ -412,8 +412,8 @@ TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
     const Wire::NameField own = zembrica->ownName();
 
     camera->setCurrentIndex(1);
-    EXPECT_EQ(zembrica->meeting.stopSendingCamera.load(), 1);
-    EXPECT_FALSE(zembrica->meeting.isVideoOpen.load());
+    EXPECT_EQ(zembrica->meeting().stopSendingCamera.load(), 1);
+    EXPECT_FALSE(zembrica->meeting().isVideoOpen.load());
     EXPECT_TRUE(zembrica->isHasNoVideo(own.data()));
     EXPECT_TRUE(window_->localVideoLabel()->updatesEnabled());
     camera->setCurrentIndex(0);
@@ -422,7 +422,7 @@ TEST_F(InRoomTest, ForbiddenCameraMarksTheOwnNameWithoutVideoOnce)
     // Opened again: the name leaves the list and the camera draws itself.
     camera->setCurrentIndex(0);
     EXPECT_FALSE(zembrica->isHasNoVideo(own.data()));
-    EXPECT_EQ(zembrica->meeting.stopSendingCamera.load(), 0);
+    EXPECT_EQ(zembrica->meeting().stopSendingCamera.load(), 0);
     EXPECT_FALSE(window_->localVideoLabel()->updatesEnabled());
     // Not opened: the name stays listed.
     camera->setCurrentIndex(1);
@@ -435,7 +435,7 @@ TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
 {
     open(false);
     zembrica->streamSettings().sendAudio = 0;
-    zembrica->meeting.stopSendingScreen = 1;
+    zembrica->meeting().stopSendingScreen = 1;
     trigger("系统权限设置");
     QPointer<QDialog> dialog = window_->dialogOpeners().dialog(Opener::SystemSetting);
     ASSERT_TRUE(dialog);
@@ -444,12 +444,12 @@ TEST_F(InRoomTest, SwitchesOpenFromTheMenuShowingTheFlags)
     EXPECT_EQ(child<QComboBox>(dialog, "systemCloseAudioComboBox")->currentText(), QStringLiteral("禁止"));
     EXPECT_EQ(child<QComboBox>(dialog, "systemCloseScreenComboBox")->currentText(), QStringLiteral("禁止"));
     EXPECT_EQ(child<QComboBox>(dialog, "systemCloseVideoComboBox")->currentText(), QStringLiteral("打开"));
-    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
+    EXPECT_EQ(zembrica->meeting().stopSendingMicrophone.load(), 1);
     child<QPushButton>(dialog, "pushButton")->click();
     EXPECT_FALSE(dialog->isVisible());
     // Shown again with the flags of now, and nothing sent by the showing.
     zembrica->streamSettings().sendAudio = 1;
-    zembrica->meeting.stopSendingScreen = 0;
+    zembrica->meeting().stopSendingScreen = 0;
     trigger("系统权限设置");
     EXPECT_EQ(window_->dialogOpeners().dialog(Opener::SystemSetting), dialog.data());
     EXPECT_EQ(child<QComboBox>(dialog, "systemCloseAudioComboBox")->currentText(), QStringLiteral("打开"));
@@ -461,18 +461,18 @@ TEST_F(InRoomTest, TheMicrophoneSwitchTurnsTheWindowsMicrophoneOffAndOn)
 {
     open(false);
     zembrica->streamSettings().sendAudio = 1;
-    zembrica->meeting.isAudioOpen = true;
+    zembrica->meeting().isAudioOpen = true;
     trigger("系统权限设置");
     QDialog *dialog = window_->dialogOpeners().dialog(Opener::SystemSetting);
     auto *microphone = child<QComboBox>(dialog, "systemCloseAudioComboBox");
     ModalWatcher boxes(QStringLiteral("是"));
     microphone->setCurrentIndex(1);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 0);
-    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
+    EXPECT_EQ(zembrica->meeting().stopSendingMicrophone.load(), 1);
     EXPECT_TRUE(noticed(QStringLiteral("提示：已经关闭本地麦克风的采集 ")));
     microphone->setCurrentIndex(0);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 1);
-    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
+    EXPECT_EQ(zembrica->meeting().stopSendingMicrophone.load(), 0);
     EXPECT_TRUE(noticed(QStringLiteral("提示：已经打开本地麦克风的采集 ")));
     EXPECT_EQ(sent_.ofType(Wire::StreamAnnouncement).size(), 4u);
 }
@@ -683,7 +683,7 @@ TEST_F(Notes, AnAnswerAfterCancelReachesNobodyAndTheNextOpeningStartsEmpty)
     ASSERT_TRUE(first);
     editor(first)->setPlainText(QStringLiteral("旧的"));
     child<QPushButton>(first, "pushButton_2")->click();
-    EXPECT_FALSE(zembrica->dialogs.noteDialog.exists());
+    EXPECT_FALSE(zembrica->dialogReceivers().noteDialog.exists());
     deliver(Wire::Notes, noteDocument({gbk("迟到的")}));
     EXPECT_TRUE(gone(first));
     NoteDialog *second = openNotes();
@@ -827,7 +827,7 @@ TEST_F(ConferenceContent, TheFormShowsTheAnswerAndSendsEveryFieldBack)
     EXPECT_TRUE(gone(dialog));
     // A late answer finds no dialog.
     answer(contentDocument("3"));
-    EXPECT_FALSE(zembrica->dialogs.confSettingDialog.exists());
+    EXPECT_FALSE(zembrica->dialogReceivers().confSettingDialog.exists());
 }
 
 TEST_F(ConferenceContent, ANetworkTypeTheDialogDoesNotKnowGoesBackAsItCame)
@@ -866,7 +866,7 @@ TEST_F(ConferenceContent, OnlyTheChairmanChangesAndOnlyASentChangeIsASuccess)
 
     // The chairman while the connection is down: no success, the dialog stays.
     zembrica->roomState().chairman = 1;
-    zembrica->frameSender = nullptr;
+    zembrica->setFrameSender(nullptr);
     pressAlter(dialog);
     ASSERT_EQ(boxTexts.size(), 1);
     EXPECT_NE(boxTexts[0], QStringLiteral("会议室设置修改成功 "));

@@ -72,7 +72,7 @@ TEST_F(InRoomScreenshots, RoomParameters)
 
 TEST_F(InRoomScreenshots, StreamSwitches)
 {
-    zembrica->meeting.stopSendingScreen = 1;
+    zembrica->meeting().stopSendingScreen = 1;
     window_->OpenSystemSetting();
     save(window_->dialogOpeners().dialog(Opener::SystemSetting), QStringLiteral("stream_switches.png"));
 }

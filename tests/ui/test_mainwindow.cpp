@@ -118,7 +118,7 @@ protected:
 TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
 {
     // Frames taken by the test count as a connection.
-    zembrica->frameSender = [](const char *, int size) { return size; };
+    zembrica->setFrameSender([](const char *, int size) { return size; });
     MainWindow *window = open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10"));
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
@@ -165,14 +165,14 @@ TEST_F(MainWindowTest, TitleCarriesTheConfiguredVersion)
 TEST_F(MainWindowTest, VideoWindowIdsAreInTheFixedOrder)
 {
     MainWindow *window = open();
-    ASSERT_EQ(std::size(zembrica->meeting.videoWinIds), 29u);
+    ASSERT_EQ(std::size(zembrica->meeting().videoWinIds), 29u);
     std::vector<std::string> expected;
     for (int i = 1; i <= 25; ++i)
         expected.push_back("video" + std::to_string(i));
     for (const char *name : {"video30", "video31", "video32", "video33"})
         expected.push_back(name);
     for (int i = 0; i < 29; ++i) {
-        QWidget *widget = QWidget::find(static_cast<WId>(zembrica->meeting.videoWinIds[i].load()));
+        QWidget *widget = QWidget::find(static_cast<WId>(zembrica->meeting().videoWinIds[i].load()));
         ASSERT_NE(widget, nullptr) << "window " << i;
         EXPECT_EQ(widget->objectName().toStdString(), expected[i]);
     }
@@ -185,9 +185,9 @@ TEST_F(MainWindowTest, VideoWindowIdsAreInTheFixedOrder)
 TEST_F(MainWindowTest, SplitScreenTileCountNeverIndexesPastTheWindows)
 {
     open();
-    zembrica->meeting.curVideoNum = 100;
-    EXPECT_EQ(zembrica->meeting.wallTilesShown(), 25);
-    EXPECT_LT(zembrica->meeting.wallTilesShown(), MeetingState::kVideoWindowCount);
+    zembrica->meeting().curVideoNum = 100;
+    EXPECT_EQ(zembrica->meeting().wallTilesShown(), 25);
+    EXPECT_LT(zembrica->meeting().wallTilesShown(), MeetingState::kVideoWindowCount);
 }
 
 // ---------------------------------------------------------------------------
@@ -222,7 +222,7 @@ TEST_P(LayoutTest, ShowsItsTilesAndNamesTheTab)
     const std::set<std::string> expected(layout.shown.begin(), layout.shown.end());
     EXPECT_EQ(shownVideoWindows(), expected);
     EXPECT_EQ(window->tabWidget()->tabText(0), QString::fromUtf8(layout.tabText));
-    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), layout.count);
+    EXPECT_EQ(zembrica->meeting().curVideoNum.load(), layout.count);
     EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
     // Twice in a row leaves the same layout.
     (window->*layout.open)();
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowTest, ConstructionPlacesTheNineTileWall)
 {
     MainWindow *window = open();
-    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
+    EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 9);
     EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频九分屏"));
     const std::vector<std::string> nine = tiles(9);
     EXPECT_EQ(shownVideoWindows(), std::set<std::string>(nine.begin(), nine.end()));
@@ -383,13 +383,13 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 1);
                       EXPECT_EQ(zembrica->mediaChannels().screenLink().screenPictureMode(), 1);
-                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9);
+                      EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 9);
                   },
                   [] { return interfaceState(1, 100, 0); }},
         EventCase{"InterfaceStateOtherPageOpensLayoutOnly", ZEvent::ApplyInterfaceState,
                   [](MainWindow *w) { w->tabWidget()->setCurrentIndex(2); },
                   [](MainWindow *w) {
-                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
+                      EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 4);
                       EXPECT_EQ(w->tabWidget()->tabText(0), QStringLiteral(" 视频四分屏"));
                   },
                   [] { return interfaceState(3, 4, 0); }},
@@ -397,11 +397,11 @@ INSTANTIATE_TEST_SUITE_P(
                   [](MainWindow *w) { w->tabWidget()->setCurrentIndex(1); },
                   [](MainWindow *w) {
                       EXPECT_EQ(w->tabWidget()->currentIndex(), 0);
-                      EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 16);
+                      EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 16);
                   },
                   [] { return interfaceState(0, 16, 0); }},
         EventCase{"InterfaceStateUnknownCountChangesNothing", ZEvent::ApplyInterfaceState, nullptr,
-                  [](MainWindow *w) { EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
+                  [](MainWindow *w) { EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 9); }, [] { return interfaceState(0, 7, 0); }},
         EventCase{"RoomModeChecksItsMenuEntry", ZEvent::RoomModeChanged, [](MainWindow *) { zembrica->roomState().roomMode = 1; },
                   [](MainWindow *w) {
                       EXPECT_TRUE(w->chairmanModeAction()->isChecked());

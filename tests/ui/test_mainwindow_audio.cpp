@@ -41,7 +41,7 @@ TEST_F(MeetingWindowAudio, DeletedWindowLeavesNoDeviceOpen)
 {
     useCountingDevices();
     auto window = open();
-    EXPECT_TRUE(zembrica->meeting.isAudioOpen);
+    EXPECT_TRUE(zembrica->meeting().isAudioOpen);
     EXPECT_EQ(log->openInputs, 1);
     EXPECT_EQ(log->openOutputs, 2);
     window.reset();
@@ -64,7 +64,7 @@ TEST_F(MeetingWindowAudio, WindowOfATestNeverLoadsTheSoundSystem)
     // The session every test gets opens silent devices: Qt's audio plug-ins
     // (and with them a sound server connection) are never loaded.
     auto window = open();
-    EXPECT_TRUE(zembrica->meeting.isAudioOpen);
+    EXPECT_TRUE(zembrica->meeting().isAudioOpen);
     window.reset();
     QFile maps(QStringLiteral("/proc/self/maps"));
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));

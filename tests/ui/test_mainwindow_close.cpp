@@ -38,17 +38,17 @@ protected:
         zembrica->setRoomName(QStringLiteral("第一会议室"));
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomState().chairman = 1;
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 journal_.push_back("upload");
             return size;
-        };
+        });
     }
 
     void TearDown() override
     {
         window_.reset();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
 
     MainWindow *open(bool testVideo = false)

@@ -218,11 +218,11 @@ TEST_F(OpenerTest, PasswordDialogIsNewEachTimeAndAnswersGoToTheNewest)
     first->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_TRUE(zembrica->dialogs.passwordDialog.exists());
+    EXPECT_TRUE(zembrica->dialogReceivers().passwordDialog.exists());
     second->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(second.isNull());
-    EXPECT_FALSE(zembrica->dialogs.passwordDialog.exists());
+    EXPECT_FALSE(zembrica->dialogReceivers().passwordDialog.exists());
 }
 
 TEST_F(OpenerTest, AcceptedManagementLoginOpensOneKeptAdministrationWindow)
@@ -238,7 +238,7 @@ TEST_F(OpenerTest, AcceptedManagementLoginOpensOneKeptAdministrationWindow)
     EXPECT_EQ(window_->dialogOpeners().dialog(Opener::ConferenceManager), login) << "kept, not made again";
 
     EXPECT_EQ(window_->administrationWindow(), nullptr);
-    ASSERT_TRUE(zembrica->dialogs.enterPWDialog.post(ZEvent::ManagementAccepted));
+    ASSERT_TRUE(zembrica->dialogReceivers().enterPWDialog.post(ZEvent::ManagementAccepted));
     ASSERT_TRUE(zembrica->postToMainWindow(ZEvent::OpenAdministration));
     ASSERT_TRUE(waitFor([&] { return window_->administrationWindow() != nullptr; }));
     QPointer<QDialog> administration = window_->administrationWindow();

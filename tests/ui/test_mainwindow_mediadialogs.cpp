@@ -123,7 +123,7 @@ TEST_F(MediaEntries, RotationSwitchesTheWallAndIsMadeAnewAfterItsStop)
     rotation->findChild<QCheckBox *>(QStringLiteral("usercheckBox"))->click();
     rotation->findChild<QComboBox *>(QStringLiteral("numbercomboBox"))->setCurrentText(QStringLiteral("9"));
     rotation->findChild<QPushButton *>(QStringLiteral("turnvideopushButton"))->click();
-    EXPECT_EQ(zembrica->meeting.curVideoNum, 9);
+    EXPECT_EQ(zembrica->meeting().curVideoNum, 9);
     EXPECT_FALSE(rotation->isVisible());
 
     rotation->findChild<QPushButton *>(QStringLiteral("stoppushButton"))->click();

@@ -68,15 +68,15 @@ protected:
         zembrica->setRoomName(QStringLiteral("大厅"));
         zembrica->setOwnName(QStringLiteral("200bob"));
         zembrica->roomState().roomId = 0x0105;
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             sent_.emplace_back(data, data + size);
             return size;
-        };
+        });
     }
     void TearDown() override
     {
         window_.reset();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
     }
     MainWindow *openShown()
     {
@@ -127,13 +127,13 @@ TEST_F(MovieCommands, OnlyTheChairmanOpensThePlayerAndOnlyOnce)
     EXPECT_EQ(window->movieDialog(), player) << "no second player";
     EXPECT_EQ(player->windowTitle(), QStringLiteral("协同播放流媒体"));
     EXPECT_EQ(player->size(), QSize(706, 419));
-    EXPECT_TRUE(zembrica->meeting.hasMoviePlayer);
+    EXPECT_TRUE(zembrica->meeting().hasMoviePlayer);
 
     // Closed, it is gone, and the next command makes a new one.
     QPointer<MovieDialog> closed = player;
     player->close();
     EXPECT_EQ(window->movieDialog(), nullptr);
-    EXPECT_FALSE(zembrica->meeting.hasMoviePlayer);
+    EXPECT_FALSE(zembrica->meeting().hasMoviePlayer);
     EXPECT_TRUE(waitFor([&] { return deletedLater(closed); }, 2s)) << "the player is deleted, not hidden";
 }
 
@@ -282,18 +282,18 @@ TEST_F(MovieCommands, GivingTheFloorBackSwitchesTheOwnStreamsOffForEverybody)
 {
     MainWindow *window = openShown();
     zembrica->roomState().chairman = 1;
-    zembrica->meeting.isSpeaking = true;
+    zembrica->meeting().isSpeaking = true;
     {
         ModalWatcher watcher(QStringLiteral("否"));
         window->OpenAskTalk();
         EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否取消发言")});
-        EXPECT_TRUE(zembrica->meeting.isSpeaking);
+        EXPECT_TRUE(zembrica->meeting().isSpeaking);
         EXPECT_TRUE(sent(Wire::ChairmanSelect).empty());
     }
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenAskTalk();
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("取消发言")});
-    EXPECT_FALSE(zembrica->meeting.isSpeaking);
+    EXPECT_FALSE(zembrica->meeting().isSpeaking);
     std::vector<std::string> offs;
     for (const auto &frame : sent(Wire::ChairmanSelect)) {
         const auto message = Wire::readRecord<CControlMessage>(frame.data() + 9, static_cast<int>(frame.size()) - 9);

@@ -115,7 +115,7 @@ TEST_P(RecordRefusals, ComeInTheirOrderAndANoChangesNothing)
     const RecordCase &c = GetParam();
     MainWindow *window = open();
     zembrica->roomState().recordingPermission = c.permission ? 1 : 0;
-    zembrica->meeting.isVideoOpen = c.cameraOpen;
+    zembrica->meeting().isVideoOpen = c.cameraOpen;
     MainWindow::CameraHooks cameras;
     cameras.isNetworkCameraOpen = [&c] { return c.networkCamera; };
     window->setCameraHooks(cameras);
@@ -200,7 +200,7 @@ TEST_F(RecordTest, OneStopOnTheBarEndsBothRecordingsAndOneStopInTheMenuLeavesThe
 {
     MainWindow *window = open();
     window->show();
-    zembrica->meeting.isVideoOpen = true;
+    zembrica->meeting().isVideoOpen = true;
     ASSERT_EQ(zembrica->mediaChannels().screenLink().encode_init(352, 288, 5, 2), 1);
     ASSERT_EQ(zembrica->mediaChannels().videoLink().encode_init(352, 288, 20, 4), 1);
     ModalWatcher watcher(QStringLiteral("是"));

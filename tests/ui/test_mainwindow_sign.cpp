@@ -67,11 +67,11 @@ protected:
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->roomUserLists().setUsers(
             {user(1, QStringLiteral("张三")), user(2, QStringLiteral("李四")), user(3, QStringLiteral("王五"))});
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             if (size > 9 && static_cast<unsigned char>(data[8]) == Wire::SignUpload)
                 uploads_.push_back(std::string(data + 9, static_cast<std::size_t>(size - 9)));
             return size;
-        };
+        });
         window_ = std::make_unique<MainWindow>(*zembrica);
         zembrica->publishMainWindow(window_.get());
         window_->setSocketCloser([] {});
@@ -86,7 +86,7 @@ protected:
             if (auto *box = qobject_cast<QMessageBox *>(widget))
                 box->close();
         }
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
         zembrica->roomUserLists().clearUsers();
     }
 

@@ -181,7 +181,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     state.tileCount = 16;
     state.page = 0;
     server_.sendFrame(Wire::InterfaceState, QByteArray(reinterpret_cast<const char *>(&state), sizeof(state)));
-    EXPECT_TRUE(waitFor([window] { return zembrica->meeting.curVideoNum == 16; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return zembrica->meeting().curVideoNum == 16; }, 5s));
     EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频十六分屏"));
 
     // The room passes to chairman control.
@@ -259,7 +259,7 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     }
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(zembrica->meeting.isVideoOpen);
+    EXPECT_TRUE(zembrica->meeting().isVideoOpen);
     ASSERT_TRUE(server_.waitForFrames(Wire::Video, 41, 10s));
     const auto frames = server_.frames(Wire::Video);
     EXPECT_EQ(frames.front().totalLength, 2049);
@@ -530,14 +530,14 @@ TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGive
     GbkText::writeField(grant.userName, Wire::kNameSize, QStringLiteral("alice"));
     server_.sendFrame(Wire::SpeakAnswer, QByteArray(reinterpret_cast<const char *>(&grant), sizeof(grant)));
     ASSERT_TRUE(waitFor([speak] { return speak->text() == QStringLiteral("取消发言"); }, 5s));
-    EXPECT_TRUE(zembrica->meeting.isSpeaking);
+    EXPECT_TRUE(zembrica->meeting().isSpeaking);
 
     const std::size_t selectionsBefore = server_.frames(Wire::ChairmanSelect).size();
     ModalWatcher watcher(QStringLiteral("是"));
     speak->click();
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否取消发言")});
     EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
-    EXPECT_FALSE(zembrica->meeting.isSpeaking);
+    EXPECT_FALSE(zembrica->meeting().isSpeaking);
     // Audio, video, screen and document off for everybody.
     ASSERT_TRUE(server_.waitForFrames(Wire::ChairmanSelect, static_cast<int>(selectionsBefore) + 4, 5s));
     std::vector<int> kinds;
@@ -635,7 +635,7 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
 {
     MainWindow *window = enterRoom(false);
     ASSERT_NE(window, nullptr);
-    zembrica->meeting.isVideoOpen = true;
+    zembrica->meeting().isVideoOpen = true;
     bool networkCameraOpen = false;
     MainWindow::CameraHooks cameras;
     cameras.isNetworkCameraOpen = [&networkCameraOpen] { return networkCameraOpen; };

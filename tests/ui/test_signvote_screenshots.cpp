@@ -147,7 +147,7 @@ TEST_F(SignVoteScreenshots, SignInWindow)
     answer.FininshAdd();
     ZEvent::SignHistory history;
     CSignDataMessage().GetSignInfo(answer.GetDoc(), history);
-    zembrica->dialogs.signHistoryDialog.post(ZEvent::SignRecords, history);
+    zembrica->dialogReceivers().signHistoryDialog.post(ZEvent::SignRecords, history);
     sign->SetIndex(2);
     ASSERT_TRUE(waitFor([sign] { return sign->historyPage()->table()->model()->rowCount() == 2; }, 3s));
     QMetaObject::invokeMethod(sign->historyPage(), "on_tableView_clicked",

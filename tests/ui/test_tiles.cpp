@@ -306,7 +306,7 @@ TEST_P(CaptionLine, MenuEntrySwitchesTheTilesLine)
         show(QStringLiteral("李四"), 2);
     PopupWatcher watcher(QStringLiteral("显示字幕"));
     QTest::mousePress(window->videoWindow(2), Qt::RightButton);
-    window->videoWall().selectTile(zembrica->meeting.windowIdOf(2));
+    window->videoWall().selectTile(zembrica->meeting().windowIdOf(2));
     EXPECT_EQ(window->ReturnSelTextLine(), row.lineOnAfter);
     EXPECT_EQ(sentText(), row.sent);
 }
@@ -334,12 +334,12 @@ TEST_F(FullScreen, WholePageInAndOutWithEscape)
     MainWindow *window = openShown();
     window->tabWidget()->setCurrentIndex(1);
     window->FP_FullScreen();
-    EXPECT_TRUE(zembrica->meeting.isFullVideo);
+    EXPECT_TRUE(zembrica->meeting().isFullVideo);
     EXPECT_TRUE(pageIsInHost());
     EXPECT_TRUE(window->fullScreenDlg()->isVisible());
     EXPECT_EQ(window->tabWidget()->currentIndex(), 0);
     escape();
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_TRUE(pageIsHome());
     EXPECT_FALSE(window->fullScreenDlg()->isVisible());
 }
@@ -351,7 +351,7 @@ TEST_F(FullScreen, EscapeLeavesFullScreenBeforeTheHiddenDocks)
     window->FP_FullScreen();
     ASSERT_TRUE(window->videoWall().areDocksHidden());
     escape();
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_TRUE(pageIsHome());
     EXPECT_TRUE(window->videoWall().areDocksHidden());
     EXPECT_TRUE(window->userListDock()->isHidden());
@@ -406,7 +406,7 @@ TEST_F(FullScreen, NothingInTwoMonitorModeAndNoHostDoubleClickOutsideIt)
     MainWindow *window = openShown();
     window->videoWall().markOnTwoMonitors(true);
     window->FP_FullScreen();
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_TRUE(pageIsHome());
     window->videoWall().markOnTwoMonitors(false);
     QTest::mouseDClick(window->fullScreenDlg(), Qt::LeftButton);
@@ -440,10 +440,10 @@ TEST_F(FullScreen, ChairmansStateTogglesTheAudiencesFullScreen)
         QCoreApplication::sendPostedEvents(window);
     };
     apply();
-    EXPECT_TRUE(zembrica->meeting.isFullVideo);
-    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
+    EXPECT_TRUE(zembrica->meeting().isFullVideo);
+    EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 4);
     apply();
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_TRUE(pageIsHome());
 }
 
@@ -491,10 +491,10 @@ TEST_F(FullScreen, ReceivedMovieGoesFullScreenAndComesBackBeforeItsWindowCloses)
 
     received->setFullScreen();
     EXPECT_EQ(host->borrowedWidget(), picture);
-    EXPECT_TRUE(zembrica->meeting.isFullVideo);
+    EXPECT_TRUE(zembrica->meeting().isFullVideo);
     QTest::keyClick(host, Qt::Key_Escape);
     EXPECT_EQ(picture->window(), received);
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_FALSE(host->isVisible());
 
     // Closed while full screen: the picture goes home and the host is free.
@@ -502,7 +502,7 @@ TEST_F(FullScreen, ReceivedMovieGoesFullScreenAndComesBackBeforeItsWindowCloses)
     ASSERT_EQ(host->borrowedWidget(), picture);
     received->close();
     EXPECT_EQ(host->borrowedWidget(), nullptr);
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
     EXPECT_FALSE(host->isVisible());
     window->FP_FullScreen();
     EXPECT_TRUE(pageIsInHost());
@@ -520,14 +520,14 @@ TEST_F(FullScreen, PlayerOffersFullScreenOnlyWhilePlayingAndSharesThePagesFlag)
     EXPECT_TRUE(button->isEnabled());
     button->click(); // nothing plays
     EXPECT_EQ(window->fullScreenDlg()->borrowedWidget(), nullptr);
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
 
     // With the page full screen the player's button gives it back.
     window->FP_FullScreen();
     ASSERT_TRUE(pageIsInHost());
     button->click();
     EXPECT_TRUE(pageIsHome());
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
 }
 
 // Each bound tile's decoder knows whether its tile can be seen, and draws
@@ -540,7 +540,7 @@ TEST_F(FullScreen, DecodersDrawOnlyWhatCanBeSeen)
     show(QStringLiteral("王五"), 3);
     const auto seen = [](int index) {
         QCoreApplication::processEvents();
-        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(zembrica->meeting.windowIdOf(index));
+        const CFFmpgLink *decoder = zembrica->videoBindings().decoderOf(zembrica->meeting().windowIdOf(index));
         return decoder && decoder->windowSeen();
     };
     struct Step {
@@ -627,7 +627,7 @@ TEST_F(SplitScreen, CancelledQuestionChangesNothing)
     ModalWatcher watcher(QStringLiteral("取消"));
     window->OpenFPScreen();
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
-    EXPECT_FALSE(zembrica->meeting.isFPScreen);
+    EXPECT_FALSE(zembrica->meeting().isFPScreen);
     EXPECT_TRUE(sent.all().empty());
     EXPECT_EQ(storedSetting(), -1);
 }
@@ -641,7 +641,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
         ModalWatcher watcher(QStringLiteral("确定"));
         window->OpenFPScreen();
     }
-    EXPECT_TRUE(zembrica->meeting.isFPScreen);
+    EXPECT_TRUE(zembrica->meeting().isFPScreen);
     EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 1);
     EXPECT_EQ(storedSetting(), 1);
     EXPECT_EQ(sentText(), (Sent{"39 李四 k0", "29 李四 k0 on0 w255", "14 张三 k3", "41 n100 f0 p1",
@@ -652,7 +652,7 @@ TEST_F(SplitScreen, OnSendsTheWallAsTheScreenAndOffWithoutAQuestion)
     ModalWatcher none;
     window->OpenFPScreen();
     EXPECT_TRUE(none.texts().isEmpty());
-    EXPECT_FALSE(zembrica->meeting.isFPScreen);
+    EXPECT_FALSE(zembrica->meeting().isFPScreen);
     EXPECT_EQ(zembrica->mediaChannels().screenLink().sendScreen.load(), 0);
     EXPECT_EQ(storedSetting(), 0);
     EXPECT_EQ(sentText(), (Sent{"26 张三 k3", "41 n100 f0 p0", "29 张三 k4 on0 w255", "43 张三 b19 on0"}));
@@ -662,7 +662,7 @@ TEST_F(SplitScreen, StartUpSwitchesItOnWithTheModeMessageFirst)
 {
     MainWindow *window = openShown();
     window->AutoOpenFPScreen();
-    EXPECT_TRUE(zembrica->meeting.isFPScreen);
+    EXPECT_TRUE(zembrica->meeting().isFPScreen);
     EXPECT_EQ(sentText(), (Sent{"14 张三 k3", "41 n100 f0 p1", "29 张三 k4 on1 w255", "43 张三 b19 on1",
                                 "62 张三 b0 on0"}));
     EXPECT_EQ(storedSetting(), -1) << "the start-up does not store the setting";
@@ -675,7 +675,7 @@ TEST_F(SplitScreen, TilePlacementsAreNotAnnouncedMeanwhile)
     window->OpenFourVideo();
     show(QStringLiteral("李四"), 0);
     show(QStringLiteral("王五"), 1);
-    zembrica->meeting.isFPScreen = true;
+    zembrica->meeting().isFPScreen = true;
     drag(0, 1);
     EXPECT_EQ(boundUser(1), QStringLiteral("李四"));
     EXPECT_TRUE(sent.all().empty());
@@ -704,9 +704,9 @@ TEST_P(SplitScreenAtStartUp, FollowsTheStoredSettingForTheChairmanOnly)
         QStringLiteral("按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
     EXPECT_EQ(noticed, row.noticeExpected);
     if (row.noticeExpected)
-        EXPECT_TRUE(waitFor([] { return zembrica->meeting.isFPScreen.load(); }, 8s));
+        EXPECT_TRUE(waitFor([] { return zembrica->meeting().isFPScreen.load(); }, 8s));
     else
-        EXPECT_FALSE(zembrica->meeting.isFPScreen);
+        EXPECT_FALSE(zembrica->meeting().isFPScreen);
 }
 
 INSTANTIATE_TEST_SUITE_P(FinishMainWindows, SplitScreenAtStartUp,

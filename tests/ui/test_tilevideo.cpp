@@ -77,10 +77,10 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
     const QString ownName = zembrica->ownNameUnicode();
     zembrica->setOwnName(sender); // the encoder signs with it
     std::vector<std::vector<char>> messages;
-    zembrica->frameSender = [&messages](const char *data, int size) {
+    zembrica->setFrameSender([&messages](const char *data, int size) {
         messages.emplace_back(data, data + size);
         return size;
-    };
+    });
     CFFmpgLink encoder(zembrica->mediaSink());
     encoder.sendVideo = 1;
     ASSERT_EQ(encoder.encode_init(352, 288, 25, 2), 1);
@@ -95,7 +95,7 @@ void sendCameraFrames(McuSimProcess &server, const QString &sender, int count, i
         encoder.encode_video_v4l2(picture.data());
     }
     zembrica->setOwnName(ownName);
-    zembrica->frameSender = nullptr;
+    zembrica->setFrameSender(nullptr);
     for (std::vector<char> &message : messages)
         server.sendFrame(static_cast<std::uint8_t>(message[8]),
                          QByteArray(message.data() + Wire::kHeadSize, static_cast<int>(message.size()) - Wire::kHeadSize));

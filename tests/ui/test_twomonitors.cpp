@@ -66,7 +66,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 {
     std::vector<std::uint64_t> ids;
     for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
-        ids.push_back(zembrica->meeting.videoWinIds[i]);
+        ids.push_back(zembrica->meeting().videoWinIds[i]);
     openOnSecondMonitor();
     EXPECT_TRUE(window_->videoWall().isOnTwoMonitors());
     FullScreenDlg *host = window_->fullScreenDlg();
@@ -92,7 +92,7 @@ TEST_F(TwoMonitors, VideoPageGoesToTheSecondScreenAndBack)
 
     // The full-screen commands and the tile menu do nothing meanwhile.
     window_->FP_FullScreen();
-    EXPECT_FALSE(zembrica->meeting.isFullVideo);
+    EXPECT_FALSE(zembrica->meeting().isFullVideo);
 
     // A double click on the page brings it back.
     QTest::mouseDClick(window_->videoWindow(0), Qt::LeftButton);
@@ -139,10 +139,10 @@ TEST_F(TwoMonitors, FullScreenEndsBeforeThePageGoesToTheSecondScreen)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         row.enter(window_.get());
-        ASSERT_TRUE(zembrica->meeting.isFullVideo || window_->videoWall().isOneTileMaximized());
+        ASSERT_TRUE(zembrica->meeting().isFullVideo || window_->videoWall().isOneTileMaximized());
         openOnSecondMonitor();
         EXPECT_TRUE(window_->videoWall().isOnTwoMonitors());
-        EXPECT_FALSE(zembrica->meeting.isFullVideo);
+        EXPECT_FALSE(zembrica->meeting().isFullVideo);
         EXPECT_FALSE(window_->videoWall().isOneTileMaximized());
         EXPECT_EQ(window_->videoPage()->parentWidget(), window_->fullScreenDlg());
         EXPECT_EQ(window_->videoWindow(0)->parentWidget(), window_->videoPage()) << "the tile is back on its page";

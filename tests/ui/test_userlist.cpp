@@ -280,7 +280,7 @@ TEST_F(UserList, VideoInTheSplitScreenStateTakesAWallTile)
 {
     addUsers({QStringLiteral("张三"), QStringLiteral("李四")});
     MainWindow *window = openShown();
-    zembrica->meeting.curVideoNum = 100; // the chairman's split-screen state
+    zembrica->meeting().curVideoNum = 100; // the chairman's split-screen state
     zembrica->roomState().ownWindowIndex = 24;
     rebuild();
     click(1, QStringLiteral("video"));
@@ -370,7 +370,7 @@ TEST_F(UserList, DockHoldsItsButtonsAndLayoutMenu)
                                     QStringLiteral("八分屏"), QStringLiteral("六分屏"), QStringLiteral("四分屏"),
                                     QStringLiteral("二分屏"), QStringLiteral("一分屏"), QStringLiteral("分屏全屏")}));
     window->controls().button(3)->menu()->actions().at(5)->trigger();
-    EXPECT_EQ(zembrica->meeting.curVideoNum.load(), 4);
+    EXPECT_EQ(zembrica->meeting().curVideoNum.load(), 4);
     EXPECT_EQ(window->controls().microphoneButton()->objectName(), QStringLiteral("mic"));
     EXPECT_EQ(window->controls().playbackButton()->objectName(), QStringLiteral("mic"));
 }
@@ -387,7 +387,7 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
 
     QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 0);
-    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 1);
+    EXPECT_EQ(zembrica->meeting().stopSendingMicrophone.load(), 1);
     EXPECT_EQ(window->controls().microphoneSlider()->value(), 0);
     EXPECT_EQ(window->controls().microphoneButton()->icon().pixmap(20, 20).toImage(),
               QIcon(QPixmap(QStringLiteral(":/micmute.bmp"))).pixmap(20, 20).toImage());
@@ -402,7 +402,7 @@ TEST_F(UserList, MicrophoneOffEmptiesItsBarEvenWhileTheUserSpeaks)
     QTest::mouseClick(window->controls().microphoneButton(), Qt::LeftButton);
     EXPECT_EQ(zembrica->streamSettings().sendAudio.load(), 1);
     EXPECT_EQ(window->controls().microphoneSlider()->value(), 100);
-    EXPECT_EQ(zembrica->meeting.stopSendingMicrophone.load(), 0);
+    EXPECT_EQ(zembrica->meeting().stopSendingMicrophone.load(), 0);
 }
 
 TEST_F(UserList, SwitchedOnAgainWithinTheCleanUpKeepsTheSliderUp)

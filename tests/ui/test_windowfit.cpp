@@ -228,7 +228,7 @@ TEST(WindowPictures, TwentyFiveTilesUserListAndFullScreen)
     EXPECT_TRUE(window->userListDock()->grab().save(QStringLiteral("userlist.png")));
 
     window->FP_FullScreen();
-    ASSERT_TRUE(zembrica->meeting.isFullVideo);
+    ASSERT_TRUE(zembrica->meeting().isFullVideo);
     EXPECT_EQ(window->fullScreenDlg()->geometry(), QGuiApplication::primaryScreen()->geometry());
     // On the screen: its top shows the page's tool bar as the host paints it.
     ASSERT_TRUE(waitFor(

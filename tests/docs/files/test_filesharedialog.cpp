@@ -184,7 +184,7 @@ TEST_F(FileShareDialogTest, HostileNamesAreProposedAsBaseNamesAndSentBackAsTheyC
     for (std::size_t row = 0; row < files.size(); ++row) {
         clickRow(static_cast<int>(row));
         press("downloadPushButton");
-        ASSERT_TRUE(zembrica->fileDownload.isDownloading()) << row;
+        ASSERT_TRUE(zembrica->fileDownload().isDownloading()) << row;
         press("cancelDowloadPushButton");
     }
     QStringList expected;
@@ -252,12 +252,12 @@ TEST_F(FileShareDialogTest, FilesOfTwoGibibytesAreRefusedAndUnreadableOnesEndThe
     dialog_->setOpenFileChooser([huge] { return huge; });
     press("uploadPushButton");
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("文件不能超过2GB，无法上传 ")});
-    EXPECT_FALSE(zembrica->fileUpload.isUploading());
+    EXPECT_FALSE(zembrica->fileUpload().isUploading());
     QFile::remove(huge);
 
     dialog_->setOpenFileChooser([this] { return folder_.filePath(QStringLiteral("missing.bin")); });
     press("uploadPushButton");
-    EXPECT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 3s));
+    EXPECT_TRUE(waitFor([&] { return !zembrica->fileUpload().isUploading(); }, 3s));
     EXPECT_TRUE(sent_.ofType(Wire::FileUpload).empty());
 }
 
@@ -273,7 +273,7 @@ TEST_F(FileShareDialogTest, DownloadEndsOnItsSizeAndTheFileStays)
     // Data past the announced size are not written.
     dispatch(Wire::FileDownload, head("notes.txt", 10, 1, "67890EXTRA"));
     ASSERT_TRUE(waitFor([&] { return label("downloadLabel") == QStringLiteral("100.00%"); }, 3s));
-    EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+    EXPECT_FALSE(zembrica->fileDownload().isDownloading());
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("1234567890"));
@@ -306,15 +306,15 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
         SCOPED_TRACE(c.name);
         press("downloadPushButton");
         dispatch(Wire::FileDownload, head("a.bin", 10, 1, "abc"));
-        ASSERT_TRUE(zembrica->fileDownload.isDownloading());
+        ASSERT_TRUE(zembrica->fileDownload().isDownloading());
         ASSERT_TRUE(QFile::exists(target));
         c.end();
-        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
         EXPECT_FALSE(QFile::exists(target));
     }
     // Closed, the dialog is no longer the one the server's answers reach.
     EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), 1u);
-    EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+    EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
 }
 
 
@@ -323,13 +323,13 @@ TEST_F(FileShareDialogTest, FileThatShrinksUnderTheUploadSendsNoBytesItDidNotRea
     const QString path = folder_.filePath(QStringLiteral("shrinking.bin"));
     ASSERT_TRUE(writeBytes(path, 250000));
     ChunkGate gate;
-    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
+    zembrica->fileUpload().setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
     press("uploadPushButton");
     ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
     ASSERT_TRUE(QFile::resize(path, 150000));
     gate.open();
-    ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 5s));
+    ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload().isUploading(); }, 5s));
     // The head and the first chunk; then the server is told to drop the file.
     const auto chunks = sent_.ofType(Wire::FileUpload);
     ASSERT_EQ(chunks.size(), 2u);
@@ -344,16 +344,16 @@ TEST_F(FileShareDialogTest, AnUploadGoesOnToItsEndWhenItsDialogGoes)
     const QString path = folder_.filePath(QStringLiteral("long.bin"));
     ASSERT_TRUE(writeBytes(path, 1000000));
     ChunkGate gate;
-    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
+    zembrica->fileUpload().setChunkPause([&gate] { gate.pass(); });
     dialog_->setOpenFileChooser([path] { return path; });
     press("uploadPushButton");
     ASSERT_TRUE(waitFor([&] { return gate.passed() == 1; }, 5s));
     // The window and its dialogs go while the upload is held after its first
     // chunk: nothing waits for it, and it is not called off.
     window_.reset();
-    EXPECT_TRUE(zembrica->fileUpload.isUploading());
+    EXPECT_TRUE(zembrica->fileUpload().isUploading());
     gate.open();
-    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 5s));
+    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload().isUploading(); }, 5s));
     EXPECT_EQ(sent_.ofType(Wire::FileUpload).size(), 11u) << "the head and ten chunks";
     EXPECT_TRUE(sent_.ofType(Wire::FileFinishOrDelete).empty());
 }
@@ -365,7 +365,7 @@ TEST_F(FileShareDialogTest, ADialogOpenedDuringAnUploadShowsItAndCancelsIt)
     // Held after its second chunk, once the first one's progress shows.
     ChunkGate gate;
     std::atomic<int> chunks{0};
-    zembrica->fileUpload.setChunkPause([&gate, &chunks] {
+    zembrica->fileUpload().setChunkPause([&gate, &chunks] {
         if (++chunks == 2)
             gate.pass();
     });
@@ -385,7 +385,7 @@ TEST_F(FileShareDialogTest, ADialogOpenedDuringAnUploadShowsItAndCancelsIt)
     press("uploadPushButton");
     press("cancelUploadPushButton");
     gate.open();
-    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 5s));
+    ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload().isUploading(); }, 5s));
     EXPECT_EQ(requested(Wire::FileFinishOrDelete), std::vector<QByteArray>{"long.bin"});
     EXPECT_TRUE(waitFor([&] { return label("uploadLabel").isEmpty() && label("uploadFileLabel").isEmpty(); }, 3s));
 }
@@ -413,8 +413,8 @@ TEST_F(FileShareDialogTest, EscapeEndsADownloadAsClosingDoes)
         c.end(dialog_);
         EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), ++cancels) << "the server is told";
         EXPECT_FALSE(QFile::exists(target));
-        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
-        EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
+        EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
 
         // The next dialog downloads at once.
         window_->OpenFileShare();

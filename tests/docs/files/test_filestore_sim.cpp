@@ -117,7 +117,7 @@ protected:
     {
         auto *dialog = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
         if (dialog) {
-            zembrica->fileUpload.setChunkPause([] {});
+            zembrica->fileUpload().setChunkPause([] {});
             dialog->setSaveFileChooser([this](const QString &proposed) {
                 proposals_ << proposed;
                 return local(targetPrefix_ + proposed);
@@ -174,7 +174,7 @@ protected:
         const int requests = static_cast<int>(server_.frames(Wire::FileList).size());
         dialog->setOpenFileChooser([path] { return path; });
         press(dialog, "uploadPushButton");
-        ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload.isUploading(); }, 10s));
+        ASSERT_TRUE(waitFor([&] { return !zembrica->fileUpload().isUploading(); }, 10s));
         // The upload ends with a list request; its answer fills the table.
         ASSERT_TRUE(server_.waitForFrames(Wire::FileList, requests + 1));
         ASSERT_TRUE(waitFor([&] { return names(dialog).contains(QFileInfo(path).fileName()); }, 5s));
@@ -234,7 +234,7 @@ TEST_F(FileStoreOnSimulatedServer, ChairmanUploadsFilesInChunksAndDownloadsThemI
         select(dialog, name);
         press(dialog, "downloadPushButton");
         EXPECT_EQ(label(dialog, "downloadFileNameLabel"), name);
-        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload.isDownloading(); }, 10s));
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload().isDownloading(); }, 10s));
         EXPECT_EQ(readFile(local(QStringLiteral("down-") + name)), patterned(c.size));
         ASSERT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
         EXPECT_TRUE(waitFor([&] {
@@ -250,7 +250,7 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     FileShareDialog *dialog = enter(QStringLiteral("主席甲"), true);
     ASSERT_NE(dialog, nullptr);
     ChunkGate gate;
-    zembrica->fileUpload.setChunkPause([&gate] { gate.pass(); });
+    zembrica->fileUpload().setChunkPause([&gate] { gate.pass(); });
     ASSERT_TRUE(writeFile(local(QStringLiteral("big.bin")), patterned(350000)));
     dialog->setOpenFileChooser([this] { return local(QStringLiteral("big.bin")); });
     press(dialog, "uploadPushButton");
@@ -268,7 +268,7 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     // The server removed what it had, and the list is asked for again.
     EXPECT_TRUE(waitFor([&] { return !QFile::exists(roomFolder() + QStringLiteral("/big.bin")); }, 5s));
     ASSERT_TRUE(server_.waitForFrames(Wire::FileList, 2));
-    EXPECT_FALSE(zembrica->fileUpload.isUploading());
+    EXPECT_FALSE(zembrica->fileUpload().isUploading());
     EXPECT_TRUE(names(dialog).isEmpty());
 }
 
@@ -305,12 +305,12 @@ TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLe
         } else {
             // Escape ends the dialog as its close button does.
             QTest::keyClick(dialog, Qt::Key_Escape);
-            EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
+            EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
         }
         ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, static_cast<int>(++cancels)));
         EXPECT_EQ(server_.frames(Wire::FileCancel).back().payload, QByteArray(408, '\0'));
         EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
-        EXPECT_FALSE(zembrica->fileDownload.isDownloading());
+        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
 
         // The next dialog's "下载" is not held back by the abandoned download.
         window_->OpenFileShare();
@@ -377,7 +377,7 @@ TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne
             dialog = currentDialog();
             ASSERT_NE(dialog, nullptr);
         }
-        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload.isDownloading(); }, 20s));
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload().isDownloading(); }, 20s));
         EXPECT_EQ(readFile(target), next == QStringLiteral("big.bin") ? big : other);
         EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));
     }
@@ -510,7 +510,7 @@ TEST_F(FileStoreOnSimulatedServer, MemberDownloadsTheSameBytesAndAnOfferIsAskedA
     GbkText::writeField(notice.fileName, 99, QStringLiteral("议程.txt"));
     server_.sendFrame(Wire::FileOffer, QByteArray(reinterpret_cast<const char *>(&notice), sizeof(notice)));
     ASSERT_TRUE(waitFor([&] { return QFile::exists(local(QStringLiteral("offered-议程.txt")))
-                                     && !zembrica->fileDownload.isDownloading(); }, 10s));
+                                     && !zembrica->fileDownload().isDownloading(); }, 10s));
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
     EXPECT_EQ(readFile(local(QStringLiteral("offered-议程.txt"))), QByteArray("agenda"));
     EXPECT_EQ(label(dialog, "downloadFileNameLabel"), QStringLiteral("议程.txt"));
@@ -536,7 +536,7 @@ TEST_F(FileStoreOnSimulatedServer, UploadGoesOnToItsEndWhenItsDialogCloses)
         // something wait for the upload).
         ChunkGate gate;
         const auto deadline = std::chrono::steady_clock::now() + 60s;
-        zembrica->fileUpload.setChunkPause(
+        zembrica->fileUpload().setChunkPause(
             [&gate, deadline] { gate.pass([deadline] { return std::chrono::steady_clock::now() > deadline; }); });
         dialog->setOpenFileChooser([this, name] { return local(name); });
         press(dialog, "uploadPushButton");
@@ -548,10 +548,10 @@ TEST_F(FileStoreOnSimulatedServer, UploadGoesOnToItsEndWhenItsDialogCloses)
         else
             QTest::keyClick(dialog, Qt::Key_Escape);
         EXPECT_LT(std::chrono::steady_clock::now() - closing, 1s) << "closing waited for the upload";
-        EXPECT_FALSE(zembrica->dialogs.fileShareDialog.exists());
-        EXPECT_TRUE(zembrica->fileUpload.isUploading());
+        EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
+        EXPECT_TRUE(zembrica->fileUpload().isUploading());
         gate.open();
-        ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload.isUploading(); }, 10s));
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileUpload().isUploading(); }, 10s));
         EXPECT_TRUE(waitFor([&] { return readFile(roomFolder() + QLatin1Char('/') + name) == data; }, 5s))
             << "the whole file is stored";
         EXPECT_EQ(server_.frames(Wire::FileUpload).size() - uploadsBefore, 11u) << "the head and ten chunks";

@@ -40,18 +40,18 @@ protected:
         RememberedPassword::setKeyringEnabled(false);
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->publishMainWindow(&window_);
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             if (size > Wire::kHeadSize && static_cast<std::uint8_t>(data[8]) == Wire::Video)
                 ++forwarded_;
             return size;
-        };
+        });
     }
 
     void TearDown() override
     {
         dialog_.reset();
         zembrica->cameras().closeCameras();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
         zembrica->withdrawMainWindow(&window_);
         RememberedPassword::setKeyringEnabled(true);
     }

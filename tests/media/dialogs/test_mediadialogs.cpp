@@ -149,7 +149,7 @@ protected:
     void SetUp() override
     {
         for (int i = 0; i < MeetingState::kVideoWindowCount; ++i)
-            zembrica->meeting.videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
+            zembrica->meeting().videoWinIds[i] = 0x1000 + static_cast<std::uint64_t>(i);
         zembrica->roomState().chairman = 1;
         setUsers({QStringLiteral("3丙"), QStringLiteral("1甲"), QStringLiteral("2乙"), QStringLiteral("4丁")});
     }

@@ -39,11 +39,11 @@ protected:
         ASSERT_TRUE(folder_.isValid());
         zembrica->setOwnName(QStringLiteral("张三"));
         zembrica->publishMainWindow(&window_);
-        zembrica->frameSender = [this](const char *data, int size) {
+        zembrica->setFrameSender([this](const char *data, int size) {
             if (size > Wire::kHeadSize && static_cast<std::uint8_t>(data[8]) == Wire::StreamAnnouncement)
                 announcements_.emplace_back(data + Wire::kHeadSize, data + size);
             return size;
-        };
+        });
         NodeScript front;
         front.card = "Front";
         NodeScript rear;
@@ -59,7 +59,7 @@ protected:
     {
         dialog_.reset();
         zembrica->CloseV4L2Device();
-        zembrica->frameSender = nullptr;
+        zembrica->setFrameSender(nullptr);
         zembrica->withdrawMainWindow(&window_);
     }
 
@@ -221,7 +221,7 @@ TEST_F(VideoSettingTest, AChangeOfTheCamerasStateSends61AndPosts1101)
         zembrica->playLists().clear(NameList::NoVideo);
         if (!c.wasOpen)
             zembrica->playLists().add(NameList::NoVideo, zembrica->ownName().data());
-        zembrica->meeting.isVideoOpen = c.wasOpen;
+        zembrica->meeting().isVideoOpen = c.wasOpen;
         NodeScript rear;
         rear.card = "Rear";
         rear.failingRequest = c.opens ? 0 : VIDIOC_S_FMT;
@@ -230,7 +230,7 @@ TEST_F(VideoSettingTest, AChangeOfTheCamerasStateSends61AndPosts1101)
         form().videoID_cb->setCurrentText(QStringLiteral("Rear"));
         label_.setUpdatesEnabled(true);
         press(form().OK_pb);
-        EXPECT_EQ(zembrica->meeting.isVideoOpen.load(), c.opens);
+        EXPECT_EQ(zembrica->meeting().isVideoOpen.load(), c.opens);
         EXPECT_EQ(announcedFlags(), c.flags);
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(updateEvents() - updatesBefore, c.updates);
@@ -242,7 +242,7 @@ TEST_F(VideoSettingTest, AChangeOfTheCamerasStateSends61AndPosts1101)
 
 TEST_F(VideoSettingTest, ACameraFailingTwiceIsOnTheHasNoVideoListOnce)
 {
-    zembrica->meeting.isVideoOpen = true;
+    zembrica->meeting().isVideoOpen = true;
     NodeScript broken;
     broken.card = "Rear";
     broken.failingRequest = VIDIOC_STREAMON;
@@ -271,7 +271,7 @@ TEST_F(VideoSettingTest, InTestVideoModeTheDialogIsInert)
 
 TEST_F(VideoSettingTest, AClosedCameraPermissionShowsTheNoticeInsteadOfTheDialog)
 {
-    zembrica->meeting.stopSendingCamera = 1;
+    zembrica->meeting().stopSendingCamera = 1;
     dialog_ = std::make_unique<videoSettingDialog>(CameraSettingSession::of(*zembrica), 0, &label_);
     EXPECT_TRUE(dialog_->isRefused());
     ASSERT_TRUE(window_.waitForEvent(ZEvent::NoticeWaiting));
@@ -288,7 +288,7 @@ TEST_F(VideoSettingTest, WhileTheNetworkCameraIsOpenTheSettingsWaitForItToClose)
     // camera, which would send a second stream of type 12.
     RtspCamProcess silentCamera;
     ASSERT_TRUE(silentCamera.start({QStringLiteral("--silent")}));
-    zembrica->meeting.isVideoOpen = true;
+    zembrica->meeting().isVideoOpen = true;
     zembrica->cameras().networkCamera().open(silentCamera.url());
     open();
     form().videoID_cb->setCurrentText(QStringLiteral("Rear"));
@@ -296,7 +296,7 @@ TEST_F(VideoSettingTest, WhileTheNetworkCameraIsOpenTheSettingsWaitForItToClose)
     ASSERT_TRUE(zembrica->cameras().networkCamera().isOpen());
     EXPECT_EQ(zembrica->cameras().localCamera(), nullptr);
     EXPECT_TRUE(announcedFlags().empty());
-    EXPECT_TRUE(zembrica->meeting.isVideoOpen.load());
+    EXPECT_TRUE(zembrica->meeting().isVideoOpen.load());
     EXPECT_EQ(setting("videoID"), QStringLiteral("2"));
     zembrica->cameras().networkCamera().exit();
 }
