@@ -4,22 +4,24 @@
 #error "the media library reaches the session only through its MediaSink (mediasink.h) and AudioSession (audiosession.h)"
 #endif
 
-// The conference session: the one object of the client's meeting state.
+// The conference session: the one object of the client's meeting state, the
+// façade over its parts.
 //
 // Threads: the GUI thread, the connect thread, the receive thread (which runs
 // the dispatcher), the audio mixing thread and the codec channels' threads all
-// reach the global `zembrica`; the microphone's audio thread reaches it only
-// through SessionAudio. Its parts say in their own headers what they own and
-// which threads call them: the room state (roomstate.h), the stream settings
-// (streamsettings.h), the media statistics (mediastatistics.h), the file
-// store list (filestorelist.h), the meeting records, the play lists, the
-// room and user lists, the video bindings and the layout lock
-// (videobindings.h). Windows are reached only through posted events
-// (EventTarget) and calls queued to the GUI thread.
-//
-// The parts each say in their own header what they own and which threads
-// call them: records(), playLists(), roomUserLists(), audioRoom(),
-// mediaChannels(), cameras(), movie(), videoBindings().
+// reach the session; the microphone's audio thread reaches it only through
+// SessionAudio. Windows and dialogs get it, or the parts they use, passed in.
+// Each part says in its own header what it owns and which threads call it:
+// the room state (roomState(), roomstate.h), the stream settings
+// (streamSettings(), streamsettings.h), the media statistics (statistics(),
+// mediastatistics.h), the file store list (fileStoreList(), filestorelist.h),
+// the meeting records (records()), the play lists (playLists()), the room and
+// user lists (roomUserLists()), the audio room (audioRoom()), the own codec
+// channels (mediaChannels()), the cameras (cameras()), the movie stream
+// (movie()), the video bindings and the layout lock (videoBindings()), and
+// what the meeting window shows (meeting(), meetingstate.h). Windows are
+// reached only through posted events (EventTarget) and calls queued to the
+// GUI thread.
 
 #include "CConferenceManager.h"
 #include "audiobuffer.h"
