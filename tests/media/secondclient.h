@@ -34,7 +34,12 @@ public:
 
     bool connect(int port)
     {
-        UDT::startup();
+        // UDT counts its start-ups: this client's own, ended in stop(), so
+        // that the last clean-up in the process frees every closed socket.
+        if (!udtStarted_) {
+            UDT::startup();
+            udtStarted_ = true;
+        }
         socket_ = UDT::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -99,6 +104,10 @@ public:
         }
         if (reader_.joinable())
             reader_.join();
+        if (udtStarted_) {
+            UDT::cleanup();
+            udtStarted_ = false;
+        }
     }
 
     std::atomic<bool> roomListComplete{false};
@@ -167,6 +176,7 @@ private:
     std::thread reader_;
     std::mutex sendMutex_;
     std::atomic<bool> stopping_{false};
+    bool udtStarted_ = false;
     mutable std::mutex receivedMutex_;
     std::vector<std::vector<char>> videoPackets_;
 };
