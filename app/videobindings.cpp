@@ -67,10 +67,8 @@ VideoBindings::BindResult VideoBindings::bind(std::uint64_t windowId, int window
     const QByteArray gbkName = GbkText::readField(name, Wire::kNameSize);
     BindResult result;
     std::unique_lock<std::shared_mutex> lock(decoderMapLock_);
-    CFFmpgLink *decoder = nullptr;
-    const auto found = windowToDecoder_.find(windowId);
-    if (found != windowToDecoder_.end()) {
-        decoder = found->second;
+    CFFmpgLink *decoder = decoderIn(windowId);
+    if (decoder) {
         std::string previous;
         eraseBindingsOf(nameToDecoder_, decoder, &previous);
         result.rebound = true;
@@ -110,10 +108,9 @@ QByteArray VideoBindings::unbindWindow(std::uint64_t windowId,
                                        const std::function<void(CFFmpgLink &, const QByteArray &)> &whileLocked)
 {
     std::unique_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowId ? windowToDecoder_.find(windowId) : windowToDecoder_.end();
-    if (found == windowToDecoder_.end())
+    CFFmpgLink *decoder = windowId ? decoderIn(windowId) : nullptr;
+    if (!decoder)
         return QByteArray();
-    CFFmpgLink *decoder = found->second;
     const QByteArray user = userOf(decoder);
     eraseBindingsOf(nameToDecoder_, decoder);
     if (whileLocked)
@@ -137,8 +134,8 @@ bool VideoBindings::isWindowBound(std::uint64_t windowId) const
 QByteArray VideoBindings::userShownIn(std::uint64_t windowId) const
 {
     std::shared_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowToDecoder_.find(windowId);
-    return found == windowToDecoder_.end() ? QByteArray() : userOf(found->second);
+    const CFFmpgLink *decoder = decoderIn(windowId);
+    return decoder ? userOf(decoder) : QByteArray();
 }
 
 std::uint64_t VideoBindings::windowOf(const CFFmpgLink *decoder) const
@@ -177,10 +174,10 @@ std::vector<QByteArray> VideoBindings::watchedUsers() const
 std::optional<VideoBindings::DrawState> VideoBindings::drawState(std::uint64_t windowId) const
 {
     std::shared_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowToDecoder_.find(windowId);
-    if (found == windowToDecoder_.end())
+    const CFFmpgLink *decoder = decoderIn(windowId);
+    if (!decoder)
         return std::nullopt;
-    return DrawState{found->second->drawEnabled, found->second->showsPicture()};
+    return DrawState{decoder->drawEnabled, decoder->showsPicture()};
 }
 
 std::optional<bool> VideoBindings::captionLine(std::uint64_t windowId) const
@@ -212,9 +209,8 @@ std::optional<bool> VideoBindings::toggleCaptionLine(std::uint64_t windowId)
 void VideoBindings::setWindowSeen(std::uint64_t windowId, bool seen)
 {
     std::shared_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowToDecoder_.find(windowId);
-    if (found != windowToDecoder_.end())
-        found->second->setWindowSeen(seen);
+    if (CFFmpgLink *decoder = decoderIn(windowId))
+        decoder->setWindowSeen(seen);
 }
 
 void VideoBindings::resizeDrawing(std::uint64_t windowId, int width, int height)
@@ -224,9 +220,8 @@ void VideoBindings::resizeDrawing(std::uint64_t windowId, int width, int height)
     // nesting-safe guard.
     const LayoutWriteLocker layout = holdLayoutForChange();
     std::shared_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowToDecoder_.find(windowId);
-    if (found != windowToDecoder_.end())
-        found->second->ResizeDrawing(width, height);
+    if (CFFmpgLink *decoder = decoderIn(windowId))
+        decoder->ResizeDrawing(width, height);
 }
 
 std::vector<CFFmpgLink *> VideoBindings::takeAll()
@@ -251,8 +246,7 @@ bool VideoBindings::layoutFree() const
 CFFmpgLink *VideoBindings::decoderOf(std::uint64_t windowId) const
 {
     std::shared_lock<std::shared_mutex> lock(decoderMapLock_);
-    const auto found = windowToDecoder_.find(windowId);
-    return found == windowToDecoder_.end() ? nullptr : found->second;
+    return decoderIn(windowId);
 }
 
 std::vector<CFFmpgLink *> VideoBindings::decodersOf(const QByteArray &gbkName) const
@@ -282,10 +276,16 @@ void VideoBindings::adopt(std::uint64_t windowId, CFFmpgLink *decoder, const QBy
         nameToDecoder_.emplace(key(gbkName), decoder);
 }
 
-CFFmpgLink *VideoBindings::boundDecoder(std::uint64_t windowId) const
+CFFmpgLink *VideoBindings::decoderIn(std::uint64_t windowId) const
 {
     const auto found = windowToDecoder_.find(windowId);
-    return found != windowToDecoder_.end() && isBound(nameToDecoder_, found->second) ? found->second : nullptr;
+    return found == windowToDecoder_.end() ? nullptr : found->second;
+}
+
+CFFmpgLink *VideoBindings::boundDecoder(std::uint64_t windowId) const
+{
+    CFFmpgLink *decoder = decoderIn(windowId);
+    return decoder && isBound(nameToDecoder_, decoder) ? decoder : nullptr;
 }
 
 QByteArray VideoBindings::userOf(const CFFmpgLink *decoder) const

@@ -140,7 +140,9 @@ public:
     void adopt(std::uint64_t windowId, CFFmpgLink *decoder, const QByteArray &gbkName = QByteArray());
 
 private:
-    // Under the lock.
+    // Under the lock. The window's decoder (nullptr for none), and the same
+    // only while a user is bound to it.
+    CFFmpgLink *decoderIn(std::uint64_t windowId) const;
     CFFmpgLink *boundDecoder(std::uint64_t windowId) const;
     QByteArray userOf(const CFFmpgLink *decoder) const;
 

@@ -96,7 +96,6 @@ public:
     // The window's video stops showing its user (picture untouched).
     void close_video(int window);
     // The tile menu's commands act on this tile (native id).
-    std::uint64_t selectedTileId() const { return selVideoWinId_; }
     void selectTile(std::uint64_t windowId) { selVideoWinId_ = windowId; }
     // The selected tile's video closes (the menu's "关闭视频").
     void close_video();

@@ -35,8 +35,9 @@ public:
 
     // Every window hidden and out of the grid.
     void hideAll();
-    // The layout of that many tiles (a count of layoutTileCounts()): the
-    // others hidden, its tiles shown in their cells.
+    // The layout of that many tiles (one of the layouts the wall offers:
+    // 1, 2, 4, 6, 8, 9, 12, 16, 25): the others hidden, its tiles shown in
+    // their cells; a count without a layout shows none.
     void place(int tileCount);
     // The grid sets its tiles' sizes now, not at the next event loop turn.
     void settle();
