@@ -233,7 +233,7 @@ OfficeObject *makeEventDocument(const Reference<uno::XInterface> &model)
 // ---------------------------------------------------------------------------
 // The frame
 
-bool LoFrame::open(quint64 window)
+bool LoFrame::open(quint64 window, LoWindowSizer &sizer)
 {
     const Reference<uno::XComponentContext> office = LoProcess::instance().context();
     const Reference<frame::XDesktop2> desktop = LoProcess::instance().desktop();
@@ -244,6 +244,9 @@ bool LoFrame::open(quint64 window)
         const Reference<awt::XWindowPeer> peer = factory->createSystemChild(
             uno::Any(static_cast<sal_Int64>(window)), processId(), lang::SystemDependent::SYSTEM_XWINDOW);
         window_.set(peer, uno::UNO_QUERY_THROW);
+        // The office takes the X window's size as it finds it, which may be
+        // a size the page had before its layout ran.
+        sizer.setWindow(window_);
         window_->setVisible(true);
         const Reference<frame::XFrame2> made = frame::Frame::create(office);
         made->initialize(window_);
@@ -411,9 +414,12 @@ HRESULT LoClient::setProcessPath(BSTR)
 HRESULT LoClient::setProcessArgs(int count, BSTR *args)
 {
     window_ = 0;
+    const auto text = [&](int i) { return i < count && args[i] ? QString::fromUtf16(args[i]) : QString(); };
     for (int i = 0; i + 1 < count; ++i) {
-        if (args[i] && QString::fromUtf16(args[i]) == QLatin1String("-x11embed") && args[i + 1])
-            window_ = QString::fromUtf16(args[i + 1]).toULongLong();
+        if (text(i) == QLatin1String("-x11embed")) {
+            window_ = text(i + 1).toULongLong();
+            sizer_->resize(text(i + 2).toInt(), text(i + 3).toInt());
+        }
     }
     return window_ ? S_OK : E_FAIL;
 }
@@ -433,7 +439,7 @@ HRESULT LoClient::application(const char *kindName, OfficeObject **application)
     // document) is shown again; otherwise a new one is made.
     if (!frame_->alive()) {
         frame_ = std::make_shared<LoFrame>(kind_);
-        if (!frame_->open(window_))
+        if (!frame_->open(window_, *sizer_))
             return E_FAIL;
     }
     for (auto it = hotKeys_.cbegin(); it != hotKeys_.cend(); ++it)
@@ -493,6 +499,12 @@ HRESULT LoClient::setHotKey(const char16_t *key, bool allowed)
     hotKeys_.insert(text, allowed);
     if (frame_->alive())
         frame_->applyHotKey(text, allowed);
+    return S_OK;
+}
+
+HRESULT LoClient::resizeWindow(int width, int height)
+{
+    sizer_->resize(width, height);
     return S_OK;
 }
 

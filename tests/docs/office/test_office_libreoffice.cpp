@@ -18,11 +18,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -176,6 +178,31 @@ int darkPixels(const QImage &image)
     return dark;
 }
 
+// The office's own window inside a native widget (the X11 child of the
+// widget's window that the office made), in the widget's coordinates; empty
+// while there is none.
+QRect officeWindowIn(QWidget *container)
+{
+    static Display *display = XOpenDisplay(nullptr); // the test's X server, for the whole run
+    if (!display || !container)
+        return QRect();
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    QRect largest;
+    if (XQueryTree(display, static_cast<Window>(container->winId()), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.width * attributes.height > largest.width() * largest.height())
+                largest = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        }
+        XFree(children);
+    }
+    return largest;
+}
+
 class RealOffice : public ScreenWindowTest
 {
 protected:
@@ -233,6 +260,33 @@ TEST_F(RealOffice, TheDocumentPageRunsTheThreeKindsAndTheOfficeEndsWithTheWindow
                          page.height() / 3);
     EXPECT_TRUE(waitFor([&] { return darkPixels(grabScreen(textArea).toImage()) > 300; }, 20s));
     grabScreen().save(QStringLiteral("office_libreoffice_word.png"));
+    {
+        SCOPED_TRACE("the office's window fills its page, beside the tab bar, at every size");
+        QWidget *container = word->container();
+        const auto fillsPage = [&] {
+            const QRect bar(panel->tabWidget()->tabBar()->mapToGlobal(QPoint(0, 0)),
+                            panel->tabWidget()->tabBar()->size());
+            return officeWindowIn(container) == container->rect()
+                   && container->mapToGlobal(container->rect().bottomLeft()).y() < bar.top();
+        };
+        EXPECT_TRUE(waitFor(fillsPage, 20s)) << "office window " << officeWindowIn(container).width() << "x"
+                                             << officeWindowIn(container).height() << ", page "
+                                             << container->width() << "x" << container->height();
+        const QRect full = window_->geometry();
+        // Smaller (as far as the window goes) and back.
+        for (const QSize size : {QSize(1000, 600), full.size()}) {
+            const QSize before = container->size();
+            window_->resize(size);
+            EXPECT_TRUE(waitFor([&] { return container->size() != before && fillsPage(); }, 20s))
+                << size.width() << "x" << size.height() << ": office window " << officeWindowIn(container).width()
+                << "x" << officeWindowIn(container).height() << ", page " << container->width() << "x"
+                << container->height();
+        }
+        // Another page in front and back again: the window is where it was.
+        panel->tabWidget()->setCurrentIndex(1);
+        panel->tabWidget()->setCurrentIndex(0);
+        EXPECT_TRUE(waitFor(fillsPage, 20s));
+    }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
 
     {
