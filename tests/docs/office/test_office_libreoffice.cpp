@@ -16,11 +16,14 @@
 #include "wppmainwindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -400,7 +403,97 @@ TEST_F(RealOffice, TheDocumentPageRunsTheThreeKindsAndTheOfficeEndsWithTheWindow
     window_.reset();
     EXPECT_TRUE(waitFor([&] { return officeProcesses(pipe) == 0; }, 20s));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(pipe)));
-    EXPECT_FALSE(QFileInfo::exists(profile_.filePath(QStringLiteral(".lock"))));
+    EXPECT_FALSE(QFileInfo::exists(profile_.filePath(QStringLiteral("%1/.lock").arg(::getpid()))));
+}
+
+// The program ends with nobody to ask (a stop signal, a logout): the edits
+// are kept in a copy, the office is gone within the limit, nothing asks.
+TEST_F(RealOffice, EndingWithNobodyToAskKeepsTheEditsInACopyAndLeavesNoOffice)
+{
+    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    const QString text = QStringLiteral("Edits nobody saved");
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    WPSMainWindow *word = window_->documentPanel()->wordWindow();
+    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
+    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
+    officeCall(wordApp.at({{"get_Selection", {}}}).get(), "TypeText", {KVariant::text(text)});
+    ASSERT_FALSE(Automation::value(wordApp.at({{"get_ActiveDocument", {}}}).get(), "get_Saved").toBool());
+    ASSERT_EQ(officeProcesses(pipe), 1);
+
+    QTemporaryDir kept;
+    const auto limit = 8s;
+    QElapsedTimer ending;
+    ending.start();
+    endOffice(kept.path(), limit);
+    EXPECT_LT(ending.elapsed(), std::chrono::milliseconds(limit).count());
+    EXPECT_EQ(officeProcesses(pipe), 0);
+
+    const QFileInfoList copies = QDir(kept.path()).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().fileName().endsWith(QStringLiteral(".fodt"))) << copies.first().fileName().toStdString();
+    QFile copy(copies.first().filePath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains(text.toUtf8()));
+
+    // The windows let go of the office that has gone, without a word.
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+// Each copy of the program has its own profile: folders of copies that have
+// ended are taken over (the first) or removed, another running copy's stays,
+// and one that an office still runs in is never used: the office starts in
+// a folder of its own, on a pipe of its own.
+TEST_F(RealOffice, EachCopyHasAProfileOfItsOwnAndLeftOnesAreTakenOverOrRemoved)
+{
+    qint64 ended = 0;
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        ASSERT_TRUE(gone.waitForFinished(10000));
+        ended = gone.processId() ? gone.processId() : 0;
+    }
+    QProcess foreignOffice; // stands for an office left running by an ended copy
+    const QDir profiles(profile_.path());
+    const QString own = QString::number(::getpid());
+    const struct {
+        QString name;
+        bool stays;
+    } left[] = {
+        {QString::number(ended), false},
+        {QStringLiteral("%1-1").arg(ended), false},
+        {QString::number(::getppid()), true}, // a running process's
+        {QStringLiteral("notes"), true},      // not a copy's
+        {own, true},                          // the foreign office runs in it
+    };
+    for (const auto &folder : left) {
+        ASSERT_TRUE(profiles.mkpath(folder.name + QStringLiteral("/user")));
+        QFile marker(profiles.filePath(folder.name + QStringLiteral("/user/left")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    // Its command line names the profile, as an office's does.
+    foreignOffice.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line"),
+                                               QStringLiteral("-env:UserInstallation=")
+                                                   + QUrl::fromLocalFile(profiles.filePath(own)).toString()});
+    ASSERT_TRUE(foreignOffice.waitForStarted());
+
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    ASSERT_TRUE(window_->documentPanel()->wordWindow()->hasApplication()) << boxes.texts().join('|').toStdString();
+    const QString ours = own + QStringLiteral("-1");
+    EXPECT_EQ(officeProcesses(QStringLiteral("zembrica_office_") + ours), 1);
+    EXPECT_EQ(officeProcesses(QUrl::fromLocalFile(profiles.filePath(ours)).toString()), 1);
+    EXPECT_TRUE(QFileInfo::exists(profiles.filePath(ours + QStringLiteral("/user/left")))) << "not taken over";
+    for (const auto &folder : left)
+        EXPECT_EQ(profiles.exists(folder.name), folder.stays) << folder.name.toStdString();
+
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(waitFor([&] { return officeProcesses(QStringLiteral("zembrica_office_") + ours) == 0; }, 20s));
+    foreignOffice.closeWriteChannel();
+    EXPECT_TRUE(foreignOffice.waitForFinished(10000));
 }
 
 } // namespace
