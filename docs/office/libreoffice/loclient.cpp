@@ -2,6 +2,7 @@
 
 #include "locommon.h"
 #include "loobject.h"
+#include "lopageinterceptor.h"
 #include "loprocess.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@
 #include <com/sun/star/document/XDocumentEventListener.hpp>
 #include <com/sun/star/frame/Frame.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterception.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
 #include <com/sun/star/lang/SystemDependent.hpp>
@@ -253,6 +255,8 @@ bool LoFrame::open(quint64 window, LoWindowSizer &sizer)
         made->setName(ou(QStringLiteral("zembrica-%1").arg(QLatin1String(kind.name))));
         desktop->getFrames()->append(Reference<frame::XFrame>(made, uno::UNO_QUERY_THROW));
         frame_.set(made, uno::UNO_QUERY_THROW);
+        Reference<frame::XDispatchProviderInterception>(made, uno::UNO_QUERY_THROW)
+            ->registerDispatchProviderInterceptor(new LoPageInterceptor);
     } catch (const uno::Exception &error) {
         qWarning().noquote() << "LibreOffice cannot make a frame in the document page:" << qs(error.Message);
         frame_.clear();

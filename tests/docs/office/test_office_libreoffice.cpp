@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -181,12 +183,37 @@ int darkPixels(const QImage &image)
     return dark;
 }
 
+// The X connection of the test's own checks, for the whole run.
+Display *testDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// The id of the office's own window inside a native widget (0: none).
+Window officeWindowId(QWidget *container);
+
 // The office's own window inside a native widget (the X11 child of the
 // widget's window that the office made), in the widget's coordinates; empty
 // while there is none.
+Window officeWindowId(QWidget *container)
+{
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (XQueryTree(testDisplay(), static_cast<Window>(container->winId()), &root, &parent, &children, &count)) {
+        if (count > 0)
+            found = children[count - 1];
+        XFree(children);
+    }
+    return found;
+}
+
 QRect officeWindowIn(QWidget *container)
 {
-    static Display *display = XOpenDisplay(nullptr); // the test's X server, for the whole run
+    Display *display = testDisplay();
     if (!display || !container)
         return QRect();
     Window root = 0;
@@ -204,6 +231,60 @@ QRect officeWindowIn(QWidget *container)
         XFree(children);
     }
     return largest;
+}
+
+// The process that made a window (0: not named).
+qint64 windowProcess(Window window)
+{
+    const Atom pidAtom = XInternAtom(testDisplay(), "_NET_WM_PID", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long after = 0;
+    unsigned char *data = nullptr;
+    qint64 pid = 0;
+    if (XGetWindowProperty(testDisplay(), window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success && data && count == 1 && format == 32)
+        pid = static_cast<qint64>(*reinterpret_cast<unsigned long *>(data));
+    if (data)
+        XFree(data);
+    return pid;
+}
+
+// The mapped top-level windows that are not this program's (the office's:
+// windows outside the meeting window), by their titles.
+QStringList foreignTopLevelWindows()
+{
+    QStringList titles;
+    Display *display = testDisplay();
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return titles;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
+            || attributes.override_redirect || windowProcess(children[i]) == ::getpid())
+            continue;
+        char *title = nullptr;
+        XFetchName(display, children[i], &title);
+        titles << (title ? QString::fromUtf8(title) : QStringLiteral("(untitled)"));
+        if (title)
+            XFree(title);
+    }
+    XFree(children);
+    return titles;
+}
+
+// Runs xdotool on the test's X server (real input through XTEST); true when
+// it succeeded.
+bool xdotool(const QStringList &arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 class RealOffice : public ScreenWindowTest
@@ -497,3 +578,50 @@ TEST_F(RealOffice, EachCopyHasAProfileOfItsOwnAndLeftOnesAreTakenOverOrRemoved)
 }
 
 } // namespace
+
+// A document opened through the office's own Open command (Ctrl+O and its
+// file dialog) while the page shows a named document lands in the page:
+// no window of the office outside the meeting window.
+TEST_F(RealOffice, ADocumentOpenedFromTheOfficeItselfLandsInItsPage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const QString first = files_.filePath(QStringLiteral("first.docx"));
+    const QString second = files_.filePath(QStringLiteral("second.docx"));
+    ASSERT_TRUE(DocxWriter::write(first, QStringLiteral("The first document")));
+    ASSERT_TRUE(DocxWriter::write(second, QStringLiteral("The second document")));
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    WPSMainWindow *word = window_->documentPanel()->wordWindow();
+    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
+    chosenFile = first;
+    word->slotButtonClick(QStringLiteral("打开文档"));
+    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
+    const auto shown = [&] {
+        const auto content = wordApp.at({{"get_ActiveDocument", {}}, {"get_Content", {}}});
+        return content ? Automation::value(content.get(), "get_Text").toText() : QString();
+    };
+    ASSERT_TRUE(shown().contains(QStringLiteral("The first document"))) << shown().toStdString();
+
+    // A click into the document gives the office the keyboard; its Open
+    // dialog takes the file's path.
+    const QRect page(word->container()->mapToGlobal(QPoint(0, 0)), word->container()->size());
+    ASSERT_TRUE(waitFor([&] { return darkPixels(grabScreen(page).toImage()) > 300; }, 20s));
+    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(page.center().x()),
+                         QString::number(page.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(officeWindowId(word->container())), QStringLiteral("ctrl+o")}));
+    ASSERT_TRUE(waitFor([] { return foreignTopLevelWindows().contains(QStringLiteral("Open")); }, 20s))
+        << "no Open dialog: " << foreignTopLevelWindows().join('|').toStdString();
+    // The dialog has the keyboard (there is no window manager to give it).
+    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Open$"),
+                         QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
+                         QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), second}));
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+
+    EXPECT_TRUE(waitFor([&] { return shown().contains(QStringLiteral("The second document")); }, 30s))
+        << shown().toStdString();
+    EXPECT_TRUE(waitFor([] { return foreignTopLevelWindows().isEmpty(); }, 10s))
+        << foreignTopLevelWindows().join('|').toStdString();
+    grabScreen().save(QStringLiteral("office_libreoffice_opened.png"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
