@@ -451,6 +451,12 @@ HRESULT LoClient::application(const char *kindName, OfficeObject **application)
     // The office's document events reach the registered callbacks.
     const Reference<uno::XComponentContext> office = LoProcess::instance().context();
     if (office.is() && office != listenedContext_) {
+        // A new run of the office: what was registered with the one that
+        // has ended went with it, as a restarted program forgets it.
+        {
+            std::lock_guard<std::mutex> lock(eventsMutex_);
+            registrations_.clear();
+        }
         try {
             if (!listener_.is())
                 listener_ = new LoEventListener(this);
