@@ -152,18 +152,40 @@ void LoProcess::setProfilesFolder(const QString &folder)
 
 bool LoProcess::running() const { return process_ && !processEnded_; }
 
+namespace {
+
+// Whether the calling thread can wait in the application's event loop.
+bool canWaitInEvents()
+{
+    return QCoreApplication::instance() && !QCoreApplication::closingDown()
+           && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Waits until over() holds, handling events but user input meanwhile. Not
+// through QEventLoop::exec: once the application's loop was told to exit
+// (the program is ending), a new loop would return at once.
+void waitInEvents(const std::function<bool()> &over)
+{
+    QTimer poll; // wakes the wait below to look again
+    poll.start(10);
+    while (!over())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+}
+
+} // namespace
+
 void LoProcess::runWaiting(const std::function<void()> &job)
 {
-    if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    if (!canWaitInEvents()) {
         job();
         return;
     }
-    QEventLoop loop;
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         job();
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        done = true;
     });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    waitInEvents([&] { return bool(done); });
     worker.join(); // the job has ended: the join returns at once
 }
 
@@ -175,18 +197,9 @@ bool LoProcess::runWaitingAtMost(std::function<void()> job, std::chrono::millise
         *done = true;
     });
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    const bool inLoop = QCoreApplication::instance() && !QCoreApplication::closingDown()
-                        && QThread::currentThread() == QCoreApplication::instance()->thread();
     const auto over = [&] { return *done || std::chrono::steady_clock::now() >= deadline; };
-    if (inLoop) {
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (over())
-                loop.quit();
-        });
-        poll.start(10);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (canWaitInEvents()) {
+        waitInEvents(over);
     } else {
         while (!over())
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -398,17 +411,10 @@ void LoProcess::end(const QString &keptFolder, std::chrono::milliseconds limit)
     }
     forget();
     if (!processEnded_) {
-        const bool inLoop = QCoreApplication::instance() && !QCoreApplication::closingDown();
-        if (inLoop) {
-            QEventLoop loop;
-            QObject::connect(process_, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
-                             &QEventLoop::quit);
-            QTimer::singleShot(left(), &loop, &QEventLoop::quit);
-            if (!processEnded_)
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-        } else {
+        if (canWaitInEvents())
+            waitInEvents([&] { return processEnded_ || left().count() == 0; });
+        else
             process_->waitForFinished(static_cast<int>(left().count()));
-        }
     }
     if (process_->state() != QProcess::NotRunning) {
         qWarning() << "LibreOffice did not end by itself: it is stopped";

@@ -20,10 +20,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -276,6 +278,31 @@ QStringList foreignTopLevelWindows()
     }
     XFree(children);
     return titles;
+}
+
+// Where the foreign top-level window with the title is (empty: none).
+QRect foreignTopLevelWindowArea(const QString &title)
+{
+    Display *display = testDisplay();
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    QRect area;
+    if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return area;
+    for (unsigned int i = 0; i < count && area.isEmpty(); ++i) {
+        XWindowAttributes attributes;
+        char *name = nullptr;
+        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+            && windowProcess(children[i]) != ::getpid() && XFetchName(display, children[i], &name) && name
+            && QString::fromUtf8(name) == title)
+            area = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        if (name)
+            XFree(name);
+    }
+    XFree(children);
+    return area;
 }
 
 // Runs xdotool on the test's X server (real input through XTEST); true when
@@ -579,6 +606,101 @@ TEST_F(RealOffice, EachCopyHasAProfileOfItsOwnAndLeftOnesAreTakenOverOrRemoved)
 
 } // namespace
 
+// Two copies of the program run side by side, each with an office of its
+// own: the first copy's end leaves the second's office running, and the
+// second ends its own.
+TEST_F(RealOffice, ASecondCopysOfficeOutlivesTheFirstCopysEnd)
+{
+    QTemporaryDir kept;
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral(OFFICE_COPY_PATH),
+               {QStringLiteral(BRIDGE_FOLDER), profile_.path(), kept.path()});
+    ASSERT_TRUE(copy.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            said += copy.readAllStandardOutput();
+            return said.contains("ready") || copy.state() == QProcess::NotRunning;
+        },
+        120s));
+    ASSERT_TRUE(said.contains("ready")) << "the other copy ended with " << copy.exitCode();
+    const QString theirs = QStringLiteral("zembrica_office_%1").arg(copy.processId());
+    const QString ours = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    EXPECT_EQ(officeProcesses(theirs), 1);
+
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    ASSERT_TRUE(window_->documentPanel()->wordWindow()->hasApplication()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(officeProcesses(ours), 1);
+    EXPECT_EQ(officeProcesses(theirs), 1);
+
+    // This copy ends.
+    endOffice(kept.path(), 8s);
+    window_->shutdown();
+    window_.reset();
+    EXPECT_EQ(officeProcesses(ours), 0);
+    EXPECT_EQ(officeProcesses(theirs), 1) << "the other copy's office went with this one's";
+
+    copy.closeWriteChannel();
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(officeProcesses(theirs), 0);
+    // Its end came after its event loop's, as the program's does: the line
+    // it typed was kept all the same.
+    const QFileInfoList copies = QDir(kept.path()).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copied(copies.first().filePath());
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copied.readAll().contains("Typed in the other copy"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+// Closing the meeting window with a changed document: the office asks its
+// own question before anything ends, and the user's answer decides: cancel
+// keeps the window and the document, "Don't Save" ends both, no abort.
+TEST_F(RealOffice, ClosingTheWindowWithAChangedDocumentAsksTheOfficeFirst)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "xdotool is not installed";
+    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    ModalWatcher boxes(QStringLiteral("确定")); // the window's own question: yes
+    window_->OpenWordFile();
+    WPSMainWindow *word = window_->documentPanel()->wordWindow();
+    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
+    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
+    officeCall(wordApp.at({{"get_Selection", {}}}).get(), "TypeText", {KVariant::text("Changed")});
+
+    const struct {
+        const char *key;
+        bool closes;
+    } answers[] = {{"Escape", false}, {"alt+n", true}}; // cancel; "Don't Save"
+    for (const auto &answer : answers) {
+        SCOPED_TRACE(answer.key);
+        // The office's question comes while the close waits for it.
+        QString asked;
+        QTimer answering;
+        QObject::connect(&answering, &QTimer::timeout, [&] {
+            const QStringList windows = foreignTopLevelWindows();
+            if (!asked.isEmpty() || windows.isEmpty())
+                return;
+            asked = windows.first();
+            xdotool({QStringLiteral("search"), QStringLiteral("--name"),
+                     QLatin1Char('^') + QRegularExpression::escape(asked) + QLatin1Char('$'),
+                     QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
+                     QStringLiteral("key"), QString::fromLatin1(answer.key)});
+        });
+        answering.start(100);
+        window_->close();
+        answering.stop();
+        EXPECT_FALSE(asked.isEmpty()) << "the office did not ask";
+        EXPECT_EQ(window_->isVisible(), !answer.closes);
+        EXPECT_EQ(officeProcesses(pipe), answer.closes ? 0 : 1);
+    }
+    EXPECT_EQ(boxes.texts().count(QStringLiteral("是否关闭Zembrica多媒体视频会议系统")), 2);
+}
+
 // A document opened through the office's own Open command (Ctrl+O and its
 // file dialog) while the page shows a named document lands in the page:
 // no window of the office outside the meeting window.
@@ -612,7 +734,10 @@ TEST_F(RealOffice, ADocumentOpenedFromTheOfficeItselfLandsInItsPage)
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(officeWindowId(word->container())), QStringLiteral("ctrl+o")}));
     ASSERT_TRUE(waitFor([] { return foreignTopLevelWindows().contains(QStringLiteral("Open")); }, 20s))
         << "no Open dialog: " << foreignTopLevelWindows().join('|').toStdString();
-    // The dialog has the keyboard (there is no window manager to give it).
+    // Once the dialog is drawn (its file name field has the focus then), it
+    // gets the keyboard (there is no window manager to give it) and the path.
+    const QRect dialog = foreignTopLevelWindowArea(QStringLiteral("Open"));
+    ASSERT_TRUE(waitFor([&] { return darkPixels(grabScreen(dialog).toImage()) > 500; }, 20s));
     ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Open$"),
                          QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
                          QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), second}));
@@ -622,6 +747,11 @@ TEST_F(RealOffice, ADocumentOpenedFromTheOfficeItselfLandsInItsPage)
         << shown().toStdString();
     EXPECT_TRUE(waitFor([] { return foreignTopLevelWindows().isEmpty(); }, 10s))
         << foreignTopLevelWindows().join('|').toStdString();
+    EXPECT_TRUE(waitFor([&] { return darkPixels(grabScreen(page).toImage()) > 300; }, 20s));
     grabScreen().save(QStringLiteral("office_libreoffice_opened.png"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+    // Whatever the office still shows is dismissed, so that the page can end.
+    for (const QString &title : foreignTopLevelWindows())
+        xdotool({QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
+                 QStringLiteral("key"), QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("Escape")});
 }
