@@ -90,7 +90,6 @@ public:
     void showInformation(const QString &text) override { calls.push_back("information " + text.toStdString()); }
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &text) override { calls.push_back("mode " + text.toStdString()); }
     void SetUserStatus() override { calls.push_back("SetUserStatus"); }
     void OnPlaySound() override {}
     void showShareTab(int tab) override { calls.push_back("tab " + std::to_string(tab)); }
