@@ -63,8 +63,6 @@ constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
-const char kDefaultVersion[] = "2.10";
-constexpr int kDefaultScreenFrameRate = 5;
 
 const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                "background-position: left;   padding-left: 10px; } ";
@@ -123,7 +121,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     });
 
     Config config;
-    session_.audioRoom().echoCancellers().aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    session_.audioRoom().echoCancellers().aecModel = config.get(ConfigKeys::AECModel);
     // The mixing thread may already use a canceller: one made earlier stays.
     session_.audioRoom().echoCancellers().make();
 
@@ -132,7 +130,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
                                                   recordingHooks());
     screenBar_ = std::make_unique<ScreenShareBar>([this] { return screenShareBarCommands(); });
     captions_ = std::make_unique<LiveCaptions>(captionHooks());
-    isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
+    isTestVideo = config.get(ConfigKeys::isTestVideo);
 
     readTitle();
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
@@ -225,7 +223,7 @@ MainWindow::~MainWindow()
 void MainWindow::readTitle()
 {
     Config config;
-    const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
+    const QString version = config.get(ConfigKeys::version);
     session_.setTitleText(QString::fromUtf8(kTitlePrefix) + version);
 }
 
@@ -381,36 +379,37 @@ void MainWindow::buildDocks()
 void MainWindow::readBannerSettings()
 {
     Config config;
-    auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
+    auto isOne = [&config](const TextSetting &key) { return config.get(key) == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    session_.mediaChannels().videoLink().isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    session_.mediaChannels().videoLink().SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
-                                  config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
-                                  config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
-                                  config.Get(QStringLiteral("bannerText")).toString());
+    session_.mediaChannels().videoLink().isMirrorVideo = config.get(ConfigKeys::isMirrorVideo);
+    session_.mediaChannels().videoLink().SetBanner(
+        isOne(ConfigKeys::isAddBanner), isOne(ConfigKeys::boxVisable) ? 1 : 0, config.get(ConfigKeys::boxSite),
+        config.get(ConfigKeys::textSite), config.get(ConfigKeys::boxColor), config.get(ConfigKeys::textColor),
+        config.get(ConfigKeys::bannerText));
 }
 
 void MainWindow::readMediaSettings()
 {
     Config config;
-    session_.streamSettings().mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    session_.streamSettings().mjpegSetting = config.get(ConfigKeys::isMJPEGVideo);
 
-    const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
+    const int limitStep = config.get(ConfigKeys::limit_bps);
     if (limitStep >= 0 && limitStep <= 9)
         session_.streamSettings().cameraBitrateLimitKbps = limitStep * 200;
 
-    cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
-    cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
-    cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
+    cameraIndex_ = config.get(ConfigKeys::videoID);
+    // The default "中质量" is level 4.
+    cameraQuality_ = CameraSettings::qualityLevel(config.get(ConfigKeys::quality), 4);
+    cameraFrameRate_ = config.get(ConfigKeys::fs);
     session_.streamSettings().cameraFrameRate = cameraFrameRate_;
-    const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
+    const QSize cameraSize = CameraSettings::pictureSize(config.get(ConfigKeys::fb));
     cameraWidth_ = cameraSize.width();
     cameraHeight_ = cameraSize.height();
 
-    const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    session_.streamSettings().screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    const int frameRate = config.get(ConfigKeys::fps_screen);
+    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : ConfigKeys::fps_screen.defaultValue;
+    session_.streamSettings().screenQuality = config.get(ConfigKeys::quality_screen);
 }
 
 // ---------------------------------------------------------------------------
@@ -605,7 +604,7 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 {
     // The settings dialog offers 2 to 10; a stored value below 1 would make
     // the interval undefined, so it takes the default rate.
-    const int rate = framesPerSecond >= 1 ? framesPerSecond : kDefaultScreenFrameRate;
+    const int rate = framesPerSecond >= 1 ? framesPerSecond : ConfigKeys::fps_screen.defaultValue;
     return 1000 / rate;
 }
 
@@ -708,19 +707,20 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    session_.audioRoom().echoCancellers().isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
-    const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : 100;
+    session_.audioRoom().echoCancellers().isAEC = config.get(ConfigKeys::isAEC);
+    // A stored 0 counts as absent too.
+    const int aecLength = config.get(ConfigKeys::AECLen);
+    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : ConfigKeys::AECLen.defaultValue;
     if (!session_.meeting().isAudioOpen)
         session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    session_.mediaChannels().videoLink().SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    session_.mediaChannels().videoLink().SetAGC(config.get(ConfigKeys::isAGC) != 0);
     startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
     session_.mediaChannels().screenLink().SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!session_.meeting().isVideoOpen);
-    if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+    if (session_.roomState().chairman && config.get(ConfigKeys::isFPSend) != 0) {
         session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
         splitScreenTimer_ = new QTimer(this);
@@ -1044,14 +1044,14 @@ void MainWindow::OpenInputModelSetting()
     Config config;
     if (session_.streamSettings().isInput) {
         session_.streamSettings().isInput = 0;
-        config.Set(QStringLiteral("isInput"), 0);
+        config.set(ConfigKeys::isInput, 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
         session_.streamSettings().isInput = 1;
-        config.Set(QStringLiteral("isInput"), 1);
+        config.set(ConfigKeys::isInput, 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
     } else {

@@ -198,7 +198,7 @@ TEST_F(AdminPages, InitialPasswordHintComesFromTheSettingAndIsHiddenWithoutOne)
     }
     {
         Config config;
-        config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("123456"));
+        config.set(ConfigKeys::superPasswordHint, QStringLiteral("123456"));
     }
     EnterPWDialog dialog(ManagementSession::of(*zembrica));
     auto *hint = child<QLabel>(&dialog, "label_2");

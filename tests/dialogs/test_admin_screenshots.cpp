@@ -110,7 +110,7 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
 {
     {
         Config config;
-        config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("admin"));
+        config.set(ConfigKeys::superPasswordHint, QStringLiteral("admin"));
     }
     EnterPWDialog entry(ManagementSession::of(*zembrica));
     entry.move(540, 300);
