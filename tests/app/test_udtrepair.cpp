@@ -14,6 +14,7 @@
 //    receiver loss list has no lock of its own;
 //  - the control's own state behind its own mutex, never held across a call
 //    into UDT.
+#include "loopback.h"
 #include "udtconnect.h"
 #include "udtlibrary.h"
 #include "udtrepair.h"
@@ -115,16 +116,6 @@ ProbeControl *probeOf(UDTSOCKET socket)
     if (UDT::getsockopt(socket, 0, UDT_CC, &control, &size) == UDT::ERROR)
         return nullptr;
     return dynamic_cast<ProbeControl *>(control);
-}
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
 }
 
 UDTSOCKET probedSocket()
