@@ -4,6 +4,7 @@
 #include "config.h"
 #include "ffmpeglink.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 SessionCameraHost::SessionCameraHost(Zembrica &session)
     : session_(session)

@@ -11,6 +11,8 @@
 #include "udtlibrary.h"
 #include "udpblast.h"
 #include "udtconnect.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -27,7 +27,6 @@
 #include "audiobuffer.h"
 #include "audioroom.h"
 #include "connection.h"
-#include "customevents.h"
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
@@ -52,7 +51,8 @@
 #include "sessionwindow.h"
 #include "streamsettings.h"
 #include "videobindings.h"
-#include "wire.h"
+#include "sessionrecords.h"
+#include "wireframe.h"
 
 #include <optional>
 #include <array>
@@ -75,6 +75,7 @@
 #include <vector>
 
 class QPixmap;
+struct CControlMessage;
 class CFFmpgLink;
 
 // The socket and send path shared by every sender in the program.

@@ -4,6 +4,9 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 #include <algorithm>
 #include <cstring>

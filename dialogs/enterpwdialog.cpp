@@ -6,6 +6,7 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "wire.h"
+#include "customevents.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -7,6 +7,7 @@
 #include "rememberedpassword.h"
 #include "selroomdialog.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -7,6 +7,7 @@
 #include "chatpanel.h"
 #include "config.h"
 #include "customevents.h"
+#include "recordevents.h"
 #include "ffmpeglink.h"
 #include "filecap.h"
 #include "fullscreendlg.h"

@@ -31,7 +31,6 @@
 // step, before the connection closes.
 
 #include "chatpanel.h"
-#include "customevents.h"
 #include "dialogopeners.h"
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
@@ -62,6 +61,11 @@
 #include <thread>
 
 class CFFmpgLink;
+struct CInterfaceState;
+namespace ZEvent {
+struct DocumentPage;
+struct WindowOrder;
+} // namespace ZEvent
 class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;

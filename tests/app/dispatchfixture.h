@@ -7,6 +7,7 @@
 // straight into DealTCPData on the test thread, and drain() then runs the
 // posted events and the calls queued to the GUI thread.
 
+#include "customevents.h"
 #include "eventtarget.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"

@@ -17,6 +17,9 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

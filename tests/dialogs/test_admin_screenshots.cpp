@@ -16,6 +16,7 @@
 #include "waitfor.h"
 #include "wire.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "config.h"
 #include "customevents.h"
+#include "recordevents.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "layoutlock.h"
@@ -10,6 +11,7 @@
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>

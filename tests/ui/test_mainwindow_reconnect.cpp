@@ -13,6 +13,7 @@
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QDialog>

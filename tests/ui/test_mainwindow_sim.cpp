@@ -15,6 +15,7 @@
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>
