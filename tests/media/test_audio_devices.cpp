@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -45,6 +46,41 @@ TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
     std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 0);
     EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes),
               AudioFormat::kFrameBytes);
+}
+
+// Speech written faster than the device plays never waits longer than the
+// buffer's length (the device's own buffer and the queue in front of it
+// together), as the device itself reports what it holds.
+TEST_P(SpeechOutputBuffer, WrittenButUnplayedSpeechStaysWithinTheBuffer)
+{
+    if (!haveOutputDevice())
+        GTEST_SKIP() << "no audio output device";
+    SystemAudioDevices devices;
+    audiooutput output(devices);
+    output.setEchoCancellerModel(GetParam().aecModel);
+    output.initializeAudio();
+    ASSERT_TRUE(output.isOpen());
+    ASSERT_FALSE(output.isConverting());
+    const int limit = GetParam().bufferBytes;
+    std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 200);
+    qint64 written = 0;
+    int most = 0;
+    int shortWrites = 0;
+    // Until the device has played the buffer's length twice over.
+    while (written < 3 * limit) {
+        const qint64 taken = output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes);
+        ASSERT_GE(taken, 0);
+        written += taken;
+        most = std::max(most, output.bufferedBytes());
+        if (taken < AudioFormat::kFrameBytes) {
+            ++shortWrites;
+            // Full: on once the device has played a frame's room.
+            ASSERT_TRUE(waitFor([&] { return output.bufferedBytes() <= limit - AudioFormat::kFrameBytes; }))
+                << "the device plays nothing";
+        }
+    }
+    EXPECT_LE(most, limit);
+    EXPECT_GT(shortWrites, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SpeechOutputBuffer,
