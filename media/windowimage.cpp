@@ -319,16 +319,16 @@ bool SharedImage::allocate(std::size_t needed)
     if (id < 0)
         return false;
     void *address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void *>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
+    // Marked for removal at once: it goes when the server and this process
+    // have let go of it, even when this process is killed before the server
+    // has attached it (the server can still attach a marked segment).
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void *>(-1))
         return false;
-    }
     xcb_connection_t *xcb = connection_->xcb;
     const xcb_shm_seg_t segment = xcb_generate_id(xcb);
     xcb_generic_error_t *error =
         xcb_request_check(xcb, xcb_shm_attach_checked(xcb, segment, static_cast<std::uint32_t>(id), 0));
-    // Gone once the server and this process have let go of it.
-    shmctl(id, IPC_RMID, nullptr);
     if (error) {
         std::free(error);
         shmdt(address);
