@@ -55,12 +55,6 @@ int PlaybackFeed::queuedBytes() const
     return size_;
 }
 
-int PlaybackFeed::limit() const
-{
-    std::lock_guard<std::mutex> lock(mutex_);
-    return limit_;
-}
-
 void PlaybackFeed::deviceOpened(int bufferBytes)
 {
     deviceBufferSize = bufferBytes;

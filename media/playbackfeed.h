@@ -37,7 +37,6 @@ public:
     // as held by the device from now on.
     int take(char *out, int maxBytes);
     int queuedBytes() const;
-    int limit() const;
 
     // The device opened with a buffer of bufferBytes. One that keeps more
     // than the limit (a sound server may round up) only starts playing

@@ -27,7 +27,8 @@ struct DeviceLog {
     std::atomic<int> writesOffOpeningThread{0};
 };
 
-// A device that takes a set share of each write (or refuses it), and notes writes from any thread but the one that opened it.
+// A device that takes a set share of each write (or refuses it), and notes
+// writes from any thread but the one that opened it.
 class ShortDevice : public QIODevice
 {
 public:
@@ -188,7 +189,11 @@ private:
 class HoldingDevices : public SilentAudioDevices
 {
 public:
-    explicit HoldingDevices(bool converting) : converting_(converting) {}
+    // grantedBytes: the buffer the device keeps whatever it is asked for (0: as asked).
+    explicit HoldingDevices(bool converting, int grantedBytes = 0)
+        : converting_(converting), grantedBytes_(grantedBytes)
+    {
+    }
     QAudioFormat outputFormat(const QAudioFormat &wanted, bool *usable) const override
     {
         if (usable)
@@ -197,7 +202,7 @@ public:
     }
     std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &, int bufferBytes) override
     {
-        sound = std::make_shared<HeldSound>(bufferBytes);
+        sound = std::make_shared<HeldSound>(grantedBytes_ > 0 ? grantedBytes_ : bufferBytes);
         return std::make_unique<Playback>(sound);
     }
     std::shared_ptr<HeldSound> sound;
@@ -230,6 +235,7 @@ private:
     };
 
     bool converting_;
+    int grantedBytes_;
 };
 
 struct LatencyCase {
@@ -289,6 +295,24 @@ TEST_P(PlaybackLatency, WrittenButUnplayedSoundStaysWithinTheBuffer)
     }
     EXPECT_LE(mostMs, c.bufferMs + slackMs);
     EXPECT_GE(mostMs, c.bufferMs - frameMs);
+}
+
+// A sound server that keeps a larger buffer than asked for starts playing
+// only once it is full: the output fills it.
+TEST(PlaybackLatencyLimit, ADeviceWithALargerBufferIsFilledToIt)
+{
+    constexpr int kGrantedBytes = 7680 + 2 * AudioFormat::kFrameBytes;
+    HoldingDevices devices(false, kGrantedBytes);
+    audiooutput output(devices);
+    output.setEchoCancellerModel(0);
+    output.initializeAudio();
+    ASSERT_TRUE(output.isOpen());
+    std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 100);
+    for (int i = 0; i < kGrantedBytes / AudioFormat::kFrameBytes; ++i)
+        EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes),
+                  AudioFormat::kFrameBytes);
+    EXPECT_TRUE(waitFor([&] { return devices.sound->held() == kGrantedBytes; }));
+    EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
