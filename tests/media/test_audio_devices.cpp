@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,17 +32,26 @@ struct BufferCase {
     int bufferBytes;
 };
 
-class SpeechOutputBuffer : public ::testing::TestWithParam<BufferCase> {};
+// The speech output on the default device, for the case's echo canceller.
+class SpeechOutputBuffer : public ::testing::TestWithParam<BufferCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (!haveOutputDevice())
+            GTEST_SKIP() << "no audio output device";
+        output_ = std::make_unique<audiooutput>(devices_);
+        output_->setEchoCancellerModel(GetParam().aecModel);
+        output_->initializeAudio();
+        ASSERT_TRUE(output_->isOpen());
+    }
+    SystemAudioDevices devices_;
+    std::unique_ptr<audiooutput> output_;
+};
 
 TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
 {
-    if (!haveOutputDevice())
-        GTEST_SKIP() << "no audio output device";
-    SystemAudioDevices devices;
-    audiooutput output(devices);
-    output.setEchoCancellerModel(GetParam().aecModel);
-    output.initializeAudio();
-    ASSERT_TRUE(output.isOpen());
+    audiooutput &output = *output_;
     EXPECT_EQ(output.bufferSizeBytes(), GetParam().bufferBytes);
     std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 0);
     EXPECT_EQ(output.writeFrame(reinterpret_cast<const char *>(frame.data()), AudioFormat::kFrameBytes),
@@ -53,13 +63,7 @@ TEST_P(SpeechOutputBuffer, FollowsTheEchoCanceller)
 // together), as the device itself reports what it holds.
 TEST_P(SpeechOutputBuffer, WrittenButUnplayedSpeechStaysWithinTheBuffer)
 {
-    if (!haveOutputDevice())
-        GTEST_SKIP() << "no audio output device";
-    SystemAudioDevices devices;
-    audiooutput output(devices);
-    output.setEchoCancellerModel(GetParam().aecModel);
-    output.initializeAudio();
-    ASSERT_TRUE(output.isOpen());
+    audiooutput &output = *output_;
     ASSERT_FALSE(output.isConverting());
     const int limit = GetParam().bufferBytes;
     std::vector<std::int16_t> frame(AudioFormat::kFrameSamples, 200);
