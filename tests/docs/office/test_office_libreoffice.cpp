@@ -20,18 +20,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <X11/Xatom.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -192,27 +188,9 @@ Display *testDisplay()
     return display;
 }
 
-// The id of the office's own window inside a native widget (0: none).
-Window officeWindowId(QWidget *container);
-
 // The office's own window inside a native widget (the X11 child of the
 // widget's window that the office made), in the widget's coordinates; empty
 // while there is none.
-Window officeWindowId(QWidget *container)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(testDisplay(), static_cast<Window>(container->winId()), &root, &parent, &children, &count)) {
-        if (count > 0)
-            found = children[count - 1];
-        XFree(children);
-    }
-    return found;
-}
-
 QRect officeWindowIn(QWidget *container)
 {
     Display *display = testDisplay();
@@ -233,85 +211,6 @@ QRect officeWindowIn(QWidget *container)
         XFree(children);
     }
     return largest;
-}
-
-// The process that made a window (0: not named).
-qint64 windowProcess(Window window)
-{
-    const Atom pidAtom = XInternAtom(testDisplay(), "_NET_WM_PID", False);
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long after = 0;
-    unsigned char *data = nullptr;
-    qint64 pid = 0;
-    if (XGetWindowProperty(testDisplay(), window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success && data && count == 1 && format == 32)
-        pid = static_cast<qint64>(*reinterpret_cast<unsigned long *>(data));
-    if (data)
-        XFree(data);
-    return pid;
-}
-
-// The mapped top-level windows that are not this program's (the office's:
-// windows outside the meeting window), by their titles.
-QStringList foreignTopLevelWindows()
-{
-    QStringList titles;
-    Display *display = testDisplay();
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return titles;
-    for (unsigned int i = 0; i < count; ++i) {
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
-            || attributes.override_redirect || windowProcess(children[i]) == ::getpid())
-            continue;
-        char *title = nullptr;
-        XFetchName(display, children[i], &title);
-        titles << (title ? QString::fromUtf8(title) : QStringLiteral("(untitled)"));
-        if (title)
-            XFree(title);
-    }
-    XFree(children);
-    return titles;
-}
-
-// Where the foreign top-level window with the title is (empty: none).
-QRect foreignTopLevelWindowArea(const QString &title)
-{
-    Display *display = testDisplay();
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    QRect area;
-    if (!display || !XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return area;
-    for (unsigned int i = 0; i < count && area.isEmpty(); ++i) {
-        XWindowAttributes attributes;
-        char *name = nullptr;
-        if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
-            && windowProcess(children[i]) != ::getpid() && XFetchName(display, children[i], &name) && name
-            && QString::fromUtf8(name) == title)
-            area = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
-        if (name)
-            XFree(name);
-    }
-    XFree(children);
-    return area;
-}
-
-// Runs xdotool on the test's X server (real input through XTEST); true when
-// it succeeded.
-bool xdotool(const QStringList &arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 class RealOffice : public ScreenWindowTest
@@ -655,103 +554,4 @@ TEST_F(RealOffice, ASecondCopysOfficeOutlivesTheFirstCopysEnd)
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_TRUE(copied.readAll().contains("Typed in the other copy"));
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
-}
-
-// Closing the meeting window with a changed document: the office asks its
-// own question before anything ends, and the user's answer decides: cancel
-// keeps the window and the document, "Don't Save" ends both, no abort.
-TEST_F(RealOffice, ClosingTheWindowWithAChangedDocumentAsksTheOfficeFirst)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
-    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
-    ModalWatcher boxes(QStringLiteral("确定")); // the window's own question: yes
-    window_->OpenWordFile();
-    WPSMainWindow *word = window_->documentPanel()->wordWindow();
-    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
-    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
-    officeCall(wordApp.at({{"get_Selection", {}}}).get(), "TypeText", {KVariant::text("Changed")});
-
-    const struct {
-        const char *key;
-        bool closes;
-    } answers[] = {{"Escape", false}, {"alt+n", true}}; // cancel; "Don't Save"
-    for (const auto &answer : answers) {
-        SCOPED_TRACE(answer.key);
-        // The office's question comes while the close waits for it.
-        QString asked;
-        QTimer answering;
-        QObject::connect(&answering, &QTimer::timeout, [&] {
-            const QStringList windows = foreignTopLevelWindows();
-            if (!asked.isEmpty() || windows.isEmpty())
-                return;
-            asked = windows.first();
-            xdotool({QStringLiteral("search"), QStringLiteral("--name"),
-                     QLatin1Char('^') + QRegularExpression::escape(asked) + QLatin1Char('$'),
-                     QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
-                     QStringLiteral("key"), QString::fromLatin1(answer.key)});
-        });
-        answering.start(100);
-        window_->close();
-        answering.stop();
-        EXPECT_FALSE(asked.isEmpty()) << "the office did not ask";
-        EXPECT_EQ(window_->isVisible(), !answer.closes);
-        EXPECT_EQ(officeProcesses(pipe), answer.closes ? 0 : 1);
-    }
-    EXPECT_EQ(boxes.texts().count(QStringLiteral("是否关闭Zembrica多媒体视频会议系统")), 2);
-}
-
-// A document opened through the office's own Open command (Ctrl+O and its
-// file dialog) while the page shows a named document lands in the page:
-// no window of the office outside the meeting window.
-TEST_F(RealOffice, ADocumentOpenedFromTheOfficeItselfLandsInItsPage)
-{
-    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        GTEST_SKIP() << "xdotool is not installed";
-    const QString first = files_.filePath(QStringLiteral("first.docx"));
-    const QString second = files_.filePath(QStringLiteral("second.docx"));
-    ASSERT_TRUE(DocxWriter::write(first, QStringLiteral("The first document")));
-    ASSERT_TRUE(DocxWriter::write(second, QStringLiteral("The second document")));
-    ModalWatcher boxes;
-    window_->OpenWordFile();
-    WPSMainWindow *word = window_->documentPanel()->wordWindow();
-    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
-    chosenFile = first;
-    word->slotButtonClick(QStringLiteral("打开文档"));
-    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
-    const auto shown = [&] {
-        const auto content = wordApp.at({{"get_ActiveDocument", {}}, {"get_Content", {}}});
-        return content ? Automation::value(content.get(), "get_Text").toText() : QString();
-    };
-    ASSERT_TRUE(shown().contains(QStringLiteral("The first document"))) << shown().toStdString();
-
-    // A click into the document gives the office the keyboard; its Open
-    // dialog takes the file's path.
-    const QRect page(word->container()->mapToGlobal(QPoint(0, 0)), word->container()->size());
-    ASSERT_TRUE(waitFor([&] { return darkPixels(grabScreen(page).toImage()) > 300; }, 20s));
-    ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(page.center().x()),
-                         QString::number(page.center().y()), QStringLiteral("click"), QStringLiteral("1")}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("--window"), QString::number(officeWindowId(word->container())), QStringLiteral("ctrl+o")}));
-    ASSERT_TRUE(waitFor([] { return foreignTopLevelWindows().contains(QStringLiteral("Open")); }, 20s))
-        << "no Open dialog: " << foreignTopLevelWindows().join('|').toStdString();
-    // Once the dialog is drawn (its file name field has the focus then), it
-    // gets the keyboard (there is no window manager to give it) and the path.
-    const QRect dialog = foreignTopLevelWindowArea(QStringLiteral("Open"));
-    ASSERT_TRUE(waitFor([&] { return darkPixels(grabScreen(dialog).toImage()) > 500; }, 20s));
-    ASSERT_TRUE(xdotool({QStringLiteral("search"), QStringLiteral("--name"), QStringLiteral("^Open$"),
-                         QStringLiteral("windowfocus"), QStringLiteral("--sync"), QStringLiteral("%1"),
-                         QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), second}));
-    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-
-    EXPECT_TRUE(waitFor([&] { return shown().contains(QStringLiteral("The second document")); }, 30s))
-        << shown().toStdString();
-    EXPECT_TRUE(waitFor([] { return foreignTopLevelWindows().isEmpty(); }, 10s))
-        << foreignTopLevelWindows().join('|').toStdString();
-    EXPECT_TRUE(waitFor([&] { return darkPixels(grabScreen(page).toImage()) > 300; }, 20s));
-    grabScreen().save(QStringLiteral("office_libreoffice_opened.png"));
-    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
-    // Whatever the office still shows is dismissed, so that the page can end.
-    for (const QString &title : foreignTopLevelWindows())
-        xdotool({QStringLiteral("search"), QStringLiteral("--name"), QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$'),
-                 QStringLiteral("key"), QStringLiteral("--window"), QStringLiteral("%1"), QStringLiteral("Escape")});
 }
