@@ -561,10 +561,22 @@ int framesAfter(const McuSimProcess &server, int type, long long afterMs)
     return count;
 }
 
-long long lastFrameMs(const McuSimProcess &server)
+// The server's time by which everything the client has queued so far has
+// arrived: a keep-alive of a length of its own queued now goes out behind
+// it, through the connection's one queue (0 when it never arrives).
+long long msWhenQueuedFramesArrived(const McuSimProcess &server)
 {
-    const auto frames = server.frames();
-    return frames.empty() ? 0 : frames.back().ms;
+    const QByteArray marker("all queued frames sent");
+    zembrica->SendDataType(marker.constData(), marker.size(), Wire::KeepAlive);
+    long long arrivedMs = 0;
+    waitFor([&] {
+        for (const McuSimProcess::Frame &frame : server.frames(Wire::KeepAlive)) {
+            if (frame.payload == marker)
+                arrivedMs = frame.ms;
+        }
+        return arrivedMs > 0;
+    });
+    return arrivedMs;
 }
 
 // The screen's or the camera's pictures, as their capture thread hands them
@@ -624,7 +636,9 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
     EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_GT(QFile(file).size(), 0);
-    const long long stoppedMs = lastFrameMs(server_);
+    // Pictures sent before the stop may still be on their way.
+    const long long stoppedMs = msWhenQueuedFramesArrived(server_);
+    ASSERT_GT(stoppedMs, 0);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
         << "the screen still goes to the room";
 }
@@ -655,7 +669,8 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止本地视频录制（包括音频）"));
     EXPECT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     EXPECT_GT(QFile(file).size(), 0);
-    const long long stoppedMs = lastFrameMs(server_);
+    const long long stoppedMs = msWhenQueuedFramesArrived(server_);
+    ASSERT_GT(stoppedMs, 0);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Video, stoppedMs) > 0; }, 1s))
         << "the camera still goes to the room";
 
