@@ -22,24 +22,26 @@ struct FocusCase {
 
 QWidget *lineEdit(QWidget *form) { return new QLineEdit(form); }
 
+QWidget *readOnlyLineEdit(QWidget *form)
+{
+    auto *field = new QLineEdit(form);
+    field->setReadOnly(true);
+    return field;
+}
+
+QWidget *noInputLineEdit(QWidget *form)
+{
+    auto *field = new QLineEdit(form);
+    field->setProperty("noinput", true);
+    return field;
+}
+
 const FocusCase kFocusCases[] = {
     {"line_edit", lineEdit, true, "english"},
     {"text_edit", [](QWidget *form) { return new QTextEdit(form); }, true, "english"},
     {"plain_text_edit", [](QWidget *form) { return new QPlainTextEdit(form); }, true, "english"},
-    {"read_only_line_edit",
-     [](QWidget *form) {
-         auto *field = new QLineEdit(form);
-         field->setReadOnly(true);
-         return field;
-     },
-     false, ""},
-    {"noinput_line_edit",
-     [](QWidget *form) {
-         auto *field = new QLineEdit(form);
-         field->setProperty("noinput", true);
-         return field;
-     },
-     false, ""},
+    {"read_only_line_edit", readOnlyLineEdit, false, ""},
+    {"noinput_line_edit", noInputLineEdit, false, ""},
     {"read_only_text_edit",
      [](QWidget *form) {
          auto *field = new QTextEdit(form);
@@ -127,20 +129,6 @@ struct ActivationCase {
     std::function<QWidget *(QWidget *form)> makeField;
     bool activationLate; // after the panel's delayed hide, else before it
 };
-
-QWidget *readOnlyLineEdit(QWidget *form)
-{
-    auto *field = new QLineEdit(form);
-    field->setReadOnly(true);
-    return field;
-}
-
-QWidget *noInputLineEdit(QWidget *form)
-{
-    auto *field = new QLineEdit(form);
-    field->setProperty("noinput", true);
-    return field;
-}
 
 const ActivationCase kActivationCases[] = {
     {"read_only_activation_early", readOnlyLineEdit, false},
