@@ -12,6 +12,7 @@
 // would reach no dialog); a running upload goes on to its end.
 
 #include "customevents.h"
+#include "filestorelist.h"
 #include "filestoresession.h"
 #include "fileuploader.h"
 #include "wire.h"

@@ -6,6 +6,7 @@
 
 #include "audiodecoder.h"
 #include "SendMovieData.h"
+#include "wire.h"
 
 #include <QString>
 

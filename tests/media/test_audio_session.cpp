@@ -12,6 +12,7 @@
 #include "pcmconverter.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

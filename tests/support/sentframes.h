@@ -9,6 +9,7 @@
 //   EXPECT_EQ(sent.ofType(Wire::DepartmentList).size(), 1u);
 
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QByteArray>
 

@@ -15,6 +15,7 @@
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,7 +134,7 @@ TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConn
 
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, kAnswerTime));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
-    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("已连接"));
 
     // Ten bytes on the wire, one a second, the first a second after the splash.
     ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, 3, kAnswerTime));
@@ -196,7 +197,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
     EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, kAnswerTime));
     EXPECT_FALSE(window->freeModeAction()->isChecked());
-    EXPECT_TRUE(waitFor([window] { return window->statusLabel(2)->text() == QStringLiteral("主席控制模式"); }, kAnswerTime));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text() == QStringLiteral("主席控制模式"); }, kAnswerTime));
 
     // Somebody enters: the list grows and the notice says so.
     server_.command(QStringLiteral("join 300dave 1"));
@@ -372,7 +373,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭Zembrica多媒体视频会议系统")});
     window->shutdown();
 
-    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, kAnswerTime));
     const auto uploads = server_.frames(Wire::SignUpload);
     ASSERT_EQ(uploads.size(), 1u);
     long long disconnectMs = -1;
@@ -417,7 +418,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     // The decoders were stopped (their display threads joined) and freed.
     EXPECT_EQ(zembrica->videoBindings().bindingCount(), 0u);
     EXPECT_EQ(zembrica->videoBindings().windowCount(), 0u);
-    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, kAnswerTime));
 }
 
 // ---------------------------------------------------------------------------
