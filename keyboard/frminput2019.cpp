@@ -297,13 +297,14 @@ bool frmInput2019::isTargetSecret() const
 
 void frmInput2019::focusChanged(QWidget *oldWidget, QWidget *nowWidget)
 {
+    Q_UNUSED(oldWidget)
     // Some platforms activate every window that is shown, the panel too, and
-    // so take the focus off the field; the field stays the one typed into.
-    if (!nowWidget && QApplication::activeWindow() == this) {
-        if (!targetWidget)
-            targetWidget = oldWidget;
+    // so take the focus off the field: the target stays what it is. The
+    // field typed into stays the target; a field the panel has let go of
+    // (one that takes no text, hidden for a moment later) stays let go of,
+    // whether that activation arrives before the panel hides or after.
+    if (!nowWidget && QApplication::activeWindow() == this)
         return;
-    }
     targetWidget = nowWidget;
     if (!nowWidget) {
         hidePanel(true);

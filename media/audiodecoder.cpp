@@ -329,8 +329,14 @@ int AudioDecoder::decodeAudio()
     if (isStop)
         return -1;
     const bool resending = sendReturn == AVERROR(EAGAIN);
+    // The flags before the queue, in this order (as the player's video
+    // thread reads them): a seek clears the end before it stops being
+    // pending, and the reader marks the end only after queueing the last
+    // packet, so an empty queue after both is the end of the movie.
+    const bool seekPending = seekPending_;
+    const bool readToTheEnd = isReadFinished;
     if (!resending && packetQueue.queueSize() == 0) {
-        if (!isReadFinished || seekPending_)
+        if (!readToTheEnd || seekPending)
             return -1;
         isStop = true;
         playedToEnd_ = true;

@@ -92,11 +92,18 @@ void AvPacketQueue::abort()
     SDL_CondBroadcast(cond);
 }
 
-void AvPacketQueue::makeFlushPacket(AVPacket *packet)
+void AvPacketQueue::makeFlushPacket(AVPacket *packet, int seekNumber)
 {
     av_packet_unref(packet);
     packet->data = kFlushText;
     packet->size = 0;
+    // A payload-less marker has no byte position of its own.
+    packet->pos = seekNumber;
+}
+
+int AvPacketQueue::seekNumberOf(const AVPacket *flushPacket)
+{
+    return static_cast<int>(flushPacket->pos);
 }
 
 bool AvPacketQueue::isFlushPacket(const AVPacket *packet)

@@ -38,9 +38,11 @@ public:
 
     // The marker of a seek in both queues: a packet without payload whose
     // data points at "FLUSH". Recognised by its data pointer, never by the
-    // bytes (a real packet may begin with them).
-    static void makeFlushPacket(AVPacket *packet);
+    // bytes (a real packet may begin with them). It carries the number of
+    // the seek it marks.
+    static void makeFlushPacket(AVPacket *packet, int seekNumber = 0);
     static bool isFlushPacket(const AVPacket *packet);
+    static int seekNumberOf(const AVPacket *flushPacket);
 
 private:
     std::deque<AVPacket *> packets;

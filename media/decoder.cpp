@@ -329,6 +329,9 @@ void Decoder::run()
             cleanUp();
             return;
         }
+        // Pictures count from the seeks made so far; later ones reach the
+        // video thread through their flush packets.
+        videoGeneration_ = seekGeneration_;
         videoThreadHandle = SDL_CreateThread(&Decoder::videoThreadEntry, "video_thread", this);
         if (!videoThreadHandle) {
             cleanUp();
@@ -482,7 +485,7 @@ void Decoder::seek()
         if (av_seek_frame(formatContext, index, seekPos, AVSEEK_FLAG_BACKWARD) < 0) {
             qDebug() << "Seek failed.";
         } else {
-            ++seekGeneration_;
+            const int generation = ++seekGeneration_;
             // The file is read again from here: until its end comes round
             // again an empty queue means "wait", not "the movie is over" (the
             // sound would otherwise end the movie, and the pictures stop, in
@@ -495,7 +498,7 @@ void Decoder::seek()
             audioDecoder->packetEnqueue(flush);
             if (!isMusic()) {
                 videoQueue.empty();
-                AvPacketQueue::makeFlushPacket(flush);
+                AvPacketQueue::makeFlushPacket(flush, generation);
                 videoQueue.enqueue(flush);
             }
             av_packet_free(&flush);
@@ -548,9 +551,16 @@ void Decoder::videoThread()
             SDL_Delay(10);
             continue;
         }
+        // The flags before the queue: the reader sets the end only after
+        // queueing what it read, and a seek clears the end before it clears
+        // isSeek, so an empty queue after "read to the end, no seek" is the
+        // end of the movie (read the other way round, a seek made between
+        // the two reads would look like the end).
+        const bool seeking = isSeek;
+        const bool readToTheEnd = isReadFinished;
         if (!videoQueue.dequeue(packet, false)) {
             // A seek still to be made reads on: the end is not here yet.
-            if (isReadFinished && !isSeek) {
+            if (readToTheEnd && !seeking) {
                 // The decoder's last pictures come out when it is drained.
                 if (avcodec_send_packet(videoCodecContext, nullptr) == 0)
                     showPictures(frame);
@@ -561,6 +571,7 @@ void Decoder::videoThread()
         }
         if (AvPacketQueue::isFlushPacket(packet)) {
             qDebug() << "Seek video";
+            videoGeneration_ = AvPacketQueue::seekNumberOf(packet);
             avcodec_flush_buffers(videoCodecContext);
             av_packet_unref(packet);
             continue;
@@ -616,11 +627,12 @@ void Decoder::synchronize(const AVFrame *frame, double &pts)
 
 bool Decoder::pace()
 {
-    // A seek restarts the audio clock elsewhere: the picture waited for
-    // belongs to the old position and would hold the video back.
-    const int generation = seekGeneration_;
+    // A seek restarts the audio clock elsewhere: a picture from before it
+    // (asked for, made but its flush packet not reached yet, or made while
+    // this one waits) belongs to the old position and would hold the video
+    // back until the clock came round to it again.
     while (!isStop) {
-        if (isSeek || seekGeneration_ != generation)
+        if (isSeek || seekGeneration_ != videoGeneration_)
             return false;
         const double clock = audioDecoder->getAudioClock();
         if (clock >= videoClock)

@@ -131,6 +131,10 @@ private:
     std::atomic<bool> isVideoFinished{false};
     // Counts the seeks made: a picture waited for across one is dropped.
     std::atomic<int> seekGeneration_{0};
+    // The seek whose flush packet the video thread took last: its pictures
+    // are from before any later seek (video thread; the reader sets it
+    // before starting that thread).
+    int videoGeneration_ = 0;
 
     AVFormatContext *formatContext = nullptr;
     AVCodecContext *videoCodecContext = nullptr;

@@ -13,8 +13,9 @@ suppressions="$here/tests/asan"
 # built with the sanitizer) frees a new[] array with delete while it loads
 # its dictionary, and the suppression file cannot name that check. Leaks are
 # traced with the slow unwinder: the fast one stops at the first library
-# built without frame pointers, and the suppressions need the whole stack.
-export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 exitcode=66 check_initialization_order=1 halt_on_error=1 alloc_dealloc_mismatch=0 fast_unwind_on_malloc=0"
+# built without frame pointers, and the suppressions need the whole stack
+# (64 frames: Qt's painting alone can take 30 before our code comes).
+export ASAN_OPTIONS="suppressions=$suppressions/asan.txt detect_leaks=1 exitcode=66 check_initialization_order=1 halt_on_error=1 alloc_dealloc_mismatch=0 fast_unwind_on_malloc=0 malloc_context_size=64"
 export LSAN_OPTIONS="suppressions=$suppressions/lsan.txt print_suppressions=0"
 export UBSAN_OPTIONS="suppressions=$suppressions/ubsan.txt print_stacktrace=1 halt_on_error=1"
 # Mesa's llvmpipe compiles its shaders with LLVM, which registers their

@@ -18,7 +18,11 @@ run_sanitized_suite() {
   cmake --build "$sanitized_dir" --parallel "$(nproc)"
 
   source "$here/scripts/headless.sh"
+  trap stop_headless EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
   start_headless_audio "$sanitized_dir"
+  start_headless_display
 
   cd "$sanitized_dir"
   # The sanitizer's dlopen interceptor opens libraries as if called from its
@@ -26,6 +30,5 @@ run_sanitized_suite() {
   # beside it) is found through the library path instead, as the run path
   # finds it in a normal build.
   export LD_LIBRARY_PATH="$sanitized_dir/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
-  xvfb-run -a -s "-screen 0 1920x1080x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
+  headless_run ctest --output-on-failure --parallel "$(nproc)" --timeout 900 "$@"
 }

@@ -17,12 +17,17 @@ cmake --build "$build_dir" --parallel "$(nproc)"
 # It runs first so that ctest's summary is the run's last word.
 bash "$here/scripts/fuzz.sh" 60
 
+# The sound daemon and the X server started here end with the script,
+# whether the tests pass, fail or the run is stopped.
 source "$here/scripts/headless.sh"
+trap stop_headless EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 start_headless_audio "$build_dir"
+start_headless_display
 
 cd "$build_dir"
 # Each test program runs whole, in one process (tests/CMakeLists.txt); a
 # failing program's output names its failed cases. A failing test fails the
 # run: nothing is retried.
-xvfb-run -a -s "-screen 0 1920x1080x24" \
-  ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+headless_run ctest --output-on-failure --parallel "$(nproc)" --timeout 600

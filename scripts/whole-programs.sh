@@ -21,7 +21,11 @@ if grep -q '^ZEMBRICA_TEST_RUN:STRING=cases' "$build_dir/CMakeCache.txt"; then
 fi
 
 source "$here/scripts/headless.sh"
+trap stop_headless EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 start_headless_audio "$build_dir"
+start_headless_display
 
 cd "$build_dir"
 # gtest reads its shuffle and seed from the environment, which ctest passes
@@ -31,7 +35,7 @@ failed=()
 for run in $(seq 1 "$runs"); do
   seed=$(( (first_seed + run * 7919) % 99999 + 1 ))
   echo "== run $run of $runs: shuffled with seed $seed"
-  if ! GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed xvfb-run -a -s "-screen 0 1920x1080x24" \
+  if ! GTEST_SHUFFLE=1 GTEST_RANDOM_SEED=$seed headless_run \
       ctest --output-on-failure --parallel "${PARALLEL:-8}" "$@"; then
     failed+=("$seed")
   fi

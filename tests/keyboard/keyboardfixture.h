@@ -123,7 +123,10 @@ protected:
     void showForm()
     {
         form->show();
+        // Offscreen, the widgets' own activation; on X (no window manager
+        // under Xvfb) the form asks the server for the keyboard focus too.
         QApplication::setActiveWindow(form.get());
+        form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     }
 

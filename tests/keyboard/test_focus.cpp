@@ -22,24 +22,26 @@ struct FocusCase {
 
 QWidget *lineEdit(QWidget *form) { return new QLineEdit(form); }
 
+QWidget *readOnlyLineEdit(QWidget *form)
+{
+    auto *field = new QLineEdit(form);
+    field->setReadOnly(true);
+    return field;
+}
+
+QWidget *noInputLineEdit(QWidget *form)
+{
+    auto *field = new QLineEdit(form);
+    field->setProperty("noinput", true);
+    return field;
+}
+
 const FocusCase kFocusCases[] = {
     {"line_edit", lineEdit, true, "english"},
     {"text_edit", [](QWidget *form) { return new QTextEdit(form); }, true, "english"},
     {"plain_text_edit", [](QWidget *form) { return new QPlainTextEdit(form); }, true, "english"},
-    {"read_only_line_edit",
-     [](QWidget *form) {
-         auto *field = new QLineEdit(form);
-         field->setReadOnly(true);
-         return field;
-     },
-     false, ""},
-    {"noinput_line_edit",
-     [](QWidget *form) {
-         auto *field = new QLineEdit(form);
-         field->setProperty("noinput", true);
-         return field;
-     },
-     false, ""},
+    {"read_only_line_edit", readOnlyLineEdit, false, ""},
+    {"noinput_line_edit", noInputLineEdit, false, ""},
     {"read_only_text_edit",
      [](QWidget *form) {
          auto *field = new QTextEdit(form);
@@ -119,6 +121,65 @@ TEST_P(FocusTable, FollowsFocusWithTheRightKeys)
 
 INSTANTIATE_TEST_SUITE_P(Fields, FocusTable, ::testing::ValuesIn(kFocusCases),
                          [](const ::testing::TestParamInfo<FocusCase> &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct ActivationCase {
+    const char *name;
+    std::function<QWidget *(QWidget *form)> makeField;
+    bool activationLate; // after the panel's delayed hide, else before it
+};
+
+const ActivationCase kActivationCases[] = {
+    {"read_only_activation_early", readOnlyLineEdit, false},
+    {"read_only_activation_late", readOnlyLineEdit, true},
+    {"noinput_activation_early", noInputLineEdit, false},
+    {"noinput_activation_late", noInputLineEdit, true},
+};
+
+class PanelActivation : public KeyboardTest, public ::testing::WithParamInterface<ActivationCase>
+{
+};
+
+} // namespace
+
+// The window system may activate the panel when it is shown (the offscreen
+// platform does, queued), which takes the focus off the field. For a field
+// that takes no text that activation can arrive before the panel's delayed
+// hide or after it: either way the panel ends hidden with no target, and a
+// press on a text field brings it back for that field.
+TEST_P(PanelActivation, AFieldWithoutTextLeavesNoTargetWhicheverComesFirst)
+{
+    startPanel();
+    auto *first = addField<QLineEdit>();
+    QWidget *field = GetParam().makeField(form.get());
+    formLayout->addWidget(field);
+    showForm();
+    focus(first);
+    ASSERT_TRUE(waitFor([this] { return panelShown(); }));
+    // The platform's own activation of the shown panel is delivered now,
+    // and the form is active again: from here the test orders the events.
+    QCoreApplication::processEvents();
+    QApplication::setActiveWindow(form.get());
+    focus(first);
+    ASSERT_EQ(panel->getTargetWidget(), first);
+
+    focus(field);
+    if (!GetParam().activationLate)
+        QApplication::setActiveWindow(panel);
+    ASSERT_TRUE(waitFor([this] { return !panelShown() && !panel->getTargetWidget(); }));
+    if (GetParam().activationLate)
+        QApplication::setActiveWindow(panel);
+    EXPECT_FALSE(panelShown());
+    EXPECT_EQ(panel->getTargetWidget(), nullptr);
+
+    QTest::mouseClick(first, Qt::LeftButton);
+    EXPECT_TRUE(panelShown());
+    EXPECT_EQ(panel->getTargetWidget(), first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, PanelActivation, ::testing::ValuesIn(kActivationCases),
+                         [](const ::testing::TestParamInfo<ActivationCase> &info) { return std::string(info.param.name); });
 
 TEST_F(KeyboardTest, NumberFieldShrinksThePanelAndATextFieldBringsLettersBack)
 {
@@ -254,3 +315,4 @@ TEST_P(Placement, PanelStandsWhereItsPositionSays)
 
 INSTANTIATE_TEST_SUITE_P(Positions, Placement, ::testing::ValuesIn(kPlaceCases),
                          [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
+

@@ -6,11 +6,13 @@
 
 #include "audiodecoder.h"
 #include "SendMovieData.h"
+#include "wire.h"
 
 #include <QString>
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -23,6 +25,8 @@ class RecordingMovieSink : public MovieSink
 public:
     int sendMessage(const char *data, int size) override
     {
+        if (size > 8 && static_cast<std::uint8_t>(data[8]) == Wire::MovieVideo)
+            holdIfAsked();
         std::lock_guard<std::mutex> lock(mutex_);
         messages_.emplace_back(data, data + size);
         return size;
@@ -61,7 +65,42 @@ public:
     }
     std::atomic<int> asks{0};
 
+    // The player sends each video packet just before decoding it: holding
+    // the next one holds its video thread there until release().
+    void holdNextVideoPacket()
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        holdAsked_ = true;
+    }
+    bool waitUntilHeld(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock<std::mutex> lock(gateMutex_);
+        return gate_.wait_for(lock, timeout, [this] { return held_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(gateMutex_);
+        holdAsked_ = false;
+        held_ = false;
+        gate_.notify_all();
+    }
+
 private:
+    void holdIfAsked()
+    {
+        std::unique_lock<std::mutex> lock(gateMutex_);
+        if (!holdAsked_)
+            return;
+        holdAsked_ = false;
+        held_ = true;
+        gate_.notify_all();
+        gate_.wait(lock, [this] { return !held_; });
+    }
+
+    std::mutex gateMutex_;
+    std::condition_variable gate_;
+    bool holdAsked_ = false;
+    bool held_ = false;
     mutable std::mutex mutex_;
     std::vector<std::vector<char>> messages_;
     std::vector<MovieRefusal> refusals_;

@@ -239,6 +239,34 @@ TEST(MoviePlayer, SeekingBackAfterTheWholeFileWasReadPlaysOn)
     player.decoder->stopVideo();
 }
 
+// A seek back made while the video thread holds a packet from the old
+// position (a slow machine): the picture decoded from it is dropped, not
+// waited for until the sound comes round to the old position again.
+TEST(MoviePlayer, APictureFromBeforeASeekBackDoesNotHoldThePicturesUp)
+{
+    PlayerUnderTest player;
+    // Whatever way the test leaves, the video thread goes on before the player ends.
+    struct ReleaseAtEnd {
+        RecordingMovieSink &sink;
+        ~ReleaseAtEnd() { sink.release(); }
+    } releaseAtEnd{player.sink};
+    player.decoder->decoderFile(fixture("long.mp4"), QStringLiteral("video"));
+    player.decoder->seekProgress(50LL * 1000000);
+    ASSERT_TRUE(waitFor([&] { return player.decoder->getCurrentTime() > 51; }, 10s));
+
+    player.sink.holdNextVideoPacket();
+    ASSERT_TRUE(player.sink.waitUntilHeld(5s));
+    player.decoder->seekProgress(5LL * 1000000);
+    // The sound plays from the new position: the seek is made.
+    ASSERT_TRUE(waitFor([&] { return player.decoder->getCurrentTime() > 5 && player.decoder->getCurrentTime() < 7; },
+                        10s));
+    const int pictures = player.pictures;
+    player.sink.release();
+
+    EXPECT_TRUE(waitFor([&] { return player.pictures > pictures + 2; }, 5s)) << "the pictures stopped";
+    player.decoder->stopVideo();
+}
+
 TEST(MoviePlayer, APlaylistFileCannotReachTheNetwork)
 {
     QTcpServer server;

@@ -66,5 +66,6 @@ bool ProgramFolder::start()
 
 QString ProgramFolder::output()
 {
-    return QString::fromLocal8Bit(process_.readAll());
+    printed_ += process_.readAll();
+    return QString::fromLocal8Bit(printed_);
 }

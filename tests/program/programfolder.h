@@ -67,4 +67,5 @@ private:
     QTemporaryDir temporary_;
     QString folder_;
     QProcess process_;
+    QByteArray printed_;
 };

@@ -407,6 +407,9 @@ TEST_P(RealVoiceDetector, FindsEachSpokenSentenceOfTheClip)
     backends.detector = tarvelin::CreateVad(folder.string() + "/");
     backends.decoder = std::make_unique<ScriptedDecoder>(script);
     backends.makeResampler = tarvelin::CreateLinearResampler;
+    // The clock stands still, so no intermediate decode comes between the
+    // finished segments in script.decoded, however slowly the clip is fed.
+    backends.now = [&script] { return script.now; };
     SpeechRecognizer recognizer(std::move(backends));
 
     const std::vector<short> clip = readClip(GetParam().file);
@@ -422,6 +425,7 @@ TEST_P(RealVoiceDetector, FindsEachSpokenSentenceOfTheClip)
     // Each sentence ends up as finished speech, each utterance after the end
     // of its sentence and before the next one starts; nothing in the silence.
     ASSERT_GE(finishedAt.size(), 2u);
+    ASSERT_EQ(script.decoded.size(), finishedAt.size());
     int speechSamples = 0;
     for (std::size_t i = 0; i < finishedAt.size(); ++i) {
         const int at = finishedAt[i];

@@ -37,5 +37,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     TestApplication application(argc, argv);
+#ifdef ZEMBRICA_TEST_GUI
+    // Carets stand still: a picture of the screen compared with what the
+    // windows paint would differ whenever a caret blinked between the two
+    // grabs, which a slow machine makes likely.
+    QApplication::setCursorFlashTime(0);
+#endif
     return RUN_ALL_TESTS();
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-// Records the frames the session sends instead of sending them; the session
-// counts as connected meanwhile. Frames may be sent from any thread.
+// Records the frames the session sends (keep-alives aside) instead of sending
+// them; the session counts as connected meanwhile. Frames may be sent from
+// any thread.
 //
 //   SentFrames sent;
 //   window->OpenConfSetting();
@@ -26,7 +27,10 @@ public:
     SentFrames()
     {
         zembrica->setFrameSender([this](const char *data, int size) {
-            if (size >= Wire::kHeadSize) {
+            // The meeting window's keep-alive goes out once a second on its
+            // own clock (its tests hook the window's sender): on a slow
+            // machine it would join whatever a test's action sent.
+            if (size >= Wire::kHeadSize && static_cast<unsigned char>(data[8]) != Wire::KeepAlive) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 frames_.push_back({static_cast<unsigned char>(data[8]), QByteArray(data + 9, size - 9)});
             }

@@ -24,6 +24,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long the window's answer to an offer may take: waits end as soon as
+// it comes, and a busy machine (a parallel suite, the sanitizers) takes many
+// times an idle one's.
+constexpr auto kAnswerTime = 30s;
+
 // Stands in for the file store dialog: it takes the download's data.
 class StandInFileStore : public QDialog
 {
@@ -97,7 +102,7 @@ TEST_F(DownloadPromptTest, HostileNameIsProposedAsABaseNameAndTheHeadAsksForTheO
     provideFileStore();
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("../../.bashrc"));
-    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, kAnswerTime));
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("有文件需要下载，请问是否需要下载？")});
     EXPECT_EQ(watcher.titles(), QStringList{QStringLiteral("提示")});
     EXPECT_EQ(proposals_, QStringList{QStringLiteral("bashrc")});
@@ -140,16 +145,16 @@ TEST_F(DownloadPromptTest, EachOfferLeavesTheListWithItsQuestionWhichNamesTheFil
         chooserGivesPlace_ = c.choosesPlace;
         offer(QStringLiteral("议程.pdf"));
         offer(QStringLiteral("第二个.pdf"));
-        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 2; }, 3s));
+        ASSERT_TRUE(waitFor([&] { return watcher.texts().size() == 2; }, kAnswerTime));
         EXPECT_EQ(watcher.details(), (QStringList{QStringLiteral("议程.pdf"), QStringLiteral("第二个.pdf")}));
-        EXPECT_TRUE(waitFor([&] { return queue().empty(); }, 3s));
+        EXPECT_TRUE(waitFor([&] { return queue().empty(); }, kAnswerTime));
         EXPECT_TRUE(heads().empty());
     }
     chooserGivesPlace_ = true;
 
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("第三个.pdf"));
-    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, kAnswerTime));
     EXPECT_EQ(watcher.details(), QStringList{QStringLiteral("第三个.pdf")});
     EXPECT_EQ(GbkText::readFieldUnicode(heads().front().constData(), 100), QStringLiteral("第三个.pdf"));
 }
@@ -159,7 +164,7 @@ TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
     provideFileStore();
     ModalWatcher watcher(QStringLiteral("确定"));
     offer(QStringLiteral("first.txt"));
-    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 1; }, kAnswerTime));
 
     // A second offer while the first runs: no question now.
     offer(QStringLiteral("second.txt"));
@@ -174,7 +179,7 @@ TEST_F(DownloadPromptTest, OfferDuringADownloadWaitsForItsEnd)
     QByteArray chunk(reinterpret_cast<const char *>(&head), sizeof(head));
     chunk += data;
     zembrica->DealTCPData(chunk.data(), chunk.size(), static_cast<char>(Wire::FileDownload));
-    ASSERT_TRUE(waitFor([&] { return heads().size() == 2; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return heads().size() == 2; }, kAnswerTime));
     EXPECT_EQ(watcher.texts().size(), 2);
     EXPECT_EQ(proposals_, (QStringList{QStringLiteral("first.txt"), QStringLiteral("second.txt")}));
     QFile first(folder_.filePath(QStringLiteral("first.txt")));

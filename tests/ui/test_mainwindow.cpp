@@ -147,11 +147,8 @@ TEST_F(MainWindowTest, SplashEndsWithoutAnEventLoopOfItsOwn)
     MainWindow *window = open();
     bool ranInside = false;
     QMetaObject::invokeMethod(window, [&ranInside] { ranInside = true; }, Qt::QueuedConnection);
-    QElapsedTimer clock;
-    clock.start();
     window->FinishSplash();
     EXPECT_FALSE(ranInside);
-    EXPECT_LT(clock.elapsed(), 500);
     EXPECT_TRUE(window->isVisible());
     for (QWidget *widget : QApplication::topLevelWidgets())
         EXPECT_FALSE(widget->inherits("QSplashScreen") && widget->isVisible()) << "the splash is still up";

@@ -42,6 +42,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// How long an answer through the simulated server may take: waits end as
+// soon as it comes, and a busy machine (a parallel suite, the sanitizers)
+// takes many times an idle one's.
+constexpr auto kAnswerTime = 30s;
+
 int freeTcpPort()
 {
     QTcpServer probe;
@@ -125,14 +130,14 @@ TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConn
     const long long enteredMs = server_.frames(Wire::EnterRoom).front().ms;
 
     // The start-up thread posts the user list once it is complete.
-    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, kAnswerTime));
 
-    ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
+    ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, kAnswerTime));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
     EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("已连接"));
 
     // Ten bytes on the wire, one a second, the first a second after the splash.
-    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, 3, 8s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, 3, kAnswerTime));
     const auto pings = server_.frames(Wire::KeepAlive);
     EXPECT_EQ(pings[0].totalLength, 10);
     EXPECT_EQ(pings[0].payload, QByteArray(1, '\0'));
@@ -151,7 +156,7 @@ TEST_F(MeetingOnSimulatedServer, RemoteChatIsShownAsPlainText)
     server_.command(QStringLiteral("chat 100bob <b>大家好</b><img src=x>"));
     EXPECT_TRUE(waitFor(
         [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("<b>大家好</b><img src=x>")); },
-        5s));
+        kAnswerTime));
 }
 
 TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion)
@@ -161,7 +166,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInFreeModeIsGrantedWithoutAQuestion
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
     zembrica->roomState().roomMode = 0;
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("100bob")});
-    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, kAnswerTime));
     const auto answer = server_.frames(Wire::SpeakAnswer).front();
     ASSERT_EQ(answer.totalLength, 49);
     const CShortRequest record = Wire::readRecord<CShortRequest>(answer.payload.constData(), answer.payload.size());
@@ -174,7 +179,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, kAnswerTime));
 
     // The chairman's interface state: the sixteen-tile wall.
     CInterfaceState state{};
@@ -182,7 +187,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     state.tileCount = 16;
     state.page = 0;
     server_.sendFrame(Wire::InterfaceState, QByteArray(reinterpret_cast<const char *>(&state), sizeof(state)));
-    EXPECT_TRUE(waitFor([window] { return zembrica->meeting().curVideoNum == 16; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return zembrica->meeting().curVideoNum == 16; }, kAnswerTime));
     EXPECT_EQ(window->tabWidget()->tabText(0), QStringLiteral(" 视频十六分屏"));
 
     // The room passes to chairman control.
@@ -190,15 +195,15 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     mode.chairmanControl = 1;
     mode.recordingPermission = 1;
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
-    EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, kAnswerTime));
     EXPECT_FALSE(window->freeModeAction()->isChecked());
-    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text() == QStringLiteral("主席控制模式"); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text() == QStringLiteral("主席控制模式"); }, kAnswerTime));
 
     // Somebody enters: the list grows and the notice says so.
     server_.command(QStringLiteral("join 300dave 1"));
-    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 3; }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 3; }, kAnswerTime));
     EXPECT_TRUE(waitFor(
-        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, 5s));
+        [window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("300dave 已经登陆")); }, kAnswerTime));
 }
 
 TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRefusal)
@@ -209,7 +214,7 @@ TEST_F(MeetingOnSimulatedServer, SpeakRequestInChairmanControlAsksAndSendsTheRef
     zembrica->roomState().roomMode = 1;
     ModalWatcher watcher(QStringLiteral("否"));
     zembrica->postToMainWindow(ZEvent::SpeakRequest, ZEvent::Person{QByteArray("<b>100bob</b>")});
-    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 1, kAnswerTime));
     ASSERT_EQ(watcher.titles(), QStringList{QStringLiteral("发言申请")});
     // The requester's name is shown as it is, never as markup.
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否同意 <b>100bob</b> 的发言申请")});
@@ -238,10 +243,10 @@ TEST_F(MeetingOnSimulatedServer, TwoSpeakRequestsInARowAreBothAskedAndAnswered)
                 boxes += widget->isVisible() && widget->windowTitle() == QStringLiteral("发言申请");
             return boxes == 2;
         },
-        5s))
+        kAnswerTime))
         << "each request has a question of its own";
     ModalWatcher watcher(QStringLiteral("是"));
-    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 2, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SpeakAnswer, 2, kAnswerTime));
     QList<QByteArray> answered;
     for (const auto &frame : server_.frames(Wire::SpeakAnswer)) {
         const CShortRequest record = Wire::readRecord<CShortRequest>(frame.payload.constData(), frame.payload.size());
@@ -261,7 +266,7 @@ TEST_F(MeetingOnSimulatedServer, TestVideoModeSendsItsFramesEveryThirtyMilliseco
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(zembrica->meeting().isVideoOpen);
-    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 41, 10s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 41, kAnswerTime));
     const auto frames = server_.frames(Wire::Video);
     EXPECT_EQ(frames.front().totalLength, 2049);
     const QByteArray &payload = frames.front().payload;
@@ -296,7 +301,7 @@ TEST_F(MeetingOnSimulatedServer, ChairmanAnnouncesLayoutAndTabUnderChairmanContr
     zembrica->roomState().chairman = 1;
     window->tabWidget()->setCurrentIndex(2);
     window->OpenSixteenVideo(); // brings the wall forward: a tab change, then the layout
-    ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::InterfaceState, 3, kAnswerTime));
     const auto states = server_.frames(Wire::InterfaceState);
     ASSERT_EQ(states.size(), 3u) << "the audience member announced something";
     auto read = [](const McuSimProcess::Frame &frame) {
@@ -316,17 +321,17 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, kAnswerTime));
 
     // What the start dialog does for a sign-in of two seconds.
     window->signInChoices().setDurationSeconds(2);
     window->StartSign();
     zembrica->records().sign().state = 1;
     server_.command(QStringLiteral("join 300dave 1"));
-    ASSERT_TRUE(waitFor([window] { return zembrica->records().sign().record().number() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return zembrica->records().sign().record().number() == 3; }, kAnswerTime));
     window->OnTimeSetValue();
 
-    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 1, kAnswerTime));
     std::vector<CSignData> records;
     CSignDataMessage().GetSignInfo(server_.frames(Wire::SignUpload).front().payload.toStdString(), records);
     ASSERT_EQ(records.size(), 1u);
@@ -342,10 +347,10 @@ TEST_F(MeetingOnSimulatedServer, SignInSignsInNewcomersAndUploadsOnceWhenItsTime
     window->StartSign();
     zembrica->records().sign().state = 1;
     window->OnTimeSetValue();
-    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::SignUpload, 2, kAnswerTime));
     const auto uploads = server_.frames(Wire::SignUpload);
     EXPECT_GE(uploads[1].ms - firstEndMs, 800);
-    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(server_.frames(Wire::KeepAlive).size()) + 2, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(server_.frames(Wire::KeepAlive).size()) + 2, kAnswerTime));
     EXPECT_EQ(server_.frames(Wire::SignUpload).size(), 2u);
 }
 
@@ -357,7 +362,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     MainWindow *window = enterRoom();
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom));
-    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->participants().listWidget()->count() == 2; }, kAnswerTime));
     window->signInChoices().setDurationSeconds(60);
     window->StartSign();
     zembrica->records().sign().state = 1;
@@ -368,7 +373,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingUploadsTheRunningSignInBeforeTheDisconne
     EXPECT_EQ(watcher.texts(), QStringList{QStringLiteral("是否关闭Zembrica多媒体视频会议系统")});
     window->shutdown();
 
-    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, kAnswerTime));
     const auto uploads = server_.frames(Wire::SignUpload);
     ASSERT_EQ(uploads.size(), 1u);
     long long disconnectMs = -1;
@@ -413,7 +418,7 @@ TEST_F(MeetingOnSimulatedServer, ClosingWhileEveryWorkerRunsEndsThemAll)
     // The decoders were stopped (their display threads joined) and freed.
     EXPECT_EQ(zembrica->videoBindings().bindingCount(), 0u);
     EXPECT_EQ(zembrica->videoBindings().windowCount(), 0u);
-    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, 5s));
+    ASSERT_TRUE(server_.waitForEvent(QStringLiteral("disconnect"), 1, kAnswerTime));
 }
 
 // ---------------------------------------------------------------------------
@@ -428,8 +433,8 @@ TEST_F(MeetingOnSimulatedServer, SplitScreenSyncReachesTheMembers)
         ModalWatcher watcher(QStringLiteral("确定"));
         window->OpenFPScreen();
     }
-    ASSERT_TRUE(server_.waitForFrames(Wire::RoomModeChange, 1, 5s));
-    ASSERT_TRUE(waitFor([this] { return !server_.delivered(Wire::RoomModeChange).empty(); }, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::RoomModeChange, 1, kAnswerTime));
+    ASSERT_TRUE(waitFor([this] { return !server_.delivered(Wire::RoomModeChange).empty(); }, kAnswerTime));
     // Every member is told: the wall comes as a screen (41 with 100 tiles on
     // the screen page), his screen is imposed (29, screen kind 4), all
     // video closes (62) and the mode is on (43).
@@ -459,7 +464,7 @@ TEST_F(MeetingOnSimulatedServer, ChairmansTileSwapIsAnnouncedToTheRoom)
     MainWindow *window = enterRoom(true);
     ASSERT_NE(window, nullptr);
     server_.command(QStringLiteral("join 200carol 1"));
-    ASSERT_TRUE(waitFor([] { return zembrica->userListSnapshot().size() == 3; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->userListSnapshot().size() == 3; }, kAnswerTime));
     window->OpenFourVideo();
     zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("100bob")).constData(), 0);
     zembrica->OpenVideoPlayer(GbkText::fromUnicode(QStringLiteral("200carol")).constData(), 1);
@@ -476,7 +481,7 @@ TEST_F(MeetingOnSimulatedServer, ChairmansTileSwapIsAnnouncedToTheRoom)
                 placed.emplace_back(GbkText::readField(record.firstName, Wire::kNameSize), record.byte1);
         }
         return placed.size() >= 2;
-    }, 5s));
+    }, kAnswerTime));
     EXPECT_EQ(placed, (std::vector<std::pair<QByteArray, int>>{{"200carol", 0}, {"100bob", 1}}));
 }
 
@@ -486,12 +491,12 @@ TEST_F(MeetingOnSimulatedServer, ChatLineArrivesAsSent)
     ASSERT_NE(window, nullptr);
     window->chat().chatInput()->setText(QStringLiteral("ab"));
     QTest::mouseClick(window->chat().sendButton(), Qt::LeftButton);
-    ASSERT_TRUE(server_.waitForFrames(Wire::Chat, 1, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::Chat, 1, kAnswerTime));
     const McuSimProcess::Frame line = server_.frames(Wire::Chat).front();
     EXPECT_EQ(line.totalLength, 9 + static_cast<int>(sizeof(CChatHead)) + 6);
     EXPECT_EQ(line.payload.mid(static_cast<int>(sizeof(CChatHead))), QByteArray("ab\n\0\0\0", 6));
     // Relayed to the other member.
-    EXPECT_TRUE(waitFor([this] { return server_.delivered(Wire::Chat).size() == 1; }, 5s));
+    EXPECT_TRUE(waitFor([this] { return server_.delivered(Wire::Chat).size() == 1; }, kAnswerTime));
 }
 
 TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
@@ -508,10 +513,10 @@ TEST_F(MeetingOnSimulatedServer, MessageSoundLeavesTheConnectionAnswering)
     zembrica->roomState().chatSound = 1;
     const std::size_t answeredBefore = server_.frames(Wire::KeepAlive).size();
     server_.command(QStringLiteral("chat 100bob 你好"));
-    ASSERT_TRUE(waitFor([window] { return window->messageSound()->isPlaying(); }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->messageSound()->isPlaying(); }, kAnswerTime));
     // The server's keep-alive is answered at once, while the sound plays.
     server_.command(QStringLiteral("keepalive"));
-    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(answeredBefore) + 1, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, static_cast<int>(answeredBefore) + 1, kAnswerTime));
     EXPECT_TRUE(window->messageSound()->isPlaying());
     EXPECT_LT(window->messageSound()->blocksWritten(), 100);
 }
@@ -530,7 +535,7 @@ TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGive
     grant.answer = 1;
     GbkText::writeField(grant.userName, Wire::kNameSize, QStringLiteral("alice"));
     server_.sendFrame(Wire::SpeakAnswer, QByteArray(reinterpret_cast<const char *>(&grant), sizeof(grant)));
-    ASSERT_TRUE(waitFor([speak] { return speak->text() == QStringLiteral("取消发言"); }, 5s));
+    ASSERT_TRUE(waitFor([speak] { return speak->text() == QStringLiteral("取消发言"); }, kAnswerTime));
     EXPECT_TRUE(zembrica->meeting().isSpeaking);
 
     const std::size_t selectionsBefore = server_.frames(Wire::ChairmanSelect).size();
@@ -540,7 +545,7 @@ TEST_F(MeetingOnSimulatedServer, TheFloorShowsOnTheDocksSpeakButtonUntilItIsGive
     EXPECT_EQ(speak->text(), QStringLiteral("申请发言"));
     EXPECT_FALSE(zembrica->meeting().isSpeaking);
     // Audio, video, screen and document off for everybody.
-    ASSERT_TRUE(server_.waitForFrames(Wire::ChairmanSelect, static_cast<int>(selectionsBefore) + 4, 5s));
+    ASSERT_TRUE(server_.waitForFrames(Wire::ChairmanSelect, static_cast<int>(selectionsBefore) + 4, kAnswerTime));
     std::vector<int> kinds;
     const auto selections = server_.frames(Wire::ChairmanSelect);
     for (std::size_t i = selectionsBefore; i < selections.size(); ++i) {
@@ -562,10 +567,22 @@ int framesAfter(const McuSimProcess &server, int type, long long afterMs)
     return count;
 }
 
-long long lastFrameMs(const McuSimProcess &server)
+// The server's time by which everything the client has queued so far has
+// arrived: a keep-alive of a length of its own queued now goes out behind
+// it, through the connection's one queue (0 when it never arrives).
+long long msWhenQueuedFramesArrived(const McuSimProcess &server)
 {
-    const auto frames = server.frames();
-    return frames.empty() ? 0 : frames.back().ms;
+    const QByteArray marker("all queued frames sent");
+    zembrica->SendDataType(marker.constData(), marker.size(), Wire::KeepAlive);
+    long long arrivedMs = 0;
+    waitFor([&] {
+        for (const McuSimProcess::Frame &frame : server.frames(Wire::KeepAlive)) {
+            if (frame.payload == marker)
+                arrivedMs = frame.ms;
+        }
+        return arrivedMs > 0;
+    });
+    return arrivedMs;
 }
 
 // The screen's or the camera's pictures, as their capture thread hands them
@@ -614,18 +631,20 @@ TEST_F(MeetingOnSimulatedServer, AScreenRecordingStopsAfterTheRightIsWithdrawnAn
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordScreen();
     ASSERT_TRUE(zembrica->mediaChannels().screenLink().recordScreen);
-    ASSERT_TRUE(server_.waitForFrames(Wire::Screen, 3, 5s)) << "the recorded screen is not sent";
+    ASSERT_TRUE(server_.waitForFrames(Wire::Screen, 3, kAnswerTime)) << "the recorded screen is not sent";
 
     CRoomModeData mode{};
     mode.recordingPermission = 0;
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
-    ASSERT_TRUE(waitFor([] { return zembrica->roomState().recordingPermission == 0; }, 5s));
+    ASSERT_TRUE(waitFor([] { return zembrica->roomState().recordingPermission == 0; }, kAnswerTime));
 
     window->OpenRecordScreen();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止全屏录制（包括音频）"));
     EXPECT_FALSE(zembrica->mediaChannels().screenLink().recordScreen);
     EXPECT_GT(QFile(file).size(), 0);
-    const long long stoppedMs = lastFrameMs(server_);
+    // Pictures sent before the stop may still be on their way.
+    const long long stoppedMs = msWhenQueuedFramesArrived(server_);
+    ASSERT_GT(stoppedMs, 0);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Screen, stoppedMs) > 0; }, 1s))
         << "the screen still goes to the room";
 }
@@ -649,14 +668,15 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     ModalWatcher watcher(QStringLiteral("是"));
     window->OpenRecordVideo();
     ASSERT_TRUE(zembrica->mediaChannels().videoLink().recordVideo);
-    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 3, 5s)) << "the recorded camera is not sent";
+    ASSERT_TRUE(server_.waitForFrames(Wire::Video, 3, kAnswerTime)) << "the recorded camera is not sent";
 
     networkCameraOpen = true;
     window->OpenRecordVideo();
     EXPECT_EQ(watcher.texts().last(), QStringLiteral("是否停止本地视频录制（包括音频）"));
     EXPECT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     EXPECT_GT(QFile(file).size(), 0);
-    const long long stoppedMs = lastFrameMs(server_);
+    const long long stoppedMs = msWhenQueuedFramesArrived(server_);
+    ASSERT_GT(stoppedMs, 0);
     EXPECT_FALSE(waitFor([&] { return framesAfter(server_, Wire::Video, stoppedMs) > 0; }, 1s))
         << "the camera still goes to the room";
 
@@ -669,11 +689,11 @@ TEST_F(MeetingOnSimulatedServer, ACameraRecordingStopsWithTheNetworkCameraOpenAn
     // Messages are handled in order: once the chat line shows, so has the request.
     server_.command(QStringLiteral("chat 100bob 请打开摄像头"));
     ASSERT_TRUE(waitFor([window] { return window->chat().noticeArea()->toPlainText().contains(QStringLiteral("请打开摄像头")); },
-                        5s));
+                        kAnswerTime));
     window->OpenRecordVideo();
     ASSERT_FALSE(zembrica->mediaChannels().videoLink().recordVideo);
     const int sent = static_cast<int>(server_.frames(Wire::Video).size());
-    EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, 5s));
+    EXPECT_TRUE(server_.waitForFrames(Wire::Video, sent + 3, kAnswerTime));
 }
 
 // Watching a screen with its sharer's camera in the picture in picture: a
@@ -687,7 +707,7 @@ TEST_F(MeetingOnSimulatedServer, ALayoutChangeEndsThePictureInPictureSoOneClickS
     GbkText::writeField(bob, Wire::kNameSize, QStringLiteral("100bob"));
     zembrica->AddScreenPlay(bob);
     zembrica->selectPlayer(bob, Wire::KindScreen);
-    ASSERT_TRUE(waitFor([window] { return window->watchedScreen().sharer() == QStringLiteral("100bob"); }, 5s));
+    ASSERT_TRUE(waitFor([window] { return window->watchedScreen().sharer() == QStringLiteral("100bob"); }, kAnswerTime));
     auto videoSelections = [this] {
         int count = 0;
         for (const McuSimProcess::Frame &frame : server_.frames(Wire::SelectStream)) {
@@ -700,16 +720,16 @@ TEST_F(MeetingOnSimulatedServer, ALayoutChangeEndsThePictureInPictureSoOneClickS
     window->SetScreenVideo();
     EXPECT_TRUE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(window->videoWindow(27)->isHidden());
-    ASSERT_TRUE(waitFor([&] { return videoSelections() == 1; }, 5s));
+    ASSERT_TRUE(waitFor([&] { return videoSelections() == 1; }, kAnswerTime));
 
     window->OpenFourVideo();
     EXPECT_TRUE(window->videoWindow(27)->isHidden());
     EXPECT_FALSE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(zembrica->isHasVideoPlay(bob));
-    EXPECT_TRUE(server_.waitForFrames(Wire::CloseVideo, 1, 5s)) << "bob's video is still asked for";
+    EXPECT_TRUE(server_.waitForFrames(Wire::CloseVideo, 1, kAnswerTime)) << "bob's video is still asked for";
 
     window->SetScreenVideo();
     EXPECT_TRUE(window->watchedScreen().isPictureInPictureShown());
     EXPECT_FALSE(window->videoWindow(27)->isHidden());
-    EXPECT_TRUE(waitFor([&] { return videoSelections() == 2; }, 5s));
+    EXPECT_TRUE(waitFor([&] { return videoSelections() == 2; }, kAnswerTime));
 }
