@@ -124,15 +124,19 @@ Connection::Login Connection::login()
             return Login::Connected;
         if (state_ != State::Idle)
             return Login::Busy;
-        // The last connection's threads have made their last move already.
+        // The last connection's threads have made their last move already,
+        // but for the end of a connect thread that reported its failure:
+        // it is joined below, and touches only its own attempt.
         finished = takeThreads();
         moveTo(State::Connecting);
-        connectThread_ = std::thread([this] {
+        const std::uint64_t attempt = ++attempt_;
+        connectThread_ = std::thread([this, attempt] {
             UdtLibrary::start();
             hooks_.connect();
-            // An attempt that reported nothing has failed.
+            // An attempt that reported nothing has failed. One that reported
+            // may end after the next login began: that one is not its own.
             std::lock_guard<std::mutex> lock(mutex_);
-            if (state_ == State::Connecting)
+            if (attempt_ == attempt && state_ == State::Connecting)
                 moveTo(State::Idle);
         });
     }

@@ -145,6 +145,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Idle;
+    // Counts the logins that started a connect thread: a thread acts only
+    // on its own attempt.
+    std::uint64_t attempt_ = 0;
     int socket_ = 0;
     SendQueue queue_;
     bool receiving_ = false;
