@@ -128,10 +128,10 @@ Connection::Hooks Zembrica::connectionHooks()
     hooks.receive = [this] { TCPReceiveThread(this); };
     hooks.lost = [this] { postToMainWindow(ZEvent::ConnectionLost); };
     hooks.videoDropped = [this](std::uint8_t) {
-        // A picture of ours the network could not take: shown with the
-        // frames lost in the client's own processing.
+        // A picture of ours the network could not take: counted on its own
+        // and shown in the status bar; the loss dialog's figures are of
+        // received video only.
         ++statistics_.sentVideoDropped;
-        ++statistics_.lostInProcessing;
         ++statistics_.statusLostFrames;
     };
     return hooks;

@@ -403,7 +403,7 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
     EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
     EXPECT_LT(sender.longestTickGapMs, 500) << "the event loop kept turning";
     EXPECT_TRUE(zembrica->connected());
-    EXPECT_EQ(zembrica->statistics().lostInProcessing.load(), zembrica->statistics().sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statistics().lostInProcessing.load(), 0) << "own pictures are no received video";
     EXPECT_EQ(zembrica->statistics().statusLostFrames.load(), zembrica->statistics().sentVideoDropped.load());
     EXPECT_TRUE(zembrica->takeKeyFrameRequest(Wire::Video)) << "the camera's encoder is asked for a key frame";
 
