@@ -311,10 +311,11 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
             UDT::TRACEINFO counters;
             if (UDT::perfmon(socket, &counters, false) != UDT::ERROR)
                 serverSilence_.acknowledgementsCounted(
-                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal, now);
+                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal,
+                    counters.pktFlightSize > 0, now);
             if (!serverSilence_.silentTooLong(now))
                 continue;
-            std::printf("nothing from the server for %lld ms (keep-alive expected): connection given up\n",
+            std::printf("nothing from the server for %lld ms: connection given up\n",
                         static_cast<long long>(serverSilence_.silenceAt(now).count()));
             std::fflush(stdout);
             return false;

@@ -466,7 +466,7 @@ TEST_F(LossyPath, ConnectWaitsForTheHandshakeWhoseAnswerWasLost)
 }
 
 // ---------------------------------------------------------------------------
-// A peer that dies is noticed by UDT's own time-out, as on a clean path.
+// A peer that dies is noticed within seconds, as on a clean path.
 
 enum class Death { RelayFallsSilent, ServerKilled };
 
@@ -486,8 +486,10 @@ TEST_P(DeadPeer, IsNoticedWhileTheStreamGoesOn)
         relay.setSilent(true);
     else
         server.stop();
-    // UDT gives a silent peer up after 16 backed-off expiries: about 50 s.
+    // What the session sends goes unacknowledged, and the server's keep-alives
+    // stop: it is given up within seconds (UDT itself takes about 50 s).
     ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 150000));
+    EXPECT_LT(sinceDeath.elapsed(), 15000);
     EXPECT_FALSE(zembrica->connected());
     std::printf("the dead peer was noticed after %.1f s\n", sinceDeath.elapsed() / 1000.0);
 }
