@@ -97,11 +97,18 @@ void AudioRoom::openAudioOutputs()
         auto output = std::make_unique<audiooutput>(audioDevices());
         output->setEchoCancellerModel(echoCancellers_.aecModel);
         output->initializeAudio();
-        std::unique_ptr<audiooutput> replaced;
-        {
-            std::lock_guard<std::mutex> lock(devicesMutex_);
-            replaced.reset(std::exchange(outputs_[i], output.release()));
-        }
+        installOutput(i, std::move(output));
+    }
+}
+
+void AudioRoom::installOutput(int index, std::unique_ptr<audiooutput> output)
+{
+    // Opening and closing wait on the sound server: both happen outside the
+    // lock, which the mixing thread and the microphone take every period.
+    std::unique_ptr<audiooutput> replaced;
+    {
+        std::lock_guard<std::mutex> lock(devicesMutex_);
+        replaced.reset(std::exchange(outputs_[index], output.release()));
     }
 }
 
@@ -149,12 +156,11 @@ bool AudioRoom::withOutput(int index, const std::function<void(audiooutput &)> &
 
 void AudioRoom::openMovieOutput(int sampleRate)
 {
-    // The movie audio thread writes only under the devices' lock, so the
-    // output is made (or made anew at another rate) under it.
-    std::lock_guard<std::mutex> lock(devicesMutex_);
-    if (!outputs_[2])
-        outputs_[2] = new audiooutput(audioDevices());
-    outputs_[2]->initializeAudio(sampleRate, 2);
+    // A new output even when one is open: the movie's audio thread goes on
+    // writing to the old one until the new one takes its place.
+    auto output = std::make_unique<audiooutput>(audioDevices());
+    output->initializeAudio(sampleRate, 2);
+    installOutput(2, std::move(output));
 }
 
 audiooutput *AudioRoom::output(int index) const

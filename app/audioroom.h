@@ -16,8 +16,9 @@
 //   the monitor output (withOutput).
 // - receive thread: the speaker rings; the movie's audio thread: output 2.
 // - any thread: requestMixingStop / mixingStopRequested.
-// Outputs are swapped or freed only under the devices' lock, so none goes
-// while a thread writes to it.
+// Outputs are swapped only under the devices' lock and closed once out of
+// every thread's reach, so none goes while a thread writes to it; opening
+// and closing, which wait on the sound server, happen outside the lock.
 
 #include "audiobuffer.h"
 #include "audiodevices.h"
@@ -120,6 +121,10 @@ public:
     audiooutput *output(int index) const;
 
 private:
+    // Puts an opened output in place of output `index`; the one it replaces
+    // is closed.
+    void installOutput(int index, std::unique_ptr<audiooutput> output);
+
     AudioSession &session_;
 
     std::atomic<int> stopRequested_{0};

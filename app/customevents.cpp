@@ -1,5 +1,9 @@
 #include "customevents.h"
 
+#include "filestorelist.h"
+#include "recordevents.h"
+#include "wire.h"
+
 void ZEvent::registerPayloadTypes()
 {
     qRegisterMetaType<ZEvent::Person>();

@@ -1,15 +1,14 @@
 #pragma once
 
-// Custom event numbers and the data each one carries.
+// Custom event numbers and the small data types they carry.
 //
 // Every event is posted through an EventTarget (eventtarget.h) as a
 // ZembricaEvent holding a copy of its payload: the receiver reads what the
-// poster saw, however many events of the same number wait behind it.
-
-#include "CConferenceManager.h"
-#include "sign.h"
-#include "voteInfo.h"
-#include "wire.h"
+// poster saw, however many events of the same number wait behind it. The
+// payloads that are server records live beside their records, so that a
+// change to one record rebuilds only what uses it: the meeting records'
+// lists and the interface state in recordevents.h, the file store list in
+// filestorelist.h.
 
 #include <QByteArray>
 #include <QEvent>
@@ -114,16 +113,6 @@ struct ConfContentFields {
         roomDeptID, roomDeptShow;
 };
 
-// One entry of the file store list.
-struct FileEntry {
-    QString fileName;
-    QByteArray gbkName; // as the server sent it: requests send it back
-    QString fileSize; // kilobytes with "KB"
-    QString text1;
-    QString text2;
-};
-using FileList = std::vector<FileEntry>;
-
 // The running download, "12.34%".
 struct ProgressText {
     QString text;
@@ -134,36 +123,16 @@ struct NoteText {
     std::string content;
 };
 
-using SignHistory = std::vector<CSignData>;
-using Votes = std::vector<CVoteMSG>;
-using VoteResults = std::vector<CVoteMSGResult>;
-using Departments = std::vector<CDeptManager>;
-using AdminUsers = std::vector<CUserManager>;
-using AdminRooms = std::vector<CConferenceManager>;
-using RoomAccess = std::vector<UserEnterRoomSettting>;
-
 // Registers the payload types with Qt's meta-type system; the road calls it
 // once, before the first event is made.
 void registerPayloadTypes();
 
 } // namespace ZEvent
 
-// The file store list keeps its spec name in the session.
-using CFileProperty = ZEvent::FileEntry;
-
 Q_DECLARE_METATYPE(ZEvent::Person)
 Q_DECLARE_METATYPE(ZEvent::WindowOrder)
 Q_DECLARE_METATYPE(ZEvent::NoticeLine)
 Q_DECLARE_METATYPE(ZEvent::DocumentPage)
 Q_DECLARE_METATYPE(ZEvent::ConfContentFields)
-Q_DECLARE_METATYPE(ZEvent::FileList)
 Q_DECLARE_METATYPE(ZEvent::ProgressText)
 Q_DECLARE_METATYPE(ZEvent::NoteText)
-Q_DECLARE_METATYPE(ZEvent::SignHistory)
-Q_DECLARE_METATYPE(ZEvent::Votes)
-Q_DECLARE_METATYPE(ZEvent::VoteResults)
-Q_DECLARE_METATYPE(ZEvent::Departments)
-Q_DECLARE_METATYPE(ZEvent::AdminUsers)
-Q_DECLARE_METATYPE(ZEvent::AdminRooms)
-Q_DECLARE_METATYPE(ZEvent::RoomAccess)
-Q_DECLARE_METATYPE(CInterfaceState)

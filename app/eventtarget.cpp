@@ -1,5 +1,7 @@
 #include "eventtarget.h"
 
+#include "customevents.h"
+
 #include "threadhandoff.h"
 
 #include <QCoreApplication>

@@ -14,8 +14,6 @@
 // receiver is the context of every event and call, so nothing ever reaches a
 // deleted object. Safe to use from any thread.
 
-#include "customevents.h"
-
 #include <QEvent>
 #include <QObject>
 #include <QVariant>

@@ -7,10 +7,31 @@
 // and tools may read and fill it from theirs. Every function takes the
 // list's mutex.
 
-#include "customevents.h"
+#include <QByteArray>
+#include <QMetaType>
+#include <QString>
 
 #include <cstddef>
 #include <mutex>
+#include <vector>
+
+namespace ZEvent {
+// One entry of the file store list.
+struct FileEntry {
+    QString fileName;
+    QByteArray gbkName; // as the server sent it: requests send it back
+    QString fileSize; // kilobytes with "KB"
+    QString text1;
+    QString text2;
+};
+// The list, the payload of event 1123 (FileListComplete).
+using FileList = std::vector<FileEntry>;
+} // namespace ZEvent
+
+// The file store entry under the name the session gives it.
+using CFileProperty = ZEvent::FileEntry;
+
+Q_DECLARE_METATYPE(ZEvent::FileList)
 
 class FileStoreList
 {

@@ -42,9 +42,9 @@ int runProgram(int argc, char *argv[])
     int isInput = 0;
     {
         Config config;
-        if (config.GetInt(QStringLiteral("isMultiExe"), 0) == 0 && !Zembrica::ConnectTCPMuliteExe())
+        if (config.get(ConfigKeys::isMultiExe) == 0 && !Zembrica::ConnectTCPMuliteExe())
             return 0; // the running copy brings its window forward
-        isInput = config.GetInt(QStringLiteral("isInput"), 0);
+        isInput = config.get(ConfigKeys::isInput);
     }
 
     // An office suite's bridge, when one is installed beside the program.

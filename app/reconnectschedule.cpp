@@ -28,3 +28,13 @@ void ReconnectSchedule::restored()
 {
     state_ = State::Connected;
 }
+
+QString ReconnectSchedule::lostNotice()
+{
+    return QStringLiteral("已经断开MCU服务器的连接,%1秒后重新连接").arg(kWait.count());
+}
+
+QString ReconnectSchedule::reconnectedNotice()
+{
+    return QStringLiteral("已经重新连接到MCU服务器，%1秒钟后重新恢复所切的音视频等操作 ").arg(kRestoreWait.count());
+}

@@ -8,7 +8,8 @@
 // user list, dialogs) reads copies and empties the user list before
 // logging in again. Every function takes the lists' own mutex.
 
-#include "wire.h"
+#include "sessionrecords.h"
+#include "wireframe.h"
 
 #include <QByteArray>
 

@@ -4,6 +4,7 @@
 #include "config.h"
 #include "ffmpeglink.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 SessionCameraHost::SessionCameraHost(Zembrica &session)
     : session_(session)
@@ -43,7 +44,7 @@ void SessionCameraHost::writeLog(const QString &line)
 void SessionCameraHost::storeCameraSize(const QString &sizeText)
 {
     Config config;
-    config.Set(QStringLiteral("fb"), sizeText);
+    config.set(ConfigKeys::fb, sizeText);
 }
 
 MediaSink &SessionCameraHost::mediaSink()
@@ -77,19 +78,21 @@ void SessionCameraHost::networkCameraEnded()
 void SessionCameraHost::disableAutoStart()
 {
     Config config;
-    config.Set(QStringLiteral("onvifRun"), 0);
+    config.set(ConfigKeys::onvifRun, 0);
 }
 
 void SessionCameraHost::restoreLocalCamera()
 {
     session_.mediaChannels().videoLink().SetWindowID(session_.cameras().localPreviewWindowId());
     Config config;
-    const QSize size = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
-    // An empty "quality" reopens at level 1 here, unlike the other openers.
-    const int opened =
-        session_.cameras().openCamera(config.GetInt(QStringLiteral("videoID"), 0), size.width(), size.height(),
-                            config.GetInt(QStringLiteral("fs"), 20),
-                            CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 1));
+    const QSize size = CameraSettings::pictureSize(config.get(ConfigKeys::fb));
+    // An unset "quality" reopens at level 1 here, not at its default's
+    // level (4) as the other openers do.
+    constexpr int kUnsetQualityLevel = 1;
+    const QString quality = config.get(ConfigKeys::quality, QString());
+    const int opened = session_.cameras().openCamera(config.get(ConfigKeys::videoID), size.width(), size.height(),
+                                                     config.get(ConfigKeys::fs),
+                                                     CameraSettings::qualityLevel(quality, kUnsetQualityLevel));
     // What the room is told of the own camera next (event 1113) follows it.
     if (opened == 1)
         session_.meeting().isVideoOpen = true;

@@ -2,6 +2,7 @@
 
 #include "layoutlock.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <cstring>
 

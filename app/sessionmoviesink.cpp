@@ -1,6 +1,7 @@
 #include "sessionmoviesink.h"
 
 #include "zembrica.h"
+#include "customevents.h"
 
 SessionMovieSink::SessionMovieSink(Zembrica &session)
     : session_(session)

@@ -20,8 +20,8 @@ public:
 
     virtual void showInformation(const QString &text) = 0;
     virtual bool askYesNo(const QString &title, const QString &text) = 0;
+    // The room mode's menu marks and its name in the status bar.
     virtual void setModeActions(bool chairmanControl) = 0;
-    virtual void setRoomModeLabel(const QString &text) = 0;
     virtual void SetUserStatus() = 0;
     virtual void OnPlaySound() = 0;
 

@@ -1,29 +1,15 @@
 #pragma once
 
-// The fixed records of the conference protocol. Everything travels over one
-// UDT stream as frames: int32 marker, int32 total length (head included),
-// uint8 type, payload. All integers are little-endian, text fields are GBK,
-// NUL-padded, and a field that holds exactly its width has no NUL.
+// The message table of the conference protocol: the message types and the
+// fixed records of the messages (the frame itself in wireframe.h; the
+// session's own records in sessionrecords.h).
 
-#include <array>
-#include <cstddef>
+#include "sessionrecords.h"
+#include "wireframe.h"
+
 #include <cstdint>
-#include <cstring>
-#include <vector>
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the wire records are laid out for a little-endian host");
 
 namespace Wire {
-
-inline constexpr std::int32_t kMarker = 0x0000FFF9;
-inline constexpr int kHeadSize = 9;
-inline constexpr int kMaxFrameSize = 500000;
-inline constexpr int kNameSize = 30;
-// A fixed 30-byte GBK name field, copied by value.
-using NameField = std::array<char, kNameSize>;
-inline constexpr int kMaxChatText = 1000;
-inline constexpr std::uint8_t kNoWindow = 255;
-inline constexpr int kLastVideoWindow = 28;
 
 enum MsgType : std::uint8_t {
     Video = 12,
@@ -114,57 +100,9 @@ enum MsgType : std::uint8_t {
     VoteInformation = 102,
 };
 
-// Stream kinds of the selection records (types 14, 26, 39).
-enum StreamKind : std::uint8_t { KindVideo = 0, KindAudio = 1, KindDocument = 2, KindScreen = 3 };
-
 } // namespace Wire
 
 #pragma pack(push, 1)
-
-struct CMsgHead {
-    std::int32_t marker;
-    std::int32_t totalLength;
-    std::uint8_t type;
-};
-
-// Login record, payload of type 15.
-struct CUserNameData {
-    char userName[30];
-    char password[30];
-    char role; // '1' chairman, '0' audience
-};
-
-// Stream selection, payload of types 14, 26, 39.
-struct CUserLoginData {
-    std::int32_t roomId;
-    char userName[30];
-    std::uint8_t kind;
-    std::uint8_t reserved;
-};
-
-// Chosen room, payload of type 18.
-struct CSelRoomData {
-    std::int32_t roomId;
-};
-
-// One room of the room list, payload of type 17.
-struct CRoomData {
-    std::int32_t roomId;
-    std::int32_t userCountOrUserId; // end record: the user id assigned to this client
-    char roomName[30];
-    char passwordMarker[30]; // decimal digits; non-zero asks for a password
-    char password[30];
-    std::uint8_t endOfList;
-    std::uint8_t reserved;
-};
-
-// One user of the user list or a presence change, payload of types 19 and 24.
-struct CPlayerData {
-    std::int32_t userId;
-    char userName[30];
-    std::uint8_t flag; // 19: non-zero ends the list; 24: 1 joined, 0 left
-    std::uint8_t reserved;
-};
 
 // The common control message (types 29, 40, 43, 46, 59, 60, 61, 62).
 struct CControlMessage {
@@ -276,12 +214,6 @@ struct CFileShareDataPacketHead {
 
 #pragma pack(pop)
 
-static_assert(sizeof(CMsgHead) == 9);
-static_assert(sizeof(CUserNameData) == 61);
-static_assert(sizeof(CUserLoginData) == 36);
-static_assert(sizeof(CSelRoomData) == 4);
-static_assert(sizeof(CRoomData) == 100);
-static_assert(sizeof(CPlayerData) == 36);
 static_assert(sizeof(CControlMessage) == 76);
 static_assert(sizeof(CChairmanSelection) == 36);
 static_assert(sizeof(CChairmanNewcomerSelection) == 72);
@@ -292,34 +224,3 @@ static_assert(sizeof(CChatHead) == 68);
 static_assert(sizeof(CRoomAssigned) == 76);
 static_assert(sizeof(CFileDataPacketHead) == 480);
 static_assert(sizeof(CFileShareDataPacketHead) == 408);
-
-namespace Wire {
-
-// One framed message, ready to send.
-std::vector<char> buildFrame(std::uint8_t type, const void *payload, std::size_t length);
-
-template <typename Record>
-std::vector<char> buildFrame(std::uint8_t type, const Record &record)
-{
-    return buildFrame(type, &record, sizeof(Record));
-}
-
-// Copies a record out of a received payload; bytes the payload lacks read as zero.
-template <typename Record>
-Record readRecord(const char *payload, int length)
-{
-    Record record;
-    std::memset(static_cast<void *>(&record), 0, sizeof(Record));
-    if (payload && length > 0)
-        std::memcpy(static_cast<void *>(&record), payload,
-                    static_cast<std::size_t>(length) < sizeof(Record) ? static_cast<std::size_t>(length) : sizeof(Record));
-    return record;
-}
-
-// Copies a whole fixed field (30 bytes of a name) regardless of NULs.
-inline void copyName(char *destination, const char *source)
-{
-    std::memcpy(destination, source, kNameSize);
-}
-
-} // namespace Wire

@@ -6,10 +6,13 @@
 #include "gbktext.h"
 #include "localtimetext.h"
 #include "receivemoviedata.h"
+#include "reconnectschedule.h"
 #include "shutdownsequence.h"
 #include "udtlibrary.h"
 #include "udpblast.h"
 #include "udtconnect.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -280,7 +283,7 @@ int Zembrica::ConectToServer()
         return 0;
     if (roomState_.reconnecting && roomState_.mainWindowReady && hasMainWindow()) {
         postToMainWindow(ZEvent::Reconnected);
-        ShowMessage(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")
+        ShowMessage(ReconnectSchedule::reconnectedNotice()
                     + QString::fromStdString(LocalTimeText::now(LocalTimeText::kTime)));
     }
     return 1;
@@ -360,20 +363,6 @@ int Zembrica::ProcessMsg()
         break;
     }
     return 0;
-}
-
-int Zembrica::ReceiveAllData(int socket, char *buffer, int length, char type)
-{
-    if (!buffer || length < 0 || length > static_cast<int>(receiveBuffer_.size()))
-        return -1;
-    if (length == 0) {
-        DealTCPData(buffer, 0, type);
-        return 0;
-    }
-    if (!recvExactly(socket, buffer, length))
-        return -1;
-    DealTCPData(buffer, length, type);
-    return length;
 }
 
 int Zembrica::sendFrame(const char *data, int size)

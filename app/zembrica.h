@@ -27,7 +27,6 @@
 #include "audiobuffer.h"
 #include "audioroom.h"
 #include "connection.h"
-#include "customevents.h"
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "filedownload.h"
@@ -52,7 +51,8 @@
 #include "sessionwindow.h"
 #include "streamsettings.h"
 #include "videobindings.h"
-#include "wire.h"
+#include "sessionrecords.h"
+#include "wireframe.h"
 
 #include <optional>
 #include <array>
@@ -75,6 +75,7 @@
 #include <vector>
 
 class QPixmap;
+struct CControlMessage;
 class CFFmpgLink;
 
 // The socket and send path shared by every sender in the program.
@@ -106,13 +107,15 @@ public:
     // The façade over the connection (Connection): the login entry, the
     // bodies of its connect and receive threads, the reader, the send path
     // and the close.
+    // Threads: interfaceSetEnv and CloseSocket on the GUI thread;
+    // TCPThread/ConectToServer on the connect thread; TCPReceiveThread/
+    // ProcessMsg on the receive thread; the rest of the group any thread.
     void interfaceSetEnv(const QString &address, const QString &port, const QString &name,
                          const QString &password, const QString &role);
     static void TCPThread(void *session);
     int ConectToServer();
     static void TCPReceiveThread(void *session);
     int ProcessMsg();
-    int ReceiveAllData(int socket, char *buffer, int length, char type);
     // Closes the screen recording, ends the mixing thread (then frees the
     // echo cancellers) and asks the connection to close. Returns at once:
     // the connection's threads end by themselves (the shutdown sequence
@@ -139,6 +142,7 @@ public:
     // mixing and display threads; audio devices; the sign-in upload and the
     // connection (its threads joined); UDT's clean-up. main() adds the
     // freeing of the windows and the session. Each step is safe to run again.
+    // Threads: the GUI thread (the address and port: any thread).
     void addShutdownSteps(ShutdownSequence &sequence, const WindowShutdown &window);
     // The same steps without a window (the destructor runs them too).
     void shutdown();
@@ -148,9 +152,17 @@ public:
     QString serverPort() const;
 
     // ---- dispatcher ----
+    // One whole message of that type (the frame head's type byte), handed
+    // on to its handler (see the message table in wire.h).
+    // Threads: the receive thread (tests and the fuzzer: their own, one at
+    // a time).
     int DealTCPData(char *payload, int length, char type);
 
     // ---- senders ----
+    // Each builds its message and queues it for the connection's sender
+    // thread (sendFrame): never waits for the network.
+    // Threads: any thread, unless said (the dispatcher's answers go out from
+    // the receive thread, the windows' commands from the GUI thread).
     int SendDataType(const char *payload, int length, int type);
     // The super administrator's password check (89). The server grants the
     // right to one connection: once accepted, the check is sent again after
@@ -186,6 +198,9 @@ public:
     std::vector<std::pair<QByteArray, int>> chairmanVideoSelections() const;
 
     // ---- start-up and single instance ----
+    // Threads: ConnectTCPMuliteExe from main() before any window; the
+    // listener runs on its own thread; starting and stopping it on the GUI
+    // thread.
     static bool ConnectTCPMuliteExe();
     // The guard's port (kSingleInstancePort); tests move it so parallel
     // tests do not meet.
@@ -199,9 +214,11 @@ public:
     void stopSingleInstanceListener();
 
     // ---- log ----
+    // Threads: any thread (the camera threads write it).
     static QString WriteLogFile(const QString &message);
 
     // ---- text ----
+    // Threads: any thread (no state).
     static QByteArray turnUTF8ToGBK(const QString &text);
     static QString turnGBKToUnicode(const char *gbk);
     static QByteArray turnGBKToUTF8(const char *gbk);
@@ -209,6 +226,9 @@ public:
     static void QStringToString(const QString &text, char *destination, int width);
 
     // ---- notices and chat ----
+    // Threads: any thread, the receive thread among them: each line is
+    // ordered under the notice lock and posted to the window (kept back while
+    // there is none); nothing here touches a widget.
     void ShowMessage(const QString &notice);
     void SetMsg(const char *name, int flag);
     void ReceiveVideoConferenceUserData(int flag, const char *name);
@@ -218,6 +238,8 @@ public:
     void addOwnChatLine(const QString &echo);
 
     // ---- play lists and has-no lists ----
+    // Threads: any thread (each list is guarded inside); the selections go
+    // out as senders do.
     // Stream kinds of selectPlayer/unSelectPlayer: 0 video, 1 audio,
     // 2 document area, 3 screen (the selection record's numbering).
     void selectPlayer(const char *name, int kind);
@@ -280,6 +302,8 @@ public:
     // ---- end of dispatcher ----
 
     // ---- windows ----
+    // Threads: publish and withdraw on the GUI thread; posting and queueing
+    // from any thread (the one road from a worker thread to the windows).
     // Publishes the meeting window once its constructor has returned; the
     // window withdraws itself in its destructor.
     void publishMainWindow(QObject *window);
@@ -334,6 +358,10 @@ public:
     QString ownNameUnicode() const;
 
     // ---- codec channels (media engine) ----
+    // Threads: the frames from the dispatcher on the receive thread; the
+    // window bindings from the GUI thread and the receive thread (the
+    // bindings' lock orders them); followTilePicture any thread;
+    // closeMediaChannels on the GUI thread at the end.
     // What every channel of the session sends, counts and shows goes
     // through this sink; it lives as long as the session.
     MediaSink *mediaSink() { return &mediaSink_; }
@@ -411,6 +439,7 @@ public:
     // ---- end of audio room ----
 
     // ---- cameras ----
+    // Threads: CloseV4L2Device on the GUI thread; AddHasNoVideo any thread.
     // The local camera and the network camera, and where their preview
     // draws (see SessionCameras).
     SessionCameras &cameras() { return cameras_; }
@@ -422,6 +451,8 @@ public:
 
 
     // ---- movie stream ----
+    // Threads: the messages on the receive thread; the rest any thread
+    // unless said.
     // The member's side of a chairman's movie: its receiver, rate and offer.
     MovieStream &movie() { return movie_; }
     // What the chairman's movie player sends and asks through (any thread).
@@ -466,6 +497,7 @@ public:
     // ---- meeting records ----
     // Chat history, sign-in, administration lists and notes: each guarded
     // inside the records, reached only through their functions.
+    // Threads: any thread.
     MeetingRecords &records() { return records_; }
     // ---- end of meeting records ----
 

@@ -4,6 +4,9 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 #include <algorithm>
 #include <cstring>
@@ -360,11 +363,9 @@ void Zembrica::dealRoomMode(const char *payload, int length)
     roomState_.roomMode = mode.chairmanControl != 0 ? 1 : 0;
     roomState_.recordingPermission = mode.recordingPermission;
     roomState_.chatSound = mode.chatSound;
-    if (hasMainWindow()) {
-        const QString label = roomState_.roomMode ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
-        queueToMainWindow([label](SessionWindow *window) { window->setRoomModeLabel(label); });
+    // The window marks the mode's menu entry and names it in the status bar.
+    if (hasMainWindow())
         postToMainWindow(ZEvent::RoomModeChanged);
-    }
 }
 
 void Zembrica::dealRoomAssigned(const char *payload, int length)

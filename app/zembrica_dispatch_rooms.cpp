@@ -11,6 +11,9 @@
 #include "sign.h"
 #include "voteInfo.h"
 #include "xmldocument.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 
 #include <algorithm>

@@ -6,6 +6,7 @@
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "mediahead.h"
+#include "wire.h"
 
 #include <string>
 

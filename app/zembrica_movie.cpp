@@ -5,6 +5,8 @@
 #include "audiooutput.h"
 #include "gbktext.h"
 #include "receivemoviedata.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <cstring>
 

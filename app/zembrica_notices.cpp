@@ -3,6 +3,8 @@
 
 #include "gbktext.h"
 #include "localtimetext.h"
+#include "customevents.h"
+#include "wire.h"
 
 
 #include <algorithm>

@@ -9,6 +9,8 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <algorithm>
 #include <cstring>

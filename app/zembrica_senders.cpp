@@ -3,6 +3,7 @@
 #include "zembrica.h"
 
 #include "gbktext.h"
+#include "wire.h"
 
 #include <cstring>
 

@@ -5,6 +5,7 @@
 
 #include "ffmpeglink.h"
 #include "gbktext.h"
+#include "customevents.h"
 
 #include <algorithm>
 #include <cstring>

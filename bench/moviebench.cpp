@@ -8,6 +8,7 @@
 #include "librarylog.h"
 #include "moviesource.h"
 #include "receivemoviedata.h"
+#include "wire.h"
 
 #include <sched.h>
 

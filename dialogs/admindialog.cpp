@@ -6,6 +6,7 @@
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
+#include "customevents.h"
 
 AdminDialog::AdminDialog(std::shared_ptr<ManagementSession> session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::AdminDialog>()), session_(std::move(session))

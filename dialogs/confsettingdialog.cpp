@@ -7,6 +7,8 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "meetingrecords.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QDateTime>
 #include <QMessageBox>

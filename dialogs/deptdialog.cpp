@@ -5,6 +5,8 @@
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 namespace {
 constexpr int kDeptField = 50;

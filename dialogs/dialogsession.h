@@ -12,7 +12,8 @@
 // own as long as it lives (a dialog may outlive the window's members: Qt
 // deletes a window's children after them). GUI thread only.
 
-#include "wire.h"
+#include "sessionrecords.h"
+#include "wireframe.h"
 
 #include <QString>
 

@@ -6,6 +6,7 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "wire.h"
+#include "customevents.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,7 +25,7 @@ EnterPWDialog::EnterPWDialog(std::shared_ptr<ManagementSession> session, QWidget
     label_4->setFrameShape(QFrame::Box);
     label_4->setFrameShadow(QFrame::Sunken);
 
-    const QString initial = Config().GetString(initialPasswordKey(), QString());
+    const QString initial = Config().get(ConfigKeys::superPasswordHint);
     label_2 = new QLabel(QStringLiteral("超级管理员密码初始化为：") + initial, this);
     label_2->setObjectName(QStringLiteral("label_2"));
     label_2->setGeometry(22, 22, 242, 26);

@@ -20,10 +20,6 @@ public:
     explicit EnterPWDialog(std::shared_ptr<ManagementSession> session, QWidget *parent = nullptr);
     ~EnterPWDialog() override;
 
-    // The setting whose value the hint names as the initial password; the
-    // hint is hidden while it is empty.
-    static QString initialPasswordKey() { return QStringLiteral("superPasswordHint"); }
-
 protected:
     bool event(QEvent *event) override;
 

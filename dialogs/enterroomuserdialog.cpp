@@ -6,6 +6,8 @@
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 EnterRoomUserDialog::EnterRoomUserDialog(std::shared_ptr<DialogSession> session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::EnterRoomUserDialog>()), session_(std::move(session))

@@ -7,6 +7,7 @@
 #include "rememberedpassword.h"
 #include "selroomdialog.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +61,7 @@ LoginDialog::LoginDialog(Zembrica &session, QWidget *parent)
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
 
     const QString title = QStringLiteral("Zembrica多媒体视频会议系统V")
-                          + settings.GetString(QStringLiteral("version"), QStringLiteral("2.10"));
+                          + settings.get(ConfigKeys::version);
     session_.setTitleText(title);
     setWindowTitle(title);
 
@@ -71,13 +72,13 @@ LoginDialog::LoginDialog(Zembrica &session, QWidget *parent)
     ui->permission_cb->addItem(QStringLiteral("观众"));
     ui->permission_cb->addItem(QStringLiteral("主席"));
 
-    const QString name = settings.Get(QStringLiteral("name")).toString();
-    const QString permission = settings.Get(QStringLiteral("permission")).toString();
+    const QString name = settings.get(ConfigKeys::name);
+    const QString permission = settings.get(ConfigKeys::permission);
     InitComboboxIP();
     ui->username_edit->setText(name);
     ui->permission_cb->setCurrentIndex(permission == QStringLiteral("主席") ? 1 : 0);
 
-    if (settings.Get(QStringLiteral("checkbox")).toString() == QStringLiteral("true")) {
+    if (settings.get(ConfigKeys::checkbox) == QStringLiteral("true")) {
         ui->checkBox->setChecked(true);
         // The password remembered for this copy and the name it restores.
         ui->pw_edit->setText(RememberedPassword::load(settings, RememberedPassword::kLogin, name));
@@ -159,19 +160,19 @@ void LoginDialog::on_login_clicked()
     rememberAddress(serverAddress);
     // One password is remembered for this copy: the one of the name it
     // restores. Another name's goes.
-    const QString previousName = settings.Get(QStringLiteral("name")).toString();
+    const QString previousName = settings.get(ConfigKeys::name);
     if (!previousName.isEmpty() && previousName != userName)
         RememberedPassword::forget(settings, RememberedPassword::kLogin, previousName);
-    settings.Set(QStringLiteral("name"), userName);
+    settings.set(ConfigKeys::name, userName);
     if (ui->checkBox->isChecked()) {
-        settings.Set(QStringLiteral("checkbox"), QStringLiteral("true"));
+        settings.set(ConfigKeys::checkbox, QStringLiteral("true"));
         RememberedPassword::save(settings, password, RememberedPassword::kLogin, userName);
     } else {
-        settings.Set(QStringLiteral("checkbox"), QStringLiteral("false"));
+        settings.set(ConfigKeys::checkbox, QStringLiteral("false"));
         RememberedPassword::forget(settings, RememberedPassword::kLogin, userName);
     }
     const bool isChairman = ui->permission_cb->currentIndex() == 1;
-    settings.Set(QStringLiteral("permission"), isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
+    settings.set(ConfigKeys::permission, isChairman ? QStringLiteral("主席") : QStringLiteral("观众"));
     settings.sync();
     session_.roomState().chairman = isChairman ? 1 : 0;
 

@@ -4,6 +4,8 @@
 
 #include "CConferenceManager.h"
 #include "dialogreceivers.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QMessageBox>
 

@@ -7,6 +7,8 @@
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "yesnobox.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QMessageBox>
 #include <QTextCursor>

@@ -83,7 +83,7 @@ void restrictToOwner(const QString &path)
 }
 } // namespace
 
-const RememberedPassword::Slot RememberedPassword::kLogin{"login-password", "password"};
+const RememberedPassword::Slot RememberedPassword::kLogin{"login-password", ConfigKeys::password};
 
 void RememberedPassword::setKeyringEnabled(bool enabled)
 {
@@ -168,19 +168,18 @@ QString RememberedPassword::load(Config &config, const Slot &slot, const QString
             return password;
         }
     }
-    return restore(config.Get(QString::fromLatin1(slot.configKey)).toString(), keyCharacter());
+    return restore(config.get(slot.configKey), keyCharacter());
 }
 
 void RememberedPassword::save(Config &config, const QString &password, const Slot &slot, const QString &account)
 {
-    const QString configKey = QString::fromLatin1(slot.configKey);
     Keyring *ring = keyring();
     if (ring && ring->write(keyringKey(config, slot, account), password)) {
         // The keyring holds it: no copy of any form stays in the settings.
-        config.Remove(configKey);
+        config.remove(slot.configKey);
         return;
     }
-    config.Set(configKey, protect(password, keyCharacter()));
+    config.set(slot.configKey, protect(password, keyCharacter()));
     config.sync();
     restrictToOwner(config.path());
 }
@@ -191,5 +190,5 @@ void RememberedPassword::forget(Config &config, const Slot &slot, const QString 
     // over at its next start: it stays.
     if (Keyring *ring = keyring())
         ring->remove(keyringKey(config, slot, account));
-    config.Remove(QString::fromLatin1(slot.configKey));
+    config.remove(slot.configKey);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config.h"
+
 #include <QChar>
 #include <QString>
 
@@ -24,7 +26,7 @@ public:
     // its protected form in "Config.ini" when no keyring answers.
     struct Slot {
         const char *keyringKey;
-        const char *configKey;
+        TextSetting configKey;
     };
     // The login password ("password").
     static const Slot kLogin;

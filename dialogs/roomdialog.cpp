@@ -5,6 +5,8 @@
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 #include <QDateTime>
 #include <QRegularExpressionValidator>

@@ -5,6 +5,7 @@
 #include "gbktext.h"
 #include "meetingstate.h"
 #include "yesnobox.h"
+#include "wire.h"
 
 namespace {
 bool askChairman()

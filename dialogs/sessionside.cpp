@@ -4,6 +4,7 @@
 #include "managementsession.h"
 #include "selsharetypedialog.h"
 #include "systemsettingdlg.h"
+#include "customevents.h"
 
 namespace {
 

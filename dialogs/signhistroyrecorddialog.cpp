@@ -6,6 +6,8 @@
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 #include <QStandardItemModel>
 

@@ -28,19 +28,17 @@ void setQuietly(QComboBox *combo, int index)
 CameraRequest CameraRequest::fromConfig(const Config &config)
 {
     CameraRequest request;
-    const QString rate = config.Get(QStringLiteral("fs")).toString();
-    request.fps = (rate.isEmpty() ? QStringLiteral("20") : rate).toInt();
-    const QString quality = config.Get(QStringLiteral("quality")).toString();
+    request.fps = config.text(ConfigKeys::fs).toInt();
+    const QString quality = config.get(ConfigKeys::quality);
     request.level = quality == QStringLiteral("高质量") ? 3 : quality == QStringLiteral("低质量") ? 5 : 4;
-    const QString size = config.Get(QStringLiteral("fb")).toString();
+    const QString size = config.get(ConfigKeys::fb);
     const QStringList offered = {QStringLiteral("352*288"), QStringLiteral("640*480"), QStringLiteral("720*576"),
                                  QStringLiteral("1280*720"), QStringLiteral("1920*1080")};
-    // Nothing set: the smallest; a size the settings never offer: the largest.
-    const QString chosen = size.isEmpty() ? offered.first() : offered.contains(size) ? size : offered.last();
+    // Nothing set: the default, the smallest; a size the settings never offer: the largest.
+    const QString chosen = offered.contains(size) ? size : offered.last();
     request.width = chosen.section(QLatin1Char('*'), 0, 0).toInt();
     request.height = chosen.section(QLatin1Char('*'), 1, 1).toInt();
-    const QString camera = config.Get(QStringLiteral("videoID")).toString();
-    request.index = (camera.isEmpty() ? QStringLiteral("0") : camera).toInt();
+    request.index = config.text(ConfigKeys::videoID).toInt();
     return request;
 }
 

@@ -5,6 +5,8 @@
 #include "dialogreceivers.h"
 #include "eventtarget.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 namespace {
 // The server's fields hold 50 bytes; an account name and its password must

@@ -8,6 +8,8 @@
 #include "voteInfo.h"
 #include "votedlg.h"
 #include "wire.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 #include <QStandardItemModel>
 

@@ -6,6 +6,8 @@
 #include "gbktext.h"
 #include "recordtexts.h"
 #include "voteInfo.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 #include <QStandardItemModel>
 

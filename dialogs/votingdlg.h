@@ -1,6 +1,7 @@
 #pragma once
 
 #include "customevents.h"
+#include "recordevents.h"
 #include "dialogsession.h"
 
 #include <QDialog>

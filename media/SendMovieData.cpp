@@ -1,6 +1,7 @@
 #include "SendMovieData.h"
 
 #include "mediahead.h"
+#include "wire.h"
 
 #include <QDebug>
 

@@ -10,7 +10,7 @@
 // read on the GUI thread. The fields are guarded by one mutex; the sends go
 // out through the owner's sink, which serialises them.
 
-#include "wire.h"
+#include "wireframe.h"
 
 #include <QString>
 

@@ -94,12 +94,13 @@ void audiooutput::createOutput(int bufferBytes)
     closeOutput();
     if (!errorText_.isEmpty())
         return;
-    // The queue holds as long as the device's buffer plays: converted speech
-    // takes more bytes for the same time.
-    const int queueBytes = converter_ ? format_.bytesForDuration(
+    // What waits before the device and what the device holds together play
+    // no longer than the buffer's length: converted speech takes more bytes
+    // for the same time.
+    const int limitBytes = converter_ ? format_.bytesForDuration(
                                             PcmConverter::conferenceFormat().durationForBytes(bufferBytes))
                                       : bufferBytes;
-    auto feed = std::make_shared<PlaybackFeed>(queueBytes);
+    auto feed = std::make_shared<PlaybackFeed>(limitBytes);
     PlaybackPump *pump = nullptr;
     devices_.audioThread().call([&] {
         std::unique_ptr<AudioPlaybackStream> stream = devices_.openOutput(format_, bufferBytes);
@@ -131,7 +132,12 @@ int audiooutput::bufferSizeBytes() const
 
 int audiooutput::bufferedBytes() const
 {
-    return feed_ ? feed_->queuedBytes() + feed_->deviceBufferedBytes.load() : 0;
+    if (!feed_)
+        return 0;
+    int held = 0;
+    // Asked where the device lives; the pump does not run meanwhile.
+    devices_.audioThread().call([&] { held = feed_->queuedBytes() + pump_->heldBytes(); });
+    return held;
 }
 
 int audiooutput::GetMaxWaveOut(const std::int16_t *frame)

@@ -71,9 +71,9 @@ public:
 
     // Queues conference audio (16 kHz mono when initialised for speech; the
     // output's own format after initializeAudio(rate, channels)) for the
-    // audio thread. Returns the bytes taken (fewer while the device falls
-    // behind by a buffer's length), -1 without a device or when the device
-    // refuses what it is handed.
+    // audio thread. Returns the bytes taken (fewer once what waits for the
+    // device and what it holds reach the buffer's length), -1 without a
+    // device or when the device refuses what it is handed.
     qint64 writeFrame(const char *data, int len);
 
     // True once the device plays (until the output is closed).
@@ -82,7 +82,8 @@ public:
     std::atomic<int> level{0};
 
     int bufferSizeBytes() const;
-    // Bytes written but not yet played: queued here or in the device.
+    // Bytes written but not yet played: queued here or in the device, as
+    // the device reports it on the audio thread (the call waits for it).
     int bufferedBytes() const;
     const QAudioFormat &deviceFormat() const { return format_; }
     bool isConverting() const { return converter_ != nullptr; }

@@ -74,10 +74,12 @@ void CFFmpgLink::startDisplayThread(DisplayKind kind)
     const auto idle = kind == DisplayKind::Camera ? std::chrono::milliseconds(1) : std::chrono::milliseconds(5);
     receiver_.setPictureLimit(kind == DisplayKind::Camera ? VideoReceiver::kCameraLimit : VideoReceiver::kShareLimit);
     // SDL objects belong to the thread that made them: they go with it. A
-    // stream that ended leaves no pictures behind in the channel.
+    // stream that ended (the tile unbound, or the sender stopped) leaves
+    // no pictures behind in the channel, nor its window's image.
     receiver_.start(
         idle, [this](const CVideoData &item) { showItem(item); }, [this] { presenter_.destroyDrawing(); },
         [this] {
+            presenter_.destroyDrawing();
             presenter_.releasePictures();
             filters_.release();
             presenter_.streamEnded();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wire.h"
+#include "wireframe.h"
 
 // What the media library needs of its owner, and all it may reach of it.
 //

@@ -4,9 +4,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-PlaybackFeed::PlaybackFeed(int capacityBytes)
-    : capacity_(std::max(1, capacityBytes)), ring_(static_cast<std::size_t>(capacity_))
+PlaybackFeed::PlaybackFeed(int limitBytes)
+    : limit_(std::max(1, limitBytes)), ring_(static_cast<std::size_t>(limit_))
 {
 }
 
@@ -15,14 +16,16 @@ qint64 PlaybackFeed::write(const char *data, qint64 len)
     if (!data || len <= 0)
         return 0;
     std::lock_guard<std::mutex> lock(mutex_);
-    const int count = static_cast<int>(std::min<qint64>(len, capacity_ - size_));
-    int tail = (head_ + size_) % capacity_;
+    const int room = std::max(0, limit_ - size_ - deviceHeld_);
+    const int count = static_cast<int>(std::min<qint64>(len, room));
+    const int capacity = static_cast<int>(ring_.size());
+    int tail = (head_ + size_) % capacity;
     int copied = 0;
     while (copied < count) {
-        const int chunk = std::min(count - copied, capacity_ - tail);
+        const int chunk = std::min(count - copied, capacity - tail);
         std::memcpy(ring_.data() + tail, data + copied, static_cast<std::size_t>(chunk));
         copied += chunk;
-        tail = (tail + chunk) % capacity_;
+        tail = (tail + chunk) % capacity;
     }
     size_ += count;
     // Queued all the same: a device that takes again plays it.
@@ -33,14 +36,16 @@ int PlaybackFeed::take(char *out, int maxBytes)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     const int count = std::min(maxBytes, size_);
+    const int capacity = static_cast<int>(ring_.size());
     int copied = 0;
     while (copied < count) {
-        const int chunk = std::min(count - copied, capacity_ - head_);
+        const int chunk = std::min(count - copied, capacity - head_);
         std::memcpy(out + copied, ring_.data() + head_, static_cast<std::size_t>(chunk));
         copied += chunk;
-        head_ = (head_ + chunk) % capacity_;
+        head_ = (head_ + chunk) % capacity;
     }
     size_ -= count;
+    deviceHeld_ += count;
     return count;
 }
 
@@ -48,6 +53,28 @@ int PlaybackFeed::queuedBytes() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return size_;
+}
+
+void PlaybackFeed::deviceOpened(int bufferBytes)
+{
+    deviceBufferSize = bufferBytes;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bufferBytes <= limit_)
+        return;
+    // The queued bytes keep their order at the front of the larger ring.
+    std::vector<char> grown(static_cast<std::size_t>(bufferBytes));
+    const int capacity = static_cast<int>(ring_.size());
+    for (int i = 0; i < size_; ++i)
+        grown[static_cast<std::size_t>(i)] = ring_[static_cast<std::size_t>((head_ + i) % capacity)];
+    ring_ = std::move(grown);
+    head_ = 0;
+    limit_ = bufferBytes;
+}
+
+void PlaybackFeed::deviceHolds(int bytes)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    deviceHeld_ = std::max(0, bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -74,17 +101,23 @@ bool PlaybackPump::start()
     device_ = stream_ ? stream_->start() : nullptr;
     if (!device_)
         return false;
+    feed_->deviceOpened(stream_->bufferSize());
     publish();
     timer_.start();
     return true;
 }
 
+int PlaybackPump::heldBytes() const
+{
+    if (!device_)
+        return 0;
+    return std::max(0, stream_->bufferSize() - stream_->bytesFree()) + static_cast<int>(pending_.size())
+        - pendingOffset_;
+}
+
 void PlaybackPump::publish()
 {
-    const int size = stream_->bufferSize();
-    feed_->deviceBufferSize = size;
-    feed_->deviceBufferedBytes = std::max(0, size - stream_->bytesFree()) + static_cast<int>(pending_.size())
-        - pendingOffset_;
+    feed_->deviceHolds(heldBytes());
 }
 
 void PlaybackPump::pump()

@@ -2,12 +2,15 @@
 
 // The hand-over between a thread that produces sound and the audio thread
 // (audiothread.h) that plays it: a bounded byte queue under a lock. The
-// producer writes what the queue has room for and is told how much went;
-// the audio thread's PlaybackPump moves it to the device as the device
-// takes it. The device's figures are published here for other threads.
+// producer writes what fits and is told how much went; the audio thread's
+// PlaybackPump moves it to the device as the device takes it. The bound
+// counts the device's buffer too: what waits here and what the device
+// holds together never exceed the output's buffer length, so sound plays
+// at most that late (the echo canceller relies on it) and a producer
+// running ahead loses frames instead of adding delay.
 //
-// Threads: write from the producing threads; take and the publishing from
-// the audio thread; the figures from any thread.
+// Threads: write from the producing threads; take, deviceOpened and
+// deviceHolds from the audio thread; the figures from any thread.
 
 #include <QIODevice>
 #include <QObject>
@@ -23,27 +26,38 @@ class AudioPlaybackStream;
 class PlaybackFeed
 {
 public:
-    explicit PlaybackFeed(int capacityBytes);
+    // limitBytes: the most written but not yet played, queued here and in
+    // the device together.
+    explicit PlaybackFeed(int limitBytes);
 
     // Queues what fits of data; the bytes taken, or -1 when the device
     // refused the last bytes handed to it.
     qint64 write(const char *data, qint64 len);
-    // Up to maxBytes of the oldest queued bytes (audio thread).
+    // Up to maxBytes of the oldest queued bytes (audio thread); they count
+    // as held by the device from now on.
     int take(char *out, int maxBytes);
     int queuedBytes() const;
-    int capacity() const { return capacity_; }
 
-    // The device's buffer and what it holds, as last seen by the audio thread.
+    // The device opened with a buffer of bufferBytes. One that keeps more
+    // than the limit (a sound server may round up) only starts playing
+    // once that much is written, so the limit grows to it.
+    void deviceOpened(int bufferBytes);
+    // What the device and the pump hold now (audio thread, after each pump).
+    void deviceHolds(int bytes);
+
+    // The device's buffer as opened.
     std::atomic<int> deviceBufferSize{0};
-    std::atomic<int> deviceBufferedBytes{0};
     std::atomic<bool> deviceRefused{false};
 
 private:
-    const int capacity_;
     mutable std::mutex mutex_;
+    int limit_;
     std::vector<char> ring_;
     int head_ = 0;
     int size_ = 0;
+    // Taken and not yet seen played: a figure that is high until the next
+    // pump, never low, so the bound holds between two pumps as well.
+    int deviceHeld_ = 0;
 };
 
 // Lives on the audio thread from its making to its deletion: owns the
@@ -58,6 +72,8 @@ public:
     ~PlaybackPump() override;
     // Starts playback; false when the device did not start.
     bool start();
+    // What the device reports it holds plus what waits for it here.
+    int heldBytes() const;
 
 private:
     void pump();

@@ -1,4 +1,5 @@
 #include "receivemoviedata.h"
+#include "wire.h"
 
 #include <algorithm>
 #include <chrono>

@@ -5,15 +5,14 @@
 #include "rtspaddress.h"
 
 namespace {
-const RememberedPassword::Slot kRtspSlot{"rtsp-password", "rtspPassword"};
-const QString kAddressKey = QStringLiteral("rtsp");
+const RememberedPassword::Slot kRtspSlot{"rtsp-password", ConfigKeys::rtspPassword};
 } // namespace
 
 namespace RtspSetting {
 
 QString storedAddress(Config &config)
 {
-    return config.Get(kAddressKey).toString();
+    return config.get(ConfigKeys::rtsp);
 }
 
 QString addressToOpen(Config &config, const QString &shown)
@@ -31,7 +30,7 @@ void store(Config &config, const QString &address)
         RememberedPassword::save(config, password, kRtspSlot);
     else if (withoutPassword != storedAddress(config))
         RememberedPassword::forget(config, kRtspSlot);
-    config.Set(kAddressKey, withoutPassword);
+    config.set(ConfigKeys::rtsp, withoutPassword);
 }
 
 } // namespace RtspSetting

@@ -275,7 +275,13 @@ int VideoPresenter::DrawData(const AVFrame *frame, int width, int height)
     if (!frame || width <= 0 || height <= 0 || !frame->data[0])
         return 0;
     const std::uint64_t id = windowId;
-    if (!id || !windowSeen_.load(std::memory_order_relaxed) || !sink_.drawingAllowed())
+    if (!id) {
+        // Unbound: the window's image, its memory and its connection to the
+        // X server go back now, on the thread that draws.
+        destroyDrawing();
+        return 0;
+    }
+    if (!windowSeen_.load(std::memory_order_relaxed) || !sink_.drawingAllowed())
         return 0;
     // By reference: a draw costs no allocation.
     const auto draw = [&] { return drawIntoWindow(frame, width, height, id); };

@@ -60,7 +60,8 @@ public:
     void setSharedMemoryAllowed(bool allowed) { sharedMemoryAllowed_ = allowed; }
     bool windowSeen() const { return windowSeen_.load(std::memory_order_relaxed); }
     // Draws one YUV 4:2:0 picture (or a raw buffer with stride width) over
-    // the whole window; 1 when drawn.
+    // the whole window; 1 when drawn. With no window (unbound) it frees the
+    // window's image instead (destroyDrawing).
     int DrawData(const AVFrame *frame, int width, int height);
     int DrawV4L2Data(const std::uint8_t *yuv, int width, int height);
     void destroyDrawing();

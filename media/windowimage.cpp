@@ -246,6 +246,21 @@ AVPixelFormat formatOfVisual(const xcb_setup_t *setup, xcb_visualid_t visualId, 
     return AV_PIX_FMT_NONE;
 }
 
+// Whether the window exists and has a pixel format the pictures are
+// converted to, asked on connection (one round trip).
+bool drawableWindow(xcb_connection_t *xcb, xcb_window_t window)
+{
+    const xcb_get_geometry_cookie_t geometryCookie = xcb_get_geometry(xcb, window);
+    const xcb_get_window_attributes_cookie_t attributesCookie = xcb_get_window_attributes(xcb, window);
+    Freed<xcb_get_geometry_reply_t> geometry(xcbReplyOf(xcb, xcb_get_geometry_reply, geometryCookie));
+    Freed<xcb_get_window_attributes_reply_t> attributes(
+        xcbReplyOf(xcb, xcb_get_window_attributes_reply, attributesCookie));
+    int bytesPerPixel = 0;
+    return geometry && attributes
+           && formatOfVisual(xcb_get_setup(xcb), attributes->visual, geometry->depth, &bytesPerPixel)
+                  != AV_PIX_FMT_NONE;
+}
+
 bool SharedImage::bind()
 {
     xcb_connection_t *xcb = connection_->xcb;
@@ -319,16 +334,16 @@ bool SharedImage::allocate(std::size_t needed)
     if (id < 0)
         return false;
     void *address = shmat(id, nullptr, 0);
-    if (address == reinterpret_cast<void *>(-1)) {
-        shmctl(id, IPC_RMID, nullptr);
+    // Marked for removal at once: it goes when the server and this process
+    // have let go of it, even when this process is killed before the server
+    // has attached it (the server can still attach a marked segment).
+    shmctl(id, IPC_RMID, nullptr);
+    if (address == reinterpret_cast<void *>(-1))
         return false;
-    }
     xcb_connection_t *xcb = connection_->xcb;
     const xcb_shm_seg_t segment = xcb_generate_id(xcb);
     xcb_generic_error_t *error =
         xcb_request_check(xcb, xcb_shm_attach_checked(xcb, segment, static_cast<std::uint32_t>(id), 0));
-    // Gone once the server and this process have let go of it.
-    shmctl(id, IPC_RMID, nullptr);
     if (error) {
         std::free(error);
         shmdt(address);
@@ -586,6 +601,11 @@ std::unique_ptr<WindowImage> WindowImage::makeShared(std::uint64_t window)
 {
     std::shared_ptr<ShmConnection> shared = ShmConnection::current();
     if (!shared || !window)
+        return nullptr;
+    // Asked on the shared connection first: a tile bound to a window that
+    // does not exist (yet, or any more) asks again at every picture, and
+    // must not open and close a connection of its own each time.
+    if (!drawableWindow(shared->xcb, static_cast<xcb_window_t>(window)))
         return nullptr;
     // A connection of the image's own: xcb holds a connection's lock while
     // it writes to the server, and the tiles' threads drawing on one

@@ -91,13 +91,13 @@ void BannerDialog::on_pushButton_clicked()
     channel_.SetBanner(show, transparent ? 0 : 1, ui->boxSite->currentIndex(), ui->textSite->currentIndex(),
                        ui->boxColor->currentIndex(), ui->textColor->currentIndex(), ui->bannerText->text());
     Config config;
-    config.Set(QStringLiteral("isAddBanner"), show ? 1 : 0);
-    config.Set(QStringLiteral("boxVisable"), transparent ? 0 : 1);
-    config.Set(QStringLiteral("boxSite"), ui->boxSite->currentIndex());
-    config.Set(QStringLiteral("textSite"), ui->textSite->currentIndex());
-    config.Set(QStringLiteral("boxColor"), ui->boxColor->currentIndex());
-    config.Set(QStringLiteral("textColor"), ui->textColor->currentIndex());
-    config.Set(QStringLiteral("bannerText"), ui->bannerText->text());
+    config.set(ConfigKeys::isAddBanner, show ? QStringLiteral("1") : QStringLiteral("0"));
+    config.set(ConfigKeys::boxVisable, transparent ? QStringLiteral("0") : QStringLiteral("1"));
+    config.set(ConfigKeys::boxSite, ui->boxSite->currentIndex());
+    config.set(ConfigKeys::textSite, ui->textSite->currentIndex());
+    config.set(ConfigKeys::boxColor, ui->boxColor->currentIndex());
+    config.set(ConfigKeys::textColor, ui->textColor->currentIndex());
+    config.set(ConfigKeys::bannerText, ui->bannerText->text());
     close();
 }
 

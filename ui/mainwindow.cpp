@@ -7,6 +7,7 @@
 #include "chatpanel.h"
 #include "config.h"
 #include "customevents.h"
+#include "recordevents.h"
 #include "ffmpeglink.h"
 #include "filecap.h"
 #include "fullscreendlg.h"
@@ -63,18 +64,11 @@ constexpr int kScreenPipWindow = MeetingState::kScreenPipWindow;
 constexpr int kVideoWindowCount = MeetingState::kVideoWindowCount;
 
 const char kTitlePrefix[] = "Zembrica多媒体视频会议系统V";
-const char kDefaultVersion[] = "2.10";
-constexpr int kDefaultScreenFrameRate = 5;
-// What the status bar's own margins, spacing and size grip take.
-constexpr int kStatusBarMarginsWidth = 80;
 
 const char kDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                "background-position: left;   padding-left: 10px; } ";
 const char kUserListDockTitleStyle[] = "QDockWidget::title {   background-image: url(:/images/DockWidget3.png);   "
                                        "background-position: left;   padding-left: 10px;  } ";
-const char kStatusBarStyle[] = "QStatusBar {   background-image: url(:/images/DockWidget2.png);   "
-                               "background-position: left;   padding-left: 10px; /* 根据图片大小调整，留出空间给图片 */ } ";
-const char kShareLabelStyle[] = "QLabel{background-color:rgb(0,0,0);}";
 const char kToolBarStyle[] = "QToolBar{border-color: rgb(ffff, ffff, ffff);border:1px solid;}";
 
 QString menuStyle(int style)
@@ -128,7 +122,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     });
 
     Config config;
-    session_.audioRoom().echoCancellers().aecModel = config.GetInt(QStringLiteral("AECModel"), 0);
+    session_.audioRoom().echoCancellers().aecModel = config.get(ConfigKeys::AECModel);
     // The mixing thread may already use a canceller: one made earlier stays.
     session_.audioRoom().echoCancellers().make();
 
@@ -137,7 +131,7 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
                                                   recordingHooks());
     screenBar_ = std::make_unique<ScreenShareBar>([this] { return screenShareBarCommands(); });
     captions_ = std::make_unique<LiveCaptions>(captionHooks());
-    isTestVideo = config.GetInt(QStringLiteral("isTestVideo"), 0);
+    isTestVideo = config.get(ConfigKeys::isTestVideo);
 
     readTitle();
     setWindowIcon(QIcon(QStringLiteral("://Zembrica.ico")));
@@ -163,6 +157,8 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 
     setWindowTitle(session_.titleText());
 
+    // Before anything that writes to it (the user list's first fill among them).
+    CreateStatusBar();
     buildTabs();
     buildDocks();
 
@@ -181,8 +177,8 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
     // rebuilt (which puts "全部" first).
     chat_->recipientBox()->addItem(QStringLiteral("全部"));
 
-    CreateStatusBar();
-    reconnection_ = new ReconnectionController(*statusLabel(3), reconnectionSession(), this);
+    reconnection_ = new ReconnectionController(*statusBar_->label(MeetingStatusBar::Field::Connection),
+                                               reconnectionSession(), this);
     CreateMenu();
     SetTray();
     connectControlButtons();
@@ -193,7 +189,6 @@ MainWindow::MainWindow(Zembrica &session, QWidget *parent)
 
     readBannerSettings();
 
-    statusBar()->setStyleSheet(QString::fromUtf8(kStatusBarStyle));
     userList_->setStyleSheet(QStringLiteral("QListWidget::item:selected { background:white; color:white; }"));
     userList_->viewport()->installEventFilter(this);
 }
@@ -229,7 +224,7 @@ MainWindow::~MainWindow()
 void MainWindow::readTitle()
 {
     Config config;
-    const QString version = config.GetString(QStringLiteral("version"), QString::fromUtf8(kDefaultVersion));
+    const QString version = config.get(ConfigKeys::version);
     session_.setTitleText(QString::fromUtf8(kTitlePrefix) + version);
 }
 
@@ -385,36 +380,37 @@ void MainWindow::buildDocks()
 void MainWindow::readBannerSettings()
 {
     Config config;
-    auto isOne = [&config](const char *key) { return config.Get(QString::fromUtf8(key)).toString() == QStringLiteral("1"); };
+    auto isOne = [&config](const TextSetting &key) { return config.get(key) == QStringLiteral("1"); };
     // A changed mirror setting takes effect as the banner change rebuilds the
     // camera channel's filter graph at its next frame.
-    session_.mediaChannels().videoLink().isMirrorVideo = config.GetInt(QStringLiteral("isMirrorVideo"), 0);
-    session_.mediaChannels().videoLink().SetBanner(isOne("isAddBanner"), isOne("boxVisable") ? 1 : 0,
-                                  config.GetInt(QStringLiteral("boxSite"), 0), config.GetInt(QStringLiteral("textSite"), 0),
-                                  config.GetInt(QStringLiteral("boxColor"), 0), config.GetInt(QStringLiteral("textColor"), 1),
-                                  config.Get(QStringLiteral("bannerText")).toString());
+    session_.mediaChannels().videoLink().isMirrorVideo = config.get(ConfigKeys::isMirrorVideo);
+    session_.mediaChannels().videoLink().SetBanner(
+        isOne(ConfigKeys::isAddBanner), isOne(ConfigKeys::boxVisable) ? 1 : 0, config.get(ConfigKeys::boxSite),
+        config.get(ConfigKeys::textSite), config.get(ConfigKeys::boxColor), config.get(ConfigKeys::textColor),
+        config.get(ConfigKeys::bannerText));
 }
 
 void MainWindow::readMediaSettings()
 {
     Config config;
-    session_.streamSettings().mjpegSetting = config.GetInt(QStringLiteral("isMJPEGVideo"), 0);
+    session_.streamSettings().mjpegSetting = config.get(ConfigKeys::isMJPEGVideo);
 
-    const int limitStep = config.GetInt(QStringLiteral("limit_bps"), 0);
+    const int limitStep = config.get(ConfigKeys::limit_bps);
     if (limitStep >= 0 && limitStep <= 9)
         session_.streamSettings().cameraBitrateLimitKbps = limitStep * 200;
 
-    cameraIndex_ = config.GetInt(QStringLiteral("videoID"), 0);
-    cameraQuality_ = CameraSettings::qualityLevel(config.Get(QStringLiteral("quality")).toString(), 4);
-    cameraFrameRate_ = config.GetInt(QStringLiteral("fs"), 20);
+    cameraIndex_ = config.get(ConfigKeys::videoID);
+    // The default "中质量" is level 4.
+    cameraQuality_ = CameraSettings::qualityLevel(config.get(ConfigKeys::quality), 4);
+    cameraFrameRate_ = config.get(ConfigKeys::fs);
     session_.streamSettings().cameraFrameRate = cameraFrameRate_;
-    const QSize cameraSize = CameraSettings::pictureSize(config.Get(QStringLiteral("fb")).toString());
+    const QSize cameraSize = CameraSettings::pictureSize(config.get(ConfigKeys::fb));
     cameraWidth_ = cameraSize.width();
     cameraHeight_ = cameraSize.height();
 
-    const int frameRate = config.GetInt(QStringLiteral("fps_screen"), kDefaultScreenFrameRate);
-    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : kDefaultScreenFrameRate;
-    session_.streamSettings().screenQuality = config.GetInt(QStringLiteral("quality_screen"), 2);
+    const int frameRate = config.get(ConfigKeys::fps_screen);
+    session_.streamSettings().screenFrameRate = frameRate >= 1 ? frameRate : ConfigKeys::fps_screen.defaultValue;
+    session_.streamSettings().screenQuality = config.get(ConfigKeys::quality_screen);
 }
 
 // ---------------------------------------------------------------------------
@@ -565,129 +561,41 @@ void MainWindow::CreateMenu()
 // ---------------------------------------------------------------------------
 // Status bar
 
-namespace {
-constexpr int kStatusLabelWidths[] = {200, 90, 90, 190, 190, 190, 190, 190, 190, 190};
-constexpr int kStatusLabelHeight = 15;
-} // namespace
-
 void MainWindow::CreateStatusBar()
 {
-    for (int width : kStatusLabelWidths) {
-        auto *label = new QLabel(statusBar());
-        label->setMinimumSize(width, kStatusLabelHeight);
-        // Label 1 carries the own name: never interpreted as markup.
-        label->setTextFormat(Qt::PlainText);
-        statusBar()->addWidget(label, 0);
-        statusLabels_.append(label);
-    }
+    statusBar_ = new MeetingStatusBar(*statusBar(), desktopWidth_);
     SetUserStatus();
-    fitStatusLabels(desktopWidth_);
-    // The window is often narrower than the desktop (797 pixels before it
-    // is maximised): the labels follow the bar's own width.
-    statusBar()->installEventFilter(this);
-}
-
-void MainWindow::fitStatusLabels(int barWidth)
-{
-    int totalWidth = 0;
-    for (int width : kStatusLabelWidths)
-        totalWidth += width;
-    const int roomWidth = std::max(0, barWidth - kStatusBarMarginsWidth);
-    if (roomWidth >= totalWidth) {
-        for (int i = 0; i < statusLabels_.size(); ++i) {
-            statusLabels_[i]->setMinimumWidth(kStatusLabelWidths[i]);
-            statusLabels_[i]->setMaximumWidth(QWIDGETSIZE_MAX);
-            statusLabels_[i]->show();
-        }
-        return;
-    }
-    // A narrower bar than the ten labels need (1710 pixels): the user, the
-    // room mode and the connection keep their whole texts; the counters
-    // share the rest equally, as many as show a whole figure, the others
-    // are left out. No label is drawn over another or pushed out.
-    const QFontMetrics metrics(statusBar()->font());
-    const int textWidths[] = {
-        metrics.horizontalAdvance(statusLabel(1)->text()),
-        std::max(metrics.horizontalAdvance(roomModeText(true)), metrics.horizontalAdvance(roomModeText(false))),
-        std::max(metrics.horizontalAdvance(QStringLiteral("已连接")), metrics.horizontalAdvance(QStringLiteral("未连接")))};
-    constexpr int kWholeTexts = static_cast<int>(std::size(textWidths));
-    int left = roomWidth;
-    for (int i = 0; i < kWholeTexts; ++i) {
-        const int width = std::min(textWidths[i] + 1, left);
-        statusLabels_[i]->setFixedWidth(width);
-        left -= width;
-    }
-    // What a counter's text needs at an ordinary rate.
-    const int counterNeed = metrics.horizontalAdvance(QStringLiteral("视频发送：999kb/s"));
-    const int counters = statusLabels_.size() - kWholeTexts;
-    const int shown = std::min(counters, left / std::max(1, counterNeed));
-    for (int i = kWholeTexts; i < statusLabels_.size(); ++i) {
-        const bool show = i - kWholeTexts < shown;
-        if (show)
-            statusLabels_[i]->setFixedWidth(std::min(kStatusLabelWidths[i], left / shown));
-        statusLabels_[i]->setVisible(show);
-    }
-}
-
-QLabel *MainWindow::statusLabel(int position) const
-{
-    return statusLabels_.value(position - 1);
 }
 
 void MainWindow::SetUserStatus()
 {
-    const QString role = session_.roomState().chairman ? QStringLiteral("主席)") : QStringLiteral("观众)");
-    statusLabel(1)->setText(QStringLiteral("用户：") + session_.ownNameUnicode() + QStringLiteral("(") + role);
-    statusLabel(2)->setText(roomModeText(session_.roomState().roomMode != 0));
-}
-
-QString MainWindow::roomModeText(bool chairmanControl)
-{
-    return chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式");
-}
-
-void MainWindow::setRoomModeLabel(const QString &text)
-{
-    statusLabel(2)->setText(text);
-}
-
-QString MainWindow::rateText(const QString &prefix, std::int64_t bytes)
-{
-    const double kilobits = 8.0 * static_cast<double>(bytes) / 1000.0;
-    return prefix + QString::number(static_cast<std::int32_t>(kilobits)) + QStringLiteral("kb/s");
-}
-
-QString MainWindow::lossText(std::int64_t receivedFrames, std::int64_t lostFrames)
-{
-    if (receivedFrames <= 0)
-        return QStringLiteral(" ");
-    const std::int64_t percent = lostFrames * 100 / receivedFrames;
-    return QStringLiteral("视频丢包率：") + QString::number(static_cast<float>(percent), 'f', 1) + QStringLiteral("%");
+    statusBar_->setUser(session_.ownNameUnicode(), session_.roomState().chairman != 0);
+    statusBar_->setRoomMode(session_.roomState().roomMode != 0);
 }
 
 void MainWindow::Fbs()
 {
     // Each counter is taken and zeroed in one step: bytes added meanwhile
     // count in the next second.
+    using Field = MeetingStatusBar::Field;
     auto &transfer = session_.statistics().transfer;
     const struct {
         std::atomic<std::int64_t> *counter;
-        const char *prefix;
-        int label;
+        Field field;
     } rates[] = {
-        {&transfer.audioSendBytes, "音频发送：", 4},  {&transfer.videoSendBytes, "视频发送：", 6},
-        {&transfer.screenSendBytes, "屏幕发送：", 8}, {&transfer.audioReceiveBytes, "音频接收：", 5},
-        {&transfer.videoReceiveBytes, "视频接收：", 7}, {&transfer.screenReceiveBytes, "屏幕接收：", 9},
+        {&transfer.audioSendBytes, Field::AudioSend},     {&transfer.videoSendBytes, Field::VideoSend},
+        {&transfer.screenSendBytes, Field::ScreenSend},   {&transfer.audioReceiveBytes, Field::AudioReceive},
+        {&transfer.videoReceiveBytes, Field::VideoReceive}, {&transfer.screenReceiveBytes, Field::ScreenReceive},
     };
     for (const auto &rate : rates)
-        statusLabel(rate.label)->setText(rateText(QString::fromUtf8(rate.prefix), rate.counter->exchange(0)));
+        statusBar_->setRate(rate.field, rate.counter->exchange(0));
 }
 
 void MainWindow::RealLost()
 {
     const std::int64_t received = session_.statistics().statusReceivedFrames.exchange(0);
     const std::int64_t lost = session_.statistics().statusLostFrames.exchange(0);
-    statusLabel(10)->setText(lossText(received, lost));
+    statusBar_->setLoss(received, lost);
 }
 
 // ---------------------------------------------------------------------------
@@ -697,7 +605,7 @@ int MainWindow::screenCaptureIntervalMs(int framesPerSecond)
 {
     // The settings dialog offers 2 to 10; a stored value below 1 would make
     // the interval undefined, so it takes the default rate.
-    const int rate = framesPerSecond >= 1 ? framesPerSecond : kDefaultScreenFrameRate;
+    const int rate = framesPerSecond >= 1 ? framesPerSecond : ConfigKeys::fps_screen.defaultValue;
     return 1000 / rate;
 }
 
@@ -800,19 +708,20 @@ void MainWindow::FinishMainWindows()
     if (isShutDown_)
         return;
     Config config;
-    session_.audioRoom().echoCancellers().isAEC = config.GetInt(QStringLiteral("isAEC"), 0);
-    const int aecLength = config.GetInt(QStringLiteral("AECLen"), 0);
-    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : 100;
+    session_.audioRoom().echoCancellers().isAEC = config.get(ConfigKeys::isAEC);
+    // A stored 0 counts as absent too.
+    const int aecLength = config.get(ConfigKeys::AECLen);
+    session_.audioRoom().echoCancellers().aecLength = aecLength != 0 ? aecLength : ConfigKeys::AECLen.defaultValue;
     if (!session_.meeting().isAudioOpen)
         session_.ShowMessage(QStringLiteral("提示：麦克风打开失败，请检查麦克风 "));
     showAudioErrors();
-    session_.mediaChannels().videoLink().SetAGC(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
+    session_.mediaChannels().videoLink().SetAGC(config.get(ConfigKeys::isAGC) != 0);
     startNetworkCameraFromSettings();
     // Remote screens are drawn into the screen-share label in efficiency mode.
     session_.mediaChannels().screenLink().SetWindowID(static_cast<std::uint64_t>(screenShareLabel()->winId()));
     // The camera's picture is drawn into the label's native window.
     localVideoLabel_->setUpdatesEnabled(!session_.meeting().isVideoOpen);
-    if (session_.roomState().chairman && config.GetInt(QStringLiteral("isFPSend"), 0) != 0) {
+    if (session_.roomState().chairman && config.get(ConfigKeys::isFPSend) != 0) {
         session_.ShowMessage(QStringLiteral(
             "按之前的设置，5秒后启用分屏屏幕同步，如要取消：请在视频分屏右键后取消分屏屏幕同步勾选"));
         splitScreenTimer_ = new QTimer(this);
@@ -958,16 +867,6 @@ void MainWindow::releaseAudioDevices()
 QLabel *MainWindow::videoWindow(int number) const
 {
     return wall_ ? wall_->windows().window(number) : nullptr;
-}
-
-void MainWindow::SetUnvisible_video_all()
-{
-    wall_->windows().hideAll();
-}
-
-void MainWindow::hide_video_all()
-{
-    SetUnvisible_video_all();
 }
 
 void MainWindow::placeTiles(int count)
@@ -1132,8 +1031,8 @@ void MainWindow::setModeActions(bool chairmanControl)
         chairmanModeAction_->setChecked(chairmanControl);
     // The chairman's own change comes back to nobody as a room-mode
     // message: his status bar follows the marks.
-    if (QLabel *modeLabel = statusLabel(2))
-        modeLabel->setText(roomModeText(chairmanControl));
+    if (statusBar_)
+        statusBar_->setRoomMode(chairmanControl);
 }
 
 void MainWindow::OpenModelSetting()
@@ -1146,14 +1045,14 @@ void MainWindow::OpenInputModelSetting()
     Config config;
     if (session_.streamSettings().isInput) {
         session_.streamSettings().isInput = 0;
-        config.Set(QStringLiteral("isInput"), 0);
+        config.set(ConfigKeys::isInput, 0);
         inputMethodAction_->setChecked(false);
         showInformation(QStringLiteral("已经关闭系统自定义输入法，请重启客户端生效"));
         return;
     }
     if (askYesNo(QStringLiteral("提示"), QStringLiteral("是否采用本系统自定义输入法，该输入法主要用于触摸屏等嵌入式设备"))) {
         session_.streamSettings().isInput = 1;
-        config.Set(QStringLiteral("isInput"), 1);
+        config.set(ConfigKeys::isInput, 1);
         inputMethodAction_->setChecked(true);
         showInformation(QStringLiteral("已经打开系统自定义输入法，请重启客户端生效"));
     } else {

@@ -14,6 +14,8 @@
 //   and playback;
 // - ChatPanel (chatpanel.h): the notices and sending chat;
 // - ReconnectionController (reconnectioncontroller.h): a lost connection;
+// - MeetingStatusBar (meetingstatusbar.h): the status bar's named labels and
+//   how each gives way on a narrow bar;
 // - LocalRecording (localrecording.h) and LiveCaptions (livecaptions.h);
 // - ScreenShareBar (screensharebar.h): the bar while the own screen is shared;
 // - SignInChoices (signhost.h): the sign-in's choices and count.
@@ -29,12 +31,12 @@
 // step, before the connection closes.
 
 #include "chatpanel.h"
-#include "customevents.h"
 #include "dialogopeners.h"
 #include "reconnectioncontroller.h"
 #include "sessionwindow.h"
 #include "livecaptions.h"
 #include "localrecording.h"
+#include "meetingstatusbar.h"
 #include "screensharebar.h"
 #include "sharetabs.h"
 #include "signhost.h"
@@ -59,6 +61,11 @@
 #include <thread>
 
 class CFFmpgLink;
+struct CInterfaceState;
+namespace ZEvent {
+struct DocumentPage;
+struct WindowOrder;
+} // namespace ZEvent
 class FullScreenDlg;
 class MessageSound;
 class MoreMsgDialog;
@@ -104,7 +111,6 @@ public:
     void showInformation(const QString &text) override;
     bool askYesNo(const QString &title, const QString &text) override;
     void setModeActions(bool chairmanControl) override;
-    void setRoomModeLabel(const QString &text) override;
     void SetUserStatus() override;
     void OnPlaySound() override;
     void setVideoWindowUpdates(int window, bool enabled) override;
@@ -142,11 +148,6 @@ public:
     // Interval of the screen capture timer for a configured frame rate; a
     // rate below 1 takes the default of 5 frames a second.
     static int screenCaptureIntervalMs(int framesPerSecond);
-    // Status-bar texts of one second's bytes and of the loss counters.
-    static QString rateText(const QString &prefix, std::int64_t bytes);
-    static QString lossText(std::int64_t receivedFrames, std::int64_t lostFrames);
-    // The status bar's room mode ("主席控制模式" or "自由模式").
-    static QString roomModeText(bool chairmanControl);
 
     // Widgets and state the tests and the neighbouring windows reach.
     QTabWidget *tabWidget() const { return tabWidget_; }
@@ -156,7 +157,8 @@ public:
     QLabel *localVideoLabel() const { return localVideoLabel_; }
     // The screen and document tabs' labels, fields and pictures.
     ShareTabs &shares() { return *shares_; }
-    QLabel *statusLabel(int position) const; // 1 to 10, as laid out
+    // The status bar's named labels.
+    MeetingStatusBar &meetingStatus() const { return *statusBar_; }
     QAction *freeModeAction() const { return freeModeAction_; }
     QAction *chairmanModeAction() const { return chairmanModeAction_; }
     bool isSplashFinished() const { return splashFinished_; }
@@ -606,8 +608,6 @@ private:
     void SetOneFile();
     void readMediaSettings();
     void CreateStatusBar();
-    // The status labels' widths for a status bar of that width.
-    void fitStatusLabels(int barWidth);
     void CreateMenu();
     // The layouts, sixteen tiles first, and the whole page full screen.
     void addLayoutEntries(QMenu *menu);
@@ -622,8 +622,6 @@ private:
     void showAudioErrors();
 
     // Layouts.
-    void hide_video_all();
-    void SetUnvisible_video_all();
     // The wall's layout of that many tiles, its name on the tab.
     void placeTiles(int count);
     void SetOneVideo();
@@ -682,7 +680,8 @@ private:
     // right clicks to participants_.
     QListWidget *userList_ = nullptr;
 
-    QList<QLabel *> statusLabels_;
+    // Made first: everything after it may write to its labels.
+    MeetingStatusBar *statusBar_ = nullptr;
     QAction *freeModeAction_ = nullptr;
     QAction *chairmanModeAction_ = nullptr;
     QAction *inputMethodAction_ = nullptr;

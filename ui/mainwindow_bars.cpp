@@ -6,6 +6,7 @@
 #include "screensharebar.h"
 #include "wire.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QLabel>
 #include <QPixmap>

@@ -54,7 +54,7 @@ void MainWindow::onNetworkCameraEnded()
 void MainWindow::startNetworkCameraFromSettings()
 {
     Config config;
-    if (config.GetInt(QStringLiteral("onvifRun"), 0) == 0)
+    if (config.get(ConfigKeys::onvifRun) == 0)
         return;
     const QString address = RtspSetting::addressToOpen(config, RtspSetting::storedAddress(config));
     session_.cameras().networkCamera().open(address.toLatin1());

@@ -14,6 +14,7 @@
 #include "toolbarwnd.h"
 #include "wire.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QAction>
 #include <QApplication>

@@ -137,7 +137,7 @@ void MainWindow::OpenWeb()
     // The address is the deployment's setting; only a web page is opened,
     // so that the setting cannot open a local file or start another handler.
     Config config;
-    const QUrl address(config.Get(QStringLiteral("webUrl")).toString().trimmed(), QUrl::StrictMode);
+    const QUrl address(config.get(ConfigKeys::webUrl).trimmed(), QUrl::StrictMode);
     const bool isWebPage = address.isValid() && !address.host().isEmpty()
                            && (address.scheme() == QLatin1String("http") || address.scheme() == QLatin1String("https"));
     if (!isWebPage) {

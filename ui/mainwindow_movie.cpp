@@ -11,6 +11,8 @@
 #include "receivemoviedata.h"
 #include "videowall.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QMessageBox>
 #include <QPushButton>

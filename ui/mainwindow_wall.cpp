@@ -58,11 +58,6 @@ FullScreenDlg *MainWindow::fullScreenDlg() const
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
-    if (watched == statusBar()) {
-        if (type == QEvent::Resize)
-            fitStatusLabels(static_cast<QResizeEvent *>(event)->size().width());
-        return QMainWindow::eventFilter(watched, event);
-    }
     if (type == QEvent::Resize) {
         const QSize size = static_cast<QResizeEvent *>(event)->size();
         if (watched == screenShareLabel()) {

@@ -5,8 +5,6 @@
 #include <QTimer>
 
 namespace {
-constexpr std::chrono::milliseconds kRestoreDelay{8000};
-
 QTimer *makeSingleShot(ReconnectionController *controller, void (ReconnectionController::*step)())
 {
     auto *timer = new QTimer(controller);
@@ -34,7 +32,7 @@ void ReconnectionController::connectionLost()
         return; // an attempt already waits: it answers this loss too
     // Streams are selected again only on a connection that holds.
     restoreTimer_->stop();
-    session_.notice(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
+    session_.notice(ReconnectSchedule::lostNotice());
     connectionLabel_.setText(QStringLiteral("未连接"));
     loginTimer_->start(*wait);
 }
@@ -59,7 +57,7 @@ void ReconnectionController::reconnected()
         return;
     connectionLabel_.setText(QStringLiteral("已连接"));
     schedule_.reconnected();
-    restoreTimer_->start(kRestoreDelay);
+    restoreTimer_->start(ReconnectSchedule::kRestoreWait);
 }
 
 void ReconnectionController::restoreStreams()

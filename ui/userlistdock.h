@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wire.h"
+#include "sessionrecords.h"
 
 #include <QString>
 #include <QStringList>

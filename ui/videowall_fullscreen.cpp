@@ -230,7 +230,7 @@ void VideoWall::switchSplitScreenOn(bool storeSetting)
     // videos first; at start-up the mode message goes first.
     if (storeSetting) {
         session_->SendDeleteAllVideo(0, own.data());
-        Config().Set(QStringLiteral("isFPSend"), 1);
+        Config().set(ConfigKeys::isFPSend, 1);
         session_->SendFPScreenMode(true);
     } else {
         session_->SendFPScreenMode(true);
@@ -252,7 +252,7 @@ void VideoWall::switchSplitScreenOff()
         session_->SendChairmanSelUserData(own.data(), 4, 0, Wire::kNoWindow);
     session_->setScreenSending(false);
     screenHost_.label->clear();
-    Config().Set(QStringLiteral("isFPSend"), 0);
+    Config().set(ConfigKeys::isFPSend, 0);
     session_->SendFPScreenMode(false);
     hooks_.grabWholeDesktop(true);
     session_->showNotice(QStringLiteral("提示：已关闭分屏屏幕共享方式,并同时关闭所有切换的视频"));

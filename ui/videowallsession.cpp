@@ -2,6 +2,7 @@
 
 #include "ffmpeglink.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 namespace {
 

@@ -5,7 +5,8 @@
 // selection messages, the room's users, the own screen share's channel and
 // the own camera's preview. GUI thread only.
 
-#include "wire.h"
+#include "sessionrecords.h"
+#include "wireframe.h"
 
 #include <QString>
 

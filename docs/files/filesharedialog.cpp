@@ -9,6 +9,7 @@
 #include "gbktext.h"
 #include "offeredfilename.h"
 #include "wire.h"
+#include "customevents.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

@@ -13,6 +13,7 @@
 // shows it ("取消下载" there stops a download).
 
 #include "customevents.h"
+#include "filestorelist.h"
 #include "filestoresession.h"
 #include "fileuploader.h"
 #include "wire.h"

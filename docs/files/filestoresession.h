@@ -7,7 +7,7 @@
 // session's side to each file store dialog, which keeps it as long as it
 // lives. GUI thread only.
 
-#include "wire.h"
+#include "wireframe.h"
 
 #include <QString>
 

@@ -5,6 +5,8 @@
 #include "gbktext.h"
 #include "wire.h"
 #include "yesnobox.h"
+#include "customevents.h"
+#include "recordevents.h"
 
 #include <QCheckBox>
 #include <QListView>

@@ -7,6 +7,7 @@
 // Any participant may offer a file.
 
 #include "customevents.h"
+#include "recordevents.h"
 #include "filestoresession.h"
 
 #include <QDialog>

@@ -230,7 +230,7 @@ QString OfficeDocumentWindow::chooseFile(bool save, QWidget *parent, const QStri
 
 QString OfficeDocumentWindow::protectionPassword()
 {
-    return Config().GetString(QStringLiteral("officeProtectPassword"), QStringLiteral("123"));
+    return Config().get(ConfigKeys::officeProtectPassword);
 }
 
 void OfficeDocumentWindow::box(const QString &text) { showOfficeBox(text); }

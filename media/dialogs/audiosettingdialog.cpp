@@ -21,11 +21,10 @@ constexpr int kOutputLevelTop = 32767;
 constexpr int kMicPeriodMs = 200;
 constexpr int kMicTestMs = 10000;
 
-void fillDevices(AudioDevices &devices, QComboBox *box, QAudio::Mode mode, const QVariant &storedIndex)
+void fillDevices(AudioDevices &devices, QComboBox *box, QAudio::Mode mode, int index)
 {
     for (const QAudioDeviceInfo &device : devices.availableDevices(mode))
         box->addItem(device.deviceName(), QVariant::fromValue(device));
-    const int index = storedIndex.toString().isEmpty() ? 0 : storedIndex.toInt();
     if (index >= 0 && index < box->count())
         box->setCurrentIndex(index);
 }
@@ -44,17 +43,17 @@ audioSettingDialog::audioSettingDialog(AudioRoom &audio, CFFmpgLink &videoLink, 
 
     Config config;
     fillDevices(audio_.audioDevices(), ui->audioInPut_cb, QAudio::AudioInput,
-                config.Get(QStringLiteral("audioInputID")));
+                config.get(ConfigKeys::audioInputID));
     fillDevices(audio_.audioDevices(), ui->audioOutPut_cb, QAudio::AudioOutput,
-                config.Get(QStringLiteral("audioOutputID")));
+                config.get(ConfigKeys::audioOutputID));
 
     ui->progressBarWaveIn->setRange(kInputLevelFloor, kInputLevelTop);
     ui->progressBarWaveIn->setValue(kInputLevelFloor);
     ui->progressBarWaveOut->setRange(kInputLevelFloor, kOutputLevelTop);
     ui->progressBarWaveOut->setValue(kInputLevelFloor);
 
-    ui->agc_checkBox->setChecked(config.GetInt(QStringLiteral("isAGC"), 0) != 0);
-    ui->aec_checkBox->setChecked(config.GetInt(QStringLiteral("isAEC"), 0) != 0);
+    ui->agc_checkBox->setChecked(config.get(ConfigKeys::isAGC) != 0);
+    ui->aec_checkBox->setChecked(config.get(ConfigKeys::isAEC) != 0);
 
     connect(&speakerSound_, &MessageSound::finished, this,
             [this] { events_.post(ZEvent::SpeakerTestFinished); });
@@ -91,7 +90,7 @@ void audioSettingDialog::on_agc_checkBox_clicked()
     // Kept only: no part of the audio path applies a gain control.
     const bool on = ui->agc_checkBox->isChecked();
     videoLink_.SetAGC(on);
-    Config().Set(QStringLiteral("isAGC"), on ? 1 : 0);
+    Config().set(ConfigKeys::isAGC, on ? 1 : 0);
 }
 
 void audioSettingDialog::on_aec_checkBox_clicked()
@@ -99,7 +98,7 @@ void audioSettingDialog::on_aec_checkBox_clicked()
     // The microphone path and the mixing thread obey it from their next frame.
     const bool on = ui->aec_checkBox->isChecked();
     audio_.echoCancellers().isAEC = on ? 1 : 0;
-    Config().Set(QStringLiteral("isAEC"), on ? 1 : 0);
+    Config().set(ConfigKeys::isAEC, on ? 1 : 0);
 }
 
 void audioSettingDialog::setMonitor(bool on)

@@ -17,8 +17,8 @@ ConvifDialog::ConvifDialog(COnvif &networkCamera, QWidget *parent)
     const QSignalBlocker saveBlocker(ui->checkBox_Save);
     const QSignalBlocker runBlocker(ui->checkBox_Run);
     ui->comboBox->setEditText(RtspSetting::storedAddress(config));
-    ui->checkBox_Run->setChecked(config.GetInt(QStringLiteral("onvifRun"), 0) != 0);
-    ui->checkBox_Save->setChecked(config.GetInt(QStringLiteral("isSaveRtsp"), 0) != 0);
+    ui->checkBox_Run->setChecked(config.get(ConfigKeys::onvifRun) != 0);
+    ui->checkBox_Save->setChecked(config.get(ConfigKeys::isSaveRtsp) != 0);
 }
 
 ConvifDialog::~ConvifDialog() = default;
@@ -27,7 +27,7 @@ void ConvifDialog::on_pushButton_clicked()
 {
     Config config;
     const QString address = ui->comboBox->currentText();
-    if (config.GetInt(QStringLiteral("isSaveRtsp"), 0) != 0 && !address.isEmpty())
+    if (config.get(ConfigKeys::isSaveRtsp) != 0 && !address.isEmpty())
         RtspSetting::store(config, address);
     networkCamera_.open(RtspSetting::addressToOpen(config, address).toLatin1());
 }
@@ -40,7 +40,7 @@ void ConvifDialog::on_pushButton_Close_clicked()
 void ConvifDialog::on_pushButton_OK_clicked()
 {
     Config config;
-    if (config.GetInt(QStringLiteral("isSaveRtsp"), 0) != 0)
+    if (config.get(ConfigKeys::isSaveRtsp) != 0)
         RtspSetting::store(config, ui->comboBox->currentText());
     accept();
 }
@@ -57,14 +57,14 @@ void ConvifDialog::on_checkBox_Save_stateChanged(int state)
         const QString address = ui->comboBox->currentText();
         if (!address.isEmpty())
             RtspSetting::store(config, address);
-        config.Set(QStringLiteral("isSaveRtsp"), 1);
+        config.set(ConfigKeys::isSaveRtsp, 1);
     } else {
-        config.Set(QStringLiteral("isSaveRtsp"), 0);
+        config.set(ConfigKeys::isSaveRtsp, 0);
     }
 }
 
 void ConvifDialog::on_checkBox_Run_stateChanged(int state)
 {
     Config config;
-    config.Set(QStringLiteral("onvifRun"), state > 0 ? 1 : 0);
+    config.set(ConfigKeys::onvifRun, state > 0 ? 1 : 0);
 }

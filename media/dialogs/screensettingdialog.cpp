@@ -44,12 +44,12 @@ void ScreenSettingDialog::on_pushButton_clicked()
     const int qualityIndex = ui->qulitycomboBox->currentIndex();
     {
         Config config;
-        config.Set(QStringLiteral("fps_screen"), rateText);
+        config.setText(ConfigKeys::fps_screen, rateText);
         settings_.screenFrameRate = rateText.toInt();
         // An index that names no entry keeps the stored quality.
         if (qualityIndex >= 0) {
             const int quality = qualityIndex + kLowestQuality;
-            config.Set(QStringLiteral("quality_screen"), QString::number(quality));
+            config.setText(ConfigKeys::quality_screen, QString::number(quality));
             settings_.screenQuality = quality;
         }
     }

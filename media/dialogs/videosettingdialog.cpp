@@ -21,11 +21,6 @@ void selectText(QComboBox *box, const QString &text)
         box->setCurrentIndex(index);
 }
 
-QString settingText(const Config &config, const char *key, const char *whenEmpty)
-{
-    return config.GetString(QString::fromLatin1(key), QString::fromUtf8(whenEmpty));
-}
-
 } // namespace
 
 videoSettingDialog::videoSettingDialog(std::shared_ptr<CameraSettingSession> session, int testVideoMode,
@@ -74,23 +69,24 @@ void videoSettingDialog::fillLists()
     ui->fb_cb->addItems(CameraSettings::offeredSizes());
 
     Config config;
-    const int bandwidthStep = config.GetInt(QStringLiteral("limit_bps"), 0);
+    const int bandwidthStep = config.get(ConfigKeys::limit_bps);
     // A stored step the list does not offer shows (and stores) "无限制".
     ui->bps_cb->setCurrentIndex(bandwidthStep >= 0 && bandwidthStep < ui->bps_cb->count() ? bandwidthStep : 0);
-    selectText(ui->fs_cb, settingText(config, "fs", "20"));
-    selectText(ui->qualtiy_cb, settingText(config, "quality", "中质量"));
-    selectText(ui->fb_cb, settingText(config, "fb", "352*288"));
+    selectText(ui->fs_cb, config.text(ConfigKeys::fs));
+    selectText(ui->qualtiy_cb, config.get(ConfigKeys::quality));
+    selectText(ui->fb_cb, config.get(ConfigKeys::fb));
 
-    const QString storedCamera = config.Get(QStringLiteral("videoID")).toString();
-    if (storedCamera.isEmpty())
+    // Never chosen: the list's first camera stays selected.
+    constexpr int kNeverChosen = -1;
+    const int id = config.get(ConfigKeys::videoID, kNeverChosen);
+    if (id == kNeverChosen)
         return;
-    const int id = storedCamera.toInt();
     if (id < cameras) {
         selectText(ui->videoID_cb, QString::fromLatin1(VideoDevice::LPF_GetCameraName(id)));
     } else {
         // A camera that is gone: the first one, at once also in the settings.
         ui->videoID_cb->setCurrentIndex(0);
-        config.Set(QStringLiteral("videoID"), 0);
+        config.set(ConfigKeys::videoID, 0);
     }
 }
 
@@ -105,7 +101,7 @@ void videoSettingDialog::on_OK_pb_clicked()
     }
     Config config;
     const int bandwidthStep = ui->bps_cb->currentIndex();
-    config.Set(QStringLiteral("limit_bps"), QString::number(bandwidthStep));
+    config.setText(ConfigKeys::limit_bps, QString::number(bandwidthStep));
     session_->setCameraBitrateLimitKbps(200 * bandwidthStep);
     if (ui->videoID_cb->count() == 0) {
         close();
@@ -115,23 +111,23 @@ void videoSettingDialog::on_OK_pb_clicked()
     const QString frameRateText = ui->fs_cb->currentText();
     const QString qualityText = ui->qualtiy_cb->currentText();
     const QString sizeText = ui->fb_cb->currentText();
-    config.Set(QStringLiteral("fs"), frameRateText);
-    config.Set(QStringLiteral("quality"), qualityText);
+    config.setText(ConfigKeys::fs, frameRateText);
+    config.set(ConfigKeys::quality, qualityText);
     const bool mirror = ui->isMirrorVideoCheckBox->isChecked();
     // The outgoing filter graph is built anew, mirrored or not, at the next frame.
     session_->setMirrorVideo(mirror);
-    config.Set(QStringLiteral("isMirrorVideo"), mirror ? QStringLiteral("1") : QStringLiteral("0"));
+    config.setText(ConfigKeys::isMirrorVideo, mirror ? QStringLiteral("1") : QStringLiteral("0"));
     const bool mjpeg = ui->MJPEG_checkBox->isChecked();
     session_->setMjpeg(mjpeg);
-    config.Set(QStringLiteral("isMJPEGVideo"), mjpeg ? QStringLiteral("1") : QStringLiteral("0"));
+    config.setText(ConfigKeys::isMJPEGVideo, mjpeg ? QStringLiteral("1") : QStringLiteral("0"));
     // The names were listed from the cameras' bytes as Latin-1: the same bytes again.
     const int cameraIndex = VideoDevice::GetCameraIndex(ui->videoID_cb->currentText().toLatin1());
-    config.Set(QStringLiteral("videoID"), QString::number(cameraIndex));
+    config.setText(ConfigKeys::videoID, QString::number(cameraIndex));
 
     const int frameRate = frameRateText.isEmpty() ? 20 : frameRateText.toInt();
     const int quality = CameraSettings::qualityLevel(qualityText, 4);
     const QSize size = CameraSettings::pictureSize(sizeText);
-    config.Set(QStringLiteral("fb"), sizeText);
+    config.set(ConfigKeys::fb, sizeText);
     // Written before the camera writes back the size it really settles on.
     config.sync();
 

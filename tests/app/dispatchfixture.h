@@ -7,6 +7,7 @@
 // straight into DealTCPData on the test thread, and drain() then runs the
 // posted events and the calls queued to the GUI thread.
 
+#include "customevents.h"
 #include "eventtarget.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
@@ -90,7 +91,6 @@ public:
     void showInformation(const QString &text) override { calls.push_back("information " + text.toStdString()); }
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &text) override { calls.push_back("mode " + text.toStdString()); }
     void SetUserStatus() override { calls.push_back("SetUserStatus"); }
     void OnPlaySound() override {}
     void showShareTab(int tab) override { calls.push_back("tab " + std::to_string(tab)); }

@@ -34,6 +34,54 @@ TEST(Config, ValuesSurviveAndEmptyCountsAsAbsent)
     EXPECT_EQ(config.GetInt(QStringLiteral("AECLen"), 100), 100);
 }
 
+// The table's keys read their defaults when missing or empty, and what was
+// stored otherwise; the readers that need another default get theirs.
+TEST(Config, TableKeysReadTheirDefaultsWhenAbsentOrEmpty)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Config.ini"));
+    {
+        Config config(path);
+        config.Set(QStringLiteral("fs"), QString());
+        config.Set(QStringLiteral("quality"), QString());
+        config.Set(QStringLiteral("fps_screen"), QStringLiteral("10"));
+        config.Set(QStringLiteral("bannerText"), QStringLiteral("欢迎"));
+        config.Set(QStringLiteral("videoID"), QStringLiteral("no number"));
+    }
+    Config config(path);
+    EXPECT_EQ(config.get(ConfigKeys::version), QStringLiteral("2.10"));
+    EXPECT_EQ(config.get(ConfigKeys::AECLen), 100);
+    EXPECT_EQ(config.get(ConfigKeys::textColor), 1);
+    EXPECT_EQ(config.get(ConfigKeys::fs), 20);
+    EXPECT_EQ(config.text(ConfigKeys::fs), QStringLiteral("20"));
+    EXPECT_EQ(config.get(ConfigKeys::quality), QStringLiteral("中质量"));
+    EXPECT_EQ(config.get(ConfigKeys::quality, QString()), QString());
+    EXPECT_EQ(config.get(ConfigKeys::fps_screen), 10);
+    EXPECT_EQ(config.get(ConfigKeys::bannerText), QStringLiteral("欢迎"));
+    EXPECT_EQ(config.get(ConfigKeys::videoID), 0);
+    EXPECT_EQ(config.get(ConfigKeys::videoID, -1), -1);
+    EXPECT_EQ(config.get(ConfigKeys::officeProtectPassword), QStringLiteral("123"));
+}
+
+TEST(Config, TableKeysAreWrittenUnderTheirNames)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Config.ini"));
+    {
+        Config config(path);
+        config.set(ConfigKeys::isInput, 1);
+        config.setText(ConfigKeys::fs, QStringLiteral("25"));
+        config.set(ConfigKeys::permission, QStringLiteral("主席"));
+        config.set(ConfigKeys::rtspPassword, QStringLiteral("x"));
+        config.remove(ConfigKeys::rtspPassword);
+    }
+    Config config(path);
+    EXPECT_EQ(config.Get(QStringLiteral("isInput")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(config.Get(QStringLiteral("fs")).toString(), QStringLiteral("25"));
+    EXPECT_EQ(config.Get(QStringLiteral("permission")).toString(), QStringLiteral("主席"));
+    EXPECT_FALSE(config.Get(QStringLiteral("rtspPassword")).isValid());
+}
+
 TEST(Log, TwoCallsAppendTwoLines)
 {
     QTemporaryDir folder;

@@ -11,6 +11,8 @@
 #include "waitfor.h"
 
 #include "mediahead.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QDir>

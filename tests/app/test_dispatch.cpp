@@ -2,6 +2,9 @@
 // client answers with and the events (receiver:number) it posts.
 #include "dispatchfixture.h"
 #include "receivemoviedata.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 #include <QBuffer>
 #include <QDir>

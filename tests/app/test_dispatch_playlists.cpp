@@ -1,6 +1,7 @@
 // The central stream switch: for each starting state, the lists it leaves
 // and the messages 14, 26, 39 and 29 it sends.
 #include "dispatchfixture.h"
+#include "customevents.h"
 
 #include <functional>
 

@@ -9,6 +9,8 @@
 #include "mcusimprocess.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 // reaches a receiver that is gone, whatever was still on its way to it.
 #include "eventtarget.h"
 #include "waitfor.h"
+#include "customevents.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -17,6 +17,8 @@
 #include "mediahead.h"
 #include "stubsessionwindow.h"
 #include "waitfor.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>

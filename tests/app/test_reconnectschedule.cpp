@@ -62,4 +62,13 @@ INSTANTIATE_TEST_SUITE_P(
         Run{"ending_chain_waits_a_second", {{'L', "8"}, {'E', "1"}, {'L', "-"}, {'A', "."}, {'L', "8"}}}),
     [](const ::testing::TestParamInfo<Run> &info) { return std::string(info.param.name); });
 
+// The notices built from the waits are, byte for byte, the texts the user
+// knows (the restore notice with its trailing blank).
+TEST(ReconnectNotices, NameTheWaits)
+{
+    EXPECT_EQ(ReconnectSchedule::lostNotice(), QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接"));
+    EXPECT_EQ(ReconnectSchedule::reconnectedNotice(),
+              QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 "));
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "waitfor.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 
 #include "stubsessionwindow.h"
 #include "waitfor.h"
+#include "customevents.h"
 
 #include <gtest/gtest.h>
 

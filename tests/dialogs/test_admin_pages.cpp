@@ -17,6 +17,9 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "recordevents.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -198,7 +201,7 @@ TEST_F(AdminPages, InitialPasswordHintComesFromTheSettingAndIsHiddenWithoutOne)
     }
     {
         Config config;
-        config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("123456"));
+        config.set(ConfigKeys::superPasswordHint, QStringLiteral("123456"));
     }
     EnterPWDialog dialog(ManagementSession::of(*zembrica));
     auto *hint = child<QLabel>(&dialog, "label_2");

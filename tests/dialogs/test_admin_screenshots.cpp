@@ -16,6 +16,7 @@
 #include "waitfor.h"
 #include "wire.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -110,7 +111,7 @@ TEST_F(AdminScreenshots, LoginAndTheFivePages)
 {
     {
         Config config;
-        config.Set(EnterPWDialog::initialPasswordKey(), QStringLiteral("admin"));
+        config.set(ConfigKeys::superPasswordHint, QStringLiteral("admin"));
     }
     EnterPWDialog entry(ManagementSession::of(*zembrica));
     entry.move(540, 300);

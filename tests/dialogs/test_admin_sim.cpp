@@ -17,6 +17,8 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -12,6 +12,7 @@
 #include "zembrica.h"
 
 #include "freeport.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -7,6 +7,7 @@
 #include "rememberedpassword.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QCheckBox>
 #include <QComboBox>

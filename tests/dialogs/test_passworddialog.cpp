@@ -4,6 +4,8 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QLineEdit>
 #include <QPushButton>

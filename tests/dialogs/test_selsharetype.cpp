@@ -6,6 +6,8 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -3,6 +3,7 @@
 // page's refresh (also of a name added by another thread), and the history
 // page's rows, clicks and clearing.
 #include "customevents.h"
+#include "recordevents.h"
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "modalwatcher.h"
@@ -15,6 +16,7 @@
 #include "stubsessionwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

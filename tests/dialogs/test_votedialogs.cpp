@@ -3,6 +3,7 @@
 // result's shares and voters. Answers are handed in as the dispatcher posts
 // them; what is sent is recorded.
 #include "customevents.h"
+#include "recordevents.h"
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "modalwatcher.h"
@@ -14,6 +15,7 @@
 #include "votingdlg.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

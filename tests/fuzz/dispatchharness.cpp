@@ -34,7 +34,6 @@ public:
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return true; }
     void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
     void SetUserStatus() override {}
     void OnPlaySound() override {}
 };

@@ -25,7 +25,6 @@ public:
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
     void SetUserStatus() override {}
     void OnPlaySound() override {}
 

@@ -15,6 +15,8 @@
 #include "pcmconverter.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QElapsedTimer>
 #include <QProcess>

@@ -6,18 +6,22 @@
 #include "audiobuffer.h"
 #include "countingaudiodevices.h"
 #include "audioinput.h"
+#include "audiooutput.h"
 #include "ffmpeglink.h"
 #include "opusencoder.h"
 #include "pcmconverter.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -281,6 +285,64 @@ TEST_F(SessionDevices, MovieSoundIsPlayedByTheAudioThread)
     EXPECT_EQ(log->openOutputs, 0);
     EXPECT_EQ(log->writesOffOpeningThread, 0);
     EXPECT_FALSE(zembrica->playMovieSound(pcm.data(), static_cast<int>(pcm.size())));
+}
+
+// A movie output whose opening waits until the test lets it go on (the
+// sound server being slow), while the speech and monitor outputs open at once.
+class SlowMovieOutputDevices : public CountingAudioDevices
+{
+public:
+    using CountingAudioDevices::CountingAudioDevices;
+    std::unique_ptr<AudioPlaybackStream> openOutput(const QAudioFormat &format, int bufferBytes) override
+    {
+        if (format.channelCount() == 2) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            opening_ = true;
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return released_; });
+        }
+        return CountingAudioDevices::openOutput(format, bufferBytes);
+    }
+    bool movieOutputOpening()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return opening_;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool opening_ = false;
+    bool released_ = false;
+};
+
+TEST(MovieOutput, TheMixKeepsItsPaceWhileTheMovieOutputOpens)
+{
+    auto log = std::make_shared<CountingAudioDevices::Log>();
+    auto owned = std::make_unique<SlowMovieOutputDevices>(log);
+    SlowMovieOutputDevices &devices = *owned;
+    zembrica->audioRoom().setAudioDevices(std::move(owned));
+    zembrica->audioRoom().openAudioDevices();
+    zembrica->InitPlayer();
+    std::thread opening([] { zembrica->openMovieOutput(44100); });
+    ASSERT_TRUE(waitFor([&] { return devices.movieOutputOpening(); }));
+    // Periods go on: the lock the speech output is written under is free.
+    const auto periods = zembrica->statistics().audioPeriods.load();
+    const bool paced = waitFor([&] { return zembrica->statistics().audioPeriods >= periods + 3; });
+    devices.release();
+    opening.join();
+    EXPECT_TRUE(paced);
+    ASSERT_NE(zembrica->audioRoom().output(2), nullptr);
+    EXPECT_TRUE(zembrica->audioRoom().output(2)->isOpen());
+    zembrica->CloseSocket();
+    zembrica->audioRoom().closeAudioDevices();
+    EXPECT_EQ(log->openOutputs, 0);
 }
 
 } // namespace

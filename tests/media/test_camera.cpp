@@ -5,6 +5,7 @@
 #include "scriptedcamera.h"
 #include "videodevice.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -17,6 +17,7 @@
 #include "videosettingdialog.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,6 +8,7 @@
 #include "mediatestsupport.h"
 #include "rtspcamprocess.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

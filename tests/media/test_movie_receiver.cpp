@@ -6,6 +6,7 @@
 #include "moviesource.h"
 #include "receivemoviedata.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

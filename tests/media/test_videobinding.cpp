@@ -7,6 +7,8 @@
 #include "mediatestsupport.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include "screencap.h"
 #include "waitfor.h"
 #include "x11screengrab.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

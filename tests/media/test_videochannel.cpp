@@ -4,6 +4,7 @@
 #include "mediatestsupport.h"
 #include "sharegrabber.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

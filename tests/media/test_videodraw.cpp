@@ -1,26 +1,78 @@
 // Drawing into a real X window (Xvfb in CI): pictures scaled to the window
 // on both roads (shared memory, SDL's window surface), the camera preview
 // path, a window that grows, the drawing switch of the owner, a window
-// nobody sees, and the name overlay in a tile. (A bound tile fed through the
+// nobody sees, the name overlay in a tile, and the X connections and shared
+// memory a tile holds: none opened per picture for a missing window, all
+// given back once the tile is unbound. (A bound tile fed through the
 // dispatcher is the session's test, in test_videosim.)
 #include "ffmpeglink.h"
 #include "latencystripe.h"
 #include "mediatestsupport.h"
+#include "sharedsegments.h"
 #include "waitfor.h"
+#include "windowimage.h"
 
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <xcb/xcb.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 // Last: Xlib's macros.
 #include "xtestwindow.h"
 
 using namespace mediatest;
+
+// The X connections opened through xcb_connect (the shared-memory road's),
+// counted at the library's door: the process's own definitions come before
+// the library's, which they call.
+namespace {
+std::mutex xcbConnectionsMutex;
+std::set<xcb_connection_t *> xcbConnections;
+std::atomic<int> xcbConnects{0};
+
+int openXcbConnections()
+{
+    std::lock_guard<std::mutex> lock(xcbConnectionsMutex);
+    return static_cast<int>(xcbConnections.size());
+}
+
+bool noSegmentsOfOurs()
+{
+    return sharedSegmentsMadeBy(getpid()).empty();
+}
+} // namespace
+
+extern "C" xcb_connection_t *xcb_connect(const char *display, int *screen)
+{
+    using Connect = xcb_connection_t *(*)(const char *, int *);
+    static const auto connect = reinterpret_cast<Connect>(dlsym(RTLD_NEXT, "xcb_connect"));
+    xcb_connection_t *connection = connect(display, screen);
+    ++xcbConnects;
+    std::lock_guard<std::mutex> lock(xcbConnectionsMutex);
+    xcbConnections.insert(connection);
+    return connection;
+}
+
+extern "C" void xcb_disconnect(xcb_connection_t *connection)
+{
+    using Disconnect = void (*)(xcb_connection_t *);
+    static const auto disconnect = reinterpret_cast<Disconnect>(dlsym(RTLD_NEXT, "xcb_disconnect"));
+    {
+        std::lock_guard<std::mutex> lock(xcbConnectionsMutex);
+        xcbConnections.erase(connection);
+    }
+    disconnect(connection);
+}
 
 namespace {
 
@@ -291,6 +343,53 @@ TEST_F(XWindowDrawing, WindowThatGoesIsLeftAlone)
     link.Close();
 }
 
+// A tile bound to a window that does not exist (gone, or not made yet)
+// tries again at every picture, asking on the connection it has: no X
+// connection is opened and closed for a picture.
+TEST_F(XWindowDrawing, MissingWindowCostsNoConnectionPerPicture)
+{
+    ASSERT_TRUE(WindowImage::sharedMemoryUsable());
+    XTestWindow gone;
+    ASSERT_TRUE(gone.open(0, 0, 160, 120));
+    const Window goneId = gone.window();
+    gone.destroyWindow();
+    const struct {
+        const char *name;
+        Window id;
+    } missing[] = {{"gone", goneId}, {"not made yet", window_ + 0x1000}};
+    const auto red = solidYuv(176, 144, 81, 90, 240);
+    for (const auto &window : missing) {
+        SCOPED_TRACE(window.name);
+        VideoPresenter presenter(sink_);
+        presenter.SetWindowID(window.id);
+        const int connects = xcbConnects;
+        for (int i = 0; i < 20; ++i)
+            EXPECT_EQ(presenter.DrawV4L2Data(red.data(), 176, 144), 0);
+        EXPECT_EQ(xcbConnects - connects, 0);
+    }
+}
+
+// A channel unbound from its window (the preview closed) gives back the
+// window's image at its next picture: its X connection and its shared memory.
+TEST_F(XWindowDrawing, UnboundChannelGivesBackItsConnectionAndMemory)
+{
+    ASSERT_TRUE(WindowImage::sharedMemoryUsable());
+    ASSERT_TRUE(waitFor(noSegmentsOfOurs));
+    const int connections = openXcbConnections();
+    CFFmpgLink link(&sink_);
+    link.SetWindowID(window_);
+    const auto red = solidYuv(176, 144, 81, 90, 240);
+    ASSERT_TRUE(waitFor([&] { return link.DrawV4L2Data(red.data(), 176, 144) == 1; }));
+    EXPECT_EQ(openXcbConnections(), connections + 1);
+    EXPECT_FALSE(noSegmentsOfOurs());
+    link.SetWindowID(0);
+    EXPECT_EQ(link.DrawV4L2Data(red.data(), 176, 144), 0);
+    EXPECT_EQ(openXcbConnections(), connections);
+    // The server lets go of its side a little later.
+    EXPECT_TRUE(waitFor(noSegmentsOfOurs));
+    link.Close();
+}
+
 // ---------------------------------------------------------------------------
 // A bound tile fed with a stream
 
@@ -316,9 +415,11 @@ protected:
     }
 
     // A tile's channel on the test's window, its display thread running.
-    CFFmpgLink &bindTile()
+    CFFmpgLink &bindTile(std::chrono::milliseconds streamEndDelay = std::chrono::milliseconds(0))
     {
         link_ = std::make_unique<CFFmpgLink>(&sink_);
+        if (streamEndDelay.count() > 0)
+            link_->setStreamEndDelay(streamEndDelay);
         link_->SetWindowID(window_);
         link_->setSenderName("Alice");
         link_->pictureObserver = [this](const AVFrame *) { ++decoded_; };
@@ -358,6 +459,25 @@ TEST_F(TileDrawing, WindowNobodySeesIsNotDrawnButDecodedOn)
     std::vector<SentMessage> more(stream.begin() + 1, stream.end()); // no key frame needed
     feed(more);
     EXPECT_TRUE(waitFor([&] { return tile.drawnPictures() > 0 && shareNear(255, 0, 0) > 0.9; }));
+}
+
+// A tile whose stream has ended (unbound from its user, or the sender
+// stopped) gives back its window's image: its X connection and its shared
+// memory; a new stream makes them again.
+TEST_F(TileDrawing, TileWhoseStreamEndedGivesBackItsConnectionAndMemory)
+{
+    ASSERT_TRUE(WindowImage::sharedMemoryUsable());
+    ASSERT_TRUE(waitFor(noSegmentsOfOurs));
+    const int connections = openXcbConnections();
+    CFFmpgLink &tile = bindTile(std::chrono::milliseconds(300));
+    const auto stream = encodedStream(solidYuv(352, 288, 81, 90, 240), 6);
+    feed(stream);
+    ASSERT_TRUE(waitFor([&] { return tile.drawnPictures() > 0; }));
+    EXPECT_FALSE(noSegmentsOfOurs());
+    EXPECT_TRUE(waitFor([&] { return openXcbConnections() == connections && noSegmentsOfOurs(); }));
+    const std::int64_t drawn = tile.drawnPictures();
+    feed(stream);
+    EXPECT_TRUE(waitFor([&] { return tile.drawnPictures() > drawn && shareNear(255, 0, 0) > 0.9; }));
 }
 
 // The sender's name, in red in the upper right corner, is in the tile's

@@ -11,6 +11,7 @@
 #include "secondclient.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <gtest/gtest.h>
 

@@ -15,6 +15,7 @@
 #include "wire.h"
 #include "xdisplay.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,6 +2,7 @@
 
 #include "eventtarget.h"
 #include "waitfor.h"
+#include "customevents.h"
 
 #include <QEvent>
 

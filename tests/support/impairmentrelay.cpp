@@ -1,5 +1,7 @@
 #include "impairmentrelay.h"
 
+#include "loopback.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -14,16 +16,6 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-
-sockaddr_in loopback(int port)
-{
-    sockaddr_in address;
-    std::memset(&address, 0, sizeof(address));
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    return address;
-}
 
 int udpSocket(int port)
 {

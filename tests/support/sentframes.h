@@ -8,6 +8,7 @@
 //   EXPECT_EQ(sent.ofType(Wire::DepartmentList).size(), 1u);
 
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QByteArray>
 

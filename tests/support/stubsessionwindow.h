@@ -16,14 +16,12 @@ public:
     void showInformation(const QString &text) override { informations << text; }
     bool askYesNo(const QString &, const QString &) override { return yesAnswer; }
     void setModeActions(bool chairmanControl) override { modeActionsChairman = chairmanControl; }
-    void setRoomModeLabel(const QString &text) override { roomModeLabel = text; }
     void SetUserStatus() override { ++userStatusCalls; }
     void OnPlaySound() override { ++soundCalls; }
 
     QStringList informations;
     bool yesAnswer = true;
     bool modeActionsChairman = false;
-    QString roomModeLabel;
     int userStatusCalls = 0;
     int soundCalls = 0;
 };

@@ -8,6 +8,7 @@
 #include "gbktext.h"
 #include "mcusimprocess.h"
 #include "waitfor.h"
+#include "customevents.h"
 
 #include <gtest/gtest.h>
 

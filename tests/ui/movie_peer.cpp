@@ -31,7 +31,6 @@ public:
     void showInformation(const QString &) override {}
     bool askYesNo(const QString &, const QString &) override { return false; }
     void setModeActions(bool) override {}
-    void setRoomModeLabel(const QString &) override {}
     void SetUserStatus() override {}
     void OnPlaySound() override {}
     void SendReturnMovieSetting(const char *gbkName) override

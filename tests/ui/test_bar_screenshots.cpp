@@ -12,6 +12,7 @@
 #include "recordbardialog.h"
 #include "screenwindow.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,6 +13,8 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 #include "modalwatcher.h"
 #include "moremsgdialog.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -10,6 +10,7 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QDialog>
 #include <QFile>

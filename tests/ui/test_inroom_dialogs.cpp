@@ -15,6 +15,7 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -196,7 +197,7 @@ TEST_P(RoomModes, AnswerAndRoleDecideMessage43AndTheMenuTicks)
         },
         2s));
     // The chairman's own status bar shows the mode he chose.
-    EXPECT_EQ(window_->statusLabel(2)->text(), chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    EXPECT_EQ(window_->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text(), chairmanControl ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -255,7 +256,7 @@ TEST_P(MenuModes, TheQuestionDecidesAndNoSendsNothing)
     // The ticks show the mode, whatever the click on the entry did to them.
     EXPECT_EQ(window_->chairmanModeAction()->isChecked(), c.modeAfter != 0);
     EXPECT_EQ(window_->freeModeAction()->isChecked(), c.modeAfter == 0);
-    EXPECT_EQ(window_->statusLabel(2)->text(), c.modeAfter ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
+    EXPECT_EQ(window_->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text(), c.modeAfter ? QStringLiteral("主席控制模式") : QStringLiteral("自由模式"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -14,6 +14,7 @@
 #include "systemsettingdlg.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QGuiApplication>
 

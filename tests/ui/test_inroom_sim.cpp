@@ -12,6 +12,7 @@
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -3,6 +3,7 @@
 #include "apppaths.h"
 #include "config.h"
 #include "customevents.h"
+#include "recordevents.h"
 #include "ffmpeglink.h"
 #include "gbktext.h"
 #include "layoutlock.h"
@@ -10,6 +11,7 @@
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>
@@ -125,7 +127,7 @@ TEST_F(MainWindowTest, OpensOnTheRoomWithItsTitleWhenTheSplashEnds)
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(第一会议室)"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(zembrica->roomState().mainWindowReady.load(), 1);
-    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("已连接"));
 }
 
 // A connection that went during the splash is waited for: the window does
@@ -134,7 +136,7 @@ TEST_F(MainWindowTest, SplashEndsShowingTheConnectionAsItIs)
 {
     ASSERT_FALSE(zembrica->connected());
     MainWindow *window = openShown();
-    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("未连接"));
 }
 
 TEST_F(MainWindowTest, SplashEndsWithoutAnEventLoopOfItsOwn)
@@ -480,8 +482,8 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   [] { return QVariant::fromValue(ZEvent::WindowOrder{GbkText::fromUnicode(QStringLiteral("王五")), 3}); }},
         EventCase{"ReconnectedShowsConnected", ZEvent::Reconnected,
-                  [](MainWindow *w) { w->statusLabel(3)->setText(QStringLiteral("未连接")); },
-                  [](MainWindow *w) { EXPECT_EQ(w->statusLabel(3)->text(), QStringLiteral("已连接")); }},
+                  [](MainWindow *w) { w->meetingStatus().label(MeetingStatusBar::Field::Connection)->setText(QStringLiteral("未连接")); },
+                  [](MainWindow *w) { EXPECT_EQ(w->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("已连接")); }},
         EventCase{"UserListRebuiltWithPlainNames", ZEvent::UserListChanged,
                   [](MainWindow *) {
                       CPlayerData user{};
@@ -650,7 +652,7 @@ class RateText : public ::testing::TestWithParam<RateCase>
 
 TEST_P(RateText, ShowsKilobitsTruncated)
 {
-    EXPECT_EQ(MainWindow::rateText(QStringLiteral("视频发送："), GetParam().bytes), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(MeetingStatusBar::rateText(QStringLiteral("视频发送："), GetParam().bytes), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -673,7 +675,7 @@ class LossText : public ::testing::TestWithParam<LossCase>
 
 TEST_P(LossText, ShowsWholePercent)
 {
-    EXPECT_EQ(MainWindow::lossText(GetParam().received, GetParam().lost), QString::fromUtf8(GetParam().text));
+    EXPECT_EQ(MeetingStatusBar::lossText(GetParam().received, GetParam().lost), QString::fromUtf8(GetParam().text));
 }
 
 INSTANTIATE_TEST_SUITE_P(Loss, LossText,
@@ -693,21 +695,21 @@ TEST_F(MainWindowTest, StatusBarShowsEachCounterInItsLabelAndZeroesIt)
     zembrica->statistics().transfer.screenSendBytes = 5000;
     zembrica->statistics().transfer.screenReceiveBytes = 6000;
     window->Fbs();
-    EXPECT_EQ(window->statusLabel(4)->text(), QStringLiteral("音频发送：8kb/s"));
-    EXPECT_EQ(window->statusLabel(5)->text(), QStringLiteral("音频接收：16kb/s"));
-    EXPECT_EQ(window->statusLabel(6)->text(), QStringLiteral("视频发送：98kb/s"));
-    EXPECT_EQ(window->statusLabel(7)->text(), QStringLiteral("视频接收：32kb/s"));
-    EXPECT_EQ(window->statusLabel(8)->text(), QStringLiteral("屏幕发送：40kb/s"));
-    EXPECT_EQ(window->statusLabel(9)->text(), QStringLiteral("屏幕接收：48kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::AudioSend)->text(), QStringLiteral("音频发送：8kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::AudioReceive)->text(), QStringLiteral("音频接收：16kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::VideoSend)->text(), QStringLiteral("视频发送：98kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::VideoReceive)->text(), QStringLiteral("视频接收：32kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::ScreenSend)->text(), QStringLiteral("屏幕发送：40kb/s"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::ScreenReceive)->text(), QStringLiteral("屏幕接收：48kb/s"));
     EXPECT_EQ(zembrica->statistics().transfer.videoSendBytes.load(), 0);
 
     zembrica->statistics().statusReceivedFrames = 200;
     zembrica->statistics().statusLostFrames = 3;
     window->RealLost();
-    EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral("视频丢包率：1.0%"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Loss)->text(), QStringLiteral("视频丢包率：1.0%"));
     EXPECT_EQ(zembrica->statistics().statusReceivedFrames.load(), 0);
     window->RealLost();
-    EXPECT_EQ(window->statusLabel(10)->text(), QStringLiteral(" "));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Loss)->text(), QStringLiteral(" "));
 }
 
 TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
@@ -715,8 +717,8 @@ TEST_F(MainWindowTest, StatusBarNamesTheUserAndRole)
     zembrica->roomState().chairman = 1;
     zembrica->roomState().roomMode = 1;
     MainWindow *window = open();
-    EXPECT_EQ(window->statusLabel(1)->text(), QStringLiteral("用户：张三(主席)"));
-    EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::User)->text(), QStringLiteral("用户：张三(主席)"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text(), QStringLiteral("主席控制模式"));
 }
 
 // ---------------------------------------------------------------------------

@@ -12,6 +12,8 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>

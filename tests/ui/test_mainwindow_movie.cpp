@@ -12,6 +12,7 @@
 #include "receivemoviedata.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

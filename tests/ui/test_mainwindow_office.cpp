@@ -11,6 +11,7 @@
 #include "wpscontrol.h"
 #include "wppmainwindow.h"
 #include "wpsmainwindow.h"
+#include "customevents.h"
 
 #include <QLabel>
 #include <QPushButton>

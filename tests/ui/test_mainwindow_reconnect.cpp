@@ -13,6 +13,7 @@
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -114,7 +115,7 @@ TEST_F(ReconnectionTest, RestartedServerTakesTheChairmanBackIntoTheRoomWithHisSt
     // UDT notices a peer that is gone only after its time-out: about 50 s
     // on an idle machine (its expiry timer backs off 17 times), later when
     // the machine is busy.
-    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 120s));
+    ASSERT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("未连接"); }, 120s));
     EXPECT_TRUE(noticeShows(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")));
 
     ASSERT_TRUE(server_.restart()) << server_.errorText().toStdString();
@@ -129,7 +130,7 @@ TEST_F(ReconnectionTest, RestartedServerTakesTheChairmanBackIntoTheRoomWithHisSt
     const McuSimProcess::Frame entry = server_.frames(Wire::EnterRoom).front();
     EXPECT_EQ(Wire::readRecord<CSelRoomData>(entry.payload.constData(), entry.payload.size()).roomId, 1);
     EXPECT_FALSE(loginDialog_.has(ZEvent::RoomListComplete) && loginDialog_.count(ZEvent::RoomListComplete) > 1);
-    EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("已连接"); }, 5s));
     EXPECT_TRUE(waitFor([this] { return noticeShows(QStringLiteral("已经重新连接到MCU服务器，8秒钟后重新恢复所切的音视频等操作 ")); }, 5s));
 
     // About 8 s later: bob's audio and video asked for again.
@@ -163,13 +164,13 @@ TEST_F(ReconnectionTest, PasswordChangedInTheMeetingLogsInAgainAndTwoLossReports
 
     // The server drops the connection, and the loss is reported twice.
     server_.command(QStringLiteral("drop"));
-    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+    ASSERT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("未连接"); }, 10s));
     zembrica->postToMainWindow(ZEvent::ConnectionLost);
 
     // The new login is accepted only with the new password: the room is entered again.
     ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, 2, 30s));
     EXPECT_FALSE(server_.output().contains(QStringLiteral("refused")));
-    EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("已连接"); }, 5s));
     // Long enough for a second attempt to have shown itself: the restore.
     ASSERT_TRUE(waitFor([window] { return window->reconnectState() == ReconnectSchedule::State::Connected; }, 15s));
     EXPECT_EQ(server_.frames(Wire::Login).size(), 2u);
@@ -182,7 +183,7 @@ TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnect
     ASSERT_NE(window, nullptr);
     const int port = server_.port();
     server_.command(QStringLiteral("drop"));
-    ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("未连接"); }, 10s));
+    ASSERT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("未连接"); }, 10s));
 
     // The server is back but still holds the lost login: the first login
     // after the loss is refused as a name in use.
@@ -194,7 +195,7 @@ TEST_F(ReconnectionTest, LoginRefusedAfterALossIsTriedAgainLaterOnTheSameConnect
     EXPECT_EQ(logins[0].connection, logins[1].connection);
     EXPECT_GE(logins[1].ms - logins[0].ms, 7000) << "the second attempt did not wait its 8 s";
     EXPECT_EQ(window->chat().noticeArea()->toPlainText().count(QStringLiteral("已经断开MCU服务器的连接,8秒后重新连接")), 2);
-    EXPECT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("已连接"); }, 5s));
 }
 
 // Every attempt waits 8 s, as the notice says: a connection that drops soon
@@ -216,7 +217,7 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
         // the window, a moment after the status line changed.
         ASSERT_TRUE(waitFor(
             [&] {
-                return window->statusLabel(3)->text() == QStringLiteral("未连接")
+                return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("未连接")
                        && window->chat().noticeArea()->toPlainText().count(notice) >= loss;
             },
             10s));
@@ -227,7 +228,7 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
         // The wait ends now: the login goes out and the room is entered again.
         window->reconnectTimer()->start(0);
         ASSERT_TRUE(server_.waitForFrames(Wire::EnterRoom, loss + 1, 20s));
-        ASSERT_TRUE(waitFor([window] { return window->statusLabel(3)->text() == QStringLiteral("已连接"); }, 5s));
+        ASSERT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text() == QStringLiteral("已连接"); }, 5s));
         // Dropped again at once, before the streams are restored 8 s later.
         EXPECT_EQ(window->reconnectState(), ReconnectSchedule::State::Restoring);
     }
@@ -244,5 +245,5 @@ TEST_F(ReconnectionTest, EveryLossWaitsEightSecondsWithTheSameNotice)
     ASSERT_TRUE(waitFor([&] { return window->chat().noticeArea()->toPlainText().count(notice) == noticesBefore + 1; }, 60s))
         << "the failed attempt was not reported";
     EXPECT_TRUE(waitsEightSeconds());
-    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("未连接"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("未连接"));
 }

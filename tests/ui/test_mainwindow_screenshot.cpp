@@ -8,6 +8,7 @@
 #include "privatexserver.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QGuiApplication>
 #include <QListWidget>

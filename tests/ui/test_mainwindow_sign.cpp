@@ -9,6 +9,7 @@
 #include "sign.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -15,6 +15,7 @@
 #include "modalwatcher.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QApplication>
@@ -128,7 +129,7 @@ TEST_F(MeetingOnSimulatedServer, WindowOpensOnTheRoomWithItsUsersAndKeepsTheConn
 
     ASSERT_TRUE(waitFor([window] { return window->isSplashFinished(); }, 6s));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Zembrica多媒体视频会议系统V2.10(大厅)"));
-    EXPECT_EQ(window->statusLabel(3)->text(), QStringLiteral("已连接"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::Connection)->text(), QStringLiteral("已连接"));
 
     // Ten bytes on the wire, one a second, the first a second after the splash.
     ASSERT_TRUE(server_.waitForFrames(Wire::KeepAlive, 3, 8s));
@@ -191,7 +192,7 @@ TEST_F(MeetingOnSimulatedServer, RoomMessagesChangeTheWindow)
     server_.sendFrame(Wire::RoomMode, QByteArray(reinterpret_cast<const char *>(&mode), sizeof(mode)));
     EXPECT_TRUE(waitFor([window] { return window->chairmanModeAction()->isChecked(); }, 5s));
     EXPECT_FALSE(window->freeModeAction()->isChecked());
-    EXPECT_TRUE(waitFor([window] { return window->statusLabel(2)->text() == QStringLiteral("主席控制模式"); }, 5s));
+    EXPECT_TRUE(waitFor([window] { return window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text() == QStringLiteral("主席控制模式"); }, 5s));
 
     // Somebody enters: the list grows and the notice says so.
     server_.command(QStringLiteral("join 300dave 1"));

@@ -25,6 +25,7 @@
 #include "enterpwdialog.h"
 #include "tabdialog.h"
 #include "userdialog.h"
+#include "wire.h"
 
 #include <QApplication>
 #include <QLineEdit>

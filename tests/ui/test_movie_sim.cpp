@@ -17,6 +17,8 @@
 #include "receivemoviedata.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -4,6 +4,7 @@
 // Written into the test's working folder; skipped where Xvfb is not
 // installed.
 #include "customevents.h"
+#include "recordevents.h"
 #include "eventtarget.h"
 #include "gbktext.h"
 #include "mainwindow.h"

@@ -22,6 +22,7 @@
 #include "votingdlg.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QAction>
 #include <QMenu>

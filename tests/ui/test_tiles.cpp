@@ -4,6 +4,7 @@
 // sync, on what the session sends.
 #include "config.h"
 #include "customevents.h"
+#include "recordevents.h"
 #include "ffmpeglink.h"
 #include "fullscreendlg.h"
 #include "meetingwindowfixture.h"
@@ -12,6 +13,7 @@
 #include "moviedialog.h"
 #include "playmoviedialog.h"
 #include "waitfor.h"
+#include "wire.h"
 
 #include <QDockWidget>
 #include <QLabel>

@@ -13,6 +13,8 @@
 #include "mainwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QGuiApplication>
 #include <QImage>

@@ -75,7 +75,7 @@ TEST_P(WindowFit, LayoutFitsTheDesktop)
     EXPECT_LE(window_->minimumSizeHint().height(), desktop.height());
     EXPECT_EQ(window_->size(), desktop.size()) << "the layout changed the window's size";
     // What sits at the window's edges stays on the screen.
-    EXPECT_TRUE(inside(window_->statusLabel(10))) << "the last status label is cut off";
+    EXPECT_TRUE(inside(window_->meetingStatus().label(MeetingStatusBar::Field::Loss))) << "the last status label is cut off";
     EXPECT_TRUE(inside(window_->statusBar()));
     for (QPushButton *button : window_->findChildren<QPushButton *>()) {
         if (button->text() == QStringLiteral("发送")) {
@@ -151,20 +151,19 @@ TEST_P(StatusBarWidth, LabelsNeverOverlap)
 
     int visible = 0;
     int previousRight = -1;
-    for (int position = 1; position <= 10; ++position) {
-        QLabel *label = window->statusLabel(position);
+    for (QLabel *label : window->meetingStatus().labels()) {
         if (label->isHidden())
             continue;
         ++visible;
+        const std::string name = label->text().toStdString();
         const QRect area(label->mapTo(window.get(), QPoint(0, 0)), label->size());
-        EXPECT_GT(area.left(), previousRight) << "label " << position << " lies over the one before";
-        EXPECT_LE(area.right(), window->width()) << "label " << position << " goes past the window";
-        if (position <= 9 && !label->text().trimmed().isEmpty())
-            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
-                << "label " << position << " cuts " << label->text().toStdString();
+        EXPECT_GT(area.left(), previousRight) << "label " << name << " lies over the one before";
+        EXPECT_LE(area.right(), window->width()) << "label " << name << " goes past the window";
+        if (label != window->meetingStatus().label(MeetingStatusBar::Field::Loss) && !label->text().trimmed().isEmpty())
+            EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text())) << "label cuts " << name;
         previousRight = area.right();
     }
-    EXPECT_EQ(window->statusLabel(2)->text(), QStringLiteral("主席控制模式"));
+    EXPECT_EQ(window->meetingStatus().label(MeetingStatusBar::Field::RoomMode)->text(), QStringLiteral("主席控制模式"));
     if (GetParam().allTen)
         EXPECT_EQ(visible, 10);
     else

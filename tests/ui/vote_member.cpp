@@ -8,6 +8,7 @@
 //
 //   vote_member PORT NAME PASSWORD GUARD_PORT
 #include "customevents.h"
+#include "recordevents.h"
 #include "peerprocess.h"
 #include "stubsessionwindow.h"
 #include "votingdlg.h"

@@ -9,6 +9,7 @@
 #include "screenwindow.h"
 #include "toolbarwnd.h"
 #include "zembrica.h"
+#include "customevents.h"
 
 #include <QAbstractButton>
 #include <QAction>

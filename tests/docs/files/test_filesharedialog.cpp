@@ -12,6 +12,7 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QFile>
 #include <QLabel>

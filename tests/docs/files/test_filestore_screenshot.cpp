@@ -11,6 +11,7 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QGuiApplication>
 #include <QLabel>

@@ -17,6 +17,7 @@
 #include "testwindow.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QDir>

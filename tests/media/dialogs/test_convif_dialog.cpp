@@ -13,6 +13,8 @@
 #include "videodevice.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QComboBox>

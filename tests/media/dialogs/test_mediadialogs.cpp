@@ -14,6 +14,7 @@
 #include "turnvideodialog.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -9,6 +9,8 @@
 #include "testfolders.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -14,6 +14,8 @@
 #include "videosettingdialog.h"
 #include "waitfor.h"
 #include "zembrica.h"
+#include "customevents.h"
+#include "wire.h"
 
 #include <QCheckBox>
 #include <QComboBox>
