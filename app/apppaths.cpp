@@ -11,6 +11,7 @@ QString applicationFolderOverride;
 QString dataFolderOverride;
 QString documentsFolderOverride;
 QString officeProfileFolderOverride;
+QString keptDocumentsFolderOverride;
 } // namespace
 
 namespace AppPaths {
@@ -62,13 +63,27 @@ QString officeProfileFolder()
     QMutexLocker lock(&pathsMutex);
     if (!officeProfileFolderOverride.isEmpty())
         return officeProfileFolderOverride;
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zembrica/office-profile");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zembrica/office-profiles");
 }
 
 void setOfficeProfileFolder(const QString &folder)
 {
     QMutexLocker lock(&pathsMutex);
     officeProfileFolderOverride = folder;
+}
+
+QString keptDocumentsFolder()
+{
+    QMutexLocker lock(&pathsMutex);
+    if (!keptDocumentsFolderOverride.isEmpty())
+        return keptDocumentsFolderOverride;
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/zembrica/kept-documents");
+}
+
+void setKeptDocumentsFolder(const QString &folder)
+{
+    QMutexLocker lock(&pathsMutex);
+    keptDocumentsFolderOverride = folder;
 }
 
 } // namespace AppPaths

@@ -20,10 +20,16 @@ void setDataFolder(const QString &folder);
 QString documentsFolder();
 void setDocumentsFolder(const QString &folder);
 
-// The user profile of the office suite behind the document page: the
-// user's own, apart from his desktop's office settings.
+// The user profiles of the office suite behind the document page: the
+// user's own, apart from his desktop's office settings; each running copy
+// of the program keeps its own profile in this folder.
 QString officeProfileFolder();
 void setOfficeProfileFolder(const QString &folder);
+
+// Where the office's unsaved documents are kept when the program ends
+// without anybody to ask (a stop signal, a logout): the user's own.
+QString keptDocumentsFolder();
+void setKeptDocumentsFolder(const QString &folder);
 
 inline constexpr const char *kInstalledDataFolder = "/opt/apps/zembrica/files";
 

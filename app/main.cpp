@@ -17,10 +17,15 @@
 
 #include <SDL2/SDL.h>
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
 namespace {
+
+// The office's end asks nobody and stores the changed documents first: it
+// has a bound of its own in the shutdown sequence.
+constexpr std::chrono::seconds kOfficeEndLimit{8};
 
 int runProgram(int argc, char *argv[])
 {
@@ -70,6 +75,9 @@ int runProgram(int argc, char *argv[])
     std::optional<StopSignalWatcher> stopSignals;
     stopSignals.emplace();
     QObject::connect(&*stopSignals, &StopSignalWatcher::stopRequested, &*application, [&meetingWindow](int) {
+        // First the office: a question of its own that is open would hold
+        // up the rest.
+        endOffice(AppPaths::keptDocumentsFolder(), kOfficeEndLimit);
         if (MainWindow *window = meetingWindow->window())
             window->closeWithoutQuestion();
         QCoreApplication::exit(0);
@@ -104,6 +112,9 @@ int runProgram(int argc, char *argv[])
         std::fflush(stderr);
     });
     session->addShutdownSteps(shutdown, meetingWindow->shutdownHooks());
+    // Nobody answers questions from here on: the office keeps its changed
+    // documents as copies and ends, every process of it gone.
+    shutdown.add("office", kOfficeEndLimit, [] { endOffice(AppPaths::keptDocumentsFolder(), kOfficeEndLimit); });
     // The other windows (the login dialog or the room choice when the user
     // gave up there, boxes still open) go before the session they
     // registered with; then the meeting window, then the session.

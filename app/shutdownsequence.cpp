@@ -12,6 +12,12 @@ void ShutdownSequence::add(const char *name, std::function<void()> step)
     steps_.emplace_back(name, std::move(step));
 }
 
+void ShutdownSequence::add(const char *name, std::chrono::milliseconds ownLimit, std::function<void()> step)
+{
+    limit_ += ownLimit;
+    add(name, std::move(step));
+}
+
 void ShutdownSequence::run()
 {
     if (hasRun_)

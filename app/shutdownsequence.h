@@ -1,7 +1,8 @@
 #pragma once
 
 // The program's one shutdown order: a list of named steps, run once, in the
-// order they were added. A watchdog bounds the whole run; should a step hang
+// order they were added. A watchdog bounds the whole run (the limit, plus
+// the own limits of the steps that have one); should a step hang
 // in a device or network call, the watchdog names it and ends the process
 // (ShutdownWatchdog). Each step's name goes to the log, when one is set,
 // before the step runs.
@@ -23,6 +24,10 @@ public:
 
     // name: a string literal.
     void add(const char *name, std::function<void()> step);
+    // A step that ends itself within a bound of its own (it stops what it
+    // waits for then): the watchdog's limit grows by that bound, so the
+    // step is never cut short by the watchdog.
+    void add(const char *name, std::chrono::milliseconds ownLimit, std::function<void()> step);
     void setLog(std::function<void(const char *name)> log) { log_ = std::move(log); }
     // Runs every step once; a second call does nothing.
     void run();

@@ -11,6 +11,8 @@
 #include "gbktext.h"
 #include "livecaptions.h"
 #include "localrecording.h"
+#include "officeplugin.h"
+#include "wpscontrol.h"
 #include "toolbarwnd.h"
 #include "wire.h"
 #include "zembrica.h"
@@ -80,8 +82,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    const bool confirmed = askToClose();
-    // A signal may have ended the meeting while the question was open.
+    // The office asks about its changed documents (its own question) while
+    // the user is there to answer; the shutdown sequence asks nobody.
+    const bool confirmed = askToClose() && (!wpsControl || closeOfficeDocuments());
+    // A signal may have ended the meeting while a question was open.
     if (!confirmed && !meetingEnded_) {
         event->ignore();
         return;

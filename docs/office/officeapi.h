@@ -94,6 +94,10 @@ public:
     // A program whose key presses never pass through our widgets applies
     // the table itself.
     virtual HRESULT setHotKey(const char16_t *key, bool allowed) = 0;
+    // The embedding container's new size. A program that made its window
+    // inside the container (nothing to wrap) keeps its window that size;
+    // one whose window is wrapped follows the wrapper and ignores it.
+    virtual HRESULT resizeWindow(int /*width*/, int /*height*/) { return S_OK; }
 
 protected:
     ~IKRpcClient() = default;

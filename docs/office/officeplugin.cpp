@@ -12,6 +12,12 @@ namespace {
 
 using FactoryFunction = HRESULT (*)(IKRpcClient **client);
 using ProfileFunction = void (*)(const char16_t *folder);
+using CloseFunction = int (*)();
+using EndFunction = void (*)(const char16_t *keptFolder, int limitMs);
+
+// The loaded bridge's end of the suite (null: none).
+CloseFunction closeFunction = nullptr;
+EndFunction endFunction = nullptr;
 
 } // namespace
 
@@ -43,8 +49,18 @@ bool loadOfficePlugin(const QString &programFolder, const QString &profileFolder
         const auto profile = reinterpret_cast<ProfileFunction>(library->resolve(kOfficePluginProfile));
         if (profile && !profileFolder.isEmpty())
             profile(reinterpret_cast<const char16_t *>(profileFolder.utf16()));
+        closeFunction = reinterpret_cast<CloseFunction>(library->resolve(kOfficePluginClose));
+        endFunction = reinterpret_cast<EndFunction>(library->resolve(kOfficePluginEnd));
         setOfficeBackend(OfficeBackend{wps, wpp, et});
         return true;
     }
     return false;
+}
+
+bool closeOfficeDocuments() { return !closeFunction || closeFunction() != 0; }
+
+void endOffice(const QString &keptFolder, std::chrono::milliseconds limit)
+{
+    if (endFunction)
+        endFunction(reinterpret_cast<const char16_t *>(keptFolder.utf16()), static_cast<int>(limit.count()));
 }

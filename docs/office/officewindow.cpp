@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMessageBox>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QWindow>
 
@@ -95,6 +96,13 @@ IKRpcClient *OfficeContainer::initApplication()
     client_ = client;
     clientReady();
     return client;
+}
+
+void OfficeContainer::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (client_)
+        client_->resizeWindow(width(), height());
 }
 
 void OfficeContainer::addContainerWin(QWidget *containerWin)

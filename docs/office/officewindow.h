@@ -87,6 +87,8 @@ public slots:
 protected:
     // A new client has been prepared.
     virtual void clientReady() {}
+    // The program's window keeps the container's size.
+    void resizeEvent(QResizeEvent *event) override;
 
     const OfficeKind &kind_;
     IKRpcClient *client_ = nullptr;

@@ -7,16 +7,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QTabWidget>
-#include <QTimer>
 #include <QVBoxLayout>
-
-namespace {
-
-// How long a started program gets to show its window before the page is
-// sized to it.
-constexpr int kSettleMs = 1000;
-
-} // namespace
 
 WPSControl::WPSControl(const DocumentPage &page, QWidget *parent) : QWidget(parent), page_(page)
 {
@@ -59,14 +50,9 @@ void WPSControl::open(Window *&window, int index)
     window->initApp();
     page_.centralTabs->setCurrentIndex(2);
     tabWidget_->setCurrentIndex(index);
-    // The program's window needs a moment to appear; the page is sized to
-    // the share label then, without holding up the GUI thread meanwhile.
-    QPointer<QWidget> target = window;
-    QPointer<QLabel> label = page_.shareLabel;
-    QTimer::singleShot(kSettleMs, this, [target, label] {
-        if (target && label)
-            target->setGeometry(0, 0, label->width(), label->height());
-    });
+    // The page's layout gives the window the page's size, beside the tab
+    // bar, at every change of the page; the program's window follows the
+    // container in it (OfficeContainer).
 }
 
 void WPSControl::OpenWord() { open(wps_, 0); }

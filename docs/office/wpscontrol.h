@@ -30,7 +30,7 @@ class WPSControl : public QWidget
 public:
     // What the panel uses of the meeting window.
     struct DocumentPage {
-        QLabel *shareLabel;      // hidden while the panel shows, gives the programs' size
+        QLabel *shareLabel;      // hidden while the panel shows
         QGridLayout *pageGrid;   // takes the panel's tab widget
         QTabWidget *centralTabs; // its document-share tab is index 2
     };

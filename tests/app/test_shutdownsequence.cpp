@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -24,6 +25,20 @@ TEST(ShutdownSequence, RunsEachStepOnceInOrderAndNamesItFirst)
     sequence.run();
     EXPECT_EQ(happened, (std::vector<std::string>{"named first", "ran first", "named second", "ran second"}));
     EXPECT_EQ(sequence.names(), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(ShutdownSequence, AStepWithALimitOfItsOwnGetsItBesideTheOthers)
+{
+    // 100 ms for the others, 300 ms of its own: a step of 200 ms ends.
+    ShutdownSequence sequence(100ms);
+    bool ended = false;
+    sequence.add("quick", [] {});
+    sequence.add("bounded", 300ms, [&] {
+        std::this_thread::sleep_for(200ms); // the step's own work
+        ended = true;
+    });
+    sequence.run();
+    EXPECT_TRUE(ended);
 }
 
 TEST(ShutdownSequenceDeathTest, StepThatHangsIsNamedAndTheProcessAborted)

@@ -296,7 +296,7 @@ TEST_F(BuiltProgram, EndsWithZeroOnSigtermInARoomAndTheServerSeesTheConnectionCl
     EXPECT_EQ(steps, (QStringList{QStringLiteral("timers and reconnection"), QStringLiteral("capture and captions"),
                                   QStringLiteral("mixing and display threads"), QStringLiteral("audio devices"),
                                   QStringLiteral("sign-in and connection"), QStringLiteral("UDT clean-up"),
-                                  QStringLiteral("windows and session"), QStringLiteral("application")}))
+                                  QStringLiteral("office"), QStringLiteral("windows and session"), QStringLiteral("application")}))
         << program_.output().toStdString();
 }
 

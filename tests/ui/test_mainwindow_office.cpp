@@ -71,9 +71,10 @@ TEST_F(OfficePanelTest, FirstOpenShowsThePanelInTheDocumentPage)
     ASSERT_NE(panel->wordWindow(), nullptr);
     EXPECT_TRUE(panel->wordWindow()->hasApplication());
     EXPECT_TRUE(tabs->widget(0)->isAncestorOf(panel->wordWindow()));
-    // A moment later the program's page takes the label's size.
-    const QSize labelSize = window->documentShareLabel()->size();
-    EXPECT_TRUE(waitFor([&] { return panel->wordWindow()->size() == labelSize; }));
+    // The program's window fills its page, which leaves the tab bar its room.
+    EXPECT_TRUE(waitFor([&] { return panel->wordWindow()->size() == tabs->widget(0)->size(); }));
+    const int bottom = panel->wordWindow()->mapTo(window, QPoint(0, panel->wordWindow()->height())).y();
+    EXPECT_LE(bottom, tabs->tabBar()->mapTo(window, QPoint(0, 0)).y());
 }
 
 TEST_F(OfficePanelTest, ReopeningQuitsTheProgramOnceAndKeepsTheWindow)

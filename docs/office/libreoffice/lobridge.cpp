@@ -1,6 +1,6 @@
 // The bridge to LibreOffice as the program loads it (officeplugin.h): the
-// three client factories, one client per document kind, and the folder of
-// the office's user profile.
+// three client factories, one client per document kind, the folder of the
+// office's user profiles, and the office's end.
 #include "loclient.h"
 #include "loprocess.h"
 
@@ -38,5 +38,13 @@ BRIDGE_EXPORT HRESULT zembricaCreateEtRpcClient(IKRpcClient **out) { return clie
 BRIDGE_EXPORT void zembricaSetOfficeProfileFolder(const char16_t *folder)
 {
     if (folder)
-        LoProcess::instance().setProfileFolder(QString::fromUtf16(folder));
+        LoProcess::instance().setProfilesFolder(QString::fromUtf16(folder));
+}
+
+BRIDGE_EXPORT int zembricaCloseOfficeDocuments() { return LoProcess::instance().closeDocuments() ? 1 : 0; }
+
+BRIDGE_EXPORT void zembricaEndOffice(const char16_t *keptFolder, int limitMs)
+{
+    LoProcess::instance().endUnattended(keptFolder ? QString::fromUtf16(keptFolder) : QString(),
+                                        std::chrono::milliseconds(limitMs));
 }

@@ -2,6 +2,7 @@
 
 #include "locommon.h"
 #include "loobject.h"
+#include "lopageinterceptor.h"
 #include "loprocess.h"
 
 #include <QDebug>
@@ -22,6 +23,7 @@
 #include <com/sun/star/document/XDocumentEventListener.hpp>
 #include <com/sun/star/frame/Frame.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
+#include <com/sun/star/frame/XDispatchProviderInterception.hpp>
 #include <com/sun/star/frame/XLayoutManager.hpp>
 #include <com/sun/star/frame/theGlobalEventBroadcaster.hpp>
 #include <com/sun/star/lang/SystemDependent.hpp>
@@ -233,7 +235,7 @@ OfficeObject *makeEventDocument(const Reference<uno::XInterface> &model)
 // ---------------------------------------------------------------------------
 // The frame
 
-bool LoFrame::open(quint64 window)
+bool LoFrame::open(quint64 window, LoWindowSizer &sizer)
 {
     const Reference<uno::XComponentContext> office = LoProcess::instance().context();
     const Reference<frame::XDesktop2> desktop = LoProcess::instance().desktop();
@@ -244,12 +246,17 @@ bool LoFrame::open(quint64 window)
         const Reference<awt::XWindowPeer> peer = factory->createSystemChild(
             uno::Any(static_cast<sal_Int64>(window)), processId(), lang::SystemDependent::SYSTEM_XWINDOW);
         window_.set(peer, uno::UNO_QUERY_THROW);
+        // The office takes the X window's size as it finds it, which may be
+        // a size the page had before its layout ran.
+        sizer.setWindow(window_);
         window_->setVisible(true);
         const Reference<frame::XFrame2> made = frame::Frame::create(office);
         made->initialize(window_);
         made->setName(ou(QStringLiteral("zembrica-%1").arg(QLatin1String(kind.name))));
         desktop->getFrames()->append(Reference<frame::XFrame>(made, uno::UNO_QUERY_THROW));
         frame_.set(made, uno::UNO_QUERY_THROW);
+        Reference<frame::XDispatchProviderInterception>(made, uno::UNO_QUERY_THROW)
+            ->registerDispatchProviderInterceptor(new LoPageInterceptor);
     } catch (const uno::Exception &error) {
         qWarning().noquote() << "LibreOffice cannot make a frame in the document page:" << qs(error.Message);
         frame_.clear();
@@ -411,9 +418,12 @@ HRESULT LoClient::setProcessPath(BSTR)
 HRESULT LoClient::setProcessArgs(int count, BSTR *args)
 {
     window_ = 0;
+    const auto text = [&](int i) { return i < count && args[i] ? QString::fromUtf16(args[i]) : QString(); };
     for (int i = 0; i + 1 < count; ++i) {
-        if (args[i] && QString::fromUtf16(args[i]) == QLatin1String("-x11embed") && args[i + 1])
-            window_ = QString::fromUtf16(args[i + 1]).toULongLong();
+        if (text(i) == QLatin1String("-x11embed")) {
+            window_ = text(i + 1).toULongLong();
+            sizer_->resize(text(i + 2).toInt(), text(i + 3).toInt());
+        }
     }
     return window_ ? S_OK : E_FAIL;
 }
@@ -433,7 +443,7 @@ HRESULT LoClient::application(const char *kindName, OfficeObject **application)
     // document) is shown again; otherwise a new one is made.
     if (!frame_->alive()) {
         frame_ = std::make_shared<LoFrame>(kind_);
-        if (!frame_->open(window_))
+        if (!frame_->open(window_, *sizer_))
             return E_FAIL;
     }
     for (auto it = hotKeys_.cbegin(); it != hotKeys_.cend(); ++it)
@@ -441,6 +451,12 @@ HRESULT LoClient::application(const char *kindName, OfficeObject **application)
     // The office's document events reach the registered callbacks.
     const Reference<uno::XComponentContext> office = LoProcess::instance().context();
     if (office.is() && office != listenedContext_) {
+        // A new run of the office: what was registered with the one that
+        // has ended went with it, as a restarted program forgets it.
+        {
+            std::lock_guard<std::mutex> lock(eventsMutex_);
+            registrations_.clear();
+        }
         try {
             if (!listener_.is())
                 listener_ = new LoEventListener(this);
@@ -493,6 +509,12 @@ HRESULT LoClient::setHotKey(const char16_t *key, bool allowed)
     hotKeys_.insert(text, allowed);
     if (frame_->alive())
         frame_->applyHotKey(text, allowed);
+    return S_OK;
+}
+
+HRESULT LoClient::resizeWindow(int width, int height)
+{
+    sizer_->resize(width, height);
     return S_OK;
 }
 

@@ -8,6 +8,7 @@
 // frame and its document; the application object of each kind is made in
 // lowriter.cpp, localc.cpp and loimpress.cpp.
 
+#include "lowindowsizer.h"
 #include "officeapi.h"
 
 #include <QMap>
@@ -47,6 +48,7 @@ public:
     HRESULT registerEvent(IUnknown *source, const IID &events, const char16_t *name,
                           OfficeEventFunction callback) override;
     HRESULT setHotKey(const char16_t *key, bool allowed) override;
+    HRESULT resizeWindow(int width, int height) override;
 
     // An event of the office about a document (bridge threads).
     void documentEvent(const rtl::OUString &event, const css::uno::Reference<css::uno::XInterface> &source);
@@ -56,6 +58,7 @@ private:
 
     const LoKind &kind_;
     quint64 window_ = 0;
+    LoWindowSizer *const sizer_ = new LoWindowSizer; // never freed, as the client
     std::shared_ptr<LoFrame> frame_;
     QMap<QString, bool> hotKeys_;
 
@@ -75,8 +78,9 @@ class LoFrame
 public:
     explicit LoFrame(const LoKind &kind) : kind(kind) {}
 
-    // Makes the frame inside the X window with the kind's empty document.
-    bool open(quint64 window);
+    // Makes the frame inside the X window with the kind's empty document;
+    // the sizer keeps the frame's window at the X window's size.
+    bool open(quint64 window, LoWindowSizer &sizer);
     // Whether the frame is still there (the office may have gone).
     bool alive() const;
     // Closes the frame, asking first to save a changed document; false

@@ -16,13 +16,18 @@
 #include "wppmainwindow.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -176,6 +181,38 @@ int darkPixels(const QImage &image)
     return dark;
 }
 
+// The X connection of the test's own checks, for the whole run.
+Display *testDisplay()
+{
+    static Display *display = XOpenDisplay(nullptr);
+    return display;
+}
+
+// The office's own window inside a native widget (the X11 child of the
+// widget's window that the office made), in the widget's coordinates; empty
+// while there is none.
+QRect officeWindowIn(QWidget *container)
+{
+    Display *display = testDisplay();
+    if (!display || !container)
+        return QRect();
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    QRect largest;
+    if (XQueryTree(display, static_cast<Window>(container->winId()), &root, &parent, &children, &count)) {
+        for (unsigned int i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable
+                && attributes.width * attributes.height > largest.width() * largest.height())
+                largest = QRect(attributes.x, attributes.y, attributes.width, attributes.height);
+        }
+        XFree(children);
+    }
+    return largest;
+}
+
 class RealOffice : public ScreenWindowTest
 {
 protected:
@@ -233,6 +270,33 @@ TEST_F(RealOffice, TheDocumentPageRunsTheThreeKindsAndTheOfficeEndsWithTheWindow
                          page.height() / 3);
     EXPECT_TRUE(waitFor([&] { return darkPixels(grabScreen(textArea).toImage()) > 300; }, 20s));
     grabScreen().save(QStringLiteral("office_libreoffice_word.png"));
+    {
+        SCOPED_TRACE("the office's window fills its page, beside the tab bar, at every size");
+        QWidget *container = word->container();
+        const auto fillsPage = [&] {
+            const QRect bar(panel->tabWidget()->tabBar()->mapToGlobal(QPoint(0, 0)),
+                            panel->tabWidget()->tabBar()->size());
+            return officeWindowIn(container) == container->rect()
+                   && container->mapToGlobal(container->rect().bottomLeft()).y() < bar.top();
+        };
+        EXPECT_TRUE(waitFor(fillsPage, 20s)) << "office window " << officeWindowIn(container).width() << "x"
+                                             << officeWindowIn(container).height() << ", page "
+                                             << container->width() << "x" << container->height();
+        const QRect full = window_->geometry();
+        // Smaller (as far as the window goes) and back.
+        for (const QSize size : {QSize(1000, 600), full.size()}) {
+            const QSize before = container->size();
+            window_->resize(size);
+            EXPECT_TRUE(waitFor([&] { return container->size() != before && fillsPage(); }, 20s))
+                << size.width() << "x" << size.height() << ": office window " << officeWindowIn(container).width()
+                << "x" << officeWindowIn(container).height() << ", page " << container->width() << "x"
+                << container->height();
+        }
+        // Another page in front and back again: the window is where it was.
+        panel->tabWidget()->setCurrentIndex(1);
+        panel->tabWidget()->setCurrentIndex(0);
+        EXPECT_TRUE(waitFor(fillsPage, 20s));
+    }
     EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
 
     {
@@ -346,7 +410,148 @@ TEST_F(RealOffice, TheDocumentPageRunsTheThreeKindsAndTheOfficeEndsWithTheWindow
     window_.reset();
     EXPECT_TRUE(waitFor([&] { return officeProcesses(pipe) == 0; }, 20s));
     EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/OSL_PIPE_%1_%2").arg(::getuid()).arg(pipe)));
-    EXPECT_FALSE(QFileInfo::exists(profile_.filePath(QStringLiteral(".lock"))));
+    EXPECT_FALSE(QFileInfo::exists(profile_.filePath(QStringLiteral("%1/.lock").arg(::getpid()))));
+}
+
+// The program ends with nobody to ask (a stop signal, a logout): the edits
+// are kept in a copy, the office is gone within the limit, nothing asks.
+TEST_F(RealOffice, EndingWithNobodyToAskKeepsTheEditsInACopyAndLeavesNoOffice)
+{
+    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    const QString text = QStringLiteral("Edits nobody saved");
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    WPSMainWindow *word = window_->documentPanel()->wordWindow();
+    ASSERT_TRUE(word->hasApplication()) << boxes.texts().join('|').toStdString();
+    Automation wordApp(applicationOf(word, &IKRpcClient::getWpsApplication).get());
+    officeCall(wordApp.at({{"get_Selection", {}}}).get(), "TypeText", {KVariant::text(text)});
+    ASSERT_FALSE(Automation::value(wordApp.at({{"get_ActiveDocument", {}}}).get(), "get_Saved").toBool());
+    ASSERT_EQ(officeProcesses(pipe), 1);
+
+    QTemporaryDir kept;
+    const auto limit = 8s;
+    QElapsedTimer ending;
+    ending.start();
+    endOffice(kept.path(), limit);
+    EXPECT_LT(ending.elapsed(), std::chrono::milliseconds(limit).count());
+    EXPECT_EQ(officeProcesses(pipe), 0);
+
+    const QFileInfoList copies = QDir(kept.path()).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.first().fileName().endsWith(QStringLiteral(".fodt"))) << copies.first().fileName().toStdString();
+    QFile copy(copies.first().filePath());
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copy.readAll().contains(text.toUtf8()));
+
+    // The windows let go of the office that has gone, without a word.
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
+
+// Each copy of the program has its own profile: folders of copies that have
+// ended are taken over (the first) or removed, another running copy's stays,
+// and one that an office still runs in is never used: the office starts in
+// a folder of its own, on a pipe of its own.
+TEST_F(RealOffice, EachCopyHasAProfileOfItsOwnAndLeftOnesAreTakenOverOrRemoved)
+{
+    qint64 ended = 0;
+    {
+        QProcess gone;
+        gone.start(QStringLiteral("true"), QStringList());
+        ASSERT_TRUE(gone.waitForFinished(10000));
+        ended = gone.processId() ? gone.processId() : 0;
+    }
+    QProcess foreignOffice; // stands for an office left running by an ended copy
+    const QDir profiles(profile_.path());
+    const QString own = QString::number(::getpid());
+    const struct {
+        QString name;
+        bool stays;
+    } left[] = {
+        {QString::number(ended), false},
+        {QStringLiteral("%1-1").arg(ended), false},
+        {QString::number(::getppid()), true}, // a running process's
+        {QStringLiteral("notes"), true},      // not a copy's
+        {own, true},                          // the foreign office runs in it
+    };
+    for (const auto &folder : left) {
+        ASSERT_TRUE(profiles.mkpath(folder.name + QStringLiteral("/user")));
+        QFile marker(profiles.filePath(folder.name + QStringLiteral("/user/left")));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    }
+    // Its command line names the profile, as an office's does.
+    foreignOffice.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("read line"),
+                                               QStringLiteral("-env:UserInstallation=")
+                                                   + QUrl::fromLocalFile(profiles.filePath(own)).toString()});
+    ASSERT_TRUE(foreignOffice.waitForStarted());
+
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    ASSERT_TRUE(window_->documentPanel()->wordWindow()->hasApplication()) << boxes.texts().join('|').toStdString();
+    const QString ours = own + QStringLiteral("-1");
+    EXPECT_EQ(officeProcesses(QStringLiteral("zembrica_office_") + ours), 1);
+    EXPECT_EQ(officeProcesses(QUrl::fromLocalFile(profiles.filePath(ours)).toString()), 1);
+    EXPECT_TRUE(QFileInfo::exists(profiles.filePath(ours + QStringLiteral("/user/left")))) << "not taken over";
+    for (const auto &folder : left)
+        EXPECT_EQ(profiles.exists(folder.name), folder.stays) << folder.name.toStdString();
+
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(waitFor([&] { return officeProcesses(QStringLiteral("zembrica_office_") + ours) == 0; }, 20s));
+    foreignOffice.closeWriteChannel();
+    EXPECT_TRUE(foreignOffice.waitForFinished(10000));
 }
 
 } // namespace
+
+// Two copies of the program run side by side, each with an office of its
+// own: the first copy's end leaves the second's office running, and the
+// second ends its own.
+TEST_F(RealOffice, ASecondCopysOfficeOutlivesTheFirstCopysEnd)
+{
+    QTemporaryDir kept;
+    QProcess copy;
+    copy.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    copy.start(QStringLiteral(OFFICE_COPY_PATH),
+               {QStringLiteral(BRIDGE_FOLDER), profile_.path(), kept.path()});
+    ASSERT_TRUE(copy.waitForStarted());
+    QByteArray said;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            said += copy.readAllStandardOutput();
+            return said.contains("ready") || copy.state() == QProcess::NotRunning;
+        },
+        120s));
+    ASSERT_TRUE(said.contains("ready")) << "the other copy ended with " << copy.exitCode();
+    const QString theirs = QStringLiteral("zembrica_office_%1").arg(copy.processId());
+    const QString ours = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    EXPECT_EQ(officeProcesses(theirs), 1);
+
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    ASSERT_TRUE(window_->documentPanel()->wordWindow()->hasApplication()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(officeProcesses(ours), 1);
+    EXPECT_EQ(officeProcesses(theirs), 1);
+
+    // This copy ends.
+    endOffice(kept.path(), 8s);
+    window_->shutdown();
+    window_.reset();
+    EXPECT_EQ(officeProcesses(ours), 0);
+    EXPECT_EQ(officeProcesses(theirs), 1) << "the other copy's office went with this one's";
+
+    copy.closeWriteChannel();
+    ASSERT_TRUE(copy.waitForFinished(30000));
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy.exitCode(), 0);
+    EXPECT_EQ(officeProcesses(theirs), 0);
+    // Its end came after its event loop's, as the program's does: the line
+    // it typed was kept all the same.
+    const QFileInfoList copies = QDir(kept.path()).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copied(copies.first().filePath());
+    ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(copied.readAll().contains("Typed in the other copy"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+}
