@@ -1,5 +1,6 @@
 #include "connection.h"
 
+#include "udtbacklog.h"
 #include "udtlibrary.h"
 #include "wire.h"
 
@@ -123,15 +124,19 @@ Connection::Login Connection::login()
             return Login::Connected;
         if (state_ != State::Idle)
             return Login::Busy;
-        // The last connection's threads have made their last move already.
+        // The last connection's threads have made their last move already,
+        // but for the end of a connect thread that reported its failure:
+        // it is joined below, and touches only its own attempt.
         finished = takeThreads();
         moveTo(State::Connecting);
-        connectThread_ = std::thread([this] {
+        const std::uint64_t attempt = ++attempt_;
+        connectThread_ = std::thread([this, attempt] {
             UdtLibrary::start();
             hooks_.connect();
-            // An attempt that reported nothing has failed.
+            // An attempt that reported nothing has failed. One that reported
+            // may end after the next login began: that one is not its own.
             std::lock_guard<std::mutex> lock(mutex_);
-            if (state_ == State::Connecting)
+            if (attempt_ == attempt && state_ == State::Connecting)
                 moveTo(State::Idle);
         });
     }
@@ -155,7 +160,7 @@ bool Connection::connected(int socket, std::vector<char> loginFrame)
             moveTo(State::Connected);
             socket_ = socket;
             queue_.clear();
-            queue_.push(std::move(loginFrame));
+            queue_.push(std::move(loginFrame), Clock::now());
             receiving_ = true;
             sending_ = true;
             senderThread_ = std::thread(&Connection::senderLoop, this, socket);
@@ -204,7 +209,7 @@ int Connection::send(const char *data, int size)
         std::lock_guard<std::mutex> lock(mutex_);
         if (state_ != State::Connected)
             return 0;
-        result = queue_.push(std::move(frame));
+        result = queue_.push(std::move(frame), Clock::now());
         if (result == SendQueue::Result::ControlOverflow)
             moveTo(State::Lost);
     }
@@ -296,10 +301,60 @@ bool Connection::sendWhole(int socket, const std::vector<char> &frame)
     return true;
 }
 
+namespace {
+// What UDT holds and what it has had acknowledged, from its counters (in its
+// own units: whole segments). False when the socket is gone.
+bool sampleBacklog(int socket, std::int64_t capacity, int segmentSize, UdtBacklog &backlog)
+{
+    UDT::TRACEINFO counters;
+    if (UDT::perfmon(socket, &counters, false) == UDT::ERROR)
+        return false;
+    const std::int64_t firstSends = counters.pktSentTotal - counters.pktRetransTotal;
+    backlog.sample(Clock::now(), capacity - counters.byteAvailSndBuf,
+                   (firstSends - counters.pktFlightSize) * segmentSize);
+    return true;
+}
+
+constexpr auto kLookAgain = std::chrono::milliseconds(10);
+// Frames are handed to UDT together up to this size.
+constexpr std::size_t kBatchBytes = 4096;
+} // namespace
+
+bool Connection::waitForRoomInUdt(const UdtSendBuffer &buffer, UdtBacklog &backlog)
+{
+    // Voice and short control messages are not held back: they are little,
+    // and while what UDT holds is stalled behind a hole, what is handed over
+    // now is repaired with it.
+    const auto promptOrEnd = [this] { return state_ != State::Connected || queue_.nextIsPrompt(); };
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (state_ != State::Connected)
+                return true; // a closing connection writes what it has left
+        }
+        if (!sampleBacklog(buffer.socket, buffer.capacity, buffer.segmentSize, backlog) || backlog.hasRoom())
+            return true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (changed_.wait_for(lock, kLookAgain, promptOrEnd))
+            return state_ != State::Connected;
+    }
+}
+
 void Connection::senderLoop(int socket)
 {
+    // Nothing is handed to UDT yet: its whole buffer is free.
+    UdtSendBuffer buffer;
+    buffer.socket = socket;
+    UDT::TRACEINFO counters;
+    if (UDT::perfmon(socket, &counters, false) != UDT::ERROR)
+        buffer.capacity = counters.byteAvailSndBuf;
+    int size = sizeof(buffer.segmentSize);
+    UDT::getsockopt(socket, 0, UDT_MSS, &buffer.segmentSize, &size);
+    UdtBacklog backlog;
     for (;;) {
+        const bool roomInUdt = waitForRoomInUdt(buffer, backlog);
         std::vector<char> frame;
+        std::vector<std::uint8_t> dropped;
         {
             std::unique_lock<std::mutex> lock(mutex_);
             changed_.wait(lock, [this] { return !queue_.empty() || state_ != State::Connected; });
@@ -307,8 +362,20 @@ void Connection::senderLoop(int socket)
                 break;
             if (state_ == State::Closing && (queue_.empty() || Clock::now() >= flushUntil_))
                 break;
-            frame = queue_.pop();
+            dropped = queue_.dropStaleVideo(Clock::now());
+            // Small frames (voice above all) share UDT's segments: each send
+            // of UDT's starts segments of its own.
+            while (!queue_.empty() && frame.size() < kBatchBytes && (roomInUdt || queue_.nextIsPrompt())) {
+                std::vector<char> next = queue_.pop();
+                frame.insert(frame.end(), next.begin(), next.end());
+            }
         }
+        if (hooks_.videoDropped) {
+            for (const std::uint8_t type : dropped)
+                hooks_.videoDropped(type);
+        }
+        if (frame.empty())
+            continue;
         if (!sendWhole(socket, frame)) {
             // A message cut short would desynchronise the server's reader.
             lose();

@@ -26,13 +26,18 @@
 //               quietly; once the connection's threads have ended: -> Idle.
 //
 // Threads: login, send, close, state and the statistics are safe from any
-// thread and never wait for the network: sending only queues. The socket is
+// thread and never wait for the network: sending only queues. The sender
+// hands UDT pictures and bulk data only while it holds less than the path
+// carries in under a second (UdtBacklog): what waits beyond that waits in
+// the queue, voice first. The socket is
 // written and closed by the sender thread alone, so it is never closed
 // under a send. Thread handles are swapped out under the lock and joined
 // outside it; the handles of a finished connection are joined by the next
 // login, by waitUntilIdle and by the destructor.
 
 #include "sendqueue.h"
+
+class UdtBacklog;
 
 #include <chrono>
 #include <condition_variable>
@@ -122,6 +127,16 @@ private:
     void settleIfEnded();
     std::vector<std::thread> takeThreads();
     void senderLoop(int socket);
+    // The sender's view of UDT's send buffer.
+    struct UdtSendBuffer {
+        int socket = 0;
+        std::int64_t capacity = 0; // bytes, as UDT counts them (whole segments)
+        int segmentSize = 1024;
+    };
+    // Returns once UDT holds less than the path carries lately (true), the
+    // next frame is voice or a short control message (false), or the
+    // connection is no longer Connected.
+    bool waitForRoomInUdt(const UdtSendBuffer &buffer, UdtBacklog &backlog);
     bool sendWhole(int socket, const std::vector<char> &frame);
     bool keepsSending();
     void receiveLoop();
@@ -130,6 +145,9 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     State state_ = State::Idle;
+    // Counts the logins that started a connect thread: a thread acts only
+    // on its own attempt.
+    std::uint64_t attempt_ = 0;
     int socket_ = 0;
     SendQueue queue_;
     bool receiving_ = false;

@@ -1,5 +1,7 @@
 #include "filedownload.h"
 
+#include "gbktext.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -27,6 +29,12 @@ bool FileDownload::isDownloading() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return downloading_;
+}
+
+QString FileDownload::fileName() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return GbkText::toUnicode(requestedName_);
 }
 
 QString FileDownload::progressText() const

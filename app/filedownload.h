@@ -1,8 +1,9 @@
 #pragma once
 
-// The file store dialog's running download: one file at a time, into a
-// local path the user chose. The dialog starts it on the GUI thread; the
-// receive thread appends what the server sends. Safe from any thread.
+// The file store's running download: one file at a time, into a local path
+// the user chose. A file store dialog starts it on the GUI thread; the
+// receive thread appends what the server sends, also after the dialog
+// closed. Safe from any thread.
 //
 // The server's data carry the stored file's name but no other mark of the
 // request they answer, so data of an earlier download can still arrive
@@ -31,6 +32,8 @@ public:
     void stop();
     bool isDownloading() const;
     QString progressText() const;
+    // The stored file's name of the running or last download.
+    QString fileName() const;
 
     // What one message of the server's data did.
     struct Step {

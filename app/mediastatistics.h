@@ -32,7 +32,7 @@ struct MediaStatistics {
     // The status bar's frame counts since it last took them.
     std::atomic<std::int64_t> statusReceivedFrames{0};
     std::atomic<std::int64_t> statusLostFrames{0};
-    // Own pictures the stalled network could not take (also counted as
-    // lost in processing and in the status bar's lost frames).
+    // Own pictures the stalled network could not take (also counted in the
+    // status bar's lost frames; never in the receive statistics above).
     std::atomic<std::int64_t> sentVideoDropped{0};
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 // Byte offsets in a framed video message (video or movie head after the frame head).
@@ -46,18 +47,24 @@ int SendQueue::streamIndex(std::uint8_t type)
     }
 }
 
-SendQueue::Result SendQueue::push(std::vector<char> frame)
+SendQueue::Result SendQueue::push(std::vector<char> frame, Clock::time_point now)
 {
     const std::uint8_t type = frame.size() > 8 ? static_cast<std::uint8_t>(frame[8]) : 0;
     switch (kindOf(type)) {
     case Kind::Video:
-        return pushVideo(std::move(frame));
-    case Kind::Audio:
+        return pushVideo(std::move(frame), now);
+    case Kind::Audio: {
         if (audioFrames_ >= limits_.audioFrames)
             dropOldestAudio();
         ++audioFrames_;
-        frames_.push_back({std::move(frame), Kind::Audio});
+        // Before the pictures at the back; after everything else, so that
+        // no control message (the login record first of all) is overtaken.
+        auto place = frames_.end();
+        while (place != frames_.begin() && std::prev(place)->kind == Kind::Video)
+            --place;
+        frames_.insert(place, Entry{std::move(frame), Kind::Audio, now});
         return Result::Queued;
+    }
     case Kind::Control:
         break;
     }
@@ -65,11 +72,11 @@ SendQueue::Result SendQueue::push(std::vector<char> frame)
     if (controlBytes_ > 0 && controlBytes_ + frame.size() > limits_.controlBytes)
         return Result::ControlOverflow;
     controlBytes_ += frame.size();
-    frames_.push_back({std::move(frame), Kind::Control});
+    frames_.push_back(Entry{std::move(frame), Kind::Control, now});
     return Result::Queued;
 }
 
-SendQueue::Result SendQueue::pushVideo(std::vector<char> frame)
+SendQueue::Result SendQueue::pushVideo(std::vector<char> frame, Clock::time_point now)
 {
     VideoStream &stream = streams_[static_cast<std::size_t>(streamIndex(static_cast<std::uint8_t>(frame[8])))];
     const bool key = frame.size() > kKeyOffset && frame[kKeyOffset] == 1;
@@ -89,8 +96,57 @@ SendQueue::Result SendQueue::pushVideo(std::vector<char> frame)
     if (key)
         stream.waitingForKey = false;
     videoBytes_ += frame.size();
-    frames_.push_back({std::move(frame), Kind::Video});
+    frames_.push_back(Entry{std::move(frame), Kind::Video, now, key, sequence});
     return Result::Queued;
+}
+
+std::vector<std::uint8_t> SendQueue::dropStaleVideo(Clock::time_point now)
+{
+    std::vector<std::uint8_t> dropped;
+    // Streams that lost a frame here: their frames go up to their next key frame.
+    std::array<bool, 4> cut{};
+    bool anyCut = false;
+    for (auto entry = frames_.begin(); entry != frames_.end();) {
+        if (entry->kind != Kind::Video) {
+            ++entry;
+            continue;
+        }
+        const auto type = static_cast<std::uint8_t>(entry->frame[8]);
+        const auto index = static_cast<std::size_t>(streamIndex(type));
+        const bool stale = now - entry->queuedAt > limits_.videoAge;
+        // Video keeps its order: the pictures after a fresh one are fresh too.
+        if (!stale && !anyCut)
+            break;
+        if (stale || (cut[index] && !entry->key)) {
+            // A frame without a sequence number leaves no gap a receiver could see.
+            if (entry->sequence != 0) {
+                cut[index] = true;
+                anyCut = true;
+            }
+            videoBytes_ -= entry->frame.size();
+            dropped.push_back(type);
+            entry = frames_.erase(entry);
+            continue;
+        }
+        cut[index] = false;
+        anyCut = std::find(cut.begin(), cut.end(), true) != cut.end();
+        ++entry;
+    }
+    for (std::size_t index = 0; index < cut.size(); ++index) {
+        if (cut[index]) {
+            streams_[index].waitingForKey = true;
+            streams_[index].keyFrameRequested = true;
+        }
+    }
+    return dropped;
+}
+
+bool SendQueue::nextIsPrompt() const
+{
+    if (frames_.empty())
+        return false;
+    const Entry &next = frames_.front();
+    return next.kind == Kind::Audio || (next.kind == Kind::Control && next.frame.size() <= kShortControlBytes);
 }
 
 void SendQueue::dropOldestAudio()

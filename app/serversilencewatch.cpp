@@ -9,6 +9,7 @@ void ServerSilenceWatch::start(Clock::time_point now)
     keepAlives_ = 0;
     longestInterval_ = Clock::duration{};
     acknowledgements_ = -1;
+    waiting_ = false;
 }
 
 void ServerSilenceWatch::heard(Clock::time_point now)
@@ -16,12 +17,15 @@ void ServerSilenceWatch::heard(Clock::time_point now)
     lastHeard_ = now;
 }
 
-void ServerSilenceWatch::acknowledgementsCounted(std::int64_t total, Clock::time_point now)
+void ServerSilenceWatch::acknowledgementsCounted(std::int64_t total, bool waiting, Clock::time_point now)
 {
     // The first count is where counting starts, not news.
     if (acknowledgements_ >= 0 && total != acknowledgements_)
         lastHeard_ = now;
     acknowledgements_ = total;
+    if (waiting && !waiting_)
+        waitingSince_ = now;
+    waiting_ = waiting;
 }
 
 void ServerSilenceWatch::keepAliveArrived(Clock::time_point now)
@@ -50,6 +54,10 @@ std::chrono::milliseconds ServerSilenceWatch::silenceAt(Clock::time_point now) c
 
 bool ServerSilenceWatch::silentTooLong(Clock::time_point now) const
 {
+    // An acknowledgement owed that long: a server that is there, keep-alive
+    // or not, would have sent it (and would have been heard since).
+    if (waiting_ && now - std::max(lastHeard_, waitingSince_) > kShortestSilence)
+        return true;
     const std::chrono::milliseconds allowed = allowedSilence();
     return allowed > std::chrono::milliseconds::zero() && silenceAt(now) > allowed;
 }

@@ -8,8 +8,11 @@
 // of what the client sent, which keeps coming on a poor path where the
 // stream itself stalls for seconds while lost packets are sent again.
 //
-// Until the server has shown its pace (a server that sends no keep-alive),
-// silence is never taken for a loss. Used by the receive thread alone.
+// Before the server has shown its pace (at the start of every connection,
+// and with a server that sends no keep-alive), silence counts only while
+// something the client sent waits for the server's acknowledgement: a
+// server that is there acknowledges within a round trip, however quiet it
+// is otherwise. Used by the receive thread alone.
 
 #include <chrono>
 #include <cstdint>
@@ -34,11 +37,12 @@ public:
     // A whole keep-alive arrived (after its bytes were heard).
     void keepAliveArrived(Clock::time_point now);
     // How many acknowledgements (and loss reports) the server's UDT has
-    // sent so far: any new one is a sign of life.
-    void acknowledgementsCounted(std::int64_t total, Clock::time_point now);
+    // sent so far: any new one is a sign of life. waiting: something the
+    // client sent is not acknowledged yet.
+    void acknowledgementsCounted(std::int64_t total, bool waiting, Clock::time_point now);
 
     // How long the server may stay silent; zero while its pace is unknown
-    // (then silence never counts as a loss).
+    // (then only an acknowledgement owed for kShortestSilence counts).
     std::chrono::milliseconds allowedSilence() const;
     bool silentTooLong(Clock::time_point now) const;
     std::chrono::milliseconds silenceAt(Clock::time_point now) const;
@@ -49,4 +53,6 @@ private:
     int keepAlives_ = 0;
     Clock::duration longestInterval_{};
     std::int64_t acknowledgements_ = -1; // none counted yet
+    bool waiting_ = false;               // for an acknowledgement, since waitingSince_
+    Clock::time_point waitingSince_{};
 };

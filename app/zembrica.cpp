@@ -131,10 +131,10 @@ Connection::Hooks Zembrica::connectionHooks()
     hooks.receive = [this] { TCPReceiveThread(this); };
     hooks.lost = [this] { postToMainWindow(ZEvent::ConnectionLost); };
     hooks.videoDropped = [this](std::uint8_t) {
-        // A picture of ours the network could not take: shown with the
-        // frames lost in the client's own processing.
+        // A picture of ours the network could not take: counted on its own
+        // and shown in the status bar; the loss dialog's figures are of
+        // received video only.
         ++statistics_.sentVideoDropped;
-        ++statistics_.lostInProcessing;
         ++statistics_.statusLostFrames;
     };
     return hooks;
@@ -314,10 +314,11 @@ bool Zembrica::recvExactly(int socket, char *buffer, int length)
             UDT::TRACEINFO counters;
             if (UDT::perfmon(socket, &counters, false) != UDT::ERROR)
                 serverSilence_.acknowledgementsCounted(
-                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal, now);
+                    static_cast<std::int64_t>(counters.pktRecvACKTotal) + counters.pktRecvNAKTotal,
+                    counters.pktFlightSize > 0, now);
             if (!serverSilence_.silentTooLong(now))
                 continue;
-            std::printf("nothing from the server for %lld ms (keep-alive expected): connection given up\n",
+            std::printf("nothing from the server for %lld ms: connection given up\n",
                         static_cast<long long>(serverSilence_.silenceAt(now).count()));
             std::fflush(stdout);
             return false;

@@ -267,7 +267,9 @@ void Zembrica::dealFileList(const char *payload, int length)
 void Zembrica::dealDownloadData(const char *payload, int length)
 {
     const int headSize = static_cast<int>(sizeof(CFileShareDataPacketHead));
-    if (!hasMainWindow() || !dialogs_.fileShareDialog.exists() || length < headSize)
+    // A download goes on when its dialog closes, as an upload does: it is the
+    // session's, and only its progress is the dialog's to show.
+    if (!hasMainWindow() || length < headSize)
         return;
     const CFileShareDataPacketHead head = Wire::readRecord<CFileShareDataPacketHead>(payload, length);
     // Only data of the file asked for reach the running download.
@@ -292,7 +294,7 @@ void Zembrica::dealDownloadData(const char *payload, int length)
 
 void Zembrica::dealDownloadAborted()
 {
-    if (hasMainWindow() && dialogs_.fileShareDialog.exists() && fileDownload_.abort())
+    if (hasMainWindow() && fileDownload_.abort())
         offerWaitingDownload();
 }
 

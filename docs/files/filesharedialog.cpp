@@ -39,9 +39,14 @@ FileShareDialog::FileShareDialog(std::shared_ptr<FileStoreSession> session, QWid
     for (int column = 0; column < 3; ++column)
         ui->fileShareTableView->setColumnWidth(column, kColumnWidths[column]);
 
-    // An upload started from an earlier dialog runs on: this one shows it.
+    // An upload or a download started from an earlier dialog runs on: this
+    // one shows it.
     const FileUploader::Shown upload = session_->upload().shown();
     showUpload(upload.name, upload.progress);
+    if (session_->download().isDownloading()) {
+        ui->downloadFileNameLabel->setText(session_->download().fileName());
+        ui->downloadLabel->setText(session_->download().progressText());
+    }
     // The newest dialog is the one the list, the download and the upload reach.
     session_->fileStoreReceiver().set(this);
     ReFlesh();
@@ -279,10 +284,9 @@ void FileShareDialog::on_cancelDowloadPushButton_clicked()
 
 void FileShareDialog::leave()
 {
-    // No longer the current dialog: a download's data would reach nobody,
-    // so it is cancelled rather than left half written.
-    if (session_->fileStoreReceiver().clear(this) && session_->download().isDownloading())
-        cancelDownload();
+    // A running download goes on to its end, as an upload does ("取消下载"
+    // in the next dialog stops it); this dialog no longer shows anything.
+    session_->fileStoreReceiver().clear(this);
 }
 
 void FileShareDialog::closeEvent(QCloseEvent *event)

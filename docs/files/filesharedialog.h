@@ -8,8 +8,9 @@
 //
 // The newest dialog is the current one: the server's list, the download's
 // progress and the upload's progress reach it until it closes. Closing it,
-// by its close button or by Escape, cancels a running download (its data
-// would reach no dialog); a running upload goes on to its end.
+// by its close button or by Escape, only hides it: a running download or
+// upload goes on to its end, which the notices say, and the next dialog
+// shows it ("取消下载" there stops a download).
 
 #include "customevents.h"
 #include "filestorelist.h"
@@ -82,11 +83,10 @@ private:
     CFileShareDataPacketHead head(const QByteArray &gbkName, int status = 0) const;
     void sendHead(int type, const QByteArray &gbkName, int status = 0);
     void sendHead(int type, const CFileShareDataPacketHead &head);
-    // "取消下载" and closing: tells the server, asks for the list (whose
-    // answer follows the cancelled download's last data) and removes the
-    // partial file.
+    // "取消下载": tells the server, asks for the list (whose answer follows
+    // the cancelled download's last data) and removes the partial file.
     void cancelDownload();
-    // No longer the current dialog: a running download is cancelled.
+    // No longer the current dialog: nothing more is shown here.
     void leave();
     void information(const QString &text);
 

@@ -287,6 +287,51 @@ TEST_F(Connection, ServerKilledIsNoticedAfterAFewMissedKeepAlives)
     EXPECT_TRUE(waitFor([] { return !zembrica->running(); }, 5s));
 }
 
+// The meeting window's keep-alive: one 72 a second.
+class WindowKeepAlive
+{
+public:
+    WindowKeepAlive()
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [] { zembrica->SendKeepAlive(); });
+        timer_.start(1000);
+    }
+
+private:
+    QTimer timer_;
+};
+
+TEST_F(Connection, ServerKilledRightAfterLoginIsNoticedBeforeItsPaceIsKnown)
+{
+    // Its first keep-alive is due 2 s after the connection: the client
+    // knows nothing of its pace yet, only that what it sends goes
+    // unacknowledged (UDT's own time-out took 47 s).
+    startServer(kBaseConfig + QStringLiteral("keepalive 2000\n"));
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    WindowKeepAlive keepAlive;
+    QElapsedTimer sinceKill;
+    sinceKill.start();
+    server.stop();
+    ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 30000));
+    EXPECT_LT(sinceKill.elapsed(), 10000);
+    EXPECT_FALSE(zembrica->connected());
+}
+
+TEST_F(Connection, QuietServerThatAcknowledgesIsKept)
+{
+    // No keep-alive ever comes; what the client sends is acknowledged. Twice
+    // the bound for an acknowledgement owed (the minute is the watch's own test).
+    startServer();
+    zembrica->publishMainWindow(&window);
+    loginAndWaitForRooms();
+    WindowKeepAlive keepAlive;
+    const auto bound = std::chrono::milliseconds(ServerSilenceWatch::kShortestSilence);
+    EXPECT_FALSE(window.waitForEvent(ZEvent::ConnectionLost, 1, static_cast<int>(2 * bound.count() + 2000)));
+    EXPECT_TRUE(zembrica->connected());
+    EXPECT_GE(server.frames(Wire::KeepAlive).size(), 5u);
+}
+
 TEST_F(Connection, CloseSocketEndsTheThreadsWithoutReportingALoss)
 {
     startServer();
@@ -405,7 +450,7 @@ TEST_F(Connection, StalledServerNeverHoldsASenderAndPicturesGiveWayFirst)
     EXPECT_LT(sender.longestSendMs, 200) << "a send never waits for the network";
     EXPECT_LT(sender.longestTickGapMs, 500) << "the event loop kept turning";
     EXPECT_TRUE(zembrica->connected());
-    EXPECT_EQ(zembrica->statistics().lostInProcessing.load(), zembrica->statistics().sentVideoDropped.load());
+    EXPECT_EQ(zembrica->statistics().lostInProcessing.load(), 0) << "own pictures are no received video";
     EXPECT_EQ(zembrica->statistics().statusLostFrames.load(), zembrica->statistics().sentVideoDropped.load());
     EXPECT_TRUE(zembrica->takeKeyFrameRequest(Wire::Video)) << "the camera's encoder is asked for a key frame";
 

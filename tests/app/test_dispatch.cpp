@@ -400,12 +400,13 @@ const Row kRows[] = {
          zembrica->fileDownload().stop();
      },
      {}, {}, [](DispatchFixture &) { EXPECT_TRUE(QFile::exists(QString::fromStdString(downloadPath()))); }},
-    {"DownloadIgnoredWithoutDialog", 52, [] { return fileShare("f", 10, 1, "abcd"); },
+    // A closed dialog's download goes on; only its progress has nobody to show it.
+    {"DownloadGoesOnWithoutDialog", 52, [] { return fileShare("f", 10, 1, "abcd"); },
      [](DispatchFixture &f) {
          startDownload(f);
          zembrica->dialogReceivers().fileShareDialog.clear(&f.fileShareDialog);
      },
-     {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray()); }},
+     {}, {}, [](DispatchFixture &) { EXPECT_EQ(downloaded(), QByteArray("abcd")); }},
     {"AbortRemovesPartial", 54, [] { return fileShare("f", 0, 0); }, startDownload, {}, {},
      [](DispatchFixture &) { EXPECT_FALSE(QFile::exists(QString::fromStdString(downloadPath()))); }},
     {"AbortKeepsFinishedDownload", 54, [] { return fileShare("f", 0, 0); },

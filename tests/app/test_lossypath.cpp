@@ -1,10 +1,12 @@
 // The session's camera stream over a poor network: the session sends a video
 // frame of 3,500 bytes 25 times a second for 20 s through the impairment
 // relay to the simulated server, which hands each frame to "bob", a watching
-// participant it records. Every frame reaches bob, in order, and his picture
-// does not stand still for long, also while a participant of the server
-// streams his camera to the session over the same path. A server that dies
-// behind such a path is still noticed.
+// participant it records. The frames reach bob in order (those the path
+// could not carry within a second dropped), and his picture does not stand
+// still for long, also while a participant of the server streams his camera
+// to the session over the same path. On a path that cannot carry both, the
+// voice of a speaker who also sends pictures arrives steadily. A server that
+// dies behind such a path is still noticed.
 #include "zembrica.h"
 
 #include "eventrecorder.h"
@@ -26,6 +28,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -161,7 +165,7 @@ protected:
     }
 
     // The session in room 1 with bob, through the relay (the server sends its
-    // keep-alive every 5 s). peerStreams: she also selects the camera of a
+    // keep-alive every 2 s). peerStreams: she also selects the camera of a
     // simulated participant, which the server then streams to her (20
     // pictures a second) all along.
     void enterRoomThrough(const ImpairmentRelay::Impairment &impairment, bool peerStreams = false)
@@ -213,7 +217,7 @@ void PrintTo(const PathCase &path, std::ostream *out)
 
 class PoorPath : public LossyPath, public ::testing::WithParamInterface<PathCase> {};
 
-TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
+TEST_P(PoorPath, FramesArriveInOrderWithoutALongFreeze)
 {
     enterRoomThrough(GetParam().impairment, GetParam().peerStreams);
     if (HasFatalFailure())
@@ -234,19 +238,37 @@ TEST_P(PoorPath, EveryFrameArrivesInOrderWithoutALongFreeze)
         }
         return frames;
     };
-    // The stream takes 20 s; what a hole holds back gets as long again.
-    const bool allArrived = waitFor([&] { return framesToBob().size() >= kStreamFrames; }, 40s);
+    // The stream takes 20 s; then what is still on its way arrives, or was
+    // dropped as too old: nothing more comes.
+    std::size_t arrived = 0;
+    QElapsedTimer sinceLastArrival;
+    sinceLastArrival.start();
+    waitFor(
+        [&] {
+            const std::size_t now = framesToBob().size();
+            if (now != arrived) {
+                arrived = now;
+                sinceLastArrival.restart();
+            }
+            return stream.sent() >= kStreamFrames && sinceLastArrival.elapsed() > 3000;
+        },
+        60s);
     const std::vector<McuSimProcess::Frame> frames = framesToBob();
-    EXPECT_TRUE(allArrived) << frames.size() << " of " << kStreamFrames << " frames reached bob";
+    // A picture that waited over a second is dropped, with its stream up to
+    // the next key frame: what the path cannot carry in time.
+    EXPECT_GE(frames.size(), static_cast<std::size_t>(kStreamFrames / 2))
+        << frames.size() << " of " << kStreamFrames << " frames reached bob";
     ASSERT_FALSE(frames.empty());
 
     long long longestGapMs = 0;
     int outOfOrder = 0;
+    int previousSequence = 0;
     for (std::size_t i = 0; i < frames.size(); ++i) {
         MediaHead::VideoPayload video;
         ASSERT_TRUE(MediaHead::readVideoPayload(frames[i].payload.constData(), frames[i].payload.size(), &video));
-        if (video.head.sequence != static_cast<int>(i) + 1)
+        if (video.head.sequence <= previousSequence)
             ++outOfOrder;
+        previousSequence = video.head.sequence;
         if (i > 0)
             longestGapMs = std::max(longestGapMs, frames[i].ms - frames[i - 1].ms);
     }
@@ -284,6 +306,143 @@ INSTANTIATE_TEST_SUITE_P(
                       PathCase{"TwoPercentLossReorderedBothWaysStreaming", {0.02, 50ms, 10ms, true}, true, 0.25}),
     [](const ::testing::TestParamInfo<PathCase> &info) { return std::string(info.param.label); });
 
+
+// ---------------------------------------------------------------------------
+// A path that cannot carry everything: 20 % loss, 150 ms each way, about
+// 25 kB/s of a stream that needs 90. The session sends pictures (25 a second,
+// 3,500 bytes each) and voice (a frame every 60 ms) as a speaker with her
+// camera on. What the path cannot carry are pictures: the voice arrives
+// steadily, and the pictures that arrive are recent ones.
+
+// Frames stamped with the test's clock, to tell at the server how long each took.
+class StampedStreams
+{
+public:
+    StampedStreams()
+    {
+        clock_.start();
+        video_.setTimerType(Qt::PreciseTimer);
+        video_.setInterval(1000 / kFramesPerSecond);
+        QObject::connect(&video_, &QTimer::timeout, [this] { sendPicture(); });
+        voice_.setTimerType(Qt::PreciseTimer);
+        voice_.setInterval(60);
+        QObject::connect(&voice_, &QTimer::timeout, [this] { sendVoice(); });
+    }
+    void start()
+    {
+        video_.start();
+        voice_.start();
+    }
+    void stop()
+    {
+        video_.stop();
+        voice_.stop();
+    }
+    qint64 elapsed() const { return clock_.elapsed(); }
+    int voiceSent() const { return voiceSent_; }
+
+    // The stamp a payload carries after its media head.
+    static qint64 stampOf(const QByteArray &payload, int headSize)
+    {
+        qint64 stamp = 0;
+        if (payload.size() >= headSize + static_cast<int>(sizeof(stamp)))
+            std::memcpy(&stamp, payload.constData() + headSize, sizeof(stamp));
+        return stamp;
+    }
+
+private:
+    void sendPicture()
+    {
+        std::vector<std::uint8_t> packet(kFrameBytes - Wire::kHeadSize - MediaHead::kVideoHeadSize, 0x5A);
+        const qint64 stamp = clock_.elapsed();
+        std::memcpy(packet.data(), &stamp, sizeof(stamp));
+        ++picturesSent_;
+        const std::vector<char> frame =
+            MediaHead::buildVideoMessage(Wire::Video, MediaHead::kCameraKind, 1, picturesSent_ % kFramesPerSecond == 1,
+                                         picturesSent_, "alice", 352, packet.data(), static_cast<int>(packet.size()));
+        UDTSendData(frame.data(), static_cast<int>(frame.size()));
+    }
+    void sendVoice()
+    {
+        // An Opus frame of 17 kbit/s.
+        std::vector<char> payload(MediaHead::kAudioHeadSize + 128, 0);
+        payload[0] = static_cast<char>(MediaHead::kMarker);
+        payload[1] = static_cast<char>(MediaHead::kAudioKind);
+        const qint64 stamp = clock_.elapsed();
+        std::memcpy(payload.data() + MediaHead::kAudioHeadSize, &stamp, sizeof(stamp));
+        ++voiceSent_;
+        const std::vector<char> frame = Wire::buildFrame(Wire::Audio, payload.data(), payload.size());
+        UDTSendData(frame.data(), static_cast<int>(frame.size()));
+    }
+
+    QElapsedTimer clock_;
+    QTimer video_;
+    QTimer voice_;
+    int picturesSent_ = 0;
+    int voiceSent_ = 0;
+};
+
+// What arrived at the server of one stream: the longest time without a frame,
+// and how much longer than the quickest frame the slowest one took.
+struct Arrivals {
+    std::size_t count = 0;
+    long long longestGapMs = 0;
+    long long mostDelayMs = 0;
+};
+
+Arrivals arrivals(const std::vector<McuSimProcess::Frame> &frames, int headSize)
+{
+    Arrivals result;
+    result.count = frames.size();
+    if (frames.empty())
+        return result;
+    // The two clocks differ by a constant: the quickest frame shows it.
+    long long quickest = std::numeric_limits<long long>::max();
+    for (const McuSimProcess::Frame &frame : frames)
+        quickest = std::min(quickest, frame.ms - StampedStreams::stampOf(frame.payload, headSize));
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        const long long took = frames[i].ms - StampedStreams::stampOf(frames[i].payload, headSize);
+        result.mostDelayMs = std::max(result.mostDelayMs, took - quickest);
+        if (i > 0)
+            result.longestGapMs = std::max(result.longestGapMs, frames[i].ms - frames[i - 1].ms);
+    }
+    return result;
+}
+
+TEST_F(LossyPath, VoiceArrivesSteadilyAndPicturesRecentWhenThePathCannotCarryBoth)
+{
+    enterRoomThrough({0.20, 150ms});
+    if (HasFatalFailure())
+        return;
+    StampedStreams streams;
+    streams.start();
+    constexpr qint64 kStreamMs = 20000;
+    waitFor([&] { return streams.elapsed() >= kStreamMs; }, 60s);
+    streams.stop();
+    // What UDT still holds arrives within a few of its repairs.
+    const int voiceSent = streams.voiceSent();
+    waitFor([&] { return static_cast<int>(server.frames(Wire::Audio).size()) >= voiceSent; }, 10s);
+
+    const Arrivals voice = arrivals(server.frames(Wire::Audio), MediaHead::kAudioHeadSize);
+    const Arrivals pictures = arrivals(server.frames(Wire::Video), MediaHead::kVideoHeadSize);
+    std::printf("voice: %zu of %d frames, longest gap %lld ms, most delay %lld ms; pictures: %zu, longest gap "
+                "%lld ms, most delay %lld ms\n",
+                voice.count, voiceSent, voice.longestGapMs, voice.mostDelayMs, pictures.count,
+                pictures.longestGapMs, pictures.mostDelayMs);
+    // Every hole the path makes stops the whole stream until it is repaired:
+    // gaps of two seconds come with such a path, now and then of three. The
+    // voice waiting behind the pictures fell further behind without end
+    // (10 s after 20 s of stream).
+    EXPECT_GE(voice.count, static_cast<std::size_t>(voiceSent) * 95 / 100) << "voice was dropped";
+    EXPECT_LE(voice.longestGapMs, 4000) << "the voice stopped";
+    EXPECT_LE(voice.mostDelayMs, 5000) << "the voice fell behind";
+    EXPECT_GT(pictures.count, 40u) << "the pictures stopped";
+    // A picture waits at most a second before it is handed to UDT; then the
+    // holes of the path.
+    EXPECT_LE(pictures.mostDelayMs, 5000) << "pictures waited longer than they are worth";
+    EXPECT_TRUE(zembrica->connected());
+}
+
 // ---------------------------------------------------------------------------
 // The handshake: the server's answer that completes it is lost, and so is the
 // client's first retry; the server's first keep-alive reaches the client
@@ -309,7 +468,7 @@ TEST_F(LossyPath, ConnectWaitsForTheHandshakeWhoseAnswerWasLost)
 }
 
 // ---------------------------------------------------------------------------
-// A peer that dies is noticed by UDT's own time-out, as on a clean path.
+// A peer that dies is noticed within seconds, as on a clean path.
 
 enum class Death { RelayFallsSilent, ServerKilled };
 
@@ -329,8 +488,10 @@ TEST_P(DeadPeer, IsNoticedWhileTheStreamGoesOn)
         relay.setSilent(true);
     else
         server.stop();
-    // UDT gives a silent peer up after 16 backed-off expiries: about 50 s.
+    // What the session sends goes unacknowledged, and the server's keep-alives
+    // stop: it is given up within seconds (UDT itself takes about 50 s).
     ASSERT_TRUE(window.waitForEvent(ZEvent::ConnectionLost, 1, 150000));
+    EXPECT_LT(sinceDeath.elapsed(), 15000);
     EXPECT_FALSE(zembrica->connected());
     std::printf("the dead peer was noticed after %.1f s\n", sinceDeath.elapsed() / 1000.0);
 }

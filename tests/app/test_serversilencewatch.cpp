@@ -1,5 +1,7 @@
-// When silence from the server counts as a lost connection: only once its
-// keep-alive pace is known, after a few of its intervals without a byte.
+// When silence from the server counts as a lost connection: once its
+// keep-alive pace is known, after a few of its intervals without a byte;
+// before, and with a server that sends none, when an acknowledgement of what
+// the client sent is owed for the shortest silence.
 #include "serversilencewatch.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,9 @@ using Clock = ServerSilenceWatch::Clock;
 
 // One step at a time in milliseconds from the start: 'S' a new connection,
 // 'H' bytes heard, 'K' a keep-alive (its bytes heard first), 'A' the
-// server's acknowledgements counted so far, 'Q' a question: is the server
-// gone by now?
+// server's acknowledgements counted so far with nothing of the client's
+// unacknowledged, 'W' the same while something waits for one, 'Q' a
+// question: is the server gone by now?
 struct Step {
     char what;
     int ms;
@@ -42,7 +45,8 @@ TEST_P(SilenceRuns, TellWhenTheServerIsGone)
         switch (step.what) {
         case 'S': watch.start(at); break;
         case 'H': watch.heard(at); break;
-        case 'A': watch.acknowledgementsCounted(step.acknowledgements, at); break;
+        case 'A': watch.acknowledgementsCounted(step.acknowledgements, false, at); break;
+        case 'W': watch.acknowledgementsCounted(step.acknowledgements, true, at); break;
         case 'K':
             watch.heard(at);
             watch.keepAliveArrived(at);
@@ -78,7 +82,33 @@ INSTANTIATE_TEST_SUITE_P(
         Run{"FirstAcknowledgementCountIsNoNews",
             {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'A', 7000, false, 40}, {'Q', 8001, true}}},
         Run{"NewConnectionLearnsAgain",
-            {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'S', 4000}, {'K', 5000}, {'Q', 600000, false}}}),
+            {{'K', 1000}, {'K', 2000}, {'K', 3000}, {'S', 4000}, {'K', 5000}, {'Q', 600000, false}}},
+        // Before any keep-alive: what the client sent stays unacknowledged
+        // (the server died at login).
+        Run{"AcknowledgementOwedBeforeAnyKeepAlive",
+            {{'H', 500}, {'A', 1000, false, 3}, {'W', 2000, false, 3}, {'W', 3000, false, 3}, {'Q', 6999, false},
+             {'Q', 7001, true}}},
+        // A quiet server that is there: each second the client sends, and
+        // each second the count moves, for a minute.
+        Run{"QuietServerAcknowledgesForAMinute",
+            [] {
+                std::vector<Step> steps{{'H', 0}};
+                for (int second = 1; second <= 60; ++second) {
+                    steps.push_back({'W', second * 1000 - 500, false, second});
+                    steps.push_back({'A', second * 1000, false, second + 1});
+                    steps.push_back({'Q', second * 1000 + 400, false});
+                }
+                return steps;
+            }()},
+        // Waiting that ends with an acknowledgement starts again at the next send.
+        Run{"WaitingStartsAgainAfterAnAcknowledgement",
+            {{'W', 1000, false, 1}, {'A', 5000, false, 2}, {'Q', 20000, false}, {'W', 30000, false, 2},
+             {'Q', 34999, false}, {'Q', 35001, true}}},
+        // A server silent for long, then asked something: it has a round trip
+        // and more to answer.
+        Run{"LongQuietThenASendIsNoLoss",
+            {{'H', 0}, {'A', 1000, false, 5}, {'W', 60000, false, 5}, {'Q', 61000, false}, {'A', 61500, false, 6},
+             {'Q', 120000, false}}}),
     [](const ::testing::TestParamInfo<Run> &info) { return std::string(info.param.name); });
 
 } // namespace

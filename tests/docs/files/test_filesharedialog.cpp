@@ -286,7 +286,7 @@ TEST_F(FileShareDialogTest, DownloadEndsOnItsSizeAndTheFileStays)
     EXPECT_TRUE(QFile::exists(target));
 }
 
-TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTheirPartialFile)
+TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsRemoveTheirPartialFile)
 {
     serverLists({{"a.bin", 10}});
     ASSERT_TRUE(listShows(1));
@@ -301,7 +301,6 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
         {"size zero", [] { dispatch(Wire::FileDownload, head("a.bin", 0, 1, "x")); }},
         {"negative size", [] { dispatch(Wire::FileDownload, head("a.bin", -5, 1, "x")); }},
         {"server abort", [] { dispatch(Wire::FileCancel, QByteArray(408, '\0')); }},
-        {"dialog closed", [this] { dialog_->close(); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -313,9 +312,7 @@ TEST_F(FileShareDialogTest, FailedOrSizelessDownloadsAndClosingTheDialogRemoveTh
         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
         EXPECT_FALSE(QFile::exists(target));
     }
-    // Closed, the dialog is no longer the one the server's answers reach.
-    EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), 1u);
-    EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
+    EXPECT_TRUE(sent_.ofType(Wire::FileCancel).empty()) << "the server ended them itself";
 }
 
 
@@ -391,7 +388,7 @@ TEST_F(FileShareDialogTest, ADialogOpenedDuringAnUploadShowsItAndCancelsIt)
     EXPECT_TRUE(waitFor([&] { return label("uploadLabel").isEmpty() && label("uploadFileLabel").isEmpty(); }, 3s));
 }
 
-TEST_F(FileShareDialogTest, EscapeEndsADownloadAsClosingDoes)
+TEST_F(FileShareDialogTest, ClosingOrEscapeLeavesTheDownloadToItsEndAndTheNextDialogShowsIt)
 {
     serverLists({{"a.bin", 10}});
     ASSERT_TRUE(listShows(1));
@@ -404,7 +401,6 @@ TEST_F(FileShareDialogTest, EscapeEndsADownloadAsClosingDoes)
         {"Escape", [](FileShareDialog *dialog) { QTest::keyClick(dialog, Qt::Key_Escape); }},
     };
     const QString target = folder_.filePath(QStringLiteral("a.bin"));
-    std::size_t cancels = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         clickRow(0);
@@ -412,21 +408,23 @@ TEST_F(FileShareDialogTest, EscapeEndsADownloadAsClosingDoes)
         dispatch(Wire::FileDownload, head("a.bin", 10, 1, "abc"));
         ASSERT_TRUE(QFile::exists(target));
         c.end(dialog_);
-        EXPECT_EQ(sent_.ofType(Wire::FileCancel).size(), ++cancels) << "the server is told";
-        EXPECT_FALSE(QFile::exists(target));
-        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
         EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
+        EXPECT_TRUE(zembrica->fileDownload().isDownloading()) << "closing is no cancel";
 
-        // The next dialog downloads at once.
+        // The next dialog shows the download running on.
         window_->OpenFileShare();
         dialog_ = qobject_cast<FileShareDialog *>(window_->dialogOpeners().dialog(Opener::FileShare));
         ASSERT_NE(dialog_, nullptr);
         dialog_->setSaveFileChooser([this](const QString &proposed) { return folder_.filePath(proposed); });
+        EXPECT_EQ(label("downloadFileNameLabel"), QStringLiteral("a.bin"));
+        EXPECT_EQ(label("downloadLabel"), QStringLiteral("30.00%"));
+        dispatch(Wire::FileDownload, head("a.bin", 10, 1, "defghij"));
+        EXPECT_FALSE(zembrica->fileDownload().isDownloading());
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("abcdefghij"));
         serverLists({{"a.bin", 10}});
         ASSERT_TRUE(listShows(1));
     }
-    const std::size_t requests = sent_.ofType(Wire::FileDownload).size();
-    clickRow(0);
-    press("downloadPushButton");
-    EXPECT_EQ(sent_.ofType(Wire::FileDownload).size(), requests + 1);
+    EXPECT_TRUE(sent_.ofType(Wire::FileCancel).empty()) << "nothing was called off";
 }

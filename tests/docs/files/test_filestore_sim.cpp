@@ -273,19 +273,21 @@ TEST_F(FileStoreOnSimulatedServer, UploadCancelledHalfWayLeavesNoEntry)
     EXPECT_TRUE(names(dialog).isEmpty());
 }
 
-TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLeavesNoPartialFile)
+TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonLeavesNoPartialFile)
 {
     ASSERT_TRUE(QDir().mkpath(roomFolder()));
     ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/slow.bin"), patterned(250000)));
     // The server waits a minute between chunks: the cancel comes in between.
     FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("60000")});
     ASSERT_NE(dialog, nullptr);
-    enum class End { CancelButton, Escape };
+    // "取消下载" in the dialog that started the download, or in the next one
+    // after Escape ended that (the download went on meanwhile).
+    enum class Where { SameDialog, NextAfterEscape };
     struct Case {
         const char *name;
-        End end;
+        Where where;
     };
-    const Case cases[] = {{"取消下载", End::CancelButton}, {"Escape", End::Escape}};
+    const Case cases[] = {{"same dialog", Where::SameDialog}, {"next dialog", Where::NextAfterEscape}};
     std::size_t cancels = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,21 +301,26 @@ TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLe
         ASSERT_TRUE(server_.waitForFrames(Wire::FileDownload, static_cast<int>(requests + 1)));
         EXPECT_EQ(server_.frames(Wire::FileDownload).size(), requests + 1);
 
-        if (c.end == End::CancelButton) {
-            press(dialog, "cancelDowloadPushButton");
-            EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
-            EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
-        } else {
-            // Escape ends the dialog as its close button does.
+        if (c.where == Where::NextAfterEscape) {
             QTest::keyClick(dialog, Qt::Key_Escape);
             EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
+            EXPECT_TRUE(zembrica->fileDownload().isDownloading()) << "closing is no cancel";
+            EXPECT_EQ(server_.frames(Wire::FileCancel).size(), cancels);
+            window_->OpenFileShare();
+            dialog = currentDialog();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(label(dialog, "downloadFileNameLabel"), QStringLiteral("slow.bin"));
+            EXPECT_EQ(label(dialog, "downloadLabel"), QStringLiteral("40.00%"));
         }
+        press(dialog, "cancelDowloadPushButton");
+        EXPECT_TRUE(label(dialog, "downloadLabel").isEmpty());
+        EXPECT_TRUE(label(dialog, "downloadFileNameLabel").isEmpty());
         ASSERT_TRUE(server_.waitForFrames(Wire::FileCancel, static_cast<int>(++cancels)));
         EXPECT_EQ(server_.frames(Wire::FileCancel).back().payload, QByteArray(408, '\0'));
         EXPECT_FALSE(QFile::exists(local(QStringLiteral("down-slow.bin"))));
         EXPECT_FALSE(zembrica->fileDownload().isDownloading());
 
-        // The next dialog's "下载" is not held back by the abandoned download.
+        // The next dialog's "下载" is not held back by the cancelled download.
         window_->OpenFileShare();
         dialog = currentDialog();
         ASSERT_NE(dialog, nullptr);
@@ -322,6 +329,49 @@ TEST_F(FileStoreOnSimulatedServer, DownloadCancelledHalfWayByItsButtonOrEscapeLe
     select(dialog, QStringLiteral("slow.bin"));
     press(dialog, "downloadPushButton");
     EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("40.00%"); }, 5s));
+}
+
+TEST_F(FileStoreOnSimulatedServer, DownloadGoesOnToItsEndWhenItsDialogCloses)
+{
+    ASSERT_TRUE(QDir().mkpath(roomFolder()));
+    const QByteArray data = patterned(500000);
+    ASSERT_TRUE(writeFile(roomFolder() + QStringLiteral("/report.bin"), data));
+    // A chunk every 100 ms: the dialog closes after the first.
+    FileShareDialog *dialog = enter(QStringLiteral("eve"), false, {QStringLiteral("--download-pause"), QStringLiteral("100")});
+    ASSERT_NE(dialog, nullptr);
+    enum class End { CloseButton, Escape };
+    struct Case {
+        const char *name;
+        End end;
+    };
+    const Case cases[] = {{"close button", End::CloseButton}, {"Escape", End::Escape}};
+    int round = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ++round;
+        const QString target = local(QStringLiteral("closed-%1-report.bin").arg(round));
+        dialog->setSaveFileChooser([target](const QString &) { return target; });
+        ASSERT_TRUE(waitFor([&] { return names(dialog) == QStringList{QStringLiteral("report.bin")}; }, 5s));
+        select(dialog, QStringLiteral("report.bin"));
+        press(dialog, "downloadPushButton");
+        ASSERT_TRUE(waitFor([&] { return !label(dialog, "downloadLabel").isEmpty(); }, 5s));
+        if (c.end == End::CloseButton)
+            dialog->close();
+        else
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        EXPECT_FALSE(zembrica->dialogReceivers().fileShareDialog.exists());
+
+        ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload().isDownloading(); }, 20s));
+        EXPECT_EQ(readFile(target), data) << "the whole file arrived";
+        EXPECT_TRUE(server_.frames(Wire::FileCancel).empty()) << "nothing was called off";
+        EXPECT_TRUE(waitFor([&] {
+            return window_->chat().noticeArea()->toPlainText().contains(target + QStringLiteral(" 已成功下载"));
+        }, 5s));
+
+        window_->OpenFileShare();
+        dialog = currentDialog();
+        ASSERT_NE(dialog, nullptr);
+    }
 }
 
 TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne)
@@ -339,17 +389,11 @@ TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne
     ASSERT_NE(dialog, nullptr);
     window_->setDownloadFileChooser([this](const QString &proposed) { return local(targetPrefix_ + proposed); });
 
-    enum class Abandon { Cancel, CloseThenOffer };
     struct Case {
         const char *label;
-        Abandon abandon;
         const char *next;
     };
-    const Case cases[] = {
-        {"cancel-same-", Abandon::Cancel, "big.bin"},
-        {"cancel-other-", Abandon::Cancel, "other.bin"},
-        {"close-offer-", Abandon::CloseThenOffer, "big.bin"},
-    };
+    const Case cases[] = {{"cancel-same-", "big.bin"}, {"cancel-other-", "other.bin"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(waitFor([&] { return names(dialog).size() == 2; }, 10s));
@@ -362,22 +406,10 @@ TEST_F(FileStoreOnSimulatedServer, DataOfAnAbandonedDownloadNeverReachTheNextOne
         const QString next = QString::fromUtf8(c.next);
         targetPrefix_ = QString::fromUtf8(c.label);
         const QString target = local(targetPrefix_ + next);
-        if (c.abandon == Abandon::Cancel) {
-            press(dialog, "cancelDowloadPushButton");
-            EXPECT_FALSE(QFile::exists(local(QStringLiteral("first-big.bin"))));
-            select(dialog, next);
-            press(dialog, "downloadPushButton");
-        } else {
-            // Closing cancels; the offer's download goes to a new dialog.
-            dialog->close();
-            ModalWatcher watcher(QStringLiteral("确定"));
-            CFileDataPacketHead notice;
-            GbkText::writeField(notice.fileName, 99, next);
-            server_.sendFrame(Wire::FileOffer, QByteArray(reinterpret_cast<const char *>(&notice), sizeof(notice)));
-            ASSERT_TRUE(waitFor([&] { return QFile::exists(target); }, 5s));
-            dialog = currentDialog();
-            ASSERT_NE(dialog, nullptr);
-        }
+        press(dialog, "cancelDowloadPushButton");
+        EXPECT_FALSE(QFile::exists(local(QStringLiteral("first-big.bin"))));
+        select(dialog, next);
+        press(dialog, "downloadPushButton");
         ASSERT_TRUE(waitFor([] { return !zembrica->fileDownload().isDownloading(); }, 20s));
         EXPECT_EQ(readFile(target), next == QStringLiteral("big.bin") ? big : other);
         EXPECT_TRUE(waitFor([&] { return label(dialog, "downloadLabel") == QStringLiteral("100.00%"); }, 5s));

@@ -445,4 +445,37 @@ TEST(LossDialog, ShowsTheCountsAfterThirtyOneSecondsAndStartsAgain)
     EXPECT_EQ(child<QLabel>(&dialog, "RUNLOSTPACKET_label")->text(), QStringLiteral("0.00%"));
 }
 
+// The dialog's figures are of received video: own pictures dropped on the
+// way out keep their own count and leave the rates alone.
+struct LossFigures {
+    std::int64_t received, lostInTransmission, lostInProcessing, ownDropped;
+    const char *transmissionRate, *processingRate;
+};
+
+TEST(LossDialog, RatesAreOfReceivedVideoWhateverOwnPicturesWereDropped)
+{
+    const LossFigures table[] = {
+        {10, 0, 0, 30, "0.00%", "0.00%"},
+        {10, 3, 10, 30, "30.00%", "100.00%"},
+        {0, 0, 0, 50, "0.00%", "0.00%"},
+        {7, 3, 1, 0, "42.00%", "14.00%"},
+    };
+    LostPacketDialog dialog(zembrica->statistics());
+    for (const LossFigures &figures : table) {
+        SCOPED_TRACE(figures.received);
+        MediaStatistics &statistics = zembrica->statistics();
+        statistics.receivedVideoFrames = figures.received;
+        statistics.lostInTransmission = figures.lostInTransmission;
+        statistics.lostInProcessing = figures.lostInProcessing;
+        statistics.sentVideoDropped = figures.ownDropped;
+        dialog.GetLostStatus();
+        EXPECT_EQ(child<QLabel>(&dialog, "LOSTPACKET_label")->text(), QString::fromUtf8(figures.transmissionRate));
+        EXPECT_EQ(child<QLabel>(&dialog, "RUNLOSTPACKET_label")->text(), QString::fromUtf8(figures.processingRate));
+        EXPECT_EQ(child<QLabel>(&dialog, "RUNLOSTPACKETS_label")->text(),
+                  QString::number(figures.lostInProcessing) + QStringLiteral("个"));
+        EXPECT_EQ(statistics.sentVideoDropped, figures.ownDropped) << "the own count is the status bar's";
+        statistics.sentVideoDropped = 0;
+    }
+}
+
 } // namespace
