@@ -1,9 +1,10 @@
 // The document page on the real LibreOffice, through the bridge the program
 // loads, on an X server of the test's own: a .docx made here opened with
 // "打开Word" in the meeting window, the tool bars, protection, the event
-// callbacks and a command of each kind's table, and the office ended with
-// the window. LibreOffice starts once for the whole program: the steps run
-// in order on the one office. Skipped where Xvfb or the bridge is missing.
+// callbacks and a command of each kind's table, a file opened through the
+// office's own open command, and the office ended with the window.
+// LibreOffice starts once for the whole program: the steps run in order on
+// the one office. Skipped where Xvfb or the bridge is missing.
 #include "apppaths.h"
 #include "etmainwindow.h"
 #include "modalwatcher.h"
@@ -28,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -211,6 +213,41 @@ QRect officeWindowIn(QWidget *container)
         XFree(children);
     }
     return largest;
+}
+
+// The office's windows of the top level, shown on the screen: the X
+// server's own children of LibreOffice's class.
+QStringList officeTopLevelWindows()
+{
+    QStringList found;
+    Display *display = testDisplay();
+    if (!display)
+        return found;
+    Window root = 0;
+    Window parent = 0;
+    Window *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        XClassHint hint{};
+        if (!XGetWindowAttributes(display, children[i], &attributes) || attributes.map_state != IsViewable
+            || !XGetClassHint(display, children[i], &hint))
+            continue;
+        const QString name = QString::fromLatin1(hint.res_name);
+        const QString windowClass = QString::fromLatin1(hint.res_class);
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        for (const QString &part : {name, windowClass})
+            if (part.startsWith(QLatin1String("libreoffice"), Qt::CaseInsensitive)
+                || part.startsWith(QLatin1String("soffice"), Qt::CaseInsensitive)) {
+                found << name + QLatin1Char('/') + windowClass;
+                break;
+            }
+    }
+    XFree(children);
+    return found;
 }
 
 class RealOffice : public ScreenWindowTest
@@ -501,6 +538,38 @@ TEST_F(RealOffice, EachCopyHasAProfileOfItsOwnAndLeftOnesAreTakenOverOrRemoved)
     EXPECT_TRUE(waitFor([&] { return officeProcesses(QStringLiteral("zembrica_office_") + ours) == 0; }, 20s));
     foreignOffice.closeWriteChannel();
     EXPECT_TRUE(foreignOffice.waitForFinished(10000));
+}
+
+// A file opened from the office's own open command, which loads it into a
+// new window: it lands in the page's frame, and no window of the office
+// shows outside the meeting window.
+TEST_F(RealOffice, AFileOpenedFromTheOfficesOwnCommandLandsInThePage)
+{
+    const QString pipe = QStringLiteral("zembrica_office_%1").arg(::getpid());
+    const QString docx = files_.filePath(QStringLiteral("opened.docx"));
+    ASSERT_TRUE(DocxWriter::write(docx, QStringLiteral("Opened from the office")));
+    ModalWatcher boxes;
+    window_->OpenWordFile();
+    ASSERT_TRUE(window_->documentPanel()->wordWindow()->hasApplication()) << boxes.texts().join('|').toStdString();
+    ASSERT_EQ(officeProcesses(pipe), 1);
+
+    const QString url = QUrl::fromLocalFile(docx).toString(QUrl::FullyEncoded);
+    QProcess open;
+    open.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    open.start(QStringLiteral(OFFICE_DISPATCH_PATH), {pipe, QStringLiteral("zembrica-wps"), url, QStringLiteral("_blank")});
+    ASSERT_TRUE(open.waitForStarted());
+    ASSERT_TRUE(waitFor([&] { return open.state() == QProcess::NotRunning; }, 60s));
+    ASSERT_EQ(open.exitCode(), 0);
+    EXPECT_EQ(open.readAllStandardOutput().trimmed().toStdString(), url.toStdString())
+        << "the page's frame shows another document";
+    const QStringList outside = officeTopLevelWindows();
+    EXPECT_TRUE(outside.isEmpty()) << outside.join('|').toStdString();
+    grabScreen().save(QStringLiteral("office_libreoffice_opened.png"));
+    EXPECT_TRUE(boxes.texts().isEmpty()) << boxes.texts().join('|').toStdString();
+
+    window_->shutdown();
+    window_.reset();
+    EXPECT_TRUE(waitFor([&] { return officeProcesses(pipe) == 0; }, 20s));
 }
 
 } // namespace
